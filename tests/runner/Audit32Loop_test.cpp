@@ -339,4 +339,25 @@ TEST_F(Audit32Loop, ChangesToNoRoomAreErrors)
     EXPECT_FALSE(Run_Step());
 }
 
+// A restart ends the persistent rooms left earlier too (their instances get
+// CleanUp); entering such a room in the new run makes it anew.
+TEST_F(Audit32Loop, RestartEndsPersistentRoomsLeftEarlier)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Call("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    ASSERT_NO_FATAL_FAILURE(Audit32Loop_SetVariable("room_persistent", NO_ARRAY_INDEX, 1));
+    Call("room_goto", {Num(2)});
+    ASSERT_TRUE(Run_Step());
+    Joined();
+    Call("game_restart");
+    ASSERT_TRUE(Run_Step());
+    const std::string restart = Joined();
+    EXPECT_NE(restart.find(":3:cleanup"), std::string::npos) << restart;
+    EXPECT_EQ(restart.find(":3:gameend"), std::string::npos) << restart;
+    Call("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Joined(), "0:1:roomend 0:2:roomend 0:1:cleanup 1:3:create 1:2:roomstart 1:3:roomstart ");
+}
+
 }  // namespace
