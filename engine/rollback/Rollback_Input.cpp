@@ -93,6 +93,23 @@ void Resize(std::vector<uint8_t>& v, size_t n)
     if (v.size() != n) v.assign(n, 0);
 }
 
+std::string ConstantTwice(int32_t c)
+{
+    return "Input definition contains constant " + std::to_string(c) + " twice which is not allowed.";
+}
+
+std::string NotANumber(const char* label)
+{
+    return std::string("Input definition with label ") + label + " is not a real value or array of reals.";
+}
+
+// The first raises the script error; while reports are suppressed each only
+// sets the error flag.
+void RaiseReports(const std::vector<std::string>& reports)
+{
+    for (const std::string& r : reports) Error_Report("%s", r.c_str());
+}
+
 }  // namespace
 
 int32_t Rollback_InputWidth(int32_t c)
@@ -143,6 +160,10 @@ void Rollback_DefineInput(const RValue* definition)
         return;
     }
     std::vector<RollbackInputEntry> entries;
+    // A report raises a script error: raised as a member is read, it would
+    // leave the definition as it was and lose the good members. They are
+    // raised once the definition stands.
+    std::vector<std::string> reports;
     int64_t bits = 0;
     auto push = [&](const char* label, int32_t c) {
         const int32_t width = Rollback_InputWidth(c);
@@ -154,7 +175,7 @@ void Rollback_DefineInput(const RValue* definition)
         }
         for (const RollbackInputEntry& e : entries)
             if (e.constant == c) {
-                Error_Report("Input definition contains constant %d twice which is not allowed.", c);
+                reports.push_back(ConstantTwice(c));
                 break;
             }
         bits += width;
@@ -173,25 +194,27 @@ void Rollback_DefineInput(const RValue* definition)
             for (int32_t i = 0; i < value->pRefArray->length; ++i) {
                 const RValue* item = &value->pRefArray->items[i];
                 if (KindOf(item) != VALUE_NUMBER) {
-                    Error_Report("Input definition with label %s is not a real value or array of reals.", label);
+                    reports.push_back(NotANumber(label));
                     continue;
                 }
                 push(label, VM_Trunc32(item->val));
             }
             return;
         }
-        Error_Report("Input definition with label %s is not a real value or array of reals.", label);
+        reports.push_back(NotANumber(label));
     });
     if (bits > kMaxInputBits) {
         ErrorConsole_Output("Rollback: an input definition of %lld bits does not fit the %d input bytes of a player; "
                             "the definition is refused.\n",
                             static_cast<long long>(bits), GAMEINPUT_BYTES);
+        RaiseReports(reports);
         return;
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const RollbackInputEntry& a, const RollbackInputEntry& b) { return a.constant < b.constant; });
     g_RollbackInputs.definition = std::move(entries);
     g_RollbackInputs.bytes = static_cast<int32_t>((bits + 7) / 8);
+    RaiseReports(reports);
 }
 
 void Rollback_DefineMockInput(int32_t player, const RValue* definition)
@@ -202,21 +225,26 @@ void Rollback_DefineMockInput(int32_t player, const RValue* definition)
         return;
     }
     std::vector<RollbackInputEntry> entries;
+    // As for the input definition: the reports follow the new list.
+    std::vector<std::string> reports;
     s->m_slotMap->ForEach([&](int32_t id, RValue* value) {
         const char* label = Code_Variable_GetName(0, id);
         if (label == nullptr) label = "";
-        if (KindOf(value) != VALUE_NUMBER) Error_Report("Mock definition contains non-real value.");
+        if (KindOf(value) != VALUE_NUMBER) reports.push_back("Mock definition contains non-real value.");
         const int32_t c = VM_Trunc32(RValue_ToReal(value));
         ErrorConsole_Output("Pushing '%s' with keycode '%d' to mock input definition for player_id %d.\n", label, c,
                             player);
         entries.push_back({label, c});
     });
+    bool replaced = false;
     for (auto& m : g_RollbackInputs.mock)
         if (m.first == player) {
             m.second = std::move(entries);
-            return;
+            replaced = true;
+            break;
         }
-    g_RollbackInputs.mock.emplace_back(player, std::move(entries));
+    if (!replaced) g_RollbackInputs.mock.emplace_back(player, std::move(entries));
+    RaiseReports(reports);
 }
 
 void Rollback_EnsureInputDefinition()
