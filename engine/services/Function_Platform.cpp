@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,18 @@ std::string Zabro_FileAddress(const char* path)
     return address;
 }
 
+// The full path of a file the sandbox names: the game's folder (and a save
+// folder given on the command line) may be relative to the current folder,
+// as when the game was started as "-game data.win", and an address has no
+// current folder to start from.
+std::string Zabro_FullPath(const char* path)
+{
+    if (path[0] == '/') return path;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? std::string(path) : full.lexically_normal().string();
+}
+
 // url_open: web and mail addresses go to the browser; a bare name opens the
 // file of that name in the save area. Every other scheme is refused.
 void Zabro_OpenAddress(RValue& result, int32_t argc, RValue* args)
@@ -80,7 +93,7 @@ void Zabro_OpenAddress(RValue& result, int32_t argc, RValue* args)
                          "included file.");
             return;
         }
-        const std::string address = Zabro_FileAddress(path);
+        const std::string address = Zabro_FileAddress(Zabro_FullPath(path).c_str());
         RValue_SetReal(&result, OpenURL(address.c_str()));
         return;
     }
