@@ -564,7 +564,9 @@ ZBObjectBase* Instance_FirstOfTarget(CInstance* self, CInstance* other, int32_t 
         bool exists = false;
         return FindInstance(target, &exists);
     }
-    return target >= 0 ? FirstOf(target, TARGET_LIST_OBJECT) : nullptr;
+    // As an iterator meets them: an instance changed into the object or
+    // activated earlier in this step is not on the object's lists yet.
+    return target >= 0 ? FirstOf(target, kAllLists) : nullptr;
 }
 
 const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t target)

@@ -44,28 +44,12 @@ int32_t Variable_IdForWrite(const char* name)
     return id >= 0 ? id : Code_Variable_Lookup(name);
 }
 
-// The first instance an object index yields, as the exists walk and a
-// with-statement meet them: the object's lists, then the instances that
-// changed into it or were activated earlier in this step (not on its lists
-// until the step ends). Deactivated and destroyed ones are passed over.
-ZBObjectBase* Variable_FirstOfObject(CInstance* self, CInstance* other, int32_t object)
-{
-    InstanceIterator it;
-    it.Start(object, reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), false);
-    for (ZBObjectBase* o = it.Next(); o != nullptr; it.Advance(), o = it.Next())
-        if (!ZBObject_IsInstance(o) || (reinterpret_cast<CInstance*>(o)->m_instanceFlags & INSTANCE_SKIP_MASK) == 0)
-            return o;
-    return nullptr;
-}
-
 // The first object a target names: a struct value is itself, anything else
 // an instance target (id, object, self, other, all).
 ZBObjectBase* Variable_Target(RValue* args, CInstance* self, CInstance* other)
 {
     if (KindOf(&args[0]) == VALUE_STRUCT) return args[0].pObj;
-    const int32_t target = ZBGetInt32(args, 0);
-    if (target >= 0 && target < VARIABLE_ID_BASE) return Variable_FirstOfObject(self, other, target);
-    return Instance_FirstOfTarget(self, other, target);
+    return Instance_FirstOfTarget(self, other, ZBGetInt32(args, 0));
 }
 
 // The target found again once later arguments are read: their valueOf or

@@ -1,7 +1,8 @@
 // The walks of an object target in the step an instance changed object (it
 // is still on its old type's lists until the lists are updated): it is met
 // once, for the objects it is of now, by instance_find, instance_exists,
-// instance_number, instance_nearest, with and the variable layer's walks. It
+// instance_number, instance_nearest, with, the variable layer's walks and the
+// first of the object (o.x, variable_instance_get). It
 // was met for its old object after it changed away, twice after it changed
 // into a descendant of the object, and counted twice when it had also been
 // activated in the step; and an instance activated and changed into a
@@ -104,12 +105,9 @@ TEST_F(Audit18InstChangedTargets, AChangedInstanceIsMetOnceForTheObjectsItIsOfNo
                 EXPECT_EQ(Hit("instance_furthest", {Num(0), Num(0), Num(object)}), of ? i->m_id : -4);
                 EXPECT_EQ(Audit18InstWithVisits(object), once);
                 EXPECT_EQ(Audit18InstLayerVisits(object), once);
-                // The first of the object's list (obj.x, variable_instance_get),
-                // which takes up the change and activation lists only once the lists
-                // are updated.
-                if (updated || (object == from && !c.activatedFirst)) {
-                    EXPECT_EQ(Instance_FirstOfTarget(nullptr, nullptr, object), of ? i : nullptr);
-                }
+                // The first the object's walk meets (o.x for an object o,
+                // variable_instance_get), in the step of the change too.
+                EXPECT_EQ(Instance_FirstOfTarget(nullptr, nullptr, object), of ? i : nullptr);
             }
         }
     }
