@@ -195,7 +195,10 @@ void CSprite::DrawSimple(float frame, float x, float y)
         !Sprite_IsVisible(x, y, g_Render.view.depth, static_cast<float>(m_cornerDistance)))
         return;
     if (m_kind == SPRITE_KIND_SKELETON) {
-        if (g_pSpriteSkeletonDraw) g_pSpriteSkeletonDraw(this, nullptr, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        // The drawing instance (in its Draw event) poses its own state when
+        // this is the sprite it shows, as the other draws do.
+        if (g_pSpriteSkeletonDraw)
+            g_pSpriteSkeletonDraw(this, g_DrawCurrentInstance, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
         return;
     }
     DrawSimpleFrame(index, x, y, 7, 6);
