@@ -295,7 +295,9 @@ TEXINFO_BUILTIN(F_TilesetGetInfo)
     ZBObjectBase* s = RValue_SetNewStruct(&result);
     TexInfo_AddNumber(s, "width", b->m_width);
     TexInfo_AddNumber(s, "height", b->m_height);
-    TexInfo_AddNumber(s, "texture", b->m_hasPageEntry ? b->m_pageEntry.texturePage : b->m_textureId);
+    // The page's texture id from the entry table (see TexInfo_TilesetEntry).
+    const TPageEntry* entry = TexInfo_TilesetEntry(b);
+    TexInfo_AddNumber(s, "texture", entry ? entry->texturePage : b->m_textureId);
     TexInfo_AddNumber(s, "tile_width", b->m_tileWidth);
     TexInfo_AddNumber(s, "tile_height", b->m_tileHeight);
     TexInfo_AddNumber(s, "tile_horizontal_separator", b->m_separatorX);
