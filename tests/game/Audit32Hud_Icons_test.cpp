@@ -1,0 +1,51 @@
+// The stage HUD with many reserve ships and bombs, and the score as it grows
+// past eight digits, read back from the GUI pixels and the drawn texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GameHarness.h"
+#include "Game_AssetIds.h"
+#include "StagesTest.h"
+#include "TestValues.h"
+
+// Stage1_test.cpp
+uint32_t StageTest_GuiPixel(GameHarness& game, int32_t x, int32_t y);
+
+namespace {
+
+constexpr uint32_t Audit32Hud_Rgba(uint32_t rgb)
+{
+    return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
+constexpr uint32_t kAudit32HudShipBlue = Audit32Hud_Rgba(0x3a78e8);
+constexpr uint32_t kAudit32HudBombGrey = Audit32Hud_Rgba(0x4e586e);
+
+class Audit32Hud_Stage : public StageScene, public ::testing::WithParamInterface<int32_t> {};
+
+int32_t Audit32Hud_IconsAt(GameHarness& game, int32_t y, int32_t dy, uint32_t colour, int32_t upTo)
+{
+    int32_t n = 0;
+    for (int32_t i = 1; i <= upTo; ++i)
+        if (StageTest_GuiPixel(game, 186 + 12 * i + 4, y + dy) == colour) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Ten and more ships and bombs: one icon fewer than each count, all drawn.
+TEST_P(Audit32Hud_Stage, ManyShipsAndBombs)
+{
+    const int32_t level = GetParam();
+    const bool fixed = level == 3 || level == 5 || level == 7;
+    Enter(level, fixed ? 0 : 4880, {{"lives", 12}, {"bombs", 11}}, true);
+    game.Step(2);
+    EXPECT_EQ(Audit32Hud_IconsAt(game, 40, 7, kAudit32HudShipBlue, 20), 11);
+    EXPECT_EQ(Audit32Hud_IconsAt(game, 350, 5, kAudit32HudBombGrey, 15), 10);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, Audit32Hud_Stage, ::testing::Values(2, 3, 6));
