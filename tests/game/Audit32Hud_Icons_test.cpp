@@ -25,6 +25,7 @@ constexpr uint32_t kAudit32HudShipBlue = Audit32Hud_Rgba(0x3a78e8);
 constexpr uint32_t kAudit32HudBombGrey = Audit32Hud_Rgba(0x4e586e);
 
 class Audit32Hud_Stage : public StageScene, public ::testing::WithParamInterface<int32_t> {};
+class Audit32Hud_Scene : public StageScene {};
 
 int32_t Audit32Hud_IconsAt(GameHarness& game, int32_t y, int32_t dy, uint32_t colour, int32_t upTo)
 {
@@ -49,3 +50,21 @@ TEST_P(Audit32Hud_Stage, ManyShipsAndBombs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, Audit32Hud_Stage, ::testing::Values(2, 3, 6));
+
+// Through every window size of F5's cycle the HUD keeps its 640 x 360 GUI
+// area: the ship icons stay where they are drawn.
+TEST_F(Audit32Hud_Scene, GuiAreaThroughWindowSizes)
+{
+    Enter(2, 4880, {{"lives", 3}}, true);
+    for (int32_t press = 0; press < 6; ++press) {
+        game.KeyDown(116);
+        game.Step();
+        game.KeyUp(116);
+        ASSERT_TRUE(game.SettleWindow());
+        game.Step(2);
+        EXPECT_EQ(GameHarness_Real("display_get_gui_width", {}), 640) << press;
+        EXPECT_EQ(GameHarness_Real("display_get_gui_height", {}), 360) << press;
+        EXPECT_EQ(Audit32Hud_IconsAt(game, 40, 7, kAudit32HudShipBlue, 6), 2) << press;
+    }
+    EXPECT_EQ(game.ErrorLines(), "");
+}
