@@ -169,4 +169,33 @@ TEST_F(Audit32ItemPlay, PadBombOncePerPress)
     EXPECT_EQ(game.Count("obj_bomb_nucleo"), 0);
 }
 
+// X pressed while the game is paused starts nothing, then or after the pause:
+// only a press in a running step counts, and holding X through the unpause is
+// no press.
+TEST_F(Audit32ItemPlay, BombKeyWhilePausedIsLost)
+{
+    StartStage(1, room_level_1);
+    ASSERT_TRUE(ShipReady());
+    game.SetGlobal("invincible", 1);
+    game.SetGlobal("bombs", 2);
+    Press(kVkPause);
+    game.Step(2);
+    ASSERT_EQ(game.GlobalReal("pause"), 1);
+    Press(kVkBomb);
+    game.Step(3);
+    game.KeyDown(kVkBomb);
+    game.Step(2);
+    Press(kVkPause);
+    game.Step(5);
+    ASSERT_EQ(game.GlobalReal("pause"), 0);
+    EXPECT_EQ(game.GlobalReal("bombs"), 2);
+    EXPECT_EQ(game.Count("obj_bomb_nucleo"), 0);
+    EXPECT_EQ(Get(Ship(), "is_bombing"), 0);
+    game.KeyUp(kVkBomb);
+    game.Step();
+    Press(kVkBomb);
+    EXPECT_EQ(game.GlobalReal("bombs"), 1);
+    EXPECT_EQ(game.Count("obj_bomb_nucleo"), 1);
+}
+
 }  // namespace
