@@ -242,14 +242,24 @@ void CPath::ExtendStraight()
     if (m_closed) AddMeasured(m_points[0].x, m_points[0].y, m_points[0].speed);
 }
 
-static PathPoint Mid(PathPoint a, PathPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2}; }
+// The smoothing's midpoints and weighted points are summed in double: the
+// float sum of points past a quarter of the float range is infinite, and a
+// smooth path out there had an infinite polyline of no number's length.
+static float Mean2(float a, float b) { return static_cast<float>((double{a} + b) / 2); }
+static float Mean4(float s, float c, float e) { return static_cast<float>((double{s} + 2.0 * c + e) / 4); }
 
-static float Dist2(PathPoint a, PathPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+static PathPoint Mid(PathPoint a, PathPoint b) { return {Mean2(a.x, b.x), Mean2(a.y, b.y), Mean2(a.speed, b.speed)}; }
+
+static double Dist2(PathPoint a, PathPoint b)
+{
+    const double dx = double{a.x} - b.x, dy = double{a.y} - b.y;
+    return dx * dx + dy * dy;
+}
 
 void CPath::Subdivide(PathPoint s, PathPoint c, PathPoint e, int32_t depth)
 {
     if (depth == 0) return;
-    PathPoint m = {(s.x + 2 * c.x + e.x) / 4, (s.y + 2 * c.y + e.y) / 4, (s.speed + 2 * c.speed + e.speed) / 4};
+    PathPoint m = {Mean4(s.x, c.x, e.x), Mean4(s.y, c.y, e.y), Mean4(s.speed, c.speed, e.speed)};
     if (Dist2(s, c) > 16) Subdivide(s, Mid(s, c), m, depth - 1);
     AddGenerated(m.x, m.y, m.speed);
     if (Dist2(c, e) > 16) Subdivide(m, Mid(c, e), e, depth - 1);
