@@ -4,6 +4,7 @@
 
 #include "objects/Instance.h"
 #include "objects/Path.h"
+#include "platform/Console.h"
 
 static constexpr float kMotionPi = 3.1415927f;
 
@@ -73,11 +74,20 @@ void CInstance::SetVSpeed(float v)
     ComputeDirectionSpeed();
 }
 
+// A sum past the float range is an infinite velocity no later motion takes
+// back (self went to infinity at the next step): the motion is kept.
 void CInstance::AddMotion(float direction, float length)
 {
     const float th = Radians(direction);
-    m_hspeed += std::cos(th) * length;
-    m_vspeed -= std::sin(th) * length;
+    const float h = m_hspeed + std::cos(th) * length, v = m_vspeed - std::sin(th) * length;
+    if (!std::isfinite(h) || !std::isfinite(v)) {
+        ErrorConsole_Output(
+            "motion_add :: %g in direction %g takes the speed past the float range, the motion is kept\n",
+            static_cast<double>(length), static_cast<double>(direction));
+        return;
+    }
+    m_hspeed = h;
+    m_vspeed = v;
     ComputeDirectionSpeed();
 }
 
