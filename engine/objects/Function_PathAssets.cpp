@@ -69,6 +69,13 @@ bool PathFn_Finite(const char* name, float a, float b)
     return false;
 }
 
+// A transform the path refused (a point would have been taken past the float
+// range) is said on the console.
+void PathFn_Done(const char* name, bool done)
+{
+    if (!done) ErrorConsole_Output("%s :: a point would leave the float range, the path is kept\n", name);
+}
+
 // An edit: runs on the path, nothing without one. Its other arguments are
 // read one statement after another, in the order the script gives them.
 #define PATH_EDIT(fn, action, ...)                                  \
@@ -94,11 +101,12 @@ PATH_EDIT(F_PathClearPoints, p->Clear())
 PATH_EDIT(F_PathReverse, p->Reverse())
 PATH_EDIT(F_PathMirror, p->Mirror())
 PATH_EDIT(F_PathFlip, p->Flip())
-PATH_EDIT(F_PathRotate, if (PathFn_Finite("path_rotate", angle, 0)) p->Rotate(angle),
+PATH_EDIT(F_PathRotate, if (PathFn_Finite("path_rotate", angle, 0)) PathFn_Done("path_rotate", p->Rotate(angle)),
           const float angle = ZBGetFloat(args, 1))
-PATH_EDIT(F_PathRescale, if (PathFn_Finite("path_rescale", xscale, yscale)) p->Rescale(xscale, yscale),
+PATH_EDIT(F_PathRescale,
+          if (PathFn_Finite("path_rescale", xscale, yscale)) PathFn_Done("path_rescale", p->Rescale(xscale, yscale)),
           const auto [xscale, yscale] = ZBGetFloats<2>(args, 1))
-PATH_EDIT(F_PathShift, if (PathFn_Finite("path_shift", dx, dy)) p->Shift(dx, dy),
+PATH_EDIT(F_PathShift, if (PathFn_Finite("path_shift", dx, dy)) PathFn_Done("path_shift", p->Shift(dx, dy)),
           const auto [dx, dy] = ZBGetFloats<2>(args, 1))
 #undef PATH_EDIT
 

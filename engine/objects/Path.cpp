@@ -90,17 +90,32 @@ void CPath::Assign(const CPath* other)
     Generate();
 }
 
-void CPath::Shift(float dx, float dy)
+// Whether a moved coordinate is one the path can keep: a finite one taken
+// past the float range is an infinity no later edit brings back.
+static bool KeepsRange(float before, float after) { return std::isfinite(after) || !std::isfinite(before); }
+
+template <typename F>
+bool CPath::TransformPoints(F&& f)
 {
-    for (int32_t i = 0; i < m_count; ++i) {
-        m_points[i].x += dx;
-        m_points[i].y += dy;
-    }
+    std::vector<PathPoint> moved(m_points, m_points + m_count);
+    for (PathPoint& p : moved) f(p.x, p.y);
+    for (int32_t i = 0; i < m_count; ++i)
+        if (!KeepsRange(m_points[i].x, moved[i].x) || !KeepsRange(m_points[i].y, moved[i].y)) return false;
+    if (m_count) memcpy(m_points, moved.data(), sizeof(PathPoint) * m_count);
     Generate();
+    return true;
+}
+
+bool CPath::Shift(float dx, float dy)
+{
+    return TransformPoints([&](float& x, float& y) {
+        x += dx;
+        y += dy;
+    });
 }
 
 template <typename F>
-void CPath::TransformAboutCentre(F&& f)
+bool CPath::TransformAboutCentre(F&& f)
 {
     // Unbounded extremes, so a path lying wholly beyond any fixed bound
     // still turns about its own centre; points that are not numbers are
@@ -117,28 +132,28 @@ void CPath::TransformAboutCentre(F&& f)
     // float range is infinite, and every point became no number.
     const auto middle = [](float lo, float hi) { return lo <= hi ? static_cast<float>((double{lo} + hi) / 2) : 0.0f; };
     const float cx = middle(minX, maxX), cy = middle(minY, maxY);
-    for (int32_t i = 0; i < m_count; ++i) {
-        float x = m_points[i].x - cx, y = m_points[i].y - cy;
+    return TransformPoints([&](float& x, float& y) {
+        x -= cx;
+        y -= cy;
         f(x, y);
-        m_points[i].x = x + cx;
-        m_points[i].y = y + cy;
-    }
-    Generate();
+        x += cx;
+        y += cy;
+    });
 }
 
-void CPath::Rotate(float degrees)
+bool CPath::Rotate(float degrees)
 {
     const float a = degrees * 3.1415927f / 180.0f, c = std::cos(a), s = std::sin(a);
-    TransformAboutCentre([&](float& x, float& y) {
+    return TransformAboutCentre([&](float& x, float& y) {
         float nx = c * x + s * y, ny = c * y - s * x;
         x = nx;
         y = ny;
     });
 }
 
-void CPath::Rescale(float sx, float sy)
+bool CPath::Rescale(float sx, float sy)
 {
-    TransformAboutCentre([&](float& x, float& y) {
+    return TransformAboutCentre([&](float& x, float& y) {
         x *= sx;
         y *= sy;
     });

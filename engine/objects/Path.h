@@ -29,9 +29,11 @@ public:
     void Clear();
     void Append(const CPath* other);
     void Assign(const CPath* other);
-    void Shift(float dx, float dy);
-    void Rotate(float degrees);
-    void Rescale(float sx, float sy);
+    // The transforms of every point: false (and the path kept) when a point
+    // would be taken past the float range.
+    bool Shift(float dx, float dy);
+    bool Rotate(float degrees);
+    bool Rescale(float sx, float sy);
     void Mirror();
     void Flip();
     void Reverse();
@@ -59,7 +61,9 @@ public:
 
 private:
     template <typename F>
-    void TransformAboutCentre(F&& f);
+    bool TransformPoints(F&& f);
+    template <typename F>
+    bool TransformAboutCentre(F&& f);
     void AddGenerated(float x, float y, float speed);
     // Adds a generated point with its distance from the first.
     void AddMeasured(float x, float y, float speed);
