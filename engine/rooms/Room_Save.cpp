@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/GC.h"
@@ -141,6 +143,55 @@ bool ParseRoom(IBuffer* buffer, SavedRoom& s)
     return ReadInstances(r, buffer, s.active) && ReadInstances(r, buffer, s.inactive);
 }
 
+// The record holds no instance elements: the active instances go back on
+// their layers in the order the running game gives them. Each joins the
+// head of its layer, so those the room's definition places on that layer go
+// first, in the order the room's start copies them from the definition (each
+// to the head as well), and then the others in list order (the one made last
+// at the head, as made at run time). Added in list order alone, the placed
+// ones came back reversed and drew the other way round.
+void PlaceActiveInstances(CRoom* room, CRoom* definition, const std::vector<CInstance*>& active)
+{
+    if (!Layer_InUse()) return;
+    std::unordered_map<int32_t, CInstance*> byId;
+    for (CInstance* i : active) byId.emplace(i->m_id, i);
+    std::unordered_set<const CInstance*> placed;
+    for (CLayer* l = definition ? definition->m_layers.first : nullptr; l; l = l->m_next)
+        for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+            if (e->m_type != eLayerElementType_Instance) continue;
+            const auto found = byId.find(static_cast<const CLayerInstanceElement*>(e)->m_instanceId);
+            if (found == byId.end() || found->second->m_layerId != l->m_id || !placed.insert(found->second).second)
+                continue;
+            Room_AddInstanceToLayer(room, found->second);
+        }
+    for (CInstance* i : active)
+        if (!placed.count(i)) Room_AddInstanceToLayer(room, i);
+}
+
+// A room loaded while another runs: its instances are put on the layers
+// they name in the same order and let go again keeping their layer ids, as
+// a persistent room left by the game holds them. The room's next start then
+// finds each on its element, in that order; left off, they would join their
+// layers one by one in list order and the placed ones draw reversed. One
+// whose layer the room lacks is left to that start, which makes its layer.
+void KeepActiveInstanceOrder(CRoom* room, CRoom* definition, const std::vector<CInstance*>& active)
+{
+    if (!Layer_InUse()) return;
+    std::vector<CInstance*> onLayers;
+    for (CInstance* i : active) {
+        const CLayer* l = Room_FindLayer(room, i->m_layerId);
+        if (l && !l->m_destroying) onLayers.push_back(i);
+    }
+    PlaceActiveInstances(room, definition, onLayers);
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next)
+        for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+            if (e->m_type != eLayerElementType_Instance || !e->m_instantiated) continue;
+            CInstance* kept = static_cast<CLayerInstanceElement*>(e)->m_instance;
+            Layer_ReleaseElementRuntime(room, e);
+            if (kept) kept->m_layerId = l->m_id;
+        }
+}
+
 void WriteInstances(IBuffer* b, const RoomInstanceList& list)
 {
     SaveI32(b, list.count);
@@ -217,7 +268,7 @@ bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index))
     return true;
 }
 
-bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running)
+bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definition)
 {
     if (room == nullptr || buffer == nullptr) return false;
     SavedRoom s;
@@ -272,8 +323,10 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running)
             if (!inactive && i->m_pObject) i->m_pObject->AddInstance(i);
             Instance_AddToIdMap(i);
             i->m_instanceFlags &= ~INSTANCE_ON_LAYER;
-            Room_AddInstanceToLayer(room, i);
+            if (inactive) Room_AddInstanceToLayer(room, i);
         }
+        if (!inactive && running) PlaceActiveInstances(room, definition, *list);
+        else if (!inactive && room->m_persistent) KeepActiveInstanceOrder(room, definition, *list);
         list->clear();
     }
     return true;

@@ -18,5 +18,6 @@ bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index) = null
 // record is read and checked first: false (with a console line) and the
 // room unchanged when it is truncated or its counts exceed the bytes left.
 // running: the room is the running room (its instances join the id map and
-// their layers).
-bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running);
+// their layers; definition, when given, is the room's definition, whose
+// layers give the order of the instances it places).
+bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definition = nullptr);

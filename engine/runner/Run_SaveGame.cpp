@@ -326,7 +326,7 @@ void ApplyRooms(IBuffer* b, int32_t current)
             ResetPhysicsWorld(room, Room_Get(k));
         }
         if (k == current) g_RunRoom = room;
-        Room_Deserialise(room, b, k == current);
+        Room_Deserialise(room, b, k == current, Room_Get(k));
         CountDestroyedInstances(room);
     }
     // Nor are new ids ever those of loaded instances, whatever the saved
