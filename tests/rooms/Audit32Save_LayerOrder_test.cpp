@@ -62,5 +62,18 @@ TEST_F(Audit31LayGame, Audit32SaveLoadedPersistentRoomKeepsItsLayerOrder)
     Step(1);
     EXPECT_EQ(Audit32Save_InstancesOn("Field"), order) << "entered after a load elsewhere";
     EXPECT_EQ(ScreenPixelAt(48, 48), kAudit31LayGreen);
+
+    // The same save loaded while the persistent room itself runs.
+    Audit31Lay_Call("game_load_buffer", {Num(save)});
+    Step(1);
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    Audit31Lay_Goto(0);
+    Step(1);
+    EXPECT_EQ(Audit32Save_InstancesOn("Field"), order) << "loaded in the room itself, then entered";
+    EXPECT_EQ(ScreenPixelAt(48, 48), kAudit31LayGreen);
+    for (const double id : order)
+        EXPECT_EQ(Audit31Lay_Call("variable_instance_get", {Num(id), Str("layer")}),
+                  Audit31Lay_Call("layer_get_id", {Str("Field")}))
+            << id;
     Audit31Lay_Call("buffer_delete", {Num(save)});
 }
