@@ -77,3 +77,28 @@ TEST_F(Audit31LayGame, Audit32SaveLoadedPersistentRoomKeepsItsLayerOrder)
             << id;
     Audit31Lay_Call("buffer_delete", {Num(save)});
 }
+
+// Layers of one depth keep their order through a load, also in a persistent
+// room loaded while another runs and entered later.
+TEST_F(Audit31LayGame, Audit32SaveLayersOfOneDepthKeepTheirOrder)
+{
+    Step(2);
+    ASSERT_GE(Audit31Lay_Id("layer_create", {Num(0), Str("Extra")}), 0);
+    Step(1);
+    const std::vector<double> layers = Audit31Lay_Array("layer_get_all", {});
+    ASSERT_EQ(layers.size(), 3u);
+    const int32_t save = Audit31Lay_Id("buffer_create", {Num(1024), Num(1), Num(1)});
+    Audit31Lay_Call("game_save_buffer", {Num(save)});
+    Audit31Lay_Call("game_load_buffer", {Num(save)});
+    Step(1);
+    EXPECT_EQ(Audit31Lay_Array("layer_get_all", {}), layers) << "loaded in the running room";
+    Audit31Lay_Goto(1);
+    Audit31Lay_Call("buffer_seek", {Num(save), Num(0), Num(0)});
+    Audit31Lay_Call("game_save_buffer", {Num(save)});
+    Audit31Lay_Call("game_load_buffer", {Num(save)});
+    Step(1);
+    Audit31Lay_Goto(0);
+    Step(1);
+    EXPECT_EQ(Audit31Lay_Array("layer_get_all", {}), layers) << "entered after a load elsewhere";
+    Audit31Lay_Call("buffer_delete", {Num(save)});
+}
