@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -89,6 +90,25 @@ void MakeUuid(char out[37])
     out[o] = '\0';
 }
 
+// Creates the folder and the folders above it that are missing, as a file
+// the game saves would have them made: the save folder of a game that never
+// saved, or a fresh "-minidumpdir", may be missing more than its last part.
+// Failures are left to the file's creation to say. No allocation.
+void MakeFolders(const char* dir)
+{
+    char path[PATH_MAX];
+    const size_t len = strlen(dir);
+    if (len >= sizeof path) return;
+    memcpy(path, dir, len + 1);
+    for (size_t i = 1; i < len; ++i) {
+        if (path[i] != '/') continue;
+        path[i] = '\0';
+        mkdir(path, 0755);
+        path[i] = '/';
+    }
+    mkdir(path, 0755);
+}
+
 // Keeps a report folder; one too long to keep is refused with a line (reports
 // then go where no folder was named).
 void Crash_KeepFolder(char* slot, size_t size, const char* folder, const char* what)
@@ -145,12 +165,15 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
         if (outSize > 0) outPath[0] = '\0';
         return false;
     }
-    mkdir(dir, 0755);
+    MakeFolders(dir);
     int fd = open(outPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
+        const int error = errno;
         Say(2, "CreateFile ");
         Say(2, outPath);
-        Say(2, " failed.\n");
+        Say(2, " failed. Error: ");
+        SayNumber(2, error);
+        Say(2, " \n");
         return false;
     }
     Say(fd, "Reason: ");

@@ -15,6 +15,7 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_Primitive.h"
 #include "runner/Run_CommandLine.h"
+#include "runner/Run_Crash.h"
 #include "runner/Run_Modules.h"
 
 namespace {
@@ -82,6 +83,9 @@ void Header_ChooseSaveFolder(const GameHeader& h, uint32_t windowFlags)
     else if (!*folder)
         DebugConsole_Output("No save folder: the game has no name; its files are not saved\n");
     LoadSave_SetSaveFolder(folder);
+    // Crash reports go there from now on: the first room's events run before
+    // the start-up ends.
+    Crash_SetDefaultFolder(folder);
 }
 
 }  // namespace

@@ -242,13 +242,14 @@ RunPass Run_StartPass(const char* executablePath, const std::string& commandLine
         Run_PrintUsage();
         return RunPass::Help;
     }
+    // The save folder of this pass's game, once its header is read.
+    Crash_SetDefaultFolder(nullptr);
     if (ls.crashDumps) Crash_Install(true, ls.minidumpDir ? ls.minidumpDir->c_str() : nullptr);
     CommandLine_MakeGameFileAbsolute();
 
     if (!Run_PreInit()) return RunPass::Refused;
     Timing_SetSchedulerResolution(1);
     Run_Initialise();
-    if (g_RunState.running == 1) Crash_SetDefaultFolder(GetSavePrePend());
     // A game whose data disables debugging is never profiled.
     if (g_GameHeader.debugDisable == 0)
         ProfilerReport_Start(ls.profileDumpFile ? ls.profileDumpFile->c_str() : nullptr, ls.profileDumpSeconds,
