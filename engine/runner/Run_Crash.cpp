@@ -23,6 +23,10 @@ constexpr int kMaxNativeFrames = 64;
 // A report's name after its folder: a separator, the UUID and ".crash".
 constexpr int kReportNameMax = 1 + 36 + 6;
 
+// The error console's stream: standard output, where the crash lines before
+// these go too, so a run whose output is kept keeps where its report went.
+constexpr int kConsoleFd = STDOUT_FILENO;
+
 bool s_writeReport = false;
 // Any path the system takes fits; a longer folder is refused, never cut short.
 char s_folder[PATH_MAX];
@@ -148,10 +152,10 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
 {
     char uuid[37];
     MakeUuid(uuid);
-    Say(2, "CreateMiniDump called...\n");
-    Say(2, "minidump - ");
-    Say(2, uuid);
-    Say(2, "\n");
+    Say(kConsoleFd, "CreateMiniDump called...\n");
+    Say(kConsoleFd, "minidump - ");
+    Say(kConsoleFd, uuid);
+    Say(kConsoleFd, "\n");
     const char* dir = (folder && *folder) ? folder : s_defaultFolder;
     if (!*dir) dir = ".";
     size_t len = strlen(dir);
@@ -159,9 +163,9 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
     const int needed = snprintf(outPath, (size_t)outSize, endsWithSeparator ? "%s%s.crash" : "%s/%s.crash", dir, uuid);
     if (needed < 0 || needed >= outSize) {
         // A cut path would name another file, perhaps in another folder.
-        Say(2, "CreateFile ");
-        Say(2, dir);
-        Say(2, " failed: the report's path does not fit.\n");
+        Say(kConsoleFd, "CreateFile ");
+        Say(kConsoleFd, dir);
+        Say(kConsoleFd, " failed: the report's path does not fit.\n");
         if (outSize > 0) outPath[0] = '\0';
         return false;
     }
@@ -169,11 +173,11 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
     int fd = open(outPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;
-        Say(2, "CreateFile ");
-        Say(2, outPath);
-        Say(2, " failed. Error: ");
-        SayNumber(2, error);
-        Say(2, " \n");
+        Say(kConsoleFd, "CreateFile ");
+        Say(kConsoleFd, outPath);
+        Say(kConsoleFd, " failed. Error: ");
+        SayNumber(kConsoleFd, error);
+        Say(kConsoleFd, " \n");
         return false;
     }
     Say(fd, "Reason: ");
@@ -189,10 +193,10 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
     Say(fd, "Native backtrace:\n");
     backtrace_symbols_fd(frames, depth, fd);
     close(fd);
-    Say(2, "Minidump created.\n");
-    Say(2, "Minidump filepath is ");
-    Say(2, outPath);
-    Say(2, ".\n");
+    Say(kConsoleFd, "Minidump created.\n");
+    Say(kConsoleFd, "Minidump filepath is ");
+    Say(kConsoleFd, outPath);
+    Say(kConsoleFd, ".\n");
     return true;
 }
 

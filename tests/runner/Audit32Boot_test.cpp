@@ -3,6 +3,7 @@
 // folder and the ones above it do not exist yet.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -71,7 +72,7 @@ struct Audit32BootCrashRun {
 };
 
 // Starts the runner in `folder` with a window, waits for its frame loop, then crashes it
-// with a segmentation fault and collects what it says until it ends.
+// with a segmentation fault and collects its standard output until it ends.
 Audit32BootCrashRun Audit32BootCrashRunner(const std::string& folder, const std::vector<std::string>& arguments)
 {
     Audit32BootCrashRun r;
@@ -79,8 +80,10 @@ Audit32BootCrashRun Audit32BootCrashRunner(const std::string& folder, const std:
     if (pipe(fds) != 0) return r;
     const pid_t pid = fork();
     if (pid == 0) {
+        // Standard output only: the crash lines are the error console's.
         dup2(fds[1], 1);
-        dup2(fds[1], 2);
+        const int nothing = open("/dev/null", O_WRONLY);
+        if (nothing >= 0) dup2(nothing, 2);
         close(fds[0]);
         close(fds[1]);
         // A report that misses its folder lands here, not in the tests' folder.
@@ -142,17 +145,18 @@ TEST(Audit32Boot_CrashReport, FolderWithMissingParentsIsMade)
     }
 }
 
-// A report that cannot be created says which file and the system's reason.
+// A report that cannot be created says which file and the system's reason,
+// on standard output with the other crash lines.
 TEST(Audit32Boot_CrashReport, UncreatableReportNamesTheError)
 {
     audit32boot::Audit32BootFolder root;
     ASSERT_FALSE(root.path.empty());
     const std::string blocker = root.path + "/file";
     std::ofstream(blocker) << "x";
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     char path[1200];
     const bool written = Crash_WriteReport((blocker + "/reports").c_str(), "Segmentation fault", path, sizeof path);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(written);
     EXPECT_NE(said.find("CreateFile " + blocker + "/reports/"), std::string::npos) << said;
     EXPECT_NE(said.find(".crash failed. Error: " + std::to_string(ENOTDIR) + " \n"), std::string::npos) << said;
