@@ -59,6 +59,15 @@ ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, in
 bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out)
 {
     const RValue* v = &args[i];
+    if (KindOf(v) == VALUE_INT64) {
+        // Whole, as a number is: read as an int32 it loses its high word.
+        if (v->v64 > INT32_MAX) {
+            Error_Report("Array size %lld is too large (at most %d elements)", (long long)v->v64, ARRAY_MAX_LENGTH);
+            return false;
+        }
+        *out = v->v64 < INT32_MIN ? INT32_MIN : v->v64;
+        return true;
+    }
     if (KindOf(v) != VALUE_NUMBER) {
         *out = ZBGetInt32(args, i);
         return true;

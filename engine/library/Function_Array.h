@@ -30,7 +30,8 @@ ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, in
 // Reads argument i, a length or an index, as a 32-bit integer. A plain number
 // is truncated and held inside the int32 range rather than wrapped (-3e9 is a
 // negative size, not a large one); one at or past 2^31 is refused with the
-// too-large report (false), as no array reaches it.
+// too-large report (false), as no array reaches it. An int64 is read whole
+// the same way.
 bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out);
 // Sets the length; values cut off are released (n < 0 counts as 0), new slots
 // hold the number 0. False, the length unchanged, when a longer block cannot be

@@ -1,0 +1,65 @@
+// A length or an index given as an int64 (what int64() and the 64-bit buffer
+// reads give) past the int32 range is refused as the same number is, and the
+// array keeps its elements: read through the int32 getter it lost its high
+// word, so 2^32 + 1 became 1 and cut the array or wrote into it.
+#include <cstdint>
+#include <string>
+
+#include "MathBuiltinFixture.h"
+
+namespace audit32arr_int64sizes {
+
+using Audit32ArrInt64Sizes = LibraryTest;
+
+void Audit32Arr_Zero(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, 0); }
+
+RValue* Audit32Arr_Int64(LibraryTest& t, int64_t v)
+{
+    RValue* r = t.Own();
+    RValue_InitInt64(r, v);
+    return r;
+}
+
+TEST_F(Audit32ArrInt64Sizes, AnInt64PastTheInt32RangeIsRefusedNotWrapped)
+{
+    const int64_t sizes[] = {int64_t(1) << 31, (int64_t(1) << 32) + 1, INT64_MAX};
+    for (const char* name : {"array_resize", "array_insert", "array_copy", "array_create", "array_create_ext"}) {
+        for (int64_t size : sizes) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(size));
+            RValue* a = Nums({1, 2, 3});
+            RValue* n = Audit32Arr_Int64(*this, size);
+            const std::string call = name;
+            RValue* made = nullptr;
+            const std::string report = ReportOf([&] {
+                if (call == "array_resize") Call(name, {a, n});
+                else if (call == "array_insert") Call(name, {a, n, N(9)});
+                else if (call == "array_copy") Call(name, {a, n, Nums({9}), N(0), N(1)});
+                else if (call == "array_create") made = &Call(name, {n, N(7)});
+                else made = &Call(name, {n, Fn(Audit32Arr_Zero, 1)});
+            });
+            EXPECT_EQ(report.rfind("Array size ", 0), 0u) << report;
+            EXPECT_NE(report.find("is too large (at most 134217728 elements)"), std::string::npos) << report;
+            EXPECT_EQ(Show(*a), "[ 1,2,3 ]");
+            if (made) {
+                EXPECT_EQ(made->pRefArray->length, 0);
+            }
+        }
+    }
+}
+
+TEST_F(Audit32ArrInt64Sizes, AnInt64InsideTheRangeIsReadAsItIs)
+{
+    RValue* a = Nums({1, 2, 3});
+    Call("array_resize", {a, Audit32Arr_Int64(*this, 2)});
+    EXPECT_EQ(Show(*a), "[ 1,2 ]");
+    // Below the int32 range a position is held at its lowest: the start.
+    Call("array_insert", {a, Audit32Arr_Int64(*this, -(int64_t(1) << 32) + 1), N(9)});
+    EXPECT_EQ(Show(*a), "[ 9,1,2 ]");
+    Call("array_copy", {a, Audit32Arr_Int64(*this, INT64_MIN), Nums({5}), N(0), N(1)});
+    EXPECT_EQ(Show(*a), "[ 5,1,2 ]");
+    Call("array_resize", {a, Audit32Arr_Int64(*this, -(int64_t(1) << 32) + 2)});
+    EXPECT_EQ(Show(*a), "[  ]");
+    EXPECT_EQ(Show(Call("array_create", {Audit32Arr_Int64(*this, 2), N(4)})), "[ 4,4 ]");
+}
+
+}  // namespace audit32arr_int64sizes
