@@ -117,6 +117,16 @@ RValue* Follow(RValue* v)
 
 bool IsArrayValue(const RValue* v) { return KindOf(v) == VALUE_ARRAY; }
 
+// An element index: an int64 is held inside the int32 range whole, as a
+// number is (past it, an index error), where the int32 getter keeps only its
+// low word and names another element.
+int32_t IndexArgument(RValue* args, int32_t i)
+{
+    const RValue* v = &args[i];
+    if (KindOf(v) != VALUE_INT64) return Type_HeldInt32(args, i);
+    return v->v64 > INT32_MAX ? INT32_MAX : (v->v64 < INT32_MIN ? INT32_MIN : (int32_t)v->v64);
+}
+
 // The array argument followed again once the numbers are read: an index given
 // as a struct runs its valueOf, which may have taken the referenced element
 // away (the reference then names nothing). Null when it holds no array now.
@@ -341,8 +351,8 @@ void Set2D(RValue& result, CInstance* self, int32_t argc, RValue* args, const Na
         if (mode != SetResult::None) Error_Report("%s", names.count);
         return;
     }
-    int32_t i = Type_HeldInt32(args, 1);
-    int32_t j = Type_HeldInt32(args, 2);
+    int32_t i = IndexArgument(args, 1);
+    int32_t j = IndexArgument(args, 2);
     target = FollowAgain(&args[0]);
     if (target == nullptr) {
         Error_Report("%s", names.notArray);
@@ -389,7 +399,7 @@ void Set1DValue(RValue& result, CInstance* self, int32_t argc, RValue* args, Set
         Error_Report("%s :: argument 0 is not an array", name);
         return;
     }
-    int32_t index = Type_HeldInt32(args, 1);
+    int32_t index = IndexArgument(args, 1);
     target = FollowAgain(&args[0]);
     if (target == nullptr) {
         Error_Report("%s :: argument 0 is not an array", name);
@@ -429,7 +439,7 @@ BUILTIN(F_ArrayLength2D)
     RValue_SetReal(&result, 0);
     if (!IsArrayValue(&args[0]) || args[0].pRefArray == nullptr) return;
     RefArray* a = args[0].pRefArray;
-    int32_t n = Type_HeldInt32(args, 1);
+    int32_t n = IndexArgument(args, 1);
     if (n < 0 || n >= a->length) return;
     RValue* e = &a->items[n];
     if (IsArrayValue(e) && e->pRefArray) RValue_SetReal(&result, e->pRefArray->length);
@@ -458,7 +468,7 @@ BUILTIN(F_ArrayGet)
         Error_Report("array_get :: takes 2 arguments");
         return;
     }
-    int32_t index = Type_HeldInt32(args, 1);
+    int32_t index = IndexArgument(args, 1);
     bool forWrite = argc > 2 && ZBGetBool(args, 2);
     if (RValue* again = FollowAgain(&args[0])) {
         target = again;
@@ -503,8 +513,8 @@ BUILTIN(F_ArrayGet2D)
         Error_Report("array_get_2D :: takes 3 arguments");
         return;
     }
-    int32_t i = Type_HeldInt32(args, 1);
-    int32_t j = Type_HeldInt32(args, 2);
+    int32_t i = IndexArgument(args, 1);
+    int32_t j = IndexArgument(args, 2);
     target = FollowAgain(&args[0]);
     if (target == nullptr) {
         Error_Report("array_get_2D :: argument 0 is not an array");

@@ -62,4 +62,42 @@ TEST_F(Audit32ArrInt64Sizes, AnInt64InsideTheRangeIsReadAsItIs)
     EXPECT_EQ(Show(Call("array_create", {Audit32Arr_Int64(*this, 2), N(4)})), "[ 4,4 ]");
 }
 
+// An element index given as an int64 past the int32 range is an index error,
+// as the same number is; read as an int32 it named element 1.
+TEST_F(Audit32ArrInt64Sizes, AnInt64ElementIndexPastTheInt32RangeIsAnIndexError)
+{
+    struct Case {
+        const char* name;
+        int index;  // the argument that takes the wrapping index
+        const char* report;
+    };
+    const Case cases[] = {
+        {"array_get", 1, "array_get :: Index [2147483647] out of range [3]"},
+        {"array_set", 1, "array_set :: variable Index [2147483647] out of range [3]"},
+        {"array_set_pre", 1, "array_set_pre :: variable Index [2147483647] out of range [3]"},
+        {"array_set_post", 1, "array_set_post :: variable Index [2147483647] out of range [3]"},
+        {"array_get_2D", 1, "array_get_2d :: variable Index [2147483647] out of range [3]"},
+        {"array_get_2D", 2, "array_get_2d :: variable Index [2147483647] out of range [2]"},
+        {"array_set_2D", 1, "array_set_2d :: variable Index [2147483647] out of range [3]"},
+        {"array_set_2D", 2, "array_set_2d :: variable Index [2147483647] out of range [2]"},
+        {"array_set_2D_pre", 2, "array_set_2d_pre :: variable Index [2147483647] out of range [2]"},
+        {"array_set_2D_post", 2, "array_set_2d_post :: variable Index [2147483647] out of range [2]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+        RValue* a = A({Nums({1, 2}), Nums({3, 4}), Nums({5, 6})});
+        RValue* wrapping = Audit32Arr_Int64(*this, (int64_t(1) << 32) + 1);
+        const std::string name = c.name;
+        const std::string report = ReportOf([&] {
+            const bool get2D = name == "array_get_2D";
+            if (name.find("_2D") == std::string::npos) Call(c.name, {a, wrapping, N(9)});
+            else if (c.index == 1) get2D ? Call(c.name, {a, wrapping, N(0)}) : Call(c.name, {a, wrapping, N(0), N(9)});
+            else get2D ? Call(c.name, {a, N(0), wrapping}) : Call(c.name, {a, N(0), wrapping, N(9)});
+        });
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(Show(*a), "[ [ 1,2 ],[ 3,4 ],[ 5,6 ] ]");
+    }
+    EXPECT_EQ(Real("array_length_2d", {A({N(0), Nums({1, 2})}), Audit32Arr_Int64(*this, (int64_t(1) << 32) + 1)}), 0);
+}
+
 }  // namespace audit32arr_int64sizes
