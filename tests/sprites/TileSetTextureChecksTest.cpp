@@ -1,6 +1,7 @@
-// tileset_get_uvs and tileset_get_texture of a tile set read from the data
-// file, in the order the runner loads: the device's own white page is made
-// before the data file is read, so a page's texture id is not its number.
+// tileset_get_uvs, tileset_get_texture and tileset_get_info of a tile set read
+// from the data file, in the order the runner loads: the device's own white
+// page is made before the data file is read, so a page's texture id is not its
+// number.
 #include <vector>
 
 #include "../graphics/GraphicsTestEnv.h"
@@ -11,7 +12,9 @@
 #include "SpriteTest.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
+#include "core/ZBObjectBase.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "rooms/Background.h"
@@ -77,7 +80,8 @@ protected:
         ownTexture = GR_Texture_Create(1, 1, &white, 4, 6);
         ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size())))
             << capture.error.Text();
-        if (Function_FindBuiltin("tileset_get_uvs") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        if (Function_FindBuiltin("tileset_get_uvs") < 0 || Function_FindBuiltin("tileset_get_info") < 0)
+            EnterBuiltinArea(BUILTIN_AREA_ZABRO);
         if (Function_FindBuiltin("texture_get_uvs") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
         if (Function_FindBuiltin("texture_get_texel_width") < 0) EnterBuiltinArea(BUILTIN_AREA_SHADERS);
         ASSERT_EQ(g_Render.textures.pageMap.size(), 2u);
@@ -111,4 +115,22 @@ TEST_F(Audit27SprTileSetTextures, UVsAndHandleNameTheTileSetsOwnPage)
     ASSERT_EQ(handle.Kind(), VALUE_PTR);
     EXPECT_EQ(Numbers(Call("texture_get_uvs", {handle})), uvs);
     EXPECT_DOUBLE_EQ(Call("texture_get_texel_width", {handle}).Num(), 1.0 / 32);
+}
+
+// tileset_get_info's "texture" is that page's texture id, the one the entry
+// behind tileset_get_texture's handle names.
+TEST_F(Audit27SprTileSetTextures, InfoNamesThePagesTextureId)
+{
+    const TileSetV info = Call("tileset_get_info", {TileSetV(0)});
+    ASSERT_EQ(info.Kind(), VALUE_STRUCT);
+    const RValue* texture = info.v.pObj->FindValue("texture");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->val, g_Render.textures.pageMap[1]);
+    const TileSetV handle = Call("tileset_get_texture", {TileSetV(0)});
+    int32_t id = -1;
+    TPageEntry* entry = nullptr;
+    ASSERT_EQ(TextureHandle_Resolve(ZBGetPointer(const_cast<RValue*>(&handle.v), 0), &id, &entry),
+              TEXTURE_HANDLE_ENTRY);
+    EXPECT_EQ(texture->val, entry->texturePage);
+    EXPECT_EQ(std::string(capture.error.Text()), "");
 }
