@@ -6,6 +6,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/MachineStack.h"
 #include "core/Script.h"
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
@@ -357,6 +358,18 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
         return result;
     }
     auto* m = static_cast<CScriptRef*>(callee->pObj);
+    // A method that calls itself through its value without end stops with an
+    // error before the machine stack runs out, as Script_Run's calls do.
+    if (!MachineStack_HasRoom()) {
+        const char* name = m->m_name;
+        if (name == nullptr && m->m_compiled) {
+            CScript* script = Script_FromFunction(reinterpret_cast<TCompiledFunction>(m->m_compiled));
+            if (script) name = script->m_name;
+        }
+        RValue_Release(&made);
+        Error_Report("Stack overflow detected - %s", name ? name : "<unknown>");
+        return result;
+    }
 
     RValue_Release(result);
     RValue_InitUndefined(result);

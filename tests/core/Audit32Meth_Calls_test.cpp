@@ -1,0 +1,63 @@
+// Method values called the way compiled game code calls them: a method that
+// calls itself through its value without end, and through method_call.
+#include <string>
+
+#include "Builtins.h"
+#include "Code_TestGame.h"
+#include "core/Array.h"
+#include "core/Code_Call.h"
+#include "core/GC.h"
+#include "core/Struct.h"
+
+using namespace testgame;
+
+namespace {
+
+// The method value audit32meth_recurse calls; its depth when it was stopped.
+RValue g_audit32MethSelfCall;
+int32_t g_audit32MethDepth = 0;
+
+// A compiled function that calls the method value held above with no end,
+// as `f = function() { return f(); }` compiles.
+RValue* Audit32Meth_Recurse(CInstance* self, CInstance* other, RValue* result, int32_t, RValue**)
+{
+    StackTraceScope frame("audit32meth_recurse");
+    ++g_audit32MethDepth;
+    Method_CallValue(self, other, result, 0, &g_audit32MethSelfCall, nullptr);
+    return result;
+}
+
+}  // namespace
+
+// A runaway recursion through a method value stops with the error the other
+// call paths give before the machine stack runs out, and unwinds cleanly.
+TEST_F(CompiledGameTest, Audit32MethRecursionThroughAMethodValueIsReported)
+{
+    LoadTestGame();
+    EnterBuiltinArea(BUILTIN_AREA_MATH);  // method_call
+    RValue_InitUndefined(&g_audit32MethSelfCall);
+    Method_Create(&g_audit32MethSelfCall, Audit32Meth_Recurse, nullptr);
+    GC_AddRoot(g_audit32MethSelfCall.pObj);
+    StackTraceNode* head = g_StackTraceHead;
+    for (int32_t viaBuiltin = 0; viaBuiltin < 2; ++viaBuiltin) {
+        g_audit32MethDepth = 0;
+        std::string error = ReportOf([&] {
+            RValue r;
+            if (viaBuiltin == 1) {
+                RValue callee, none;
+                RValue_CopyConstruct(&callee, &g_audit32MethSelfCall);
+                RValue_InitArray(&none);
+                r = Call("method_call", {callee, none});
+            } else {
+                RValue_InitUndefined(&r);
+                Method_CallValue(nullptr, nullptr, &r, 0, &g_audit32MethSelfCall, nullptr);
+            }
+            RValue_Release(&r);
+        });
+        EXPECT_EQ(error.rfind("Stack overflow detected - ", 0), 0u) << viaBuiltin << ": " << error;
+        EXPECT_GT(g_audit32MethDepth, 100) << viaBuiltin;
+        EXPECT_EQ(g_StackTraceHead, head) << viaBuiltin;
+    }
+    GC_RemoveRoot(g_audit32MethSelfCall.pObj);
+    RValue_Release(&g_audit32MethSelfCall);
+}
