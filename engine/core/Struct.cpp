@@ -9,6 +9,8 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/JS_Convert.h"
+#include "core/MachineStack.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
@@ -702,6 +704,13 @@ int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, Z
 {
     if (method == nullptr || method->m_kind != OBJECT_KIND_METHOD) return 0;
     auto* m = static_cast<CScriptRef*>(method);
+    // A method that a built-in calls back (array_foreach, a getter) and that
+    // calls that built-in again without end stops before the machine stack
+    // runs out; bytecode runs check their own depth.
+    if ((m->m_builtin || m->m_compiled) && !MachineStack_HasRoom()) {
+        Error_Report("Stack overflow detected - %s", m->m_name ? m->m_name : "<unknown>");
+        return JS_STATUS_FAILED;
+    }
     if ((m->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT && m->m_boundSelf.pObj) self = m->m_boundSelf.pObj;
     auto* s = reinterpret_cast<CInstance*>(self);
     auto* o = reinterpret_cast<CInstance*>(other);

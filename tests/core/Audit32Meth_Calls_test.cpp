@@ -61,3 +61,47 @@ TEST_F(CompiledGameTest, Audit32MethRecursionThroughAMethodValueIsReported)
     GC_RemoveRoot(g_audit32MethSelfCall.pObj);
     RValue_Release(&g_audit32MethSelfCall);
 }
+
+namespace {
+
+// The method value audit32meth_foreach hands to array_foreach.
+RValue g_audit32MethForeach;
+int32_t g_audit32MethForeachDepth = 0;
+
+// A compiled function that calls array_foreach over a one-element array with
+// itself as the callback, as a game's nested walk that never ends would.
+RValue* Audit32Meth_Foreach(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    StackTraceScope frame("audit32meth_foreach");
+    ++g_audit32MethForeachDepth;
+    RValue list, callee;
+    RefArray* a = RValue_InitArray(&list);
+    Array_Resize(a, 1);
+    RValue_CopyConstruct(&callee, &g_audit32MethForeach);
+    RValue r = CompiledGameTest::Call("array_foreach", {list, callee});
+    RValue_Release(&r);
+    return result;
+}
+
+}  // namespace
+
+// The callback of a built-in that calls the built-in again without end is
+// reported, not a crash of the process.
+TEST_F(CompiledGameTest, Audit32MethRecursionThroughABuiltinCallbackIsReported)
+{
+    LoadTestGame();
+    EnterBuiltinArea(BUILTIN_AREA_MATH);  // array_foreach
+    RValue_InitUndefined(&g_audit32MethForeach);
+    Method_Create(&g_audit32MethForeach, Audit32Meth_Foreach, nullptr);
+    GC_AddRoot(g_audit32MethForeach.pObj);
+    StackTraceNode* head = g_StackTraceHead;
+    g_audit32MethForeachDepth = 0;
+    RValue none;
+    RValue_InitUndefined(&none);
+    std::string error = ReportOf([&] { Audit32Meth_Foreach(nullptr, nullptr, &none, 0, nullptr); });
+    EXPECT_EQ(error.rfind("Stack overflow detected - ", 0), 0u) << error;
+    EXPECT_GT(g_audit32MethForeachDepth, 100);
+    EXPECT_EQ(g_StackTraceHead, head);
+    GC_RemoveRoot(g_audit32MethForeach.pObj);
+    RValue_Release(&g_audit32MethForeach);
+}
