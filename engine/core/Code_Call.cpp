@@ -119,6 +119,12 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (code->m_row == nullptr && code->m_vmBuffer != nullptr)
         return g_CodeInterpreter.execute(code, self, other, result, 0, nullptr);
     if (code->m_row == nullptr || code->m_row->fn == nullptr) return true;
+    // An event that performs itself without end (event_user of its own user
+    // event) stops with an error before the machine stack runs out.
+    if (!MachineStack_HasRoom()) {
+        Error_Report("Stack overflow detected - %s", code->m_name ? code->m_name : "<unknown>");
+        return true;
+    }
     if (code->m_isScript) {
         reinterpret_cast<TCompiledScript>(code->m_row->fn)(self, other, result, 0, nullptr);
     } else {

@@ -105,3 +105,45 @@ TEST_F(CompiledGameTest, Audit32MethRecursionThroughABuiltinCallbackIsReported)
     GC_RemoveRoot(g_audit32MethForeach.pObj);
     RValue_Release(&g_audit32MethForeach);
 }
+
+namespace {
+
+// The code entry audit32meth_event runs again, as an event that calls
+// event_user on its own user event does through the event dispatch.
+CCode* g_audit32MethEventCode = nullptr;
+int32_t g_audit32MethEventDepth = 0;
+
+void Audit32Meth_Event(CInstance* self, CInstance* other)
+{
+    StackTraceScope frame("txs_Object_obj_audit32meth_Other_10");
+    ++g_audit32MethEventDepth;
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_Execute(self, other, g_audit32MethEventCode, &result, false);
+    RValue_Release(&result);
+}
+
+}  // namespace
+
+// An event that performs itself without end is reported with its name, not
+// a crash of the process.
+TEST_F(CompiledGameTest, Audit32MethRecursionThroughACodeEntryIsReported)
+{
+    LoadTestGame();
+    FunctionRef ref{"txs_Object_obj_audit32meth_Other_10", -1};
+    CompiledFunctionEntry row{"txs_Object_obj_audit32meth_Other_10", AsRow(Audit32Meth_Event), &ref};
+    CCode code(0x3FFFFFF0, 0);
+    code.m_name = row.name;
+    code.m_row = &row;
+    code.m_isScript = 0;
+    g_audit32MethEventCode = &code;
+    g_audit32MethEventDepth = 0;
+    StackTraceNode* head = g_StackTraceHead;
+    RValue result;
+    RValue_InitUndefined(&result);
+    std::string error = ReportOf([&] { Code_Execute(nullptr, nullptr, &code, &result, false); });
+    EXPECT_EQ(error, "Stack overflow detected - txs_Object_obj_audit32meth_Other_10");
+    EXPECT_GT(g_audit32MethEventDepth, 100);
+    EXPECT_EQ(g_StackTraceHead, head);
+    g_audit32MethEventCode = nullptr;
+}
