@@ -51,6 +51,22 @@ const char kAudit32ShdTintPS[] =
 // Does not compile: the device refuses it.
 const char kAudit32ShdBrokenPS[] = "#version 330 core\nout vec4 SV_Target0;\nvoid main() { SV_Target0 = nope; }\n";
 
+// Draws the texel times u_tint, from a pixel constant buffer in slot 0: the
+// slot the built-in pixel shaders read their fog and alpha-test constants from.
+const char kAudit32ShdSlotZeroPS[] =
+    "#version 330 core\n"
+    "#pragma gpu_cbuffer(Tint, 0)\n"
+    "#pragma gpu_texture(tx_BaseTexture, 0)\n"
+    "layout(std140) uniform Tint {\n"
+    "  vec4 u_tint;\n"
+    "  vec4 u_more;\n"
+    "} t;\n"
+    "uniform sampler2D tx_BaseTexture;\n"
+    "in vec4 v_colour;\n"
+    "in vec2 v_uv;\n"
+    "out vec4 SV_Target0;\n"
+    "void main() { SV_Target0 = t.u_tint * texture(tx_BaseTexture, v_uv); }\n";
+
 class Audit32ShdTest : public SurfaceBuiltinTest {
 protected:
     void SetUp() override
@@ -285,6 +301,28 @@ TEST_F(Audit32ShdTest, DamagedBlobsGiveAClearError)
         CallBuiltin("shader_reset", {});
         Shader_FreeTable();
     }
+}
+
+// After a user shader whose constants sit in the built-in shaders' slots, a
+// plain draw with fog and the alpha test on reads the built-in constants again.
+TEST_F(Audit32ShdTest, BuiltInConstantsComeBackAfterAUserShader)
+{
+    ASSERT_TRUE(Load({Tint("sh_slot", kAudit32ShdSlotZeroPS)}));
+    const double u = Real("shader_get_uniform", {Num(0), Str("u_tint")});
+    const double more = Real("shader_get_uniform", {Num(0), Str("u_more")});
+    ASSERT_GE(u, 0);
+    CallBuiltin("gpu_set_alphatestenable", {Num(1)});
+    CallBuiltin("gpu_set_alphatestref", {Num(0)});
+    CallBuiltin("shader_set", {Num(0)});
+    CallBuiltin("shader_set_uniform_f", {Num(u), Num(1), Num(0), Num(0), Num(1)});
+    CallBuiltin("shader_set_uniform_f", {Num(more), Num(1), Num(1), Num(1), Num(1)});
+    EXPECT_EQ(DrawAt(0), RGBA(255, 0, 0));
+    CallBuiltin("shader_reset", {});
+    EXPECT_EQ(DrawAt(10), RGBA(255, 255, 255));
+    CallBuiltin("gpu_set_fog", {Num(1), Num(0xFF0000), Num(1000), Num(2000)});
+    EXPECT_EQ(DrawAt(20), RGBA(255, 255, 255));
+    CallBuiltin("gpu_set_fog", {Num(0), Num(0), Num(0), Num(1)});
+    CallBuiltin("gpu_set_alphatestenable", {Num(0)});
 }
 
 }  // namespace audit32shd
