@@ -258,6 +258,27 @@ TEST_F(Audit32ShdTest, ShaderDrawsOnASurfaceAndAFreedSurfaceTextureBindsNothing)
     CallBuiltin("surface_free", {Num(other)});
 }
 
+// A shader selected before surface_set_target draws with the surface's
+// projection, and one still selected after surface_reset_target with the
+// projection that comes back: the sprite lands where it was drawn.
+TEST_F(Audit32ShdTest, MatricesFollowTheTargetWhileAShaderStaysSelected)
+{
+    LoadTint();
+    const double surf = Real("surface_create", {Num(16), Num(16)});
+    ASSERT_GE(surf, 0);
+    CallBuiltin("shader_set", {Num(0)});
+    CallBuiltin("shader_set_uniform_f", {Num(tint), Num(0), Num(1), Num(0), Num(1)});
+    CallBuiltin("surface_set_target", {Num(surf)});
+    CallBuiltin("draw_clear_alpha", {Num(0), Num(0)});
+    CallBuiltin("draw_sprite_ext", {Num(spr), Num(0), Num(8), Num(8), Num(1), Num(1), Num(0), Num(0xFFFFFF), Num(1)});
+    CallBuiltin("surface_reset_target", {});
+    CallBuiltin("shader_reset", {});
+    EXPECT_EQ(Real("surface_getpixel_ext", {Num(surf), Num(9), Num(9)}), double(0xFF00FF00u));
+    EXPECT_EQ(Real("surface_getpixel_ext", {Num(surf), Num(12), Num(12)}), 0.0);
+    EXPECT_EQ(Real("surface_getpixel_ext", {Num(surf), Num(3), Num(3)}), 0.0);
+    CallBuiltin("surface_free", {Num(surf)});
+}
+
 // Damaged shader blobs in the data file: each is refused with a line naming
 // the fault, the shader stays in the table as not compiled, and selecting it
 // reports its error and draws with the built-in shaders.
