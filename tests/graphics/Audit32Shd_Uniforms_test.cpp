@@ -309,16 +309,28 @@ TEST_F(Audit32ShdTest, DamagedBlobsGiveAClearError)
             const uint32_t one = 1;
             memcpy(f.data() + blobAt(f, 36) + 4, &one, 4);
         },
+        // The vertex source overwritten with bytes that are no text, zeros among them.
+        [](std::vector<uint8_t>& f) {
+            const uint32_t blob = blobAt(f, 32);
+            uint32_t at = 0, size = 0;
+            memcpy(&size, f.data() + blob + 24, 4);
+            memcpy(&at, f.data() + blob + 48, 4);
+            for (uint32_t k = 0; k < size; ++k) f[blob + at + k] = uint8_t(k % 3 == 0 ? 0 : 0xF0 + k % 16);
+        },
     };
     int32_t round = 0;
     for (auto* damage : damages) {
         SCOPED_TRACE(round++);
         ErrorCapture errors;
         ASSERT_TRUE(Load({Tint("sh_tint")}, damage));
-        EXPECT_NE(errors.Text().find("shader blob ::"), std::string::npos) << errors.Text();
+        // The blob checks name the fault on the error console; the device's
+        // compiler gives the text of the last.
+        if (round <= 3) {
+            EXPECT_NE(errors.Text().find("shader blob ::"), std::string::npos) << errors.Text();
+        }
         EXPECT_EQ(Real("shader_is_compiled", {Num(0)}), 0);
         EXPECT_NE(DrawReportOf([] { CallBuiltin("shader_set", {Num(0)}); }), "");
-        EXPECT_EQ(DrawAt(10 * (round - 1)), RGBA(255, 255, 255));
+        EXPECT_EQ(DrawAt(8 * (round - 1)), RGBA(255, 255, 255));
         CallBuiltin("shader_reset", {});
         Shader_FreeTable();
     }
