@@ -239,8 +239,15 @@ TEST_F(Audit32ShdTest, ShaderDrawsOnASurfaceAndAFreedSurfaceTextureBindsNothing)
     EXPECT_EQ(Real("surface_getpixel_ext", {Num(surf), Num(3), Num(3)}), double(0xFFFF0000u));
     EXPECT_EQ(Real("surface_getpixel_ext", {Num(surf), Num(12), Num(12)}), 0.0);
 
-    const double texture = Real("surface_get_texture", {Num(surf)});
+    // The texture id, as the pointer game code keeps.
+    RValue held = CallBuiltin("surface_get_texture", {Num(surf)});
+    const double texture = double(ZBGetPointer(&held, 0));
+    RValue_Release(&held);
+    EXPECT_EQ(Real("texture_get_texel_width", {Num(texture)}), 1.0 / 16);
+    EXPECT_EQ(Real("texture_get_texel_height", {Num(texture)}), 1.0 / 16);
     CallBuiltin("surface_free", {Num(surf)});
+    EXPECT_EQ(Real("texture_get_texel_width", {Num(texture)}), 1);
+    EXPECT_EQ(Real("texture_get_texel_width", {Num(-1)}), 1);
     const double other = Real("surface_create", {Num(16), Num(16)});
     ASSERT_GE(other, 0);
     CallBuiltin("surface_set_target", {Num(other)});
