@@ -165,3 +165,30 @@ TEST_F(Audit32ImgSpriteAdd, CutAndOversizeImagesGiveNoSprite)
     EXPECT_NE(capture.error.m_text.find("ReadPNG :: image size 100000 x 100000 is not supported"), std::string::npos)
         << capture.error.m_text;
 }
+
+// sprite_replace with a file that does not decode answers 0 and keeps the
+// frames the sprite had; a good file then replaces them.
+TEST_F(Audit32ImgSpriteAdd, AReplaceThatCannotDecodeKeepsTheFrames)
+{
+    WritePNG("first.png", 6, 2, std::vector<uint32_t>(12, RGBA(40, 50, 60, 255)));
+    WritePNG("second.png", 4, 3, std::vector<uint32_t>(12, RGBA(1, 2, 3, 255)));
+    const std::vector<uint8_t> whole = MakePNG(4, 3, std::vector<uint32_t>(12, RGBA(7, 7, 7, 255)));
+    Write("cut.png", whole.data(), whole.size() / 2);
+    const int32_t index = Add("first.png", false, false);
+    ASSERT_GE(index, 0);
+    const Audit32ImgV ref = Audit32ImgV::Ref(REFTYPE_SPRITE, index);
+    EXPECT_EQ(Call("sprite_replace", {ref, Audit32ImgV("cut.png"), 2, 0, 0, 0, 0}).Num(), 0);
+    const CSprite* s = Sprite_Data(index);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_width, 6);
+    EXPECT_EQ(s->m_height, 2);
+    EXPECT_EQ(Call("sprite_get_number", {ref}).Num(), 1);
+    ASSERT_EQ(s->m_bitmaps.size(), 1u);
+    EXPECT_EQ(s->m_bitmaps[0].At(5, 1), RGBA(40, 50, 60, 255));
+    EXPECT_EQ(Call("sprite_replace", {ref, Audit32ImgV("second.png"), 2, 0, 0, 0, 0}).Num(), 1);
+    s = Sprite_Data(index);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_width, 2);
+    EXPECT_EQ(s->m_height, 3);
+    EXPECT_EQ(Call("sprite_get_number", {ref}).Num(), 2);
+}
