@@ -298,12 +298,6 @@ void SurfaceCopyDrawn(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx
     rs.SetRenderState(RS_CULL_MODE, 0);
     rs.SetRenderState(RS_FOG_ENABLE, 0);
     rs.SetRenderState(RS_COLOUR_WRITE, 15);
-    float world[16], identity[16];
-    GR_Matrix_Get(MATRIX_WORLD, world);
-    Matrix_Identity(identity);
-    GR_Matrix_Set(MATRIX_WORLD, identity);
-    const GR_UserShader* shader = g_Render.shaders.current;
-    GR_Batch_SetShader(nullptr);
     // The draw writes into the destination alone. The other slots of the set
     // game code bound (surface_set_target_ext) are let go for it: a source
     // bound in one of them could not be sampled, and the copy would be white.
@@ -311,12 +305,10 @@ void SurfaceCopyDrawn(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx
     GRTexture** colour = g_Render.targets.stack[g_Render.targets.depth].colour;
     for (int32_t slot = 1; slot <= kSurfaceExtraSlots; ++slot)
         if ((extra[slot - 1] = colour[slot])) GR_Target_Set(slot, nullptr);
-    GR_Texture_CopyRect(GR_Texture_GetNative(Surface_GetTextureId(dst)), x, y, GR_Texture_GetNative(Surface_GetTextureId(src)),
-                        sx, sy, sw, sh);
+    GR_Texture_CopyRectPlain(GR_Texture_GetNative(Surface_GetTextureId(dst)), x, y,
+                             GR_Texture_GetNative(Surface_GetTextureId(src)), sx, sy, sw, sh);
     for (int32_t slot = 1; slot <= kSurfaceExtraSlots; ++slot)
         if (extra[slot - 1]) GR_Target_Set(slot, extra[slot - 1]);
-    GR_Batch_SetShader(shader);
-    GR_Matrix_Set(MATRIX_WORLD, world);
 }
 
 // surface_copy / surface_copy_part: the source rectangle copied unchanged into the destination.

@@ -75,15 +75,7 @@ bool PixelCopy_DrawIntoMultisampled(GRTexture* t, const void* pixels, int32_t x,
     StateBlock_SetRenderState(RS_CULL_MODE, 0);
     StateBlock_SetRenderState(RS_FOG_ENABLE, 0);
     StateBlock_SetRenderState(RS_COLOUR_WRITE, 15);
-    float world[16], identity[16];
-    GR_Matrix_Get(MATRIX_WORLD, world);
-    Matrix_Identity(identity);
-    GR_Matrix_Set(MATRIX_WORLD, identity);
-    const GR_UserShader* shader = g_Render.shaders.current;
-    GR_Batch_SetShader(nullptr);
-    GR_Texture_CopyRect(t, x, y, block, 0, 0, w, h);
-    GR_Batch_SetShader(shader);
-    GR_Matrix_Set(MATRIX_WORLD, world);
+    GR_Texture_CopyRectPlain(t, x, y, block, 0, 0, w, h);
     StateBlock_Restore();
     GR_Target_Pop();
     GR_Texture_FreeNative(block);
@@ -228,6 +220,20 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
     g_Render.view = savedView;
     g_Render.projection = savedProjection;
     GR_SetViewport(g_Render.view.viewportX, g_Render.view.viewportY, g_Render.view.viewportW, g_Render.view.viewportH);
+}
+
+void GR_Texture_CopyRectPlain(GRTexture* destination, int32_t x, int32_t y, GRTexture* source, int32_t sx, int32_t sy,
+                              int32_t sw, int32_t sh)
+{
+    float world[16], identity[16];
+    GR_Matrix_Get(MATRIX_WORLD, world);
+    Matrix_Identity(identity);
+    GR_Matrix_Set(MATRIX_WORLD, identity);
+    const GR_UserShader* shader = g_Render.shaders.current;
+    GR_Batch_SetShader(nullptr);
+    GR_Texture_CopyRect(destination, x, y, source, sx, sy, sw, sh);
+    GR_Batch_SetShader(shader);
+    GR_Matrix_Set(MATRIX_WORLD, world);
 }
 
 void GR_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h)

@@ -28,6 +28,10 @@ bool GR_CopyBox_Clip(int32_t destW, int32_t destH, int32_t sourceW, int32_t sour
 // viewport are put back afterwards.
 void GR_Texture_CopyRect(GRTexture* destination, int32_t x, int32_t y, GRTexture* source, int32_t sx, int32_t sy, int32_t sw,
                          int32_t sh);
+// The same copy with the world matrix set to identity and no shader bound, both put
+// back afterwards: the plain 1:1 copy, whatever the game set for its own drawing.
+void GR_Texture_CopyRectPlain(GRTexture* destination, int32_t x, int32_t y, GRTexture* source, int32_t sx, int32_t sy,
+                              int32_t sw, int32_t sh);
 void GR_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h);
 // Whether a surface format kind can be a texture, be sampled, drawn into and blended.
 bool GR_SurfaceFormatSupported(int32_t kind);
