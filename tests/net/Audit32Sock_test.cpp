@@ -12,31 +12,6 @@ using namespace net_test;
 namespace {
 
 struct Audit32Sock : NetBuiltinTest {
-    static std::vector<uint8_t> Audit32SockLogin()
-    {
-        std::vector<uint8_t> out;
-        PutLE(out, kClientSignature1);
-        PutLE(out, kClientSignature2);
-        PutLE(out, 16);
-        PutLE(out, 0);
-        return out;
-    }
-    static std::vector<uint8_t> Audit32SockFrame(uint8_t first, const std::vector<uint8_t>& payload, bool masked = true)
-    {
-        std::vector<uint8_t> f{first};
-        const uint8_t mask = masked ? 0x80 : 0;
-        if (payload.size() <= 125) {
-            f.push_back(static_cast<uint8_t>(mask | payload.size()));
-        } else {
-            f.push_back(mask | 126);
-            f.push_back(static_cast<uint8_t>(payload.size() >> 8));
-            f.push_back(static_cast<uint8_t>(payload.size()));
-        }
-        const uint8_t key[4] = {0xA1, 0x07, 0x5C, 0xE3};
-        if (masked) f.insert(f.end(), key, key + 4);
-        for (size_t i = 0; i < payload.size(); ++i) f.push_back(masked ? payload[i] ^ key[i & 3] : payload[i]);
-        return f;
-    }
     static void Audit32SockAppend(std::vector<uint8_t>& to, const std::vector<uint8_t>& more)
     {
         to.insert(to.end(), more.begin(), more.end());
@@ -73,10 +48,10 @@ TEST_F(Audit32Sock, ABrowserLikeClientOnANonRawWebSocketServer)
     EXPECT_TRUE(EventsOfType(1).empty());
 
     // The login reply in two fragments with a ping between them.
-    const std::vector<uint8_t> login = Audit32SockLogin();
-    std::vector<uint8_t> bytes = Audit32SockFrame(0x02, {login.begin(), login.begin() + 5});
-    Audit32SockAppend(bytes, Audit32SockFrame(0x89, Bytes("hi")));
-    Audit32SockAppend(bytes, Audit32SockFrame(0x80, {login.begin() + 5, login.end()}));
+    const std::vector<uint8_t> login = ClientLoginReply();
+    std::vector<uint8_t> bytes = WsClientFrame(0x02, {login.begin(), login.begin() + 5});
+    Audit32SockAppend(bytes, WsClientFrame(0x89, Bytes("hi")));
+    Audit32SockAppend(bytes, WsClientFrame(0x80, {login.begin() + 5, login.end()}));
     RawWrite(fd, bytes);
     const std::vector<uint8_t> pong = RawRead(fd, 4);
     EXPECT_EQ(pong, (std::vector<uint8_t>{0x8A, 2, 'h', 'i'}));
@@ -93,8 +68,8 @@ TEST_F(Audit32Sock, ABrowserLikeClientOnANonRawWebSocketServer)
     Audit32SockAppend(packets, Framed(Bytes("second")));
     Audit32SockAppend(packets, Framed({}));
     const size_t cut = packets.size() - 14;
-    bytes = Audit32SockFrame(0x81, {packets.begin(), packets.begin() + static_cast<long>(cut)});
-    Audit32SockAppend(bytes, Audit32SockFrame(0x82, {packets.begin() + static_cast<long>(cut), packets.end()}));
+    bytes = WsClientFrame(0x81, {packets.begin(), packets.begin() + static_cast<long>(cut)});
+    Audit32SockAppend(bytes, WsClientFrame(0x82, {packets.begin() + static_cast<long>(cut), packets.end()}));
     RawWrite(fd, bytes);
     ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 3; }));
     const std::vector<Event> data = EventsOfType(3);
@@ -107,7 +82,7 @@ TEST_F(Audit32Sock, ABrowserLikeClientOnANonRawWebSocketServer)
     EXPECT_EQ(data[0].N("id"), accepted);
 
     // The close with its status: echoed, then the connection ends.
-    RawWrite(fd, Audit32SockFrame(0x88, {0x03, 0xE9}));
+    RawWrite(fd, WsClientFrame(0x88, {0x03, 0xE9}));
     const std::vector<uint8_t> closing = RawRead(fd, 4);
     EXPECT_EQ(closing, (std::vector<uint8_t>{0x88, 2, 0x03, 0xE9}));
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
@@ -137,7 +112,7 @@ TEST_F(Audit32Sock, StreamsOfImpossibleLengthsAndBadMagic)
         Events().clear();
         const int fd = RawConnect(port);
         EXPECT_EQ(RawRead(fd, kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
-        RawWrite(fd, Audit32SockLogin());
+        RawWrite(fd, ClientLoginReply());
         EXPECT_EQ(RawRead(fd, 12).size(), 12u);
         ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
         ConsoleCapture console;
@@ -180,11 +155,11 @@ TEST_F(Audit32Sock, PacketsCutAtRandomOverRealStreams)
             const std::vector<uint8_t> head = RawRead(fd, 129);
             ASSERT_EQ(head.size(), 129u);
             EXPECT_EQ(RawRead(fd, 2 + kNetGreetingSize).size(), 2u + kNetGreetingSize);
-            RawWrite(fd, Audit32SockFrame(0x82, Audit32SockLogin()));
+            RawWrite(fd, WsClientFrame(0x82, ClientLoginReply()));
             EXPECT_EQ(RawRead(fd, 14).size(), 14u);
         } else {
             EXPECT_EQ(RawRead(fd, kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
-            RawWrite(fd, Audit32SockLogin());
+            RawWrite(fd, ClientLoginReply());
             EXPECT_EQ(RawRead(fd, 12).size(), 12u);
         }
         ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
@@ -211,10 +186,10 @@ TEST_F(Audit32Sock, PacketsCutAtRandomOverRealStreams)
                 // Some messages in two fragments.
                 if (message.size() > 2 && next() % 2) {
                     const size_t half = message.size() / 2;
-                    Audit32SockAppend(wire, Audit32SockFrame(0x02, {message.begin(), message.begin() + long(half)}));
-                    Audit32SockAppend(wire, Audit32SockFrame(0x80, {message.begin() + long(half), message.end()}));
+                    Audit32SockAppend(wire, WsClientFrame(0x02, {message.begin(), message.begin() + long(half)}));
+                    Audit32SockAppend(wire, WsClientFrame(0x80, {message.begin() + long(half), message.end()}));
                 } else {
-                    Audit32SockAppend(wire, Audit32SockFrame(0x82, message));
+                    Audit32SockAppend(wire, WsClientFrame(0x82, message));
                 }
             } else {
                 Audit32SockAppend(wire, message);

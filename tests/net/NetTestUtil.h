@@ -166,6 +166,37 @@ inline std::vector<uint8_t> Framed(const std::vector<uint8_t>& payload)
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// The reply a client of ours sends to a server's login: both signatures, the
+// header size and no flags.
+inline std::vector<uint8_t> ClientLoginReply()
+{
+    std::vector<uint8_t> out;
+    PutLE(out, kClientSignature1);
+    PutLE(out, kClientSignature2);
+    PutLE(out, 16);
+    PutLE(out, 0);
+    return out;
+}
+
+// A web-socket frame as a client sends it: the first byte as given, the
+// length in one or three bytes, and the payload masked unless told not to.
+inline std::vector<uint8_t> WsClientFrame(uint8_t first, const std::vector<uint8_t>& payload, bool masked = true)
+{
+    std::vector<uint8_t> f{first};
+    const uint8_t mask = masked ? 0x80 : 0;
+    if (payload.size() <= 125) {
+        f.push_back(static_cast<uint8_t>(mask | payload.size()));
+    } else {
+        f.push_back(mask | 126);
+        f.push_back(static_cast<uint8_t>(payload.size() >> 8));
+        f.push_back(static_cast<uint8_t>(payload.size()));
+    }
+    const uint8_t key[4] = {0x12, 0x34, 0x56, 0x78};
+    if (masked) f.insert(f.end(), key, key + 4);
+    for (size_t i = 0; i < payload.size(); ++i) f.push_back(masked ? payload[i] ^ key[i & 3] : payload[i]);
+    return f;
+}
+
 inline int32_t NewSocket(int32_t type) { return Network_NewSocket(type); }
 
 // A plain IPv4 socket bound to an ephemeral loopback port (a listening one

@@ -231,23 +231,6 @@ TEST(WebSocketFrames, HeaderSizeFollowsTheLength)
     }
 }
 
-std::vector<uint8_t> ClientFrame(uint8_t first, const std::vector<uint8_t>& payload, bool masked = true)
-{
-    std::vector<uint8_t> f{first};
-    const uint8_t mask = masked ? 0x80 : 0;
-    if (payload.size() <= 125) {
-        f.push_back(static_cast<uint8_t>(mask | payload.size()));
-    } else {
-        f.push_back(mask | 126);
-        f.push_back(static_cast<uint8_t>(payload.size() >> 8));
-        f.push_back(static_cast<uint8_t>(payload.size()));
-    }
-    const uint8_t key[4] = {0x12, 0x34, 0x56, 0x78};
-    if (masked) f.insert(f.end(), key, key + 4);
-    for (size_t i = 0; i < payload.size(); ++i) f.push_back(masked ? payload[i] ^ key[i & 3] : payload[i]);
-    return f;
-}
-
 std::string UpgradeRequest(const char* upgradeName = "Upgrade")
 {
     return std::string("GET /chat HTTP/1.1\r\nHost: localhost\r\n") + upgradeName +
@@ -261,18 +244,19 @@ TEST_F(ServerTest, WebSocketUpgradeThenFragmentsMakeOneMessage)
     StartServer(server, SOCKET_WS, true);
     const int fd = RawConnect(PortOf(server));
     RawWrite(fd, Bytes(UpgradeRequest()));
-    const std::string expected = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                 "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
+    const std::string expected =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
     const std::vector<uint8_t> reply = RawRead(fd, expected.size());
     EXPECT_EQ(std::string(reply.begin(), reply.end()), expected);
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
 
     // Three fragments (text, continuation, final continuation), one unmasked
     // frame in between that is dropped and counted.
-    std::vector<uint8_t> bytes = ClientFrame(0x01, Bytes("one "));
-    const std::vector<uint8_t> unmasked = ClientFrame(0x82, Bytes("bad"), false);
+    std::vector<uint8_t> bytes = WsClientFrame(0x01, Bytes("one "));
+    const std::vector<uint8_t> unmasked = WsClientFrame(0x82, Bytes("bad"), false);
     bytes.insert(bytes.end(), unmasked.begin(), unmasked.end());
-    for (const auto& f : {ClientFrame(0x00, Bytes("two ")), ClientFrame(0x80, Bytes("three"))})
+    for (const auto& f : {WsClientFrame(0x00, Bytes("two ")), WsClientFrame(0x80, Bytes("three"))})
         bytes.insert(bytes.end(), f.begin(), f.end());
     // Sent in two writes cut inside a frame.
     RawWrite(fd, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 9));
@@ -327,7 +311,7 @@ TEST_F(ServerTest, FrameRightBehindTheUpgradeRequestIsDelivered)
     StartServer(server, SOCKET_WS, true);
     const std::string request = UpgradeRequest();
     std::vector<uint8_t> bytes = Bytes(request);
-    const std::vector<uint8_t> frame = ClientFrame(0x82, Bytes("first"));
+    const std::vector<uint8_t> frame = WsClientFrame(0x82, Bytes("first"));
     bytes.insert(bytes.end(), frame.begin(), frame.end());
     for (size_t cut : {bytes.size(), size_t(40), request.size() - 1, request.size() + 3}) {
         SCOPED_TRACE(cut);
@@ -335,7 +319,8 @@ TEST_F(ServerTest, FrameRightBehindTheUpgradeRequestIsDelivered)
         const int fd = RawConnect(PortOf(server));
         RawWrite(fd, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut)));
         for (int i = 0; i < 5; ++i) Network_Update();
-        if (cut < bytes.size()) RawWrite(fd, std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(cut), bytes.end()));
+        if (cut < bytes.size())
+            RawWrite(fd, std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(cut), bytes.end()));
         const std::vector<uint8_t> reply = RawRead(fd, 12);
         EXPECT_EQ(std::string(reply.begin(), reply.end()), "HTTP/1.1 101");
         ASSERT_TRUE(PumpUntil([] { return !EventsOfType(3).empty(); }));

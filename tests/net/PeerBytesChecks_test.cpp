@@ -11,16 +11,6 @@ using namespace net_test;
 
 namespace {
 
-std::vector<uint8_t> Audit20LoginReply()
-{
-    std::vector<uint8_t> out;
-    PutLE(out, kClientSignature1);
-    PutLE(out, kClientSignature2);
-    PutLE(out, 16);
-    PutLE(out, 0);
-    return out;
-}
-
 struct Audit20Net_Peers : NetBuiltinTest {
     // A non-raw stream server of ours; its port.
     int32_t Audit20Server(double& server, int32_t maxClients = 8)
@@ -36,7 +26,7 @@ struct Audit20Net_Peers : NetBuiltinTest {
         const int fd = RawConnect(port, host);
         EXPECT_EQ(RawRead(fd, kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
         Events().clear();
-        RawWrite(fd, Audit20LoginReply());
+        RawWrite(fd, ClientLoginReply());
         EXPECT_EQ(RawRead(fd, 12).size(), 12u);
         EXPECT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
         accepted = EventsOfType(1).empty() ? -1 : EventsOfType(1)[0].N("socket");
@@ -290,7 +280,7 @@ int Audit20Net_Peers::Audit20WebSocketLogin(double& accepted)
     }
     EXPECT_EQ(Audit20ReadFrame(fd).size(), static_cast<size_t>(kNetGreetingSize));
     Events().clear();
-    RawWrite(fd, Audit20Frame(2, true, Audit20LoginReply()));
+    RawWrite(fd, Audit20Frame(2, true, ClientLoginReply()));
     EXPECT_EQ(Audit20ReadFrame(fd).size(), 12u);
     if (!PumpUntil([] { return !EventsOfType(1).empty(); })) {
         ADD_FAILURE() << "no connection event for the web-socket client";
