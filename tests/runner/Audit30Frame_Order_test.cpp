@@ -49,39 +49,11 @@ std::vector<std::string> g_audit30FrameLog;
 // What an event does besides logging itself: self, event type, sub-kind.
 std::function<void(CInstance*, int32_t, int32_t)> g_audit30FrameAct;
 
-std::string Audit30Frame_Name(int32_t type, int32_t sub)
-{
-    switch (type) {
-    case EVENT_CREATE: return "create";
-    case EVENT_ALARM: return "alarm";
-    case EVENT_STEP: return sub == STEP_BEGIN ? "begin" : sub == STEP_END ? "end" : "step";
-    case EVENT_DRAW: return "draw";
-    case EVENT_CLEANUP: return "cleanup";
-    case EVENT_OTHER:
-        return sub == OTHER_GAME_START   ? "gamestart"
-               : sub == OTHER_GAME_END   ? "gameend"
-               : sub == OTHER_ROOM_START ? "roomstart"
-               : sub == OTHER_ROOM_END   ? "roomend"
-                                         : "other";
-    default: return "?";
-    }
-}
-
 void Audit30Frame_Event(CInstance* self, CInstance*)
 {
     g_audit30FrameLog.push_back(std::to_string(g_RunState.roomIndex) + ":" + std::to_string(self->m_id % 10) + ":" +
-                                Audit30Frame_Name(g_CurrentEventType, g_CurrentEventNumber));
+                                EventGame_KindName(g_CurrentEventType, g_CurrentEventNumber));
     if (g_audit30FrameAct) g_audit30FrameAct(self, g_CurrentEventType, g_CurrentEventNumber);
-}
-
-double Audit30Frame_Variable(const char* name)
-{
-    RValue r;
-    RValue_InitUnset(&r);
-    Variable_GetBuiltIn(nullptr, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
-    const double v = RValue_AsReal(&r);
-    RValue_Release(&r);
-    return v;
 }
 
 std::vector<std::string>& Audit30Frame_RowNames()
@@ -143,7 +115,7 @@ TEST_P(Audit30Frame_ChangeFrom, TheRestOfTheStepIsSkipped)
     const std::string from = GetParam();
     Instance_FindById(100001)->SetAlarm(0, 1);
     g_audit30FrameAct = [from](CInstance* self, int32_t type, int32_t sub) {
-        if (self->m_id == 100001 && Audit30Frame_Name(type, sub) == from && g_RunState.roomIndex == 0)
+        if (self->m_id == 100001 && EventGame_KindName(type, sub) == from && g_RunState.roomIndex == 0)
             Call("room_goto", {Num(2)});
     };
     Joined();
@@ -234,8 +206,8 @@ TEST_F(Audit30Frame_Rooms, DeltaTimeFollowsSlowStepsAndFpsCountsTheSecond)
     int32_t step = 0;
     g_audit30FrameAct = [&](CInstance* self, int32_t type, int32_t sub) {
         if (self->m_id != 100001 || type != EVENT_STEP || sub != STEP_NORMAL) return;
-        deltas.push_back(Audit30Frame_Variable("delta_time"));
-        fps.push_back(Audit30Frame_Variable("fps"));
+        deltas.push_back(EventGame_Variable("delta_time"));
+        fps.push_back(EventGame_Variable("fps"));
         if (step++ == 3) clock.now += 50000;  // a slow step
     };
     for (int i = 0; i < 130; ++i) ASSERT_TRUE(Run_Step());

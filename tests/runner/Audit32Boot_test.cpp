@@ -17,27 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "Pack_Game.h"
+#include "SmallGames.h"
 #include "core/StackTrace.h"
 #include "runner/Run_Crash.h"
 
 namespace audit32boot {
 
 namespace fs = std::filesystem;
-
-struct Audit32BootFolder {
-    std::string path;
-    Audit32BootFolder()
-    {
-        char name[] = "/tmp/ostrel_a32boot_XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~Audit32BootFolder()
-    {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 std::vector<fs::path> Audit32BootReports(const fs::path& folder)
 {
@@ -46,23 +32,6 @@ std::vector<fs::path> Audit32BootReports(const fs::path& folder)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == ".crash") found.push_back(it->path());
     return found;
-}
-
-std::string Audit32BootWriteGame(const std::string& folder)
-{
-    PackGame g;
-    g.header.projectName = "Audit32Boot";
-    g.header.roomOrder = {0};
-    PackRoom room;
-    room.name = "room_only";
-    g.rooms = {room};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-    const std::string path = folder + "/game.win";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
 }
 
 struct Audit32BootCrashRun {
@@ -127,7 +96,7 @@ Audit32BootCrashRun Audit32BootCrashRunner(const std::string& folder, const std:
 // folders are made as a saved file's would be, and the path keeps one separator.
 TEST(Audit32Boot_CrashReport, FolderWithMissingParentsIsMade)
 {
-    audit32boot::Audit32BootFolder root;
+    smallgames::TempFolder root;
     ASSERT_FALSE(root.path.empty());
     StackTraceScope node("txs_Script_audit32boot", 7);
     for (const std::string tail : {"/fresh/reports", "/other/deeper/reports/"}) {
@@ -149,7 +118,7 @@ TEST(Audit32Boot_CrashReport, FolderWithMissingParentsIsMade)
 // on standard output with the other crash lines.
 TEST(Audit32Boot_CrashReport, UncreatableReportNamesTheError)
 {
-    audit32boot::Audit32BootFolder root;
+    smallgames::TempFolder root;
     ASSERT_FALSE(root.path.empty());
     const std::string blocker = root.path + "/file";
     std::ofstream(blocker) << "x";
@@ -168,9 +137,9 @@ TEST(Audit32Boot_CrashReport, UncreatableReportNamesTheError)
 // with exit code 1.
 TEST(Audit32Boot_CrashReport, RunnerCrashedInItsLoopWritesTheReportAndExitsWithOne)
 {
-    audit32boot::Audit32BootFolder root;
+    smallgames::TempFolder root;
     ASSERT_FALSE(root.path.empty());
-    const std::string game = audit32boot::Audit32BootWriteGame(root.path);
+    const std::string game = smallgames::WriteOneRoomGame(root.path, "Audit32Boot");
     const std::string save = root.path + "/fresh/save";
     const std::string named = root.path + "/dumps/a";
     struct {

@@ -46,29 +46,10 @@ constexpr const char* kAudit32LoopObjects[] = {"obj_l32", "obj_l32p"};
 std::vector<std::string> g_audit32LoopLog;
 std::function<void(CInstance*, int32_t, int32_t)> g_audit32LoopAct;
 
-std::string Audit32Loop_Name(int32_t type, int32_t sub)
-{
-    switch (type) {
-    case EVENT_CREATE: return "create";
-    case EVENT_DESTROY: return "destroy";
-    case EVENT_STEP: return sub == STEP_BEGIN ? "begin" : sub == STEP_END ? "end" : "step";
-    case EVENT_DRAW: return "draw";
-    case EVENT_CLEANUP: return "cleanup";
-    case EVENT_OTHER:
-        return sub == OTHER_GAME_START   ? "gamestart"
-               : sub == OTHER_GAME_END   ? "gameend"
-               : sub == OTHER_ROOM_START ? "roomstart"
-               : sub == OTHER_ROOM_END   ? "roomend"
-               : sub == ASYNC_NETWORKING ? "network"
-                                         : "other";
-    default: return "?";
-    }
-}
-
 void Audit32Loop_Event(CInstance* self, CInstance*)
 {
     g_audit32LoopLog.push_back(std::to_string(g_RunState.roomIndex) + ":" + std::to_string(self->m_id % 100) + ":" +
-                               Audit32Loop_Name(g_CurrentEventType, g_CurrentEventNumber));
+                               EventGame_KindName(g_CurrentEventType, g_CurrentEventNumber));
     if (g_audit32LoopAct) g_audit32LoopAct(self, g_CurrentEventType, g_CurrentEventNumber);
 }
 
@@ -76,16 +57,6 @@ std::vector<std::string>& Audit32Loop_RowNames()
 {
     static std::vector<std::string> names = EventRows_Names(kAudit32LoopObjects, kAudit32LoopEvents);
     return names;
-}
-
-double Audit32Loop_Variable(const char* name)
-{
-    RValue r;
-    RValue_InitUnset(&r);
-    Variable_GetBuiltIn(nullptr, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
-    const double v = RValue_AsReal(&r);
-    RValue_Release(&r);
-    return v;
 }
 
 // Room 0: 100001 (plain) and 100002 (persistent); room 1: 100003; room 2: 100004.
@@ -247,7 +218,7 @@ TEST_F(Audit32Loop, GameSpeedChangedInTheRoom)
         clock.now += work;
         ASSERT_TRUE(Run_Step());
         frames.push_back(clock.now - before);
-        deltas.push_back(Audit32Loop_Variable("delta_time"));
+        deltas.push_back(EventGame_Variable("delta_time"));
     };
     for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(frame(0));
     Call("game_set_speed", {Num(30), Num(0)});

@@ -19,6 +19,9 @@
 #include "Pack_Game.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"
+#include "core/RValue.h"
+#include "core/Variable_BuiltIn.h"
+#include "objects/Event_Kinds.h"
 #include "render/Graphics_FreeTextures.h"
 #include "render/Render_State.h"
 #include "runner/Run_FrameClock.h"
@@ -76,6 +79,38 @@ inline PackRoom EventGame_Room(const char* name, int32_t width, int32_t height,
     }
     r.instances = std::move(instances);
     return r;
+}
+
+// The short name an event logs itself by: "create", "begin", "roomend" and so on.
+inline std::string EventGame_KindName(int32_t type, int32_t sub)
+{
+    switch (type) {
+    case EVENT_CREATE: return "create";
+    case EVENT_DESTROY: return "destroy";
+    case EVENT_ALARM: return "alarm";
+    case EVENT_STEP: return sub == STEP_BEGIN ? "begin" : sub == STEP_END ? "end" : "step";
+    case EVENT_DRAW: return "draw";
+    case EVENT_CLEANUP: return "cleanup";
+    case EVENT_OTHER:
+        return sub == OTHER_GAME_START   ? "gamestart"
+               : sub == OTHER_GAME_END   ? "gameend"
+               : sub == OTHER_ROOM_START ? "roomstart"
+               : sub == OTHER_ROOM_END   ? "roomend"
+               : sub == ASYNC_NETWORKING ? "network"
+                                         : "other";
+    default: return "?";
+    }
+}
+
+// A global built-in variable (fps, delta_time, room_speed ...) as a number.
+inline double EventGame_Variable(const char* name)
+{
+    RValue r;
+    RValue_InitUnset(&r);
+    Variable_GetBuiltIn(nullptr, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
+    const double v = RValue_AsReal(&r);
+    RValue_Release(&r);
+    return v;
 }
 
 struct RunnerEventGameTest : testing::Test {

@@ -1,10 +1,14 @@
-// Small writer-built games shared by the runner's start-up and unload tests.
+// Small writer-built games shared by the runner's start-up and unload tests, and a
+// temporary folder to write them into.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,46 @@ inline std::vector<uint8_t> GameWithoutRooms()
         at += 8 + length;
     }
     return file;
+}
+
+// A fresh folder below /tmp, removed with all it holds at the end of the scope;
+// the path is empty when it could not be made.
+struct TempFolder {
+    std::string path;
+    TempFolder()
+    {
+        char name[] = "/tmp/ostrel_game_XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
+
+// A game of one empty room written to folder/game.win; its path.
+inline std::string WriteOneRoomGame(const std::string& folder, const char* projectName, uint8_t debugDisable = 0)
+{
+    PackGame g;
+    g.header.projectName = projectName;
+    g.header.debugDisable = debugDisable;
+    g.header.roomOrder = {0};
+    PackRoom room;
+    room.name = "room_only";
+    g.rooms = {room};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
+    const std::string path = folder + "/game.win";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    return path;
 }
 
 }  // namespace smallgames

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "Pack_Game.h"
+#include "SmallGames.h"
 #include "runner/Run_GameChange.h"
 
 namespace switchlines {
@@ -21,40 +21,6 @@ namespace switchlines {
 // The real runner with these arguments.
 ChildRun RunRunner(const std::string& arguments) { return RunChildProcess(OSTREL_EXECUTABLE, arguments); }
 
-struct TempFolder {
-    std::string path;
-    TempFolder()
-    {
-        char name[] = "/tmp/ostrel_switch_XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
-std::string WriteGame(const std::string& folder, uint8_t debugDisable)
-{
-    PackGame g;
-    g.header.projectName = "SwitchLines";
-    g.header.debugDisable = debugDisable;
-    g.header.roomOrder = {0};
-    PackRoom room;
-    room.name = "room_only";
-    g.rooms = {room};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-    const std::string path = folder + "/game.win";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f) {
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    return path;
-}
 
 }  // namespace switchlines
 
@@ -66,9 +32,9 @@ TEST(Audit26Start_ProfileDump, AGameThatDisablesDebuggingSaysNoReportIsWritten)
     const std::string refusal = "-profiledump: the game's data disables debugging; no profile is written to ";
     for (const uint8_t debugDisable : {uint8_t(1), uint8_t(0)}) {
         SCOPED_TRACE(static_cast<int>(debugDisable));
-        switchlines::TempFolder folder;
+        smallgames::TempFolder folder;
         ASSERT_FALSE(folder.path.empty());
-        const std::string game = switchlines::WriteGame(folder.path, debugDisable);
+        const std::string game = smallgames::WriteOneRoomGame(folder.path, "SwitchLines", debugDisable);
         const std::string report = folder.path + "/profile.txt";
         const ChildRun r = switchlines::RunRunner("-game " + game + " -headless -savedir " + folder.path +
                                                   "/save -profiledump " + report + " 0");
@@ -91,7 +57,7 @@ TEST(Audit26Start_ProfileDump, AGameThatDisablesDebuggingSaysNoReportIsWritten)
 // waiting for the stray one.
 TEST(Audit26Start_GameChange, TheFirstRunnerDoesNotWaitForAStrayProcessOfTheChain)
 {
-    switchlines::TempFolder folder;
+    smallgames::TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
     const std::string strayPid = folder.path + "/stray.pid";
     fflush(stdout);
