@@ -3,7 +3,9 @@
 // trimmed page entry (batched and per-tile paths alike), drawn by
 // draw_tilemap and by a layer with an offset; the quads a view reserves;
 // bad words, frames and tile sets drawing nothing; and draw_tile with the
-// global mask and a negative frame.
+// global mask and a negative frame. A map at a fractional place fills the
+// view to its first and last rows and columns where a view edge meets a cell
+// edge.
 #include "render/Graphics_Primitive.h"
 #include "render/Render_State.h"
 #include "scene/Draw_Tilemap.h"
@@ -15,6 +17,7 @@
 
 using namespace drawtest;
 using testval::Num;
+using testval::Str;
 using namespace tiletest;
 
 namespace {
@@ -64,6 +67,17 @@ protected:
             e.sourceHeight = e.targetHeight = 4;
         }
         set->m_pageEntry = e;
+    }
+    // A 20 x 20 map of yellow tiles (4 x 4 pixels) at (x, y), made and
+    // filled through the built-ins.
+    int32_t YellowMap(double x, double y)
+    {
+        RValue r = CallBuiltin("layer_tilemap_create", {Str("Tiles"), Num(x), Num(y), Num(tileset), Num(20), Num(20)});
+        const int32_t id = static_cast<int32_t>(r.bits & 0xFFFFFFFFu);
+        RValue_Release(&r);
+        RValue c = CallBuiltin("tilemap_clear", {Num(id), Num(2)});
+        RValue_Release(&c);
+        return id;
     }
     // A 4 x 2 map: plain, mirrored, flipped and rotated tile 1; then tile 2,
     // an index past the tile set, the largest index and an empty cell.
@@ -210,6 +224,36 @@ TEST_F(TilemapDrawTest, DrawTileWithMaskFramesAndBadIndices)
     EXPECT_EQ(Quadrants(p, 20, 4), (std::vector<uint32_t>(4, kTmYellow)));
     EXPECT_EQ(Quadrants(p, 20, 12), (std::vector<uint32_t>{kTmR, kTmG, kTmB, kTmW}));
     EXPECT_NE(errors.Text().find("draw_tile() - tile index outside tile set count"), std::string::npos);
+}
+
+TEST_F(TilemapDrawTest, AMapAtAFractionFillsTheViewToItsEdges)
+{
+    const struct {
+        float mapX, mapY, viewX, viewY;
+        const char* what;
+    } cases[] = {
+        // The view's left and top edges on a cell edge of the map cut to
+        // whole pixels: the first column and row are the previous cells'.
+        {0.75f, 0.75f, 8, 8, "map at +0.75, view on a cell edge"},
+        {8.6f, 4.9f, 12, 8, "map at +8.6/+4.9"},
+        // The view's right and bottom edges just past a cell edge.
+        {-0.75f, -0.75f, 7.8f, 7.8f, "map at -0.75, view at 7.8"},
+        {0.25f, 0.25f, 8, 8, "map at +0.25"},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) Use(TmSource::TrimmedEntry);
+        for (const auto& c : cases) {
+            const int32_t id = YellowMap(c.mapX, c.mapY);
+            ClearTo(kTmBlack);
+            Room_DrawLayers(View(c.viewX, c.viewY));
+            const auto p = Frame("a32tile_edges");
+            const auto yellow = static_cast<int64_t>(std::count(p.begin(), p.end(), kTmYellow));
+            EXPECT_EQ(yellow, int64_t{W} * H) << c.what << (pass ? " (trimmed)" : " (own texture)") << ": " << std::hex
+                                              << At(p, 0, 0) << " " << At(p, W - 1, H - 1);
+            RValue r = CallBuiltin("layer_tilemap_destroy", {Num(id)});
+            RValue_Release(&r);
+        }
+    }
 }
 
 }  // namespace
