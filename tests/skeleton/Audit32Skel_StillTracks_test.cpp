@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Builtins.h"
-#include "RunnerRoomGame.h"
 #include "ScreenPixel.h"
+#include "SkeletonScreenGame.h"
 #include "TestValues.h"
 #include "core/Conversions.h"
 #include "objects/Instance.h"
@@ -23,7 +23,7 @@ using testval::Str;
 
 constexpr uint32_t kAudit32StillGreen = 0x00FF00, kAudit32StillRed = 0x0000FF;
 
-struct Audit32Skel_StillTracks : RunnerRoomGameTest {
+struct Audit32Skel_StillTracks : skelscreen::SkeletonScreenGameTest {
     Audit32Skel_StillTracks() { projectName = "SkeletonStillTracks"; }
     void TearDown() override
     {
@@ -33,49 +33,17 @@ struct Audit32Skel_StillTracks : RunnerRoomGameTest {
         Skel_SetYDown(false);
         SkelAtlas_SetHooks(nullptr, nullptr);
     }
-    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
-    {
-        RValue r = CallBuiltin(name, std::move(args), self, self);
-        const double v = RValue_ToReal(&r);
-        RValue_Release(&r);
-        return v;
-    }
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::filesystem::create_directories(folder + "/save");
-        FILE* f = fopen((folder + "/save/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    // One slot showing "head" (16 x 16 red); "eye" (32 x 16 green). "swap"
-    // shows "eye" from its start; "move" moves the root 20 to the right.
+    // "head" red, "eye" green. "swap" shows "eye" from its start; "move"
+    // moves the root 20 to the right.
     int32_t AddSkeleton()
     {
-        std::string page = "RAW ";
-        const int32_t w = 64, h = 32;
-        page.append(reinterpret_cast<const char*>(&w), 4);
-        page.append(reinterpret_cast<const char*>(&h), 4);
-        page.append(4, '\0');
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t c = x >= 16 ? 0xFF00FF00u : 0xFF0000FFu;
-                page.append(reinterpret_cast<const char*>(&c), 4);
-            }
-        Write("still.png", page);
-        Write("still.atlas",
-              "\nstill.png\nsize: 64, 32\nhead\n  xy: 0, 0\n  size: 16, 16\neye\n  xy: 16, 0\n  size: 32, 16\n");
-        Write("still.json", R"({"bones": [{"name": "root"}],
-          "slots": [{"name": "s", "bone": "root", "attachment": "head"}],
-          "skins": [{"name": "default", "attachments": {"s": {
-            "head": {"width": 16, "height": 16}, "eye": {"width": 32, "height": 16}}}}],
-          "animations": {
+        return AddHeadEyeSkeleton(
+            "still", [](int32_t x, int32_t) { return x >= 16 ? 0xFF00FF00u : 0xFF0000FFu; },
+            R"({
             "idle": {"bones": {"root": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}}},
             "swap": {"slots": {"s": {"attachment": [{"time": 0, "name": "eye"}]}},
                      "bones": {"root": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}}},
-            "move": {"bones": {"root": {"translate": [{"time": 0, "x": 20, "y": 0}, {"time": 1, "x": 20, "y": 0}]}}}}})");
-        return int32_t(Real("sprite_add", {Str("still.json"), testval::Num(1), testval::Num(0), testval::Num(0),
-                                           testval::Num(0), testval::Num(0)}));
+            "move": {"bones": {"root": {"translate": [{"time": 0, "x": 20, "y": 0}, {"time": 1, "x": 20, "y": 0}]}}}})");
     }
 };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Builtins.h"
-#include "RunnerRoomGame.h"
+#include "SkeletonScreenGame.h"
 #include "ScreenPixel.h"
 #include "TestValues.h"
 #include "core/Conversions.h"
@@ -24,7 +24,7 @@ using namespace runnerroom;
 
 constexpr uint32_t kOnRed = 0x0000FF, kOnBlue = 0xFF0000, kOnGreen = 0x00FF00, kOnBlack = 0x000000;
 
-struct Audit25Skel_ScreenDraw : RunnerRoomGameTest {
+struct Audit25Skel_ScreenDraw : skelscreen::SkeletonScreenGameTest {
     Audit25Skel_ScreenDraw()
     {
         projectName = "SkeletonScreenDraw";
@@ -40,44 +40,12 @@ struct Audit25Skel_ScreenDraw : RunnerRoomGameTest {
         g.rooms.push_back(second);
         g.header.roomOrder = {0, 1};
     }
-    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
-    {
-        RValue r = CallBuiltin(name, std::move(args), self, self);
-        const double v = RValue_ToReal(&r);
-        RValue_Release(&r);
-        return v;
-    }
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::filesystem::create_directories(folder + "/save");
-        FILE* f = fopen((folder + "/save/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    // One bone, one slot showing "head" (16 x 16, its upper half red, its
-    // lower half blue); "eye" (32 x 16) green. The page is a "RAW " image.
+    // "head" with its upper half red and its lower half blue; "eye" green.
     int32_t AddSkeleton()
     {
-        std::string page = "RAW ";
-        const int32_t w = 64, h = 32;
-        page.append(reinterpret_cast<const char*>(&w), 4);
-        page.append(reinterpret_cast<const char*>(&h), 4);
-        page.append(4, '\0');
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t c = x >= 16 ? 0xFF00FF00u : (y < 8 ? 0xFF0000FFu : 0xFFFF0000u);
-                page.append(reinterpret_cast<const char*>(&c), 4);
-            }
-        Write("upright.png", page);
-        Write("upright.atlas",
-              "\nupright.png\nsize: 64, 32\nhead\n  xy: 0, 0\n  size: 16, 16\neye\n  xy: 16, 0\n  size: 32, 16\n");
-        Write("upright.json", R"({"bones": [{"name": "root"}],
-          "slots": [{"name": "s", "bone": "root", "attachment": "head"}],
-          "skins": [{"name": "default", "attachments": {"s": {
-            "head": {"width": 16, "height": 16}, "eye": {"width": 32, "height": 16}}}}],
-          "animations": {"idle": {}}})");
-        return int32_t(Real("sprite_add", {testval::Str("upright.json"), testval::Num(1), testval::Num(0), testval::Num(0), testval::Num(0), testval::Num(0)}));
+        return AddHeadEyeSkeleton(
+            "upright", [](int32_t x, int32_t y) { return x >= 16 ? 0xFF00FF00u : (y < 8 ? 0xFF0000FFu : 0xFFFF0000u); },
+            R"({"idle": {}})");
     }
 };
 
