@@ -8,6 +8,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "../skeleton/SkeletonFixtures.h"
+#include "../skeleton/SkeletonGame.h"
 #include "../skeleton/SkeletonSprites.h"
 #include "Builtins.h"
 #include "core/Code_Function.h"
@@ -29,31 +30,14 @@ int g_Audit32SprSkelEvents = 0;
 
 void Audit32SprSkel_OnEvent(CInstance*, CInstance*) { ++g_Audit32SprSkelEvents; }
 
-struct Audit32SprSkelDraw : GameTest {
+struct Audit32SprSkelDraw : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_UPDATE, Audit32SprSkel_OnEvent}}}}));
-        room->m_speed = 30;
-        Sprite_InstallHooks();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_ErrorSuppress = true;
+        ASSERT_NO_FATAL_FAILURE(
+            LoadSkeletonGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_UPDATE, Audit32SprSkel_OnEvent}}}}));
         g_ErrorFlag = false;
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 30.0; };
         g_Audit32SprSkelEvents = 0;
-    }
-    void TearDown() override
-    {
-        g_DrawCurrentInstance = nullptr;
-        g_ErrorSuppress = false;
-        g_pSkeletonGameFps = nullptr;
-        Function_Free();
-        GameTest::TearDown();
-        Sprite_Init();
-        Skel_SetYDown(false);
     }
     static RValue Real(double d)
     {
