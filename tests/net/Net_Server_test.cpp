@@ -10,16 +10,6 @@ using namespace net_test;
 
 namespace {
 
-std::vector<uint8_t> LoginReply()
-{
-    std::vector<uint8_t> out;
-    PutLE(out, kClientSignature1);
-    PutLE(out, kClientSignature2);
-    PutLE(out, 16);
-    PutLE(out, 0);
-    return out;
-}
-
 std::vector<uint8_t> Greeting() { return std::vector<uint8_t>(kNetGreeting, kNetGreeting + kNetGreetingSize); }
 
 // A raw client that has passed the engine's login with a non-raw server.
@@ -27,7 +17,7 @@ int LoggedInClient(int32_t port, const char* host = "127.0.0.1")
 {
     const int fd = RawConnect(port, host);
     EXPECT_EQ(RawRead(fd, kNetGreetingSize), Greeting());
-    RawWrite(fd, LoginReply());
+    RawWrite(fd, ClientLoginReply());
     EXPECT_EQ(RawRead(fd, 12).size(), 12u);
     return fd;
 }
@@ -123,7 +113,7 @@ TEST_F(ServerTest, HandshakeFailsOnAnythingButTheExactGreeting)
         EXPECT_EQ(r, c.result);
         EXPECT_NE(std::string(console.Text()).find(c.line), std::string::npos) << console.Text();
         if (c.greeting == Greeting()) {
-            EXPECT_EQ(login, LoginReply());
+            EXPECT_EQ(login, ClientLoginReply());
         }
     }
 }
@@ -190,7 +180,7 @@ TEST_F(ServerTest, WrongLoginReplyFreesTheClientWithoutAnEvent)
     StartServer(server, SOCKET_TCP, false);
     const int fd = RawConnect(PortOf(server));
     EXPECT_EQ(RawRead(fd, kNetGreetingSize), Greeting());
-    std::vector<uint8_t> reply = LoginReply();
+    std::vector<uint8_t> reply = ClientLoginReply();
     reply[0] ^= 0xFF;
     RawWrite(fd, reply);
     EXPECT_TRUE(RawRead(fd, 1).empty());  // closed
