@@ -11,6 +11,7 @@
 #include "../skeleton/SkeletonGame.h"
 #include "../skeleton/SkeletonSprites.h"
 #include "Builtins.h"
+#include "TestValues.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "sprites/Sprite_Draw.h"
@@ -38,12 +39,6 @@ struct Audit32SprSkelDraw : skelgame::SkeletonGameTest {
             LoadSkeletonGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_UPDATE, Audit32SprSkel_OnEvent}}}}));
         g_ErrorFlag = false;
         g_Audit32SprSkelEvents = 0;
-    }
-    static RValue Real(double d)
-    {
-        RValue v;
-        RValue_InitReal(&v, d);
-        return v;
     }
     // An instance at (100, 50) showing the sprite, with its state made.
     CInstance* Make(int32_t sprite)
@@ -84,8 +79,8 @@ TEST_F(Audit32SprSkelDraw, DrawSpriteOfTheOwnSpritePosesTheInstance)
     for (const auto& d : draws) {
         SCOPED_TRACE(d.name);
         auto args = [&d](int32_t s) {
-            std::vector<RValue> v{Real(s)};
-            for (double x : d.args) v.push_back(Real(x));
+            std::vector<RValue> v{testval::Num(s)};
+            for (double x : d.args) v.push_back(testval::Num(x));
             return v;
         };
         // Its own sprite: its state is posed.
