@@ -9,7 +9,6 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/GC.h"
-#include "core/JS_Convert.h"
 #include "core/MachineStack.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
@@ -709,7 +708,7 @@ int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, Z
     // runs out; bytecode runs check their own depth.
     if ((m->m_builtin || m->m_compiled) && !MachineStack_HasRoom()) {
         Error_Report("Stack overflow detected - %s", m->m_name ? m->m_name : "<unknown>");
-        return JS_STATUS_FAILED;
+        return 1;  // failed, reported
     }
     if ((m->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT && m->m_boundSelf.pObj) self = m->m_boundSelf.pObj;
     auto* s = reinterpret_cast<CInstance*>(self);

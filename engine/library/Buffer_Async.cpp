@@ -10,7 +10,6 @@
 #include <deque>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Error.h"
@@ -30,7 +29,7 @@ struct AsyncItem {
     uint8_t* data = nullptr;  // saves: the copied bytes; loads: the bytes read
     int32_t size = -1;        // bytes to write / to load (-1 whole file)
     int32_t offset = 0;
-    int32_t dataLength = 0;   // loads: bytes read
+    int32_t dataLength = 0;  // loads: bytes read
     void* user = nullptr;
     bool skip = false;
     bool ok = false;
@@ -49,12 +48,6 @@ void FreeItems(AsyncItem* item)
     }
 }
 
-// Per buffer index, the claims of holders that copy into it on the main
-// thread once their bytes are there (asynchronous loads, http_request
-// answers): of its pending operations, the rest are holders that read its
-// block in place (a sound made from it, a zip built from it on a worker).
-std::unordered_map<int32_t, int32_t> s_copyClaims;
-
 // One load's claim on its buffer ends (delivered, refused or dropped).
 void ReleasePending(int32_t index)
 {
@@ -63,8 +56,7 @@ void ReleasePending(int32_t index)
         Buffer_CountInUse(nullptr, &capacity);
         if (index < 0 || index >= capacity)
             ErrorConsole_Output("Attempting to dec buffer ref count on buffer with invalid index %d\n", index);
-        else
-            ErrorConsole_Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
+        else ErrorConsole_Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
     }
 }
 
@@ -337,8 +329,8 @@ int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, Asy
 
 // A load request for the items, unless they mix bundle files with save data
 // (then -1 with *mixed set, and the items are gone).
-int32_t MakeLoadRequest(AsyncItem* items, const std::string& group, AsyncCompletion completion, void* user,
-                        void* extra, bool groupEnd, bool* mixed, AsyncCleanup cleanup = nullptr)
+int32_t MakeLoadRequest(AsyncItem* items, const std::string& group, AsyncCompletion completion, void* user, void* extra,
+                        bool groupEnd, bool* mixed, AsyncCleanup cleanup = nullptr)
 {
     *mixed = false;
     int32_t count = 0;
@@ -393,34 +385,6 @@ static IBuffer* RequestBuffer(int32_t index, bool otherKindPending)
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) Error_Report("Illegal Buffer Index %d", index);
     return b;
-}
-
-void Buffer_ClaimForCopy(IBuffer* b, int32_t index)
-{
-    ++b->m_pendingOperations;
-    ++s_copyClaims[index];
-}
-
-bool Buffer_ReleaseCopyClaim(int32_t index, const IBuffer* claimed)
-{
-    auto claim = s_copyClaims.find(index);
-    if (claim != s_copyClaims.end() && --claim->second <= 0) s_copyClaims.erase(claim);
-    IBuffer* b = Buffer_Get(index);
-    if (b == nullptr || (claimed != nullptr && b != claimed)) return false;
-    if (--b->m_pendingOperations < 0) {
-        ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
-        b->m_pendingOperations = 0;
-    }
-    return true;
-}
-
-int32_t Buffer_HoldersInPlace(const IBuffer* b)
-{
-    if (b->m_pendingOperations <= 0) return 0;
-    int32_t claims = 0;
-    for (const auto& [index, count] : s_copyClaims)
-        if (Buffer_Get(index) == b) claims += count;
-    return std::max(0, b->m_pendingOperations - claims);
 }
 
 bool Buffer_InAsyncGroup() { return s_pending.groupOpen; }

@@ -8,21 +8,6 @@
 
 #include "library/Async_Queue.h"
 
-class IBuffer;
-
-// A holder that copies into the buffer on the main thread once its bytes are
-// there (an asynchronous load, an http_request answer) raises its pending
-// count, so that it cannot be deleted meanwhile, and claims it: such a holder
-// never reads the block in place, so the buffer may still grow or resize.
-void Buffer_ClaimForCopy(IBuffer* b, int32_t index);
-// Ends one such claim on the index; the pending count goes down when the
-// index still names a buffer (claimed, when given). False when it does not.
-bool Buffer_ReleaseCopyClaim(int32_t index, const IBuffer* claimed);
-// The holders of the buffer that read its block in place (a sound, a zip
-// built on a worker): its pending operations less the claims above. Growing,
-// resizing or moving the block is refused while there are any.
-int32_t Buffer_HoldersInPlace(const IBuffer* b);
-
 // True while buffer_async_group_begin has a group open.
 bool Buffer_InAsyncGroup();
 // Opens a group of that name (null as empty); refused, reported, while a

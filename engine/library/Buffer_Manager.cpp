@@ -1,18 +1,26 @@
 #include "library/Buffer_Manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/Error.h"
 #include "core/ValueText.h"
-#include "library/Buffer_Async.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 
 namespace {
+
+// Per buffer index, the claims of holders that copy into it on the main
+// thread once their bytes are there (asynchronous loads, http_request
+// answers): of its pending operations, the rest are holders that read its
+// block in place (a sound made from it, a zip built from it on a worker).
+std::unordered_map<int32_t, int32_t> s_copyClaims;
 
 IBuffer** s_slots = nullptr;
 // Per slot, how many times it has been filled: tells a buffer from a later
@@ -255,6 +263,34 @@ int32_t Buffer_WriteValueByIndex(int32_t index, int32_t type, const RValue* valu
         return -1;
     }
     return b->Write(type, value);
+}
+
+void Buffer_ClaimForCopy(IBuffer* b, int32_t index)
+{
+    ++b->m_pendingOperations;
+    ++s_copyClaims[index];
+}
+
+bool Buffer_ReleaseCopyClaim(int32_t index, const IBuffer* claimed)
+{
+    auto claim = s_copyClaims.find(index);
+    if (claim != s_copyClaims.end() && --claim->second <= 0) s_copyClaims.erase(claim);
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr || (claimed != nullptr && b != claimed)) return false;
+    if (--b->m_pendingOperations < 0) {
+        ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
+        b->m_pendingOperations = 0;
+    }
+    return true;
+}
+
+int32_t Buffer_HoldersInPlace(const IBuffer* b)
+{
+    if (b->m_pendingOperations <= 0) return 0;
+    int32_t claims = 0;
+    for (const auto& [index, count] : s_copyClaims)
+        if (Buffer_Get(index) == b) claims += count;
+    return std::max(0, b->m_pendingOperations - claims);
 }
 
 bool Buffer_GrowthRefused(const IBuffer* b, int64_t end, const char* name)

@@ -45,6 +45,18 @@ int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity);
 int32_t Buffer_WriteBytesByIndex(int32_t index, const uint8_t* bytes, int32_t count);
 int32_t Buffer_WriteValueByIndex(int32_t index, int32_t type, const RValue* value);
 
+// A holder that copies into the buffer on the main thread once its bytes are
+// there (an asynchronous load, an http_request answer) raises its pending
+// count, so that it cannot be deleted meanwhile, and claims it: such a holder
+// never reads the block in place, so the buffer may still grow or resize.
+void Buffer_ClaimForCopy(IBuffer* b, int32_t index);
+// Ends one such claim on the index; the pending count goes down when the
+// index still names a buffer (claimed, when given). False when it does not.
+bool Buffer_ReleaseCopyClaim(int32_t index, const IBuffer* claimed);
+// The holders of the buffer that read its block in place (a sound, a zip
+// built on a worker): its pending operations less the claims above. Growing,
+// resizing or moving the block is refused while there are any.
+int32_t Buffer_HoldersInPlace(const IBuffer* b);
 // A grow buffer held by others that read it in place (a sound playing from
 // it, a zip built from it on a worker) keeps its block: growing would free
 // the bytes under them, as buffer_resize would (a load or an http_request

@@ -15,7 +15,7 @@
 
 #include "core/StackTrace.h"
 #include "platform/Console.h"
-#include "runner/Run_Startup.h"
+#include "runner/Run_Version.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
     Say(fd, "Reason: ");
     Say(fd, reason ? reason : "unknown");
     Say(fd, "\nRunner: ");
-    Say(fd, Run_VersionText());
+    Say(fd, kRunVersionText);
     Say(fd, "\nScript call stack:\n");
     SayStack(fd);
     // The native frames, innermost first (the handler's own frames lead).

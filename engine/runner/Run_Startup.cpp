@@ -58,6 +58,7 @@
 #include "runner/Run_Header.h"
 #include "runner/Run_ReleaseMode.h"
 #include "runner/Run_Room.h"
+#include "runner/Run_Version.h"
 #include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_Skeleton.h"
 #include "sys/os/OsFiles.h"
@@ -96,7 +97,7 @@ bool Guarded(F f)
 
 }  // namespace
 
-const char* Run_VersionText() { return "Zabro Works Runner v2023.8(2)[r152]"; }
+const char* Run_VersionText() { return kRunVersionText; }
 
 void Run_SetCompiledLinkSource(TFillCompiledLink fill) { s_fillCompiledLink = fill; }
 TFillCompiledLink Run_GetCompiledLinkSource() { return s_fillCompiledLink; }

@@ -10,7 +10,6 @@
 #include "core/IBuffer.h"
 #include "core/RValue.h"
 #include "library/Async_Queue.h"
-#include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
