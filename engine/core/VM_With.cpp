@@ -190,8 +190,9 @@ VM_HANDLER(DoPushEnv)
                 const bool object = target >= 0 && target < 100000;
                 g_VariableInstanceHooks.forEach(target, object ? uint32_t{TARGET_LIST_OBJECT} : 0u, VMWith_Visit, &c);
                 if (object)
-                    g_VariableInstanceHooks.forEach(target, TARGET_LIST_PENDING_CHANGE | TARGET_LIST_PENDING_ACTIVATION,
-                                                    VMWith_VisitPending, &c);
+                    g_VariableInstanceHooks.forEach(
+                        target, TARGET_LIST_PENDING_CHANGE | TARGET_LIST_PENDING_ACTIVATION | TARGET_LIST_PENDING_EVERY,
+                        VMWith_VisitPending, &c);
             }
             break;
         }

@@ -24,6 +24,10 @@ enum : uint32_t {
     TARGET_LIST_OBJECT = 1,              // the object's instances, descendants included
     TARGET_LIST_PENDING_CHANGE = 2,      // the pending object-change list
     TARGET_LIST_PENDING_ACTIVATION = 4,  // the pending activation list
+    // With the pending lists: every matching entry of both (as a with-statement
+    // takes them), also one queued for activation that never left its type's
+    // lists and one that changed object; each already met moves to the end.
+    TARGET_LIST_PENDING_EVERY = 8,
 };
 struct VariableInstanceHooks {
     // The instance with this id; exists tells a missing instance from one that

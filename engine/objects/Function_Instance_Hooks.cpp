@@ -115,7 +115,7 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
         return true;
     };
     if ((lists & TARGET_LIST_PENDING_CHANGE) && !pending(g_ObjectChangeList, false)) return count;
-    if (lists & TARGET_LIST_PENDING_ACTIVATION) pending(g_ActivationChangeList, true);
+    if (lists & TARGET_LIST_PENDING_ACTIVATION) pending(g_ActivationChangeList, !(lists & TARGET_LIST_PENDING_EVERY));
     return count;
 }
 

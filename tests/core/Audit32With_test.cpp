@@ -86,7 +86,9 @@ using Order = std::vector<CInstance*>;
 
 // Three or more instances are visited from the last collected back to the
 // first by both; one that changed object or is activated from the inactive
-// list in the step is taken from its pending list, at the end.
+// list in the step, and one deactivated and activated again in it (still in
+// its type's lists, queued for activation), is taken from its pending list
+// and moves to the end.
 TEST_F(Audit32With, PendingInstancesAreVisitedInTheCompiledOrder)
 {
     struct Case {
@@ -125,6 +127,39 @@ TEST_F(Audit32With, PendingInstancesAreVisitedInTheCompiledOrder)
          },
          [](CInstance* a, CInstance* b, CInstance* c, CInstance* d) {
              return Order{b, c, d, a};
+         }},
+        {"one deactivated and activated again (never off its type's lists)",
+         [](CInstance*, CInstance* b, CInstance*, CInstance*) {
+             b->Deactivate();
+             b->Activate();
+         },
+         [](CInstance* a, CInstance* b, CInstance* c, CInstance* d) {
+             return Order{b, d, c, a};
+         }},
+        {"one changed object and back, then it and another deactivated and activated again",
+         [](CInstance* a, CInstance*, CInstance* c, CInstance*) {
+             c->ChangeObject(1);
+             c->ChangeObject(0);
+             a->Deactivate();
+             a->Activate();
+             c->Deactivate();
+             c->Activate();
+         },
+         [](CInstance* a, CInstance* b, CInstance* c, CInstance* d) {
+             return Order{c, a, d, b};
+         }},
+        {"one activated from the inactive list between two queued again",
+         [](CInstance* a, CInstance* b, CInstance*, CInstance* d) {
+             b->Deactivate();
+             UpdateActiveLists();
+             a->Deactivate();
+             a->Activate();
+             b->Activate();
+             d->Deactivate();
+             d->Activate();
+         },
+         [](CInstance* a, CInstance* b, CInstance* c, CInstance* d) {
+             return Order{d, b, a, c};
          }},
     };
     for (const Case& k : cases) {
