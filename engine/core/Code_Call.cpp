@@ -121,7 +121,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (code->m_row == nullptr || code->m_row->fn == nullptr) return true;
     // An event that performs itself without end (event_user of its own user
     // event) stops with an error before the machine stack runs out.
-    if (!MachineStack_HasRoom()) {
+    if (!MachineStack_HasRoom(MACHINE_STACK_CALL_MARGIN)) {
         Error_Report("Stack overflow detected - %s", code->m_name ? code->m_name : "<unknown>");
         return true;
     }
@@ -366,7 +366,7 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
     auto* m = static_cast<CScriptRef*>(callee->pObj);
     // A method that calls itself through its value without end stops with an
     // error before the machine stack runs out, as Script_Run's calls do.
-    if (!MachineStack_HasRoom()) {
+    if (!MachineStack_HasRoom(MACHINE_STACK_CALL_MARGIN)) {
         const char* name = m->m_name;
         if (name == nullptr && m->m_compiled) {
             CScript* script = Script_FromFunction(reinterpret_cast<TCompiledFunction>(m->m_compiled));

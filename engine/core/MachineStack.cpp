@@ -22,9 +22,9 @@ uintptr_t MachineStack_Low()
 
 }  // namespace
 
-bool MachineStack_HasRoom()
+bool MachineStack_HasRoom(int32_t margin)
 {
     const uintptr_t low = MachineStack_Low();
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return low == 0 || here < low || here - low >= static_cast<uintptr_t>(MACHINE_STACK_MARGIN);
+    return low == 0 || here < low || here - low >= static_cast<uintptr_t>(margin);
 }

@@ -706,7 +706,7 @@ int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, Z
     // A method that a built-in calls back (array_foreach, a getter) and that
     // calls that built-in again without end stops before the machine stack
     // runs out; bytecode runs check their own depth.
-    if ((m->m_builtin || m->m_compiled) && !MachineStack_HasRoom()) {
+    if ((m->m_builtin || m->m_compiled) && !MachineStack_HasRoom(MACHINE_STACK_CALL_MARGIN)) {
         Error_Report("Stack overflow detected - %s", m->m_name ? m->m_name : "<unknown>");
         return 1;  // failed, reported
     }
