@@ -75,6 +75,8 @@ struct RefString {
 static_assert(sizeof(RefString) == 16, "RefString must stay 16 bytes");
 
 constexpr int32_t REFSTRING_LITERAL = INT32_MIN;  // bit 31 of length
+// A string's length is an int32: the most bytes a text value can hold.
+constexpr int64_t STRING_MOST_BYTES = INT32_MAX;
 
 // Growable text used to build operator error messages.
 struct TextBuffer {

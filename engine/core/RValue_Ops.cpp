@@ -217,9 +217,9 @@ RValue* RValue_Mul(RValue* lhs, const RValue* rhs)
         const char* piece = RValue_GetText(rhs);
         size_t len = piece ? strlen(piece) : 0;
         size_t total = (n > 0) ? len * static_cast<size_t>(n) : 0;
-        // A string's length is an int32: a longer text cannot be made (the
-        // left operand stays as it is when the report returns).
-        if (total > static_cast<size_t>(INT32_MAX)) {
+        // A longer text than a string holds cannot be made (the left
+        // operand stays as it is when the report returns).
+        if (total > static_cast<size_t>(STRING_MOST_BYTES)) {
             Error_Report("*= : %d copies of a %zu-byte text are more than a string can hold", n, len);
             return lhs;
         }

@@ -19,10 +19,8 @@
 // (the arrays and structs being formatted are Struct's visited set).
 static int32_t s_depth = 0;
 
-// A string's length is an int32: a value's text and its terminator stay
-// within it (the buffer's capacity is an int32 too).
-static constexpr int64_t kTextMostBytes = INT32_MAX;
-
+// A value's text and its terminator stay within STRING_MOST_BYTES (the
+// buffer's capacity is an int32 too).
 static void ReportTooLong(int64_t bytes)
 {
     Error_Report("A value's text of at least %lld bytes is more than a string can hold", static_cast<long long>(bytes));
@@ -35,13 +33,13 @@ static bool Reserve(char*& pos, char*& start, int32_t& capacity, size_t n)
     int64_t used = start ? pos - start : 0;
     int64_t need = used + static_cast<int64_t>(n) + 1;
     if (start != nullptr && capacity >= need) return true;
-    if (need > kTextMostBytes) {
+    if (need > STRING_MOST_BYTES) {
         ReportTooLong(need - 1);
         return false;
     }
     int64_t grown = static_cast<int64_t>(capacity) * 2;
     if (grown < need) grown = need;
-    if (grown > kTextMostBytes) grown = kTextMostBytes;
+    if (grown > STRING_MOST_BYTES) grown = STRING_MOST_BYTES;
     char* block = static_cast<char*>(MEM_REALLOC(start, static_cast<size_t>(grown)));
     if (start == nullptr) block[0] = 0;
     start = block;
@@ -160,7 +158,7 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
 static int64_t ArrayTextLeast(const RefArray* a)
 {
     int64_t bytes = 4 + (a->length > 1 ? a->length - 1 : 0);
-    for (int32_t i = 0; i < a->length && bytes <= kTextMostBytes; ++i) {
+    for (int32_t i = 0; i < a->length && bytes <= STRING_MOST_BYTES; ++i) {
         const char* text = (a->items[i].kind & KIND_MASK) == VALUE_STRING ? RValue_GetText(&a->items[i]) : nullptr;
         if (text) bytes += static_cast<int64_t>(strlen(text)) + 2;
     }
@@ -179,7 +177,7 @@ static void FormatArray(char*& pos, char*& start, int32_t& capacity, const RValu
     // An array holding one long text many times is refused before its text
     // is built.
     const int64_t least = (start ? pos - start : 0) + ArrayTextLeast(a);
-    if (least > kTextMostBytes) return ReportTooLong(least);
+    if (least > STRING_MOST_BYTES) return ReportTooLong(least);
     int32_t place = ToString_PushVisited(a);
     FormatText_AppendString(pos, start, capacity, "[ ");
     RValue element;

@@ -145,7 +145,7 @@ void WalkHashes(const char* text, Emit emit)
 }
 
 // A string's length is an int32: a longer text cannot be made.
-constexpr uint64_t kStringMostBytes = INT32_MAX;
+constexpr uint64_t kStringMostBytes = STRING_MOST_BYTES;
 
 // Reports a result of bytes (or of at least that many) that no string can
 // hold, for the running built-in; the result is then the empty text.

@@ -51,9 +51,6 @@ std::string Misc_ValueText(const RValue* value)
     return RValue_Text(value, 256);
 }
 
-// The longest text a string value holds, in bytes.
-constexpr uint64_t kMostTextBytes = INT32_MAX;
-
 // Fills {0} .. {n-1} of format with the texts of the values into text. A
 // filled text no string can hold is reported, counted before it is made (a
 // few placeholders of a long value would ask for more memory than there is).
@@ -65,7 +62,7 @@ bool Misc_FillPlaceholders(std::string& text, const char* format, RValue* values
     std::vector<const char*> pointers;
     for (const std::string& t : texts) pointers.push_back(t.c_str());
     const uint64_t bytes = String_FormatLength(format, pointers.data(), count);
-    if (bytes > kMostTextBytes) {
+    if (bytes > static_cast<uint64_t>(STRING_MOST_BYTES)) {
         Error_Report("%s :: a text of %llu bytes is more than a string can hold",
                      g_CurrentBuiltin ? g_CurrentBuiltin->name : "show_debug_message", (unsigned long long)bytes);
         return false;

@@ -45,19 +45,14 @@ int32_t Variable_IdForWrite(const char* name)
 }
 
 // The first object a target names: a struct value is itself, anything else
-// an instance target (id, object, self, other, all).
+// an instance target (id, object, self, other, all). Found again once later
+// arguments are read: their valueOf or toString is game code and may have
+// destroyed the instance found before (the number is read from a plain
+// value, so nothing runs or is reported twice).
 ZBObjectBase* Variable_Target(RValue* args, CInstance* self, CInstance* other)
 {
     if (KindOf(&args[0]) == VALUE_STRUCT) return args[0].pObj;
     return Instance_FirstOfTarget(self, other, ZBGetInt32(args, 0));
-}
-
-// The target found again once later arguments are read: their valueOf or
-// toString is game code and may have destroyed the instance found before.
-// The number is read from a plain value, so nothing runs or is reported twice.
-ZBObjectBase* Variable_TargetAgain(RValue* args, CInstance* self, CInstance* other)
-{
-    return Variable_Target(args, self, other);
 }
 
 // Reads a member; false when it cannot be read or is unset.
@@ -159,7 +154,7 @@ void F_VariableGet(RValue& result, CInstance* self, CInstance* other, int32_t, R
     if (object == nullptr) return;
     const int32_t id = Variable_IdForRead(ZBGetString(args, 1));
     if (id < 0) return;
-    object = Variable_TargetAgain(args, self, other);
+    object = Variable_Target(args, self, other);
     if (object == nullptr) return;
     RValue value;
     Variable_Read(object, id, &value);
@@ -239,7 +234,7 @@ void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int3
     ZBObjectBase* object = Variable_Target(args, self, other);
     const int32_t id = ZBGetInt32(args, 1);
     if (object == nullptr || !Code_Variable_IsNamed(id)) return;
-    object = Variable_TargetAgain(args, self, other);
+    object = Variable_Target(args, self, other);
     if (object == nullptr) return;
     RValue value;
     Variable_Read(object, id, &value);
@@ -256,7 +251,7 @@ void F_StructSetFromHash(RValue&, CInstance* self, CInstance* other, int32_t, RV
         Error_Report("struct_set_from_hash :: %d is not a variable hash", id);
         return;
     }
-    object = Variable_TargetAgain(args, self, other);
+    object = Variable_Target(args, self, other);
     if (object == nullptr) return;
     Variable_SetValue(object, id, NO_ARRAY_INDEX, &args[2]);
 }
@@ -307,7 +302,7 @@ void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int32_t,
 {
     ZBObjectBase* object = Variable_Target(args, self, other);
     const std::string name = ZBGetString(args, 1);
-    if (object != nullptr) object = Variable_TargetAgain(args, self, other);
+    if (object != nullptr) object = Variable_Target(args, self, other);
     Struct_RemoveMember(object, name.c_str());
 }
 
