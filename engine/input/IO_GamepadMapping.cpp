@@ -363,7 +363,10 @@ void Gamepad_UpdateMappedDevice(CGamepad* pad, const float* axes, int32_t axisCo
     m->MarkAxes(named, axisCount);
     for (int32_t i = 0; i < axisCount; ++i)
         if (!named[i]) outAxes[nAxes++] = axes[i];
-    pad->Resize(nButtons, nAxes);
+    // The mapped layout has no hats (they are read through the mapping): a
+    // pad that read its device raw before keeps none, rather than the last
+    // hat values it read, which no step would change again.
+    pad->ResizeAll(nButtons, nAxes, 0);
     pad->Update(outButtons, outAxes);
 }
 
