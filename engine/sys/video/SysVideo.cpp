@@ -563,6 +563,24 @@ bool VideoWaitFor(SysVideoPlayer* p, VideoClock::time_point start, int64_t us)
                                [p] { return p->stop || p->paused || p->seekUs >= 0; });
 }
 
+// Waits until the clip's time `us` (from `start`) to hand on what was read,
+// holding it through a pause (the clock stops meanwhile, so it is not shown
+// or heard before its time); false when a stop or seek came first, and what
+// was read is dropped.
+bool VideoWaitUntilDue(SysVideoPlayer* p, VideoClock::time_point& start, int64_t us)
+{
+    std::unique_lock<std::mutex> hold(p->lock);
+    for (;;) {
+        p->wake.wait_until(hold, start + std::chrono::microseconds(us),
+                           [p] { return p->stop || p->paused || p->seekUs >= 0; });
+        if (p->stop || p->seekUs >= 0) return false;
+        if (!p->paused) return true;
+        const VideoClock::time_point pausedAt = VideoClock::now();
+        p->wake.wait(hold, [p] { return p->stop || !p->paused; });
+        start += VideoClock::now() - pausedAt;
+    }
+}
+
 void VideoRun(SysVideoPlayer* p)
 {
     VideoClock::time_point start = VideoClock::now();
@@ -633,23 +651,15 @@ void VideoRun(SysVideoPlayer* p)
             // At its own pace: a clip of sound alone (or one whose sound runs
             // ahead of its pictures) is not decoded into memory all at once.
             const int64_t lead = p->reader->video ? kVideoSoundLeadBesidePicturesUs : kVideoSoundLeadUs;
-            if (!VideoWaitFor(p, start, out.ptsUs - lead)) {
-                std::lock_guard<std::mutex> hold(p->lock);
-                if (p->stop) return;
-            }
+            if (!VideoWaitUntilDue(p, start, out.ptsUs - lead)) continue;
             soundEndUs = std::max(soundEndUs, out.ptsUs + int64_t{out.frames} * 1000000 / SYSVIDEO_SAMPLE_RATE);
             // Without pictures the sound tells the position: where the clock is now.
             if (!p->reader->video) p->positionUs = std::max<int64_t>(0, out.ptsUs - kVideoSoundLeadUs);
             p->sink.sound(p->sink.user, out.samples, out.frames);
             continue;
         }
-        // A picture waits for its time (woken early by a stop, pause or seek).
-        {
-            std::unique_lock<std::mutex> hold(p->lock);
-            p->wake.wait_until(hold, start + std::chrono::microseconds(out.ptsUs),
-                               [p] { return p->stop || p->paused || p->seekUs >= 0; });
-            if (p->stop) return;
-        }
+        // A picture waits for its time (a stop or seek is taken at the top).
+        if (!VideoWaitUntilDue(p, start, out.ptsUs)) continue;
         p->positionUs = out.ptsUs;
         p->sink.picture(p->sink.user, out.rgba, out.width, out.height);
     }

@@ -76,6 +76,8 @@ struct SysVideoSink {
 // `looping` holds from the first read on (SysVideo_SetLooping changes it later);
 // a clip that gives nothing ends even when looping.
 SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink, bool looping = false);
+// While paused the clip's clock stands: what was read next waits for its
+// time after the resume.
 void SysVideo_Pause(SysVideoPlayer* player, bool paused);
 void SysVideo_SetLooping(SysVideoPlayer* player, bool looping);
 // The furthest a time may lie from a clip's start, in microseconds: a year,
