@@ -168,6 +168,20 @@ void VideoStopAtExit()
     if (s_video.player) VideoStopThread();
 }
 
+// The video's sound pauses and resumes with the video alone, as the system's
+// player kept it apart from the game's sounds: a pause or resume of every
+// sound (audio_pause_all, audio_resume_all) is undone at the next update, or
+// the sound would fall behind the pictures that play on, or be heard while
+// the video is paused.
+void VideoHoldSoundPause()
+{
+    if (s_video.queue < 0 || Audio_IsOff()) return;
+    const bool paused = s_video.state.load() == VIDEO_PAUSED;
+    if (!paused && Audio_IsPaused(s_video.queue)) Audio_ResumeSound(s_video.queue);
+    else if (paused && !Audio_IsPaused(s_video.queue) && Audio_IsPlayingSound(s_video.queue))
+        Audio_PauseSound(s_video.queue);
+}
+
 void VideoQueueSound()
 {
     VideoReleasePlayedSound();
@@ -489,6 +503,7 @@ void Video_Update()
 {
     if (!s_video.exists) return;
     if (s_video.player && s_video.requestedVolume != s_video.appliedVolume) s_video.appliedVolume = s_video.requestedVolume;
+    VideoHoldSoundPause();
     VideoQueueSound();
     if (s_video.state.load() == VIDEO_CLOSE_REQUESTED) {
         s_video.state.exchange(VIDEO_CLOSING);
