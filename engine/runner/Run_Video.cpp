@@ -230,6 +230,17 @@ void VideoDropSound()
     VideoReleasePlayedSound();
 }
 
+// The surface of the video's size holds its pictures only: it takes no depth
+// buffer, whatever the game's setting (which is kept as it was).
+int32_t VideoCreateSurface(int32_t width, int32_t height)
+{
+    const bool depth = Surface_GetDepthBuffers();
+    Surface_SetDepthBuffers(false);
+    const int32_t id = Surface_Create(width, height, -1, kSurfaceRGBA8);
+    Surface_SetDepthBuffers(depth);
+    return id;
+}
+
 void VideoFreeSurface()
 {
     if (s_video.surface >= 0 && Surface_Exists(s_video.surface)) Surface_Free(s_video.surface, true);
@@ -387,7 +398,7 @@ int32_t Video_DrawSurface()
     if (s_video.width > 0 && s_video.height > 0 &&
         (s_video.width != s_video.surfaceWidth || s_video.height != s_video.surfaceHeight)) {
         VideoFreeSurface();
-        s_video.surface = Surface_Create(s_video.width, s_video.height, -1, kSurfaceRGBA8);
+        s_video.surface = VideoCreateSurface(s_video.width, s_video.height);
         s_video.surfaceWidth = s_video.width;
         s_video.surfaceHeight = s_video.height;
     }

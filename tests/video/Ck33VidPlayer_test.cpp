@@ -1,6 +1,7 @@
 // The video player seen from the built-ins on clips of slow pictures, where a
 // picture shown before its time is plain to see: a pause holds the picture
-// that is next back until the resume brings its time.
+// that is next back until the resume brings its time. The surface video_draw
+// makes has no depth buffer.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -8,6 +9,9 @@
 #include "VideoClipFiles.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Surface.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureObject.h"
+#include "render/Graphics_TextureTable.h"
 
 namespace {
 
@@ -90,6 +94,30 @@ TEST_F(Ck33VidSlides, APauseHoldsTheNextPictureBack)
     EXPECT_TRUE(Until([] { return Ck33VidPixel() == kCk33VidWhite; }));
     EXPECT_EQ(ds_test::Call("video_get_position").Num(), 1000);
     EXPECT_TRUE(Until([&] { return Saw("video_end"); }, 600));
+}
+
+// The surface of the video's size is made without a depth buffer while the
+// game's setting makes them, and the setting stays as the game left it.
+TEST_F(Ck33VidSlides, TheVideosSurfaceHasNoDepthBuffer)
+{
+    ASSERT_TRUE(Ck33VidEncodeSlides(dir + "/slides.nut", 2));
+    ASSERT_TRUE(Surface_GetDepthBuffers());
+    ds_test::Call("video_open", {V("slides.nut")});
+    ASSERT_TRUE(Until([] { return Ck33VidPixel() == kCk33VidBlack; }));
+    const V drawn = ds_test::Call("video_draw");
+    const int32_t surface = int32_t(Element(drawn, 1));
+    EXPECT_EQ(Surface_GetWidth(surface), 16);
+    const GRTexture* texture = GR_Texture_GetNative(Surface_GetTextureId(surface));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->gpu, nullptr);
+    EXPECT_EQ(texture->gpu->depth, nullptr);
+    EXPECT_TRUE(Surface_GetDepthBuffers());
+    // A surface the game makes afterwards still has one.
+    const int32_t own = Surface_Create(16, 16, -1, 6);
+    const GRTexture* ownTexture = GR_Texture_GetNative(Surface_GetTextureId(own));
+    ASSERT_TRUE(ownTexture && GR_Texture_EnsureGPU(const_cast<GRTexture*>(ownTexture), false, -1));
+    EXPECT_NE(ownTexture->gpu->depth, nullptr);
+    Surface_Free(own, true);
 }
 
 }  // namespace
