@@ -7,7 +7,6 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "data/Header.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Room.h"
@@ -65,13 +64,6 @@ CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld = true)
     return o;
 }
 
-// The frame rate a new world steps at: the game speed with version-2 data,
-// else the room speed.
-int32_t WorldUpdateSpeed()
-{
-    return g_GameHeader.version2 ? static_cast<int32_t>(g_GameHeader.gameSpeed) : g_RunRoom->m_speed;
-}
-
 PHY_FN(F_PhysicsWorldCreate)
 {
     PHY_UNUSED;
@@ -88,10 +80,10 @@ PHY_FN(F_PhysicsWorldCreate)
     }
     if (CPhysicsWorld* w = Physics_CurrentWorld()) {
         w->m_pixelsToMetres = scale;
-        w->m_updateSpeed = WorldUpdateSpeed();
+        w->m_updateSpeed = Physics_GameUpdateSpeed(g_RunRoom);
         return;
     }
-    g_RunRoom->m_physicsWorld = new CPhysicsWorld(scale, WorldUpdateSpeed());
+    g_RunRoom->m_physicsWorld = new CPhysicsWorld(scale, Physics_GameUpdateSpeed(g_RunRoom));
 }
 
 PHY_FN(F_PhysicsWorldGravity)

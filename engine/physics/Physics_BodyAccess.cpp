@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/RValue.h"
-#include "core/VM_Trunc.h"
 #include "data/Header.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
@@ -22,7 +21,7 @@ float FrameRate(const CPhysicsWorld* w)
 {
     if (w->m_frameRate > 0) return float(w->m_frameRate);
     if (g_GameHeader.version2) {
-        const int32_t gameRate = VM_TruncHeld32(g_GameHeader.gameSpeed);
+        const int32_t gameRate = Physics_GameUpdateSpeed(nullptr);
         if (gameRate > 0) return float(gameRate);
     }
     return g_RunRoom && g_RunRoom->m_speed > 0 ? float(g_RunRoom->m_speed) : 60.0f;

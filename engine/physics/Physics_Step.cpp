@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "data/Header.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
@@ -202,7 +201,7 @@ namespace {
 
 void CreateRoomWorld(CRoom* room)
 {
-    const int32_t speed = g_GameHeader.version2 ? static_cast<int32_t>(g_GameHeader.gameSpeed) : room->m_speed;
+    const int32_t speed = Physics_GameUpdateSpeed(room);
     auto* w = new CPhysicsWorld(room->m_physicsPixelsToMetres, speed);
     w->SetGravity(float(room->m_physicsGravityX), float(room->m_physicsGravityY));
     room->m_physicsWorld = w;

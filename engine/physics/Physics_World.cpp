@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/Error.h"
+#include "core/VM_Trunc.h"
+#include "data/Header.h"
 #include "objects/Collision.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -311,6 +313,20 @@ CPhysicsWorld* Physics_RoomWorld(const CRoom* room)
 }
 
 CPhysicsWorld* Physics_CurrentWorld() { return Physics_RoomWorld(g_RunRoom); }
+
+double (*g_pPhysicsGameFps)() = nullptr;
+
+int32_t Physics_GameUpdateSpeed(const CRoom* room)
+{
+    if (g_GameHeader.version2) {
+        // The speed the game runs at, not only the one its header gave: a
+        // header without one (or a speed set since) would otherwise leave
+        // the world at 0 steps a second, never moving.
+        const double fps = g_pPhysicsGameFps ? g_pPhysicsGameFps() : g_GameHeader.gameSpeed;
+        return VM_TruncHeld32(fps);
+    }
+    return room ? room->m_speed : 0;
+}
 
 int32_t PhysicsCollision_GetPointCount(CInstance* instance)
 {

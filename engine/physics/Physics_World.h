@@ -131,6 +131,13 @@ private:
 CPhysicsWorld* Physics_RoomWorld(const CRoom* room);
 CPhysicsWorld* Physics_CurrentWorld();
 
+// The frames per second the game runs at now (the runner's frame clock, which
+// game_set_speed and room_speed change); unset, the header's speed is used.
+extern double (*g_pPhysicsGameFps)();
+// The update speed a new world of `room` takes: the game speed with the
+// game-speed setting (version-2 data), else the room's speed.
+int32_t Physics_GameUpdateSpeed(const CRoom* room);
+
 // A fixture's filter bits as kept in its user data.
 inline uintptr_t Physics_PackFilter(uint32_t category, uint32_t mask)
 {

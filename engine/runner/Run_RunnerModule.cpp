@@ -6,6 +6,7 @@
 #include "core/Debug_Hooks.h"
 #include "core/Module_Record.h"
 #include "particles/Particle_Effects.h"
+#include "physics/Physics_World.h"
 #include "runner/Function_Asset.h"
 #include "runner/Function_Game.h"
 #include "runner/Run_CommandLine.h"
@@ -40,6 +41,7 @@ void RunnerModule_Hooks()
         *measured = g_RunState.figures.fps;
     };
     g_pSkeletonGameFps = [] { return GameSpeed_GetFPS(&g_RunState.gameSpeed); };
+    g_pPhysicsGameFps = [] { return GameSpeed_GetFPS(&g_RunState.gameSpeed); };
     g_ResourceCountHooks.fonts = Font_CountInUse;
     g_ResourceCountHooks.rooms = Room_Count;
     g_pFileProgramArguments = &g_RunState.arguments;
