@@ -21,7 +21,8 @@ void Unzip_ResetLimits();
 // (directory entries included), 0 when it cannot be opened; when a cap stops
 // the extraction, the count of entries before the one that was stopped.
 int32_t Command_Unzip(const char* archive, const char* folder);
-// Starts the asynchronous form; the archive load's request id (also the id of
+// Starts the asynchronous form on the archive Command_Unzip would read; the
+// archive load's request id (also the id of
 // the final event), or -1 inside a buffer async group.
 int32_t Command_UnzipAsync(const char* archive, const char* folder);
 
