@@ -22,8 +22,8 @@ void Unzip_ResetLimits();
 // the extraction, the count of entries before the one that was stopped.
 int32_t Command_Unzip(const char* archive, const char* folder);
 // Starts the asynchronous form on the archive Command_Unzip would read; the
-// archive load's request id (also the id of
-// the final event), or -1 inside a buffer async group.
+// archive load's request id (also the id of the final event), or -1 inside a
+// buffer async group.
 int32_t Command_UnzipAsync(const char* archive, const char* folder);
 
 // Runs a job on a worker (or, with mainThread, the main-thread queue) of the
