@@ -36,19 +36,22 @@ struct UnzipLimits {
     int64_t perArchive = kDefaultLimit;
 } s_limits;
 
-// An entry name that stays inside the destination: relative, forward slashes
-// only, no ".." part and no drive ("." parts, as in "./a.txt", stay where
-// they are). A colon past a drive's place is a letter of the name, as in a
-// file the game saved as "run 12:30.txt". A name of nothing but "." parts
-// names the destination itself, whose place a file would take from every
-// other entry.
+// An entry name that stays inside the destination: relative, no ".." part
+// and no drive ("." parts, as in "./a.txt", stay where they are). A
+// backslash is a letter of the name here, as the file names of the game's
+// own files take it ("saves\\slot1.sav" added to a zip comes back as that
+// file), but the parts are also split at backslashes, so that a name that
+// climbs or starts at a root where they separate folders is refused. A
+// colon past a drive's place is a letter of the name, as in a file the game
+// saved as "run 12:30.txt". A name of nothing but "." parts names the
+// destination itself, whose place a file would take from every other entry.
 bool SafeEntryName(const char* name)
 {
-    if (name == nullptr || *name == '\0' || *name == '/' || strchr(name, '\\')) return false;
+    if (name == nullptr || *name == '\0' || *name == '/' || *name == '\\') return false;
     if (isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;  // "C:..."
     bool namesBelow = false;
     for (const char* p = name; *p;) {
-        const char* end = strchr(p, '/');
+        const char* end = strpbrk(p, "/\\");
         const size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
         if (n == 2 && p[0] == '.' && p[1] == '.') return false;
         if (n > 0 && !(n == 1 && p[0] == '.')) namesBelow = true;

@@ -1,10 +1,11 @@
 // Unpacking zip archives into the save area, at once (zip_unzip) or as a
 // pipeline of asynchronous load, extraction job and asynchronous writes that
 // ends in one Save-Load event (zip_unzip_async; an extraction under way at
-// the game's end is waited for and written without event). Entry names that would leave
-// the destination (absolute, "..", backslashes, also once the output path is
-// cut to its longest) or name the destination itself, and link entries, are
-// refused; inflated bytes are counted as they come and capped.
+// the game's end is waited for and written without event). Entry names that
+// would leave the destination (absolute, "..", also where backslashes
+// separate the parts, and once the output path is cut to its longest) or name
+// the destination itself, and link entries, are refused; inflated bytes are
+// counted as they come and capped.
 #pragma once
 
 #include <cstddef>
