@@ -304,6 +304,10 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
     const bool perPixel =
         precise && (c.sprite.collisionKind == COLLISION_KIND_PRECISE || cs.collisionKind == COLLISION_KIND_PRECISE);
     const float box[4] = {l, t, r, b};
+    // A whole-pixel box's right and bottom name its last pixel, whose far
+    // side is one further: taken as the edge, a box whose last column or row
+    // lay on a tile's first met nothing there (at its left and top it did).
+    const float farX = Geometry_WholePixel() ? r + 1 : r, farY = Geometry_WholePixel() ? b + 1 : b;
     const MaskPlacement m{spriteIndex,
                           VM_Trunc32(inst->m_imageIndex),
                           box,
@@ -325,8 +329,8 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
                 hit = TileMask_InstancePlace(m, room, SourceQuad(c, image, word), c.sprite);
             } else {
                 const float X = room.x[0], Y = room.y[0];
-                hit = std::floor(std::max(l, X) + 0.49999f) != std::floor(std::min(r, X + c.tw) + 0.5f) &&
-                      std::floor(std::max(t, Y) + 0.49999f) != std::floor(std::min(b, Y + c.th) + 0.5f);
+                hit = std::floor(std::max(l, X) + 0.49999f) != std::floor(std::min(farX, X + c.tw) + 0.5f) &&
+                      std::floor(std::max(t, Y) + 0.49999f) != std::floor(std::min(farY, Y + c.th) + 0.5f);
             }
             if (hit) {
                 restore(true);
