@@ -172,7 +172,21 @@ void SearchSegment(const CollisionRTree& tree, double x0, double y0, double x1, 
 
 CollisionRTree::Rect QueryRect(const Query& q)
 {
-    if (q.shape == SHAPE_INSTANCE || q.shape == SHAPE_SOLID) return CollisionTree_InstanceRect(q.self);
+    if (q.shape == SHAPE_INSTANCE || q.shape == SHAPE_SOLID) {
+        CollisionRTree::Rect r = CollisionTree_InstanceRect(q.self);
+        // Two whole-pixel boxes meet when each one's left lies before the
+        // other's right plus one pixel. A box that is not whole numbers (a
+        // nine-slice or skeleton box) may meet one whose entry starts or
+        // ends within that pixel: the search reaches one pixel further on
+        // every side, so the tree finds what the walk does.
+        if (Geometry_WholePixel()) {
+            r.minX -= 1;
+            r.minY -= 1;
+            r.maxX += 1;
+            r.maxY += 1;
+        }
+        return r;
+    }
     CollisionRTree::Rect r{std::min(q.x1, q.x2), std::min(q.y1, q.y2), std::max(q.x1, q.x2), std::max(q.y1, q.y2)};
     // A whole-pixel box's right and bottom name its last pixel, which the
     // shape tests count up to one further: a shape starting within that
