@@ -592,12 +592,18 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     const float minX = Round(std::min(x1, x2)), maxX = Round(std::max(x1, x2));
     const float minY = Round(std::min(y1, y2)), maxY = Round(std::max(y1, y2));
     const float ecx = (x1 + x2) / 2, ecy = (y1 + y2) / 2;
-    const bool outsideX = ecx < m_bboxLeft || ecx > m_bboxRight;
-    const bool outsideY = ecy < m_bboxTop || ecy > m_bboxBottom;
+    // A whole-pixel box's right and bottom name its last pixel: its far
+    // corners lie one pixel further. Taken at the last pixel, an ellipse
+    // reaching into the box's right or bottom corner pixel missed it, where
+    // the same reach into its left or top corner met it.
+    const bool whole = Geometry_WholePixel();
+    const float farX = whole ? m_bboxRight + 1 : m_bboxRight, farY = whole ? m_bboxBottom + 1 : m_bboxBottom;
+    const bool outsideX = ecx < m_bboxLeft || ecx > farX;
+    const bool outsideY = ecy < m_bboxTop || ecy > farY;
     if (outsideX && outsideY) {
         const double cx = (static_cast<double>(maxX) + minX) / 2, cy = (static_cast<double>(maxY) + minY) / 2;
         const double rx = (static_cast<double>(maxX) - minX) / 2, ry = (static_cast<double>(maxY) - minY) / 2;
-        const float cxs[2] = {m_bboxLeft, m_bboxRight}, cys[2] = {m_bboxTop, m_bboxBottom};
+        const float cxs[2] = {m_bboxLeft, farX}, cys[2] = {m_bboxTop, farY};
         bool inside = false;
         for (float px : cxs)
             for (float py : cys) {
