@@ -1,9 +1,9 @@
 // Seeded runs of layer edits as game code makes them, in the running room and
 // through layer_set_target_room in the room that is not running (layers made,
 // destroyed and moved in depth; sprite and background elements made,
-// destroyed and moved between layers, ids gone stale included; instances
-// made, destroyed, deactivated, moved in depth and put on layers; room
-// changes), each followed by a check that both rooms' layer lists, element
+// destroyed and moved between layers, ids gone stale and instances' elements
+// included; instances made, destroyed, deactivated, moved in depth and put on
+// layers; room changes, restarts, saves and loads), each followed by a check that both rooms' layer lists, element
 // lists and maps agree and that every active instance of the running room
 // is on the layer it names.
 #include <random>
@@ -69,7 +69,7 @@ TEST_F(Audit31LayGame, Ck33LaySeededLayerEditsKeepBothRoomsLayersWhole)
         std::vector<double> layers = {1, 2, 3}, elements, instances = {kAudit31LayRedId, kAudit31LayGreenId};
         const int depths[] = {-10, 0, 0, 10, 25, 40, 100};
         for (int op = 0; op < 400; ++op) {
-            const int k = pick(20);
+            const int k = pick(24);
             auto L = [&] { return layers.empty() ? Num(-1) : Num(layers[pick(static_cast<int>(layers.size()))]); };
             auto E = [&] {
                 return elements.empty() ? Num(-1) : Num(elements[pick(static_cast<int>(elements.size()))]);
@@ -122,6 +122,20 @@ TEST_F(Audit31LayGame, Ck33LaySeededLayerEditsKeepBothRoomsLayersWhole)
                     for (double e : Audit31Lay_Array("layer_get_all_elements", {L()})) elements.push_back(e);
                     break;
                 }
+                case 19: Audit31Lay_Call("game_save", {Str("ck33.sav")}); break;
+                case 20:
+                    Audit31Lay_Call("game_load", {Str("ck33.sav")});
+                    Step(1);
+                    break;
+                case 21:
+                    Audit31Lay_Call("room_restart", {});
+                    Step(1);
+                    break;
+                case 22:
+                    for (double e : Audit31Lay_Array("layer_get_all_elements", {L()}))
+                        if (pick(2)) Audit31Lay_Call("layer_sprite_destroy", {Num(e)});
+                        else Audit31Lay_Call("layer_element_move", {Num(e), L()});
+                    break;
                 default: Step(1); break;
                 }
             } catch (const ZBTXSException&) {
