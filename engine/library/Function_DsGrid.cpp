@@ -372,6 +372,9 @@ static void RegionOp(RValue* args, int32_t op)
     GRID_AGAIN(g);
     const CellRange r = RegionOf(g, x1, y1, x2, y2);
     if (op == DSGRID_MULTIPLY) {
+        // A grid of no cells (one side 0) has nothing to walk, however wide
+        // the other side and the region are.
+        if (!g->HasCells()) return;
         for (int64_t x = r.x0; x <= r.x1; ++x)
             for (int64_t y = r.y0; y <= r.y1; ++y)
                 if (!MultiplyAt(&g, gIndex, x, y, &value.v)) return;
