@@ -103,9 +103,55 @@ static inline __attribute__((always_inline)) bool VisitOverlap(CInstance* e, CIn
     return true;
 }
 
+// An entry found for mover e in whole-pixel mode, where the search reached
+// a pixel past e's box: one past that pixel from e's box (or e past it from
+// its box) does not meet e, and the pairs kept are those of the plain search
+// and those that start within the other's last pixel.
+static inline __attribute__((always_inline)) bool VisitWholePixelOverlap(CInstance* e, const CollisionRTree::Rect& box,
+                                                                         CInstance* v)
+{
+    const CollisionRTree::Rect o = CollisionTree_InstanceRect(v);
+    if (o.minX >= box.maxX + 1 || box.minX >= o.maxX + 1 || o.minY >= box.maxY + 1 || box.minY >= o.maxY + 1)
+        return true;
+    return VisitOverlap(e, v);
+}
+
+// After e's search: an animated precise mask stays a candidate.
+static inline __attribute__((always_inline)) void FinishSearch(CInstance* e, std::vector<CInstance*>& setAside)
+{
+    if (e->m_instanceFlags & INSTANCE_PRECISE_BBOX) {
+        int32_t sprite = e->m_maskIndex >= 0 ? e->m_maskIndex : e->m_spriteIndex;
+        CollisionSprite s;
+        if (g_pSpriteGetCollision && g_pSpriteGetCollision(sprite, &s) && s.frameCount > 1) setAside.push_back(e);
+    }
+    e->m_lastSearchedPass = g_CollisionPass;
+}
+
+// Two whole-pixel boxes meet when each one's left lies before the other's
+// right plus one pixel. A box that is not whole numbers (nine-slice bounds,
+// a skeleton's) meets one whose entry starts within that last pixel, which a
+// search with the box alone does not reach: each candidate searches a pixel
+// further on every side (not its entry's own rectangle, so the joined walk
+// would answer none of these searches).
+static void SearchCandidatesWholePixel(CollisionRTree& tree, std::vector<CInstance*>& setAside)
+{
+    CollisionList_TakeEach(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, [&tree, &setAside](CInstance* e) {
+        if (e->m_instanceFlags & INSTANCE_SKIP_MASK) return;
+        const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
+        const CollisionRTree::Rect reach = {r.minX - 1, r.minY - 1, r.maxX + 1, r.maxY + 1};
+        auto visit = [e, &r](CInstance* v) { return VisitWholePixelOverlap(e, r, v); };
+        tree.ForEachOverlap(reach, visit);
+        FinishSearch(e, setAside);
+    });
+}
+
 static void SearchCandidates(std::vector<CInstance*>& setAside)
 {
     CollisionRTree& tree = *g_CollisionTree;
+    if (Geometry_WholePixel()) [[unlikely]] {
+        SearchCandidatesWholePixel(tree, setAside);
+        return;
+    }
     // With candidates for much of the tree, one walk of it answers their
     // searches sooner than a search each (the same entries, in the same order).
     if (2 * g_CollisionCandidates.count >= tree.ItemCount()) tree.JoinOverlaps();
@@ -115,12 +161,7 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
         const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
         auto visit = [e](CInstance* v) __attribute__((always_inline)) { return VisitOverlap(e, v); };
         tree.ForEachOverlapOf(e, r, visit);
-        if (e->m_instanceFlags & INSTANCE_PRECISE_BBOX) {
-            int32_t sprite = e->m_maskIndex >= 0 ? e->m_maskIndex : e->m_spriteIndex;
-            CollisionSprite s;
-            if (g_pSpriteGetCollision && g_pSpriteGetCollision(sprite, &s) && s.frameCount > 1) setAside.push_back(e);
-        }
-        e->m_lastSearchedPass = g_CollisionPass;
+        FinishSearch(e, setAside);
     });
 }
 
