@@ -103,10 +103,10 @@ static inline __attribute__((always_inline)) bool VisitOverlap(CInstance* e, CIn
     return true;
 }
 
-// An entry found for mover e in whole-pixel mode, where the search reached
-// a pixel past e's box: one past that pixel from e's box (or e past it from
-// its box) does not meet e, and the pairs kept are those of the plain search
-// and those that start within the other's last pixel.
+// An entry found for mover e by a search that reached a pixel past e's box:
+// kept when the two boxes meet by the whole-pixel rule (each one's left and
+// top before the other's right and bottom plus one), as every entry a search
+// with e's box alone finds does.
 static inline __attribute__((always_inline)) bool VisitWholePixelOverlap(CInstance* e, const CollisionRTree::Rect& box,
                                                                          CInstance* v)
 {
