@@ -3,6 +3,7 @@
 // real screen bomb over every kind, the drawing order of the platform, the
 // front cannons and the wrecks, and a long random mix of targets, shots,
 // pauses and ship losses that must run without a script error.
+#include <iterator>
 #include <random>
 
 #include "GamePicture.h"
