@@ -4,6 +4,7 @@
 // kinds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
