@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ const Ck33StgWaveKind kCk33StgWaveKinds[] = {
     {7, true, 11, "obj_enemy_19"}, {7, true, 13, "obj_enemy_21"},  {7, true, 14, "obj_enemy_24"},
     {7, false, 5, "obj_enemy_14"}, {7, false, 9, "obj_enemy_25"},  {7, false, 10, "obj_enemy_23"},
 };
+
+void PrintTo(const Ck33StgWaveKind& w, std::ostream* os)
+{
+    *os << "stage " << w.level << (w.primary ? " primary " : " secondary ") << w.wave << " " << w.kind;
+}
 
 constexpr int32_t kCk33StgWaveLimit = 2000;
 
