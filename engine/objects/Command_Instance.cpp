@@ -11,6 +11,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
+#include "platform/Console.h"
 #include "platform/Profiler.h"
 #include "platform/StaticInit.h"
 
@@ -19,13 +20,28 @@ ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_ObjectChangeList;
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_OldObjectChangeList;
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_DepthChangeList;
 
-// Instance ids start above the object-index range until the header gives the last id.
-int32_t g_InstanceIdCounter = 100000;
+// Instance ids are 100000 and up (below are object indices and the special
+// targets); the counter holds the last id handed out, 100000 until the header
+// gives one.
+constexpr int32_t kFirstInstanceId = 100000;
+int32_t g_InstanceIdCounter = kFirstInstanceId;
 void (*g_pRelayerInstance)(CInstance* instance) = nullptr;
 void (*g_pApplyParticleDepths)() = nullptr;
 
 int32_t Command_NextInstanceId() { return ++g_InstanceIdCounter; }
-void Command_SetInstanceIdCounter(int32_t lastId) { g_InstanceIdCounter = lastId; }
+
+void Command_SetInstanceIdCounter(int32_t lastId)
+{
+    // A lower last id (a damaged header or saved game) would hand out ids
+    // that targets read as object indices or as self, other and all: the id
+    // of the first new instance would name every instance of object 1.
+    if (lastId < kFirstInstanceId - 1) {
+        ErrorConsole_Output("The last instance id %d is below the instance ids; new instances start after %d.\n",
+                            lastId, kFirstInstanceId);
+        lastId = kFirstInstanceId;
+    }
+    g_InstanceIdCounter = lastId;
+}
 
 void UpdateActiveLists()
 {
