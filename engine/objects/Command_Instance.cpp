@@ -1,5 +1,6 @@
 #include "objects/Command_Instance.h"
 
+#include <climits>
 #include <exception>
 #include <vector>
 
@@ -28,7 +29,27 @@ int32_t g_InstanceIdCounter = kFirstInstanceId;
 void (*g_pRelayerInstance)(CInstance* instance) = nullptr;
 void (*g_pApplyParticleDepths)() = nullptr;
 
-int32_t Command_NextInstanceId() { return ++g_InstanceIdCounter; }
+// Set once the count has passed the largest id and started again.
+static bool s_instanceIdsWrapped = false;
+
+int32_t Command_NextInstanceId()
+{
+    // Past the largest id (a damaged header or saved game, or ids used up)
+    // the count starts again from the first instance id, as the start-up does
+    // for a header past the ids: counted on, it would overflow into negative
+    // ids that name no instance. From then on an id a live instance holds is
+    // passed over.
+    if (g_InstanceIdCounter == INT32_MAX) [[unlikely]] {
+        ErrorConsole_Output("Instance ids ran out at %d; new instances count again from %d.\n", INT32_MAX,
+                            kFirstInstanceId);
+        g_InstanceIdCounter = kFirstInstanceId;
+        s_instanceIdsWrapped = true;
+    }
+    ++g_InstanceIdCounter;
+    if (s_instanceIdsWrapped) [[unlikely]]
+        while (Instance_FindById(g_InstanceIdCounter) && g_InstanceIdCounter < INT32_MAX) ++g_InstanceIdCounter;
+    return g_InstanceIdCounter;
+}
 
 void Command_SetInstanceIdCounter(int32_t lastId)
 {
@@ -41,6 +62,7 @@ void Command_SetInstanceIdCounter(int32_t lastId)
         lastId = kFirstInstanceId;
     }
     g_InstanceIdCounter = lastId;
+    s_instanceIdsWrapped = false;
 }
 
 void UpdateActiveLists()

@@ -2,7 +2,9 @@
 // instance id below the instance ids (a damaged file) and whose rooms place
 // none: the new instances still take ids of the instance range, so that
 // the built-ins given one of them act on that instance alone, not on every
-// instance of the object whose index the id would read as.
+// instance of the object whose index the id would read as. And past the
+// largest id the count starts again below, passing over the ids live
+// instances hold, instead of overflowing into negative ids.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,14 +38,17 @@ struct Ck33InstIdsCase {
     bool reported;
 };
 
-struct Ck33InstIds : RunnerEventGameTest, testing::WithParamInterface<Ck33InstIdsCase> {
-    void SetUp() override
+struct Ck33InstIdsGame : RunnerEventGameTest {
+    // Starts the game with that last instance id and a room placing those ids.
+    void StartGame(uint32_t lastId, const std::vector<int32_t>& placed)
     {
         ASSERT_NO_FATAL_FAILURE(MakeFolder("ck33ids"));
         PackGame g = EventGame_Make("Ids", 320, 240, 1, Ck33InstIdsRows());
         EventGame_AddObjects(g, kCk33InstIdsObjects, kCk33InstIdsEvents);
-        g.header.lastInstanceId = GetParam().lastId;
-        g.rooms = {EventGame_Room("ck33_ids", 320, 240, {})};
+        g.header.lastInstanceId = lastId;
+        std::vector<PackRoomInstance> instances;
+        for (const int32_t id : placed) instances.push_back({40, 40, 1, id});
+        g.rooms = {EventGame_Room("ck33_ids", 320, 240, instances)};
         ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Ck33InstIdsRows, Ck33InstIdsEvent>));
         ASSERT_NO_FATAL_FAILURE(Begin());
     }
@@ -55,6 +60,10 @@ struct Ck33InstIds : RunnerEventGameTest, testing::WithParamInterface<Ck33InstId
         RValue_Release(&r);
         return v;
     }
+};
+
+struct Ck33InstIds : Ck33InstIdsGame, testing::WithParamInterface<Ck33InstIdsCase> {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartGame(GetParam().lastId, {})); }
 };
 
 TEST_P(Ck33InstIds, InstancesMadeAtRunTimeTakeInstanceIds)
@@ -81,5 +90,28 @@ INSTANTIATE_TEST_SUITE_P(LastIds, Ck33InstIds,
                                          Ck33InstIdsCase{99998, 100001, true}, Ck33InstIdsCase{99999, 100000, false},
                                          Ck33InstIdsCase{100000, 100001, false},
                                          Ck33InstIdsCase{100500, 100501, false}));
+
+// The header leaves one id; the room holds 100001 and 100003.
+TEST_F(Ck33InstIdsGame, PastTheLargestIdTheCountStartsAgainAroundLiveIds)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame(2147483646u, {100001, 100003}));
+    std::vector<double> made;
+    for (int k = 0; k < 4; ++k) made.push_back(Ck33Real("instance_create_depth", {Num(10), Num(10), Num(0), Num(0)}));
+    EXPECT_EQ(made, (std::vector<double>{2147483647.0, 100002.0, 100004.0, 100005.0}));
+    for (const double id : made) EXPECT_EQ(Ck33Real("instance_exists", {Num(id)}), 1.0) << id;
+    EXPECT_EQ(Ck33Real("instance_number", {Num(0)}), 4.0);
+    EXPECT_EQ(Ck33Real("instance_number", {Num(1)}), 2.0);
+    // Each id names one instance: destroying one leaves the others.
+    CallBuiltinNumbers("instance_destroy", {made[1]});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Ck33Real("instance_number", {Num(0)}), 3.0);
+    EXPECT_EQ(Ck33Real("instance_number", {Num(1)}), 2.0);
+    EXPECT_EQ(Ck33Real("instance_exists", {Num(100001)}), 1.0);
+    EXPECT_EQ(Ck33Real("instance_exists", {Num(100003)}), 1.0);
+    const std::string errors = consoles.error.Text();
+    const size_t line = errors.find("Instance ids ran out");
+    EXPECT_NE(line, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Instance ids ran out", line + 1), std::string::npos) << "said once";
+}
 
 }  // namespace
