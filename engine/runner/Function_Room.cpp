@@ -11,7 +11,6 @@
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "runner/Run_RoomTable.h"
-#include "scene/Graphics_Camera.h"
 
 namespace {
 
@@ -172,14 +171,8 @@ void F_RoomAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValu
 
 void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t index = Room_Duplicate(RoomFn_Arg(args, 0));
-    // The copy's views keep their cameras: a camera a running room made for
-    // itself would otherwise go when that room ends, under the new room.
-    if (const CRoom* copy = Room_Get(index))
-        for (const RoomView& v : copy->m_views)
-            if (v.cameraId != -1)
-                if (CCamera* c = g_CameraManager.GetCamera(v.cameraId)) c->roomCopy = false;
-    RValue_SetReal(&result, index);
+    // The copy's views get cameras of their own that no room end takes.
+    RValue_SetReal(&result, Room_Duplicate(RoomFn_Arg(args, 0)));
 }
 
 void F_RoomAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

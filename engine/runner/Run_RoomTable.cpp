@@ -105,6 +105,21 @@ void RoomTable_SetAddedDefaults(CRoom* room)
     }
 }
 
+// A room made from another at run time gets view cameras of its own, copies
+// of the source's: sharing them, a camera set up for one room would move the
+// other's view too. Like the cameras loaded with the table, they are no room's
+// run-time copies, so no room end takes them.
+void RoomTable_CopyViewCameras(CRoom* room)
+{
+    if (!Camera_SystemOn()) return;
+    for (RoomView& v : room->m_views) {
+        if (v.cameraId == -1) continue;
+        CCamera* copy = g_CameraManager.CopyCamera(v.cameraId);
+        if (copy) copy->roomCopy = false;
+        v.cameraId = copy ? copy->id : -1;
+    }
+}
+
 }  // namespace
 
 int32_t Room_Add()
@@ -122,6 +137,7 @@ int32_t Room_Duplicate(int32_t index)
     if (source == nullptr) return -1;
     CRoom* room = new CRoom();
     room->InitFromDefinition(source, false, nullptr);
+    RoomTable_CopyViewCameras(room);
     return AppendRoom(room);
 }
 
@@ -134,6 +150,7 @@ bool Room_Assign(int32_t index, int32_t source)
     // the source lacks (a physics world of its own).
     CRoom* room = new CRoom();
     room->InitFromDefinition(from, false, nullptr);
+    RoomTable_CopyViewCameras(room);
     s_retiredRooms.push_back(s_rooms.Exchange(index, room, nullptr));
     return true;
 }

@@ -401,7 +401,11 @@ TEST_F(AssetBuiltinsTest, RoomViewsInstancesAndCopies)
     ASSERT_EQ(copy.Num(), 1);
     EXPECT_STREQ(Room_GetName(1), "__newroom1");
     EXPECT_STREQ(Room_Get(1)->m_caption, "Hello");
-    EXPECT_EQ(Room_Get(1)->m_views[2].cameraId, 5);
+    // A camera of its own, set up as the source's.
+    const int32_t copyCamera = Room_Get(1)->m_views[2].cameraId;
+    EXPECT_NE(copyCamera, 5);
+    ASSERT_NE(g_CameraManager.GetCamera(copyCamera), nullptr);
+    EXPECT_EQ(g_CameraManager.GetCamera(copyCamera)->viewWidth, g_CameraManager.GetCamera(5)->viewWidth);
     EXPECT_EQ(Room_Get(1)->m_definition.size(), Room_Get(0)->m_definition.size());
     EXPECT_EQ(AssetCall("room_add").Num(), 2);
     AssetCall("room_instance_clear", {AV(0)});
@@ -420,10 +424,12 @@ TEST_F(AssetBuiltinsTest, DuplicatedRoomKeepsTheCamerasOfItsViews)
     const int32_t id = made->id;
     AssetCall("room_set_camera", {AV(0), AV(1), AV(id)});
     ASSERT_EQ(AssetCall("room_duplicate", {AV(0)}).Num(), 1);
-    EXPECT_EQ(AssetCall("room_get_camera", {AV(1), AV(1)}).Num(), id);
+    const int32_t copyId = static_cast<int32_t>(AssetCall("room_get_camera", {AV(1), AV(1)}).Num());
+    EXPECT_NE(copyId, id);
+    ASSERT_NE(g_CameraManager.GetCamera(copyId), nullptr);
     // Ending a room frees that room's own copies, not the duplicate's cameras.
     g_CameraManager.EndRoom();
-    EXPECT_NE(g_CameraManager.GetCamera(id), nullptr);
+    EXPECT_NE(g_CameraManager.GetCamera(copyId), nullptr);
 }
 
 TEST_F(AssetBuiltinsTest, PathsThroughTheirBuiltins)

@@ -1,0 +1,143 @@
+// The room built-ins as game code calls them in a game the runner runs:
+// rooms made from other rooms at run time and the rooms they were made from.
+// Object events run one test function that logs them and does what the test
+// asks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "EventRowLink.h"
+#include "RunnerEventGame.h"
+#include "TestValues.h"
+#include "core/Code_Link.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_State.h"
+
+namespace {
+
+using testval::Num;
+
+// What an event does after it is logged: self, event type, sub-kind.
+std::function<void(CInstance*, int32_t, int32_t)> g_ck33RoomAct;
+// One line per event run: "<type>:<sub>:<self id>".
+std::vector<std::string> g_ck33RoomLog;
+
+void Ck33Room_Event(CInstance* self, CInstance*)
+{
+    g_ck33RoomLog.push_back(std::to_string(g_CurrentEventType) + ":" + std::to_string(g_CurrentEventNumber) + ":" +
+                            std::to_string(self->m_id));
+    if (g_ck33RoomAct) g_ck33RoomAct(self, g_CurrentEventType, g_CurrentEventNumber);
+}
+
+constexpr EventRowKind kCk33RoomEvents[] = {
+    {EVENT_CREATE, 0},
+    {EVENT_CLEANUP, 0},
+    {EVENT_STEP, 0},
+    {EVENT_OTHER, OTHER_ROOM_START},
+    {EVENT_OTHER, OTHER_ROOM_END},
+    {EVENT_OTHER, OTHER_GAME_START},
+    {EVENT_OTHER, OTHER_GAME_END},
+};
+// Object 0, object 1, and object 2, the persistent one.
+constexpr const char* kCk33RoomObjects[] = {"obj_ck33room_a", "obj_ck33room_b", "obj_ck33room_keep"};
+
+std::vector<std::string>& Ck33Room_RowNames()
+{
+    static std::vector<std::string> names = EventRows_Names(kCk33RoomObjects, kCk33RoomEvents);
+    return names;
+}
+
+// Three rooms of version-2 data, each with an instance layer "Field":
+// room 0 holds 100001 (a), 100002 (b) and 100003 (keep); room 1 holds
+// 100011 (a); room 2, persistent, holds 100021 (b).
+struct Ck33RoomGame : RunnerEventGameTest {
+    void SetUp() override
+    {
+        g_ck33RoomLog.clear();
+        g_ck33RoomAct = nullptr;
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("ck33room"));
+        PackGame g = EventGame_Make("Ck33Room", 320, 240, 3, Ck33Room_RowNames());
+        EventGame_AddObjects(g, kCk33RoomObjects, kCk33RoomEvents, kCk33RoomObjects[2]);
+        g.rooms = {
+            EventGame_Room("ck33room_r0", 320, 240, {{10, 20, 0, 100001}, {30, 40, 1, 100002}, {50, 60, 2, 100003}}),
+            EventGame_Room("ck33room_r1", 320, 240, {{10, 20, 0, 100011}}),
+            EventGame_Room("ck33room_r2", 320, 240, {{10, 20, 1, 100021}})};
+        g.rooms[2]->persistent = true;
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Ck33Room_RowNames, Ck33Room_Event>));
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        g_ck33RoomLog.clear();
+    }
+    void TearDown() override
+    {
+        g_ck33RoomAct = nullptr;
+        RunnerEventGameTest::TearDown();
+    }
+    // A built-in's result as a number (a reference by its index), -999 for none.
+    static double Real(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        double v = -999;
+        if (KindOf(&r) == VALUE_REF) v = static_cast<int32_t>(r.bits);
+        else if (KindOf(&r) != VALUE_UNDEFINED) v = RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    // Asks for the room and runs the frame that goes there.
+    static void GoTo(double room)
+    {
+        Real("room_goto", {Num(room)});
+        ASSERT_TRUE(Run_Step());
+        ASSERT_EQ(g_RunState.roomIndex, static_cast<int32_t>(room));
+    }
+    // Where view 0 of the running room looks from.
+    static std::pair<double, double> ViewPosition()
+    {
+        const double camera = Real("view_get_camera", {Num(0)});
+        return {Real("camera_get_view_x", {Num(camera)}), Real("camera_get_view_y", {Num(camera)})};
+    }
+};
+
+}  // namespace
+
+namespace {
+
+// A room duplicated or assigned from another had the other's view cameras:
+// a camera set up for the new room (room_get_camera, then camera_set_view_pos)
+// moved the first room's view too, and the other way round. Each has cameras
+// of its own now, set up as the source's were.
+struct Ck33RoomCopyCameras : Ck33RoomGame, testing::WithParamInterface<bool> {};
+
+TEST_P(Ck33RoomCopyCameras, TheNewRoomsViewCamerasAreItsOwn)
+{
+    const bool assign = GetParam();
+    Real("camera_set_view_pos", {Num(Real("room_get_camera", {Num(0), Num(0)})), Num(7), Num(9)});
+    double made = 1;
+    if (assign) Real("room_assign", {Num(1), Num(0)});
+    else made = Real("room_duplicate", {Num(0)});
+    const double madeCamera = Real("room_get_camera", {Num(made), Num(0)});
+    ASSERT_GE(madeCamera, 0);
+    EXPECT_NE(madeCamera, Real("room_get_camera", {Num(0), Num(0)}));
+    EXPECT_EQ(Real("camera_get_view_x", {Num(madeCamera)}), 7);  // set up as the source's
+    Real("camera_set_view_pos", {Num(madeCamera), Num(100), Num(50)});
+
+    ASSERT_NO_FATAL_FAILURE(GoTo(made));
+    EXPECT_EQ(ViewPosition(), std::make_pair(100.0, 50.0));
+    ASSERT_NO_FATAL_FAILURE(GoTo(0));
+    EXPECT_EQ(ViewPosition(), std::make_pair(7.0, 9.0));
+    // Rooms ended since: the new room's camera is there still.
+    ASSERT_NO_FATAL_FAILURE(GoTo(made));
+    EXPECT_EQ(ViewPosition(), std::make_pair(100.0, 50.0));
+    EXPECT_EQ(Real("camera_get_view_x", {Num(madeCamera)}), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, Ck33RoomCopyCameras, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "Assigned" : "Duplicated");
+});
+
+}  // namespace
