@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,10 +16,13 @@
 #include "RunnerEventGame.h"
 #include "TestValues.h"
 #include "core/Code_Link.h"
+#include "core/Variable_BuiltIn.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
+#include "objects/Room.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_RoomTable.h"
 #include "runner/Run_State.h"
 
 namespace {
@@ -139,5 +145,135 @@ TEST_P(Ck33RoomCopyCameras, TheNewRoomsViewCamerasAreItsOwn)
 INSTANTIATE_TEST_SUITE_P(Rooms, Ck33RoomCopyCameras, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "Assigned" : "Duplicated");
 });
+
+}  // namespace
+
+namespace {
+
+// What is wrong with the rooms, "" when nothing: the running room's
+// instances against the id map, and view cameras two room assets share. A
+// room made after the save a load brings back is passed over: the load puts
+// back the cameras of the save, and the ids of that room's cameras are free
+// again (the assets are no part of a saved game).
+std::string Ck33Room_Fault(const std::set<int32_t>& madeAfterLoadedSave)
+{
+    if (g_RunRoom == nullptr) return "no room runs";
+    std::map<int32_t, int32_t> seen;
+    int32_t live = 0;
+    for (const RoomInstanceList* list : {&g_RunRoom->m_active, &g_RunRoom->m_inactive})
+        for (CInstance* i = list->first; i; i = i->m_roomNext) {
+            if (i->m_instanceFlags & INSTANCE_DESTROYED) continue;
+            const std::string id = std::to_string(i->m_id);
+            if (++seen[i->m_id] > 1) return "two instances of id " + id;
+            if (Instance_FindById(i->m_id) != i) return "the id map misses " + id;
+            ++live;
+        }
+    if (Instance_IdMapCount() != live)
+        return "the id map holds " + std::to_string(Instance_IdMapCount()) + " instances, the room " +
+               std::to_string(live);
+    std::map<int32_t, int32_t> owner;
+    for (int32_t r = 0; r < Room_Count(); ++r)
+        for (const RoomView& v : Room_Get(r)->m_views)
+            if (madeAfterLoadedSave.count(r) == 0)
+                if (v.cameraId != -1 && !owner.emplace(v.cameraId, r).second)
+                    return "rooms " + std::to_string(owner[v.cameraId]) + " and " + std::to_string(r) +
+                           " share camera " + std::to_string(v.cameraId);
+    return "";
+}
+
+// Seeded runs of the room built-ins (rooms added, duplicated, assigned,
+// edited and cleared, made persistent or not, gone to and restarted; the game
+// restarted, saved and loaded) among instances made, destroyed, deactivated
+// and made persistent, each step followed by a check of the rooms.
+TEST_F(Ck33RoomGame, SeededRoomEditsKeepTheRunningRoomAndTheRoomCamerasSound)
+{
+    // Rooms duplicated or assigned since the last save, and those a load
+    // left with the cameras of a save older than they are.
+    std::set<int32_t> madeSinceSave, madeAfterLoadedSave;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        int32_t buffer = -1;
+        std::string played;
+        for (int32_t step = 0; step < 100; ++step) {
+            std::vector<int32_t> ids;
+            for (const RoomInstanceList* list : {&g_RunRoom->m_active, &g_RunRoom->m_inactive})
+                for (const CInstance* i = list->first; i; i = i->m_roomNext) ids.push_back(i->m_id);
+            const int32_t pick = ids.empty() ? 100001 : ids[rng() % ids.size()];
+            CInstance* const picked = Instance_FindById(pick);
+            const int32_t rooms = Room_Count();
+            const int32_t room = static_cast<int32_t>(rng() % rooms);
+            const uint32_t op = rng() % 17;
+            played += std::to_string(op) + ":" + std::to_string(room) + ":" + std::to_string(pick) + " ";
+            // A built-in refusing what is gone raises a script error: game code would go on.
+            try {
+                switch (op) {
+                case 0:
+                    Real("instance_create_depth", {Num(rng() % 100), Num(rng() % 100), Num(0), Num(rng() % 3)});
+                    break;
+                case 1: Real("instance_destroy", {Num(pick)}); break;
+                case 2: Real("instance_deactivate_object", {Num(pick)}); break;
+                case 3: Real("instance_activate_all", {}); break;
+                case 4: Real("room_goto", {Num(room)}); break;
+                case 5:
+                    if (buffer < 0) buffer = static_cast<int32_t>(Real("buffer_create", {Num(16), Num(1), Num(1)}));
+                    Real("buffer_seek", {Num(buffer), Num(0), Num(0)});
+                    Real("game_save_buffer", {Num(buffer)});
+                    madeSinceSave.clear();
+                    break;
+                case 6:
+                    if (buffer >= 0) Real("game_load_buffer", {Num(buffer)});
+                    if (buffer >= 0) madeAfterLoadedSave.insert(madeSinceSave.begin(), madeSinceSave.end());
+                    break;
+                case 7: Real("room_instance_add", {Num(room), Num(1), Num(2), Num(rng() % 3)}); break;
+                case 8:
+                    if (picked) {
+                        RValue on;
+                        RValue_InitReal(&on, 1);
+                        Variable_SetBuiltIn(picked, Variable_BuiltIn_Find("persistent"), NO_ARRAY_INDEX, &on);
+                    }
+                    break;
+                case 9: Real("room_restart", {}); break;
+                case 10:
+                    if (rng() % 6 == 0) Real("game_restart", {});
+                    break;
+                case 11:
+                    if (rooms < 12) {
+                        const int32_t made = static_cast<int32_t>(Real("room_duplicate", {Num(room)}));
+                        madeSinceSave.insert(made);
+                        madeAfterLoadedSave.erase(made);
+                    }
+                    break;
+                case 12: {
+                    const int32_t source = static_cast<int32_t>(rng() % rooms);
+                    Real("room_assign", {Num(room), Num(source)});
+                    if (room != source) {
+                        madeSinceSave.insert(room);
+                        madeAfterLoadedSave.erase(room);
+                    }
+                    break;
+                }
+                case 13:
+                    if (rooms < 12) Real("room_add", {});
+                    break;
+                case 14: Real("room_set_persistent", {Num(room), Num(rng() % 2)}); break;
+                case 15: {
+                    RValue flag;
+                    RValue_InitReal(&flag, rng() % 2);
+                    Variable_SetBuiltIn(nullptr, Variable_BuiltIn_Find("room_persistent"), NO_ARRAY_INDEX, &flag);
+                    break;
+                }
+                case 16: Real("room_instance_clear", {Num(room)}); break;
+                }
+            } catch (const ZBTXSException&) {
+            }
+            ASSERT_TRUE(Run_Step());
+            ASSERT_EQ(Ck33Room_Fault(madeAfterLoadedSave), "")
+                << "seed " << seed << ", step " << step << ", after " << played;
+        }
+        if (buffer >= 0) Real("buffer_delete", {Num(buffer)});
+        Real("game_restart", {});
+        ASSERT_TRUE(Run_Step());
+    }
+}
 
 }  // namespace
