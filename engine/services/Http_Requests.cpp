@@ -56,10 +56,13 @@ void Http_Step(HTTP_REQ_CONTEXT* base)
     auto* r = static_cast<HttpRecord*>(base);
     if (!r->running || !r->transfer || r->m_state.load() == ASYNC_STATE_READY) return;
     const SysHttpTransfer& t = *r->transfer;
+    // The phase first: the worker stores the announced length before it
+    // says that the body is being received.
+    const int32_t phase = t.phase.load();
     const int64_t length = t.contentLength;
     r->m_contentLength = length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
     r->m_received = static_cast<int32_t>(std::min<int64_t>(t.received, INT32_MAX));
-    r->m_state.store(t.phase.load());
+    r->m_state.store(phase);
 }
 
 void Http_Launch(HttpRecord* r)

@@ -116,6 +116,8 @@ bool SysHttp_HeadHasLocation(const std::string& head)
     return false;
 }
 
+void SysHttp_ReadHead(CURL* easy, SysHttpRunning* run);
+
 size_t SysHttp_OnHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* run = static_cast<SysHttpRunning*>(user);
@@ -134,6 +136,13 @@ size_t SysHttp_OnHeader(char* data, size_t size, size_t count, void* user)
         s_curl.curl_easy_getinfo(run->easy, CURLINFO_RESPONSE_CODE, &status);
         const bool followed = status / 100 == 3 && status != 304 && SysHttp_HeadHasLocation(run->headerText);
         run->finalHead = status >= 200 && !followed;
+        // The final response's status and headers are in: its body is being
+        // received from now on, before its first byte arrives (progress shows
+        // the announced length at once). The length is stored first.
+        if (run->finalHead) {
+            SysHttp_ReadHead(run->easy, run);
+            run->transfer->phase = SYS_HTTP_RECEIVING;
+        }
     }
     return n;
 }
@@ -147,6 +156,7 @@ size_t SysHttp_OnData(char* data, size_t size, size_t count, void* user)
     // The body of a redirect followed here is nobody's (libcurl skips it
     // when it follows itself).
     if (run->ownRedirects && !run->finalHead) return n;
+    if (run->tooLarge) return 0;  // announced past the cap: nothing of it is kept
     t.phase = SYS_HTTP_RECEIVING;  // the final response's status and headers are in
     if (static_cast<int64_t>(t.data.Size() + n) > t.limits.maxBody) {
         run->tooLarge = true;
