@@ -4,9 +4,13 @@
 // it brings) is opened with the first transfer, not at start.
 #include "sys/http/SysHttp.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +22,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "sys/SysHost_Names.h"
@@ -80,6 +85,7 @@ struct SysHttpRunning {
     std::string headerText;  // the response being received, reset at every status line
     bool tooLarge = false;
     bool noMemory = false;
+    bool staleConnection = false;  // the idle connection offered to it held bytes nobody asked for
     char errorText[CURL_ERROR_SIZE] = {};  // curl's own account of a failure
 };
 
@@ -91,6 +97,10 @@ bool s_httpStarted = false;
 CURLM* s_httpMulti = nullptr;
 std::string s_httpExtraCA;
 SysHttpLimits s_httpLimits;
+
+// The sockets of libcurl's connections, open or idle in its cache (the
+// worker's, and the shut-down's once the worker has ended).
+std::unordered_set<curl_socket_t> s_httpSockets;
 
 // Steady-clock milliseconds (the time a transfer has left across its redirects).
 int64_t SysHttp_NowMs()
@@ -173,6 +183,66 @@ size_t SysHttp_OnData(char* data, size_t size, size_t count, void* user)
     }
     t.received = static_cast<int64_t>(t.data.Size());
     return n;
+}
+
+int SysHttp_OnSocket(void*, curl_socket_t socket, curlsocktype)
+{
+    s_httpSockets.insert(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+int SysHttp_OnCloseSocket(void*, curl_socket_t socket)
+{
+    s_httpSockets.erase(socket);
+    return close(socket);
+}
+
+// The address and port of one end of a socket as text and number.
+bool SysHttp_End(curl_socket_t socket, bool peer, std::string* ip, int* port)
+{
+    sockaddr_storage a{};
+    socklen_t n = sizeof a;
+    if ((peer ? getpeername(socket, reinterpret_cast<sockaddr*>(&a), &n)
+              : getsockname(socket, reinterpret_cast<sockaddr*>(&a), &n)) != 0)
+        return false;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        *port = ntohs(v4->sin_port);
+    } else if (a.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
+        inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        *port = ntohs(v6->sin6_port);
+    } else {
+        return false;
+    }
+    *ip = text;
+    return true;
+}
+
+// Before a request goes out: an idle connection that libcurl reuses must
+// have nothing to read. Bytes there are left from an earlier answer that
+// said a shorter length than it sent (or a server's stray output), and
+// would be read as this request's answer: the transfer stops, the stale
+// connection is closed with it, and it is made again on a new one.
+int SysHttp_OnPrereq(void* user, char* peerIp, char* localIp, int peerPort, int localPort)
+{
+    auto* run = static_cast<SysHttpRunning*>(user);
+    long made = 0;  // connections made for this transfer: none when an idle one is reused
+    if (s_curl.curl_easy_getinfo(run->easy, CURLINFO_NUM_CONNECTS, &made) != CURLE_OK || made != 0)
+        return CURL_PREREQFUNC_OK;
+    for (const curl_socket_t socket : s_httpSockets) {
+        std::string ip;
+        int port = 0;
+        if (!SysHttp_End(socket, false, &ip, &port) || port != localPort || ip != localIp) continue;
+        if (!SysHttp_End(socket, true, &ip, &port) || port != peerPort || ip != peerIp) continue;
+        pollfd p{socket, POLLIN, 0};
+        if (poll(&p, 1, 0) == 0) return CURL_PREREQFUNC_OK;
+        run->staleConnection = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 // Status and announced length, once the final response's headers are in.
@@ -347,6 +417,10 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     s_curl.curl_easy_setopt(easy, CURLOPT_XFERINFODATA, run);
     s_curl.curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     s_curl.curl_easy_setopt(easy, CURLOPT_PRIVATE, run);
+    s_curl.curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, SysHttp_OnSocket);
+    s_curl.curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, SysHttp_OnCloseSocket);
+    s_curl.curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, SysHttp_OnPrereq);
+    s_curl.curl_easy_setopt(easy, CURLOPT_PREREQDATA, run);
 
     // A HEAD goes without its body (libcurl's own HEAD sends none): a length
     // the owner announces for it would have the server wait for bytes that
@@ -479,6 +553,25 @@ bool SysHttp_FollowOwn(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysH
     return false;
 }
 
+// A transfer stopped before its request went out on a stale connection:
+// asked again on a connection of its own (true).
+bool SysHttp_RetryFresh(CURL* easy, std::unordered_map<CURL*, SysHttpRunning*>& running)
+{
+    auto found = running.find(easy);
+    if (found == running.end() || !found->second->staleConnection) return false;
+    SysHttpRunning* run = found->second;
+    run->staleConnection = false;
+    if (run->transfer->cancelled) return false;
+    s_curl.curl_multi_remove_handle(s_httpMulti, easy);
+    s_curl.curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    run->headerText.clear();
+    run->finalHead = false;
+    run->errorText[0] = '\0';
+    if (s_curl.curl_multi_add_handle(s_httpMulti, easy) == CURLM_OK) return true;
+    SysHttp_Fail(*run->transfer, "HttpSendRequest", "cannot start the transfer");
+    return false;
+}
+
 void SysHttp_WorkerLoop()
 {
     std::unordered_map<CURL*, SysHttpRunning*> running;
@@ -504,7 +597,8 @@ void SysHttp_WorkerLoop()
         for (CURL* easy : aborted) SysHttp_Finish(easy, CURLE_ABORTED_BY_CALLBACK, running);
         int left = 0;
         while (CURLMsg* msg = s_curl.curl_multi_info_read(s_httpMulti, &left))
-            if (msg->msg == CURLMSG_DONE && !SysHttp_FollowOwn(msg->easy_handle, msg->data.result, running))
+            if (msg->msg == CURLMSG_DONE && !SysHttp_RetryFresh(msg->easy_handle, running) &&
+                !SysHttp_FollowOwn(msg->easy_handle, msg->data.result, running))
                 SysHttp_Finish(msg->easy_handle, msg->data.result, running);
         s_curl.curl_multi_poll(s_httpMulti, nullptr, 0, 50, nullptr);
     }
