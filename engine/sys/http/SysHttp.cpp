@@ -399,6 +399,11 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     s_curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!t.caFile.empty()) s_curl.curl_easy_setopt(easy, CURLOPT_CAINFO, t.caFile.c_str());
     s_curl.curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tessel HTTP");
+    // HTTP/1.1, as the desktop system's requests are made: libcurl would
+    // otherwise take HTTP/2 where a TLS server offers it, whose header names
+    // come in lower case ("content-type"), and a game's look-up of
+    // "Content-Type" in the response headers would find nothing.
+    s_curl.curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     s_curl.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     s_curl.curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
     s_curl.curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.limits.totalMs));
