@@ -2,13 +2,14 @@
 // (open, connect, open request, send, read the response and its headers).
 // libcurl is opened on the first transfer: one worker thread drives a multi handle; the
 // owner hands it a transfer and reads the progress fields (atomic) while it
-// runs and the rest once done is set. Agent "Tessel HTTP", no cache, TLS for
-// https or port 443, redirects only to http/https with verification on (a
+// runs and the rest once done is set. Agent "Tessel HTTP", HTTP/1.1, no
+// cache, TLS for https or port 443, redirects only to http/https with verification on (a
 // request with a body is asked again with its method and body, or as a GET
 // without them after a 303, or a 301 or 302 answering a POST), one
 // cookie jar shared by every transfer that allows cookies, the proxy from the
-// environment, and time limits so that a stalled server cannot hold a
-// transfer for ever.
+// environment, idle connections reused only when nothing is left to read on
+// them, and time limits so that a stalled server cannot hold a transfer for
+// ever.
 #pragma once
 
 #include <atomic>
