@@ -1,0 +1,276 @@
+// Images loaded by sprite_add_ext read back from outside: every cut of a
+// PNG, GIF, JPEG and "fioq"/"2zoq" image gives the image whole or a decoding
+// failure, and a file that changes between the call and the read loads what
+// the read finds.
+#include <gif_lib.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "ImageFixtures.h"
+#include "SpriteAsyncLoads.h"
+#include "SpriteFileTest.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Event_Steps.h"
+#include "platform/JobManager.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Render_State.h"
+#include "render/Texture_LoadManager.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using Ck33SprV = ds_test::V;
+using ds_test::Call;
+
+// One image-loaded event as a script's async_load sees it.
+struct Ck33SprEvent {
+    std::string filename;
+    double id = 0, httpStatus = 0, status = 0;
+    int32_t keys = 0;
+};
+std::vector<Ck33SprEvent> g_ck33SprEvents;
+
+Ck33SprV Ck33Spr_MapValue(int32_t map, const char* key)
+{
+    Ck33SprV out, k(key);
+    if (CDS_Map* m = DsMap_Get(map))
+        if (DsMapEntry* e = m->Find(&k.v)) RValue_Assign(&out.v, &e->value);
+    return out;
+}
+
+void Ck33Spr_RecordEvent(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != ASYNC_IMAGE_LOADED) return;
+    const int32_t m = g_AsyncLoadMap;
+    Ck33SprV name = Ck33Spr_MapValue(m, "filename");
+    Ck33SprEvent e{name.Kind() == VALUE_STRING ? name.Text() : "<not a string>", Ck33Spr_MapValue(m, "id").Num(),
+                   Ck33Spr_MapValue(m, "http_status").Num(), Ck33Spr_MapValue(m, "status").Num(), 0};
+    if (CDS_Map* map = DsMap_Get(m)) e.keys = map->Size();
+    g_ck33SprEvents.push_back(e);
+}
+
+int Ck33Spr_GifWrite(GifFileType* gif, const GifByteType* data, int count)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + count);
+    return count;
+}
+
+// A w x h GIF of four colours (red, green, blue, white) whose raster is the
+// indices given; index `transparent` is see-through (-1: none).
+std::vector<uint8_t> Ck33Spr_Gif(int32_t w, int32_t h, int32_t transparent, const std::vector<uint8_t>& indices)
+{
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, Ck33Spr_GifWrite, &error);
+    EGifSetGifVersion(gif, true);
+    const GifColorType palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, palette);
+    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    if (transparent >= 0) {
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = transparent;
+        GifByteType ext[4];
+        const size_t n = EGifGCBToExtension(&gcb, ext);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);
+    }
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    for (int32_t y = 0; y < h; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(&indices[size_t(y) * w]), w);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// Pixels decoded by a decoder (MEM_ALLOC), as packed colours; empty on failure.
+std::vector<uint32_t> Ck33Spr_Take(uint8_t* pixels, int32_t w, int32_t h)
+{
+    if (pixels == nullptr) return {};
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    memcpy(out.data(), pixels, out.size() * 4);
+    MEM_FREE(pixels);
+    return out;
+}
+
+// A strip of pixels whose every pixel differs: red codes the column, green the
+// row, alpha both.
+[[maybe_unused]] std::vector<uint32_t> Ck33Spr_CodedStrip(int32_t w, int32_t h)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            px[size_t(y) * w + x] = RGBA(uint32_t(x * 6), uint32_t(y * 40), 7, uint32_t((x * 31 + y * 7) % 256));
+    return px;
+}
+
+class Ck33SprImages : public SpriteFileTest {
+protected:
+    SpriteAsyncLoads async;
+
+    Ck33SprImages() : SpriteFileTest("/tmp/ostrel_ck33spr_XXXXXX", {spritetest::Sprite("spr_data", 4, 4, 2)}) {}
+
+    void SetUp() override
+    {
+        g_ErrorSuppress = false;
+        SpriteFileTest::SetUp();
+        if (HasFatalFailure()) return;
+        async.Begin(Ck33Spr_RecordEvent);
+        g_ck33SprEvents.clear();
+        if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        if (Function_FindBuiltin("draw_sprite") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        g_Render.draw.cullingDisabled = true;
+    }
+    void TearDown() override
+    {
+        g_Render.draw.cullingDisabled = false;
+        async.End();
+        SpriteFileTest::TearDown();
+    }
+    static Ck33SprV Ref(int32_t sprite) { return Ck33SprV::Ref(REFTYPE_SPRITE, sprite); }
+    // Steps the load manager and the asynchronous queue until n image events came (or about 10 s).
+    bool WaitForEvents(size_t n)
+    {
+        for (int i = 0; i < 10000 && g_ck33SprEvents.size() < n; ++i) {
+            g_TextureLoadManager.Update();
+            Http_ProcessResponses();
+            if (g_ck33SprEvents.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return g_ck33SprEvents.size() >= n;
+    }
+    // The target after draw_sprite of the frame at (0, 0) on a clear target.
+    std::vector<uint32_t> DrawFrame(int32_t sprite, int32_t frame)
+    {
+        GR_Target_Set(0, target);
+        GR_D3D_SetViewPort(0, 0, W, H);
+        SetPixelProjection();
+        GR_Clear(RGBA(0, 0, 0, 0), 1.0f, 3);
+        Call("draw_sprite", {Ref(sprite), Ck33SprV(frame), Ck33SprV(0), Ck33SprV(0)});
+        GR_Batch_Flush();
+        return Read(target);
+    }
+    void WritePNG(const std::string& name, int32_t w, int32_t h, const std::vector<uint32_t>& px)
+    {
+        ASSERT_TRUE(PNG_WriteFile((dir + "/save/" + name).c_str(), reinterpret_cast<const uint8_t*>(px.data()), w, h));
+    }
+    std::vector<uint32_t> ReadSavedPNG(const std::string& name, int32_t& w, int32_t& h)
+    {
+        int32_t size = 0;
+        uint8_t* bytes = LoadSave_ReadFile((dir + "/save/" + name).c_str(), &size);
+        w = h = -1;
+        if (bytes == nullptr) return {};
+        uint8_t* pixels = GR_DecodePNGUnscaled(bytes, size_t(size), &w, &h);
+        std::vector<uint32_t> out = Ck33Spr_Take(pixels, w, h);
+        MEM_FREE(bytes);
+        return out;
+    }
+};
+
+}  // namespace
+
+// sprite_add_ext of an image cut at every length (JPEG at every fourth), with
+// and without prefetch: the event says 0 with the whole image in 2 frames, or
+// -5 and the sprite stays without frames; nothing else (no crash, no other
+// status, no partial image).
+TEST_F(Ck33SprImages, EveryCutOfAnImageLoadsWholeOrFailsToDecode)
+{
+    std::vector<uint32_t> px(6 * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = RGBA(uint32_t(i * 13), uint32_t(i * 5), 3, uint32_t(255 - i));
+    const uint8_t grey[6 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    std::vector<uint8_t> indices(6 * 3);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i % 4);
+    const std::vector<uint8_t> fioq = Pack_EncodeFioq(reinterpret_cast<const uint8_t*>(px.data()), 6, 3);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t stride;
+    } kinds[] = {
+        {"cut.png", MakePNG(6, 3, px), 1},       {"cut.gif", Ck33Spr_Gif(6, 3, -1, indices), 1},
+        {"cut.jpg", MakeJPEG(6, 3, 1, grey), 4}, {"cut.fioq", fioq, 1},
+        {"cut.2zoq", Compress2zoq(fioq), 1},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        int32_t loaded = 0;
+        std::vector<size_t> lengths;
+        for (size_t n = 0; n < k.bytes.size(); n += k.stride) lengths.push_back(n);
+        lengths.push_back(k.bytes.size());
+        for (const size_t n : lengths) {
+            Write(k.name, k.bytes.data(), n);
+            g_ck33SprEvents.clear();
+            const Ck33SprV ext = Call("sprite_add_ext", {Ck33SprV(k.name), 2, 0, 0, n % 2 == 0});
+            ASSERT_EQ(ext.Kind(), VALUE_REF) << n << " bytes";
+            ASSERT_TRUE(WaitForEvents(1)) << n << " bytes";
+            const double status = g_ck33SprEvents[0].status;
+            const CSprite* s = Sprite_Data(ext.Index());
+            ASSERT_NE(s, nullptr);
+            if (status == 0) {
+                ++loaded;
+                EXPECT_EQ(s->m_frameCount, 2) << n << " bytes";
+                EXPECT_EQ(s->m_width, 3) << n << " bytes";
+                EXPECT_EQ(s->m_height, 3) << n << " bytes";
+            } else {
+                EXPECT_EQ(status, -5) << n << " bytes";
+                EXPECT_EQ(s->m_frameCount, 0) << n << " bytes";
+            }
+            Call("sprite_delete", {ext});
+        }
+        // The whole file loads.
+        EXPECT_GE(loaded, 1);
+    }
+}
+
+// The manager reads the file on its step, after the call: a file removed by
+// then fails to load (-4, "id" the sprite's), one replaced by another image
+// loads that image, one overwritten with other bytes fails to decode (-5).
+TEST_F(Ck33SprImages, AFileChangedBeforeItIsReadLoadsWhatTheReadFinds)
+{
+    std::vector<uint32_t> first(8 * 2, RGBA(255, 0, 0)), second(6 * 4, RGBA(0, 0, 255));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        double status;
+        int32_t width, height;  // of each of the 2 frames when loaded
+    };
+    const Case cases[] = {
+        {"removed", [&] { std::filesystem::remove(dir + "/save/x.png"); }, -4, 0, 0},
+        {"another image", [&] { WritePNG("x.png", 6, 4, second); }, 0, 3, 4},
+        {"other bytes", [&] { Write("x.png", std::string("not an image")); }, -5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WritePNG("x.png", 8, 2, first);
+        g_ck33SprEvents.clear();
+        const Ck33SprV ext = Call("sprite_add_ext", {Ck33SprV("x.png"), 2, 0, 0, false});
+        ASSERT_EQ(ext.Kind(), VALUE_REF);
+        c.change();
+        ASSERT_TRUE(WaitForEvents(1));
+        const Ck33SprEvent& e = g_ck33SprEvents[0];
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(e.id, ext.Index());
+        EXPECT_EQ(e.filename, "x.png");
+        if (c.status != 0) {
+            EXPECT_EQ(Call("sprite_get_number", {ext}).Num(), 0);
+            continue;
+        }
+        EXPECT_EQ(Call("sprite_get_number", {ext}).Num(), 2);
+        EXPECT_EQ(Call("sprite_get_width", {ext}).Num(), c.width);
+        EXPECT_EQ(Call("sprite_get_height", {ext}).Num(), c.height);
+        const std::vector<uint32_t> drawn = DrawFrame(ext.Index(), 1);
+        EXPECT_EQ(drawn[0], RGBA(0, 0, 255));
+        EXPECT_EQ(drawn[size_t(c.width)], 0u);
+    }
+}
