@@ -4,6 +4,7 @@
 // the read finds.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -272,5 +273,37 @@ TEST_F(Ck33SprImages, AFileChangedBeforeItIsReadLoadsWhatTheReadFinds)
         const std::vector<uint32_t> drawn = DrawFrame(ext.Index(), 1);
         EXPECT_EQ(drawn[0], RGBA(0, 0, 255));
         EXPECT_EQ(drawn[size_t(c.width)], 0u);
+    }
+}
+
+// Many loads of one file, some of their sprites deleted while the loads run
+// (at once, or a few calls and manager steps later): each load posts one
+// event, -2 for a deleted sprite and 0 for the others, which hold the image.
+TEST_F(Ck33SprImages, LoadsWhoseSpritesAreDeletedMeanwhileReportCancelled)
+{
+    WritePNG("x.png", 8, 2, std::vector<uint32_t>(8 * 2, RGBA(255, 0, 0)));
+    std::vector<int32_t> sprites;
+    for (int32_t i = 0; i < 24; ++i) {
+        sprites.push_back(Call("sprite_add_ext", {Ck33SprV("x.png"), 2, 0, 0, i % 2 == 0}).Index());
+        if (i % 3 == 0) Call("sprite_delete", {Ref(sprites.back())});
+        if (i % 5 == 0) g_TextureLoadManager.Update();
+        const int32_t earlier = sprites[size_t(i / 2)];
+        if (i % 7 == 0 && Sprite_Exists(earlier)) Call("sprite_delete", {Ref(earlier)});
+    }
+    ASSERT_TRUE(WaitForEvents(sprites.size()));
+    for (int32_t k = 0; k < 20; ++k) g_TextureLoadManager.Update();
+    ASSERT_EQ(g_ck33SprEvents.size(), sprites.size());
+    for (const int32_t sprite : sprites) {
+        SCOPED_TRACE(sprite);
+        const auto e = std::find_if(g_ck33SprEvents.begin(), g_ck33SprEvents.end(),
+                                    [sprite](const Ck33SprEvent& ev) { return ev.id == sprite; });
+        ASSERT_NE(e, g_ck33SprEvents.end());
+        if (!Sprite_Exists(sprite)) {
+            EXPECT_EQ(e->status, -2);
+            continue;
+        }
+        EXPECT_EQ(e->status, 0);
+        EXPECT_EQ(Call("sprite_get_number", {Ref(sprite)}).Num(), 2);
+        EXPECT_EQ(Call("sprite_get_width", {Ref(sprite)}).Num(), 4);
     }
 }
