@@ -1,6 +1,7 @@
 #include "runner/Run_Header.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -273,6 +274,24 @@ void ApplyFlags(GameOptions& o, uint64_t flags, uint32_t readMask)
     o.otherFlags = (o.otherFlags & ~mask) | (static_cast<uint32_t>(flags) & mask);
 }
 
+// An unsigned number in C notation (decimal, "0x" hexadecimal, leading-zero
+// octal) as a 32-bit strtoul reads it: one past 32 bits, of either sign, is
+// the largest; a negative one wraps round; a text that is no number is 0.
+// (strtoul's unsigned long is 64 bits here: taken as it is and cut to 32
+// bits, 0x100000000 would be 0.)
+uint32_t Options_ParseUnsigned(const char* text)
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    if (*text < '0' || *text > '9') return 0;
+    errno = 0;
+    const unsigned long long magnitude = strtoull(text, nullptr, 0);
+    if (errno == ERANGE || magnitude > UINT32_MAX) return UINT32_MAX;
+    const uint32_t value = static_cast<uint32_t>(magnitude);
+    return negative ? 0u - value : value;
+}
+
 bool ReadConstants(const WadChunk& chunk, uint32_t at)
 {
     const WadSpan b = Wad_BodySpan(chunk);
@@ -295,7 +314,7 @@ bool ReadConstants(const WadChunk& chunk, uint32_t at)
         } else if (strcmp(name, "@@DrawColour") == 0) {
             // The default draw colour the game is prepared with, and the
             // draw colour from now on.
-            o.drawColour = static_cast<uint32_t>(strtoul(value, nullptr, 0));
+            o.drawColour = Options_ParseUnsigned(value);
             o.hasDrawColour = true;
             Draw_SetColour(o.drawColour);
         }
