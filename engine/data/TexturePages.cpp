@@ -121,6 +121,12 @@ bool TXTR_Load(const WadChunk& chunk)
                                       p.imageLength, p.imageOffset);
             p.image = file.data + p.imageOffset;
             p.kind = TexturePage_ImageKind(p.image, p.imageLength);
+            // The decoders name an image of four bytes or more that is of no
+            // kind they know; a shorter one would fail without a word.
+            if (p.kind == TextureImageKind::None && p.imageLength < 4)
+                ErrorConsole_Output("Game data: texture page %u: an image of %u bytes is too short to tell its kind; "
+                                    "it is not decoded\n",
+                                    i, p.imageLength);
         }
     }
     g_TexturePages = std::move(pages);
