@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,7 +76,8 @@ struct GameOptions {
     bool hasDrawColour = false;
     uint32_t drawColour = 0;
     int32_t versionMajor = 0, versionMinor = 0, versionBuild = 0, versionRevision = 0;
-    std::vector<std::pair<std::string, std::string>> constants;  // {name, value}, the rest
+    // {name, value}, the rest: texts of the loaded file, kept while it is.
+    std::vector<std::pair<std::string_view, std::string_view>> constants;
 };
 
 extern GameOptions g_GameOptions;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/Array.h"
 #include "core/Error.h"
@@ -297,37 +299,60 @@ bool ReadConstants(const WadChunk& chunk, uint32_t at)
     const WadSpan b = Wad_BodySpan(chunk);
     uint32_t count = 0;
     if (!Wad_ReadCount(chunk, b, at, 8, count, "constants")) return false;
-    std::vector<std::pair<const char*, const char*>> list(count);
+    // The constants name texts of the file, which the writer puts in it once
+    // each: constants of one value name one text. Each text is measured once
+    // and kept where it lies; copied or measured for each constant, a damaged
+    // file of many constants naming one long text would ask for its square in
+    // time and memory.
+    std::unordered_map<uint32_t, std::string_view> texts;
+    auto text = [&texts](uint32_t ref, std::string_view& out) {
+        if (const auto it = texts.find(ref); it != texts.end()) {
+            out = it->second;
+            return true;
+        }
+        const char* t = nullptr;
+        if (!Wad_String(ref, t) || t == nullptr) return false;
+        out = texts.emplace(ref, std::string_view(t)).first->second;
+        return true;
+    };
+    std::vector<std::pair<std::string_view, std::string_view>> list(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t nameRef = 0, valueRef = 0;
         b.Read(at + 4 + 8 * i, nameRef);
         b.Read(at + 8 + 8 * i, valueRef);
-        if (!Wad_String(nameRef, list[i].first) || !Wad_String(valueRef, list[i].second) || !list[i].first ||
-            !list[i].second)
+        if (!text(nameRef, list[i].first) || !text(valueRef, list[i].second))
             return Wad_ChunkError(chunk, "constant %u does not name two strings", i);
     }
 
+    // Each named constant sets its value over what one before it set: only
+    // the last of each name is read.
+    enum { kSleepMargin, kDrawColour, kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision, kNamed };
+    static const std::string_view kNames[kNamed] = {"@@SleepMargin",  "@@DrawColour",   "@@VersionMajor",
+                                                    "@@VersionMinor", "@@VersionBuild", "@@VersionRevision"};
+    const std::pair<std::string_view, std::string_view>* last[kNamed] = {};
     GameOptions& o = g_GameOptions;
-    for (const auto& [name, value] : list) {
-        if (strcmp(name, "@@SleepMargin") == 0) {
-            g_SleepMargin = Runner_ParseDecimal(value);
-        } else if (strcmp(name, "@@DrawColour") == 0) {
-            // The default draw colour the game is prepared with, and the
-            // draw colour from now on.
-            o.drawColour = Options_ParseUnsigned(value);
-            o.hasDrawColour = true;
-            Draw_SetColour(o.drawColour);
-        }
-    }
     o.constants.clear();
-    for (const auto& [name, value] : list) {
-        if (strcmp(name, "@@SleepMargin") == 0 || strcmp(name, "@@DrawColour") == 0) continue;
-        if (strcmp(name, "@@VersionMajor") == 0) o.versionMajor = Runner_ParseDecimal(value);
-        else if (strcmp(name, "@@VersionMinor") == 0) o.versionMinor = Runner_ParseDecimal(value);
-        else if (strcmp(name, "@@VersionBuild") == 0) o.versionBuild = Runner_ParseDecimal(value);
-        else if (strcmp(name, "@@VersionRevision") == 0) o.versionRevision = Runner_ParseDecimal(value);
-        else o.constants.emplace_back(name, value);
+    for (const auto& constant : list) {
+        const auto* named = std::find(kNames, kNames + kNamed, constant.first);
+        if (named != kNames + kNamed) last[named - kNames] = &constant;
+        else o.constants.push_back(constant);
     }
+    // The texts are whole strings of the file: each ends in a zero byte.
+    auto decimal = [&last](int name, int32_t& out) {
+        if (last[name]) out = Runner_ParseDecimal(last[name]->second.data());
+    };
+    if (last[kSleepMargin]) g_SleepMargin = Runner_ParseDecimal(last[kSleepMargin]->second.data());
+    if (last[kDrawColour]) {
+        // The default draw colour the game is prepared with, and the draw
+        // colour from now on.
+        o.drawColour = Options_ParseUnsigned(last[kDrawColour]->second.data());
+        o.hasDrawColour = true;
+        Draw_SetColour(o.drawColour);
+    }
+    decimal(kVersionMajor, o.versionMajor);
+    decimal(kVersionMinor, o.versionMinor);
+    decimal(kVersionBuild, o.versionBuild);
+    decimal(kVersionRevision, o.versionRevision);
     return true;
 }
 
