@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 class AssetNameIndex {
 public:
@@ -21,8 +22,11 @@ public:
         if (name == nullptr) return -1;
         if (!m_valid) {
             m_map.clear();
-            each([this](const char* n, int32_t index) {
-                if (n != nullptr) m_map.try_emplace(std::string(n), index);
+            // A name the table holds once for several slots is met once:
+            // the first slot wins, and its text is hashed and copied once.
+            std::unordered_set<const char*> met;
+            each([this, &met](const char* n, int32_t index) {
+                if (n != nullptr && met.insert(n).second) m_map.try_emplace(std::string(n), index);
             });
             m_valid = true;
         }

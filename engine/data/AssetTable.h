@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +19,6 @@ public:
     void Clear()
     {
         for (T* item : m_items) delete item;
-        for (std::string* name : m_names) delete name;
         m_items.clear();
         m_names.clear();
         m_index.Invalidate();
@@ -43,6 +43,10 @@ public:
         // record (a damaged file) would each read it whole: a file of a few
         // MB could ask for its square in time and memory.
         std::unordered_map<uint32_t, uint32_t> slotOfRecord;
+        // Records naming one text share its copy: copied for each, a damaged
+        // file of many small records naming one long text would ask for its
+        // square in memory.
+        std::unordered_map<uint32_t, std::shared_ptr<const std::string>> nameOfText;
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t offset = 0;
             body.Read(4 + uint64_t(i) * 4, offset);
@@ -64,7 +68,9 @@ public:
                 continue;
             }
             m_items[i] = item;
-            m_names[i] = new std::string(name);
+            std::shared_ptr<const std::string>& shared = nameOfText[nameRef];
+            if (!shared) shared = std::make_shared<const std::string>(name);
+            m_names[i] = shared;
             m_index.Invalidate();
         }
         return ok;
@@ -98,7 +104,7 @@ public:
     int32_t Add(T* item, const char* name)
     {
         m_items.push_back(item);
-        m_names.push_back(new std::string(name ? name : ""));
+        m_names.push_back(std::make_shared<const std::string>(name ? name : ""));
         m_index.Invalidate();
         return Count() - 1;
     }
@@ -115,7 +121,7 @@ public:
         if (index < 0 || index >= Count()) return item;
         T* old = m_items[index];
         m_items[index] = item;
-        if (m_names[index] == nullptr) m_names[index] = new std::string(name ? name : "");
+        if (m_names[index] == nullptr) m_names[index] = std::make_shared<const std::string>(name ? name : "");
         m_index.Invalidate();
         return old;
     }
@@ -125,9 +131,8 @@ public:
     {
         if (!Exists(index)) return false;
         delete m_items[index];
-        delete m_names[index];
         m_items[index] = nullptr;
-        m_names[index] = nullptr;
+        m_names[index].reset();
         m_index.Invalidate();
         return true;
     }
@@ -136,6 +141,6 @@ public:
 
 private:
     std::vector<T*> m_items;
-    std::vector<std::string*> m_names;
+    std::vector<std::shared_ptr<const std::string>> m_names;  // slots loaded with one text share it
     AssetNameIndex m_index;
 };
