@@ -1,5 +1,6 @@
 #include "data/DebugSideFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Console.h"
@@ -36,7 +37,10 @@ bool ReadInfoChunk(DebugSideFile& f, size_t body, size_t length)
 }
 
 // "INST": u32 count, then per instance the absolute offset of its name (a
-// zero-terminated text inside the file).
+// zero-terminated text inside the file). The writer gives each name a text
+// of its own, so the names together are no longer than the file: names
+// that are (offsets naming one text, or into one text) are refused before
+// they are copied, as a few megabytes of them could ask for terabytes.
 bool ReadInstanceChunk(DebugSideFile& f, size_t body, size_t length)
 {
     const std::vector<uint8_t>& b = f.bytes;
@@ -44,11 +48,13 @@ bool ReadInstanceChunk(DebugSideFile& f, size_t body, size_t length)
     const uint64_t n = SideWord(b, body);
     if ((n + 1) * 4 > length) return false;
     std::vector<std::string> names;
+    uint64_t left = b.size();  // bytes the names' texts, zeros included, may still take
     for (uint64_t i = 0; i < n; ++i) {
         const uint32_t at = SideWord(b, body + 4 + i * 4);
         if (at >= b.size()) return false;
-        const void* end = memchr(b.data() + at, 0, b.size() - at);
+        const void* end = memchr(b.data() + at, 0, std::min<uint64_t>(b.size() - at, left));
         if (end == nullptr) return false;
+        left -= static_cast<const uint8_t*>(end) - (b.data() + at) + 1;
         names.emplace_back(reinterpret_cast<const char*>(b.data() + at));
     }
     f.instanceNames = std::move(names);
