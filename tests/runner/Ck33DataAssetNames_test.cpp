@@ -38,6 +38,9 @@ TEST_F(Ck33DataAssetNames, RecordsNamingOneLongTextShareIt)
     constexpr int kTileSets = 3000, kRooms = 1000;
     PackGame g;
     g.header.roomOrder = {0};
+    // Without version-2 data the rooms' views make no cameras, which would
+    // stay for the tests after this one.
+    g.header.majorVersion = 1;
     for (int i = 0; i < kTileSets; ++i) {
         PackBackground b;
         b.name = text;
