@@ -738,6 +738,9 @@ void TextureLoad_ImageStep(ImageLoadRequest* r)
     }
     case 3:
         if (r->outstanding.load() > 0) break;
+        // A sprite deleted while its files were read ends its load as
+        // cancelled, whatever the reads gave.
+        if (TextureLoad_ImageStopped(r)) break;
         // Nothing could be read: loading failed.
         if (std::none_of(r->files.begin(), r->files.end(), [](const ImageLoadRequest::File& f) { return f.data; }))
             r->state = 13;
@@ -764,6 +767,7 @@ void TextureLoad_ImageStep(ImageLoadRequest* r)
     }
     case 5:
         if (r->outstanding.load() > 0) break;
+        if (TextureLoad_ImageStopped(r)) break;  // deleted while decoding: cancelled
         // A file that was read but gave no pixels (unknown kind, no job, bad data): decoding failed.
         if (std::any_of(r->files.begin(), r->files.end(), [](const ImageLoadRequest::File& f) { return f.data && !f.pixels; }))
             r->state = 14;

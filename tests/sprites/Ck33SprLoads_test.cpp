@@ -307,3 +307,26 @@ TEST_F(Ck33SprImages, LoadsWhoseSpritesAreDeletedMeanwhileReportCancelled)
         EXPECT_EQ(Call("sprite_get_width", {Ref(sprite)}).Num(), 4);
     }
 }
+
+// A sprite deleted at any point before its load's event, while a file that
+// decodes to nothing is read or decoded, reports the load cancelled (-2), as
+// every deleted sprite's load does, not the decoding failure (-5) a game would
+// answer by deleting the sprite again.
+TEST_F(Ck33SprImages, ASpriteDeletedWhileItsBadImageIsReadOrDecodedReportsCancelled)
+{
+    const uint8_t junk[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(LoadSave_WriteFile((dir + "/save/junk.png").c_str(), junk, sizeof junk));
+    for (int32_t steps = 0; steps < 8; ++steps) {
+        SCOPED_TRACE(steps);
+        g_ck33SprEvents.clear();
+        const int32_t sprite = Call("sprite_add_ext", {Ck33SprV("junk.png"), 1, 0, 0, false}).Index();
+        for (int32_t k = 0; k < steps && g_ck33SprEvents.empty(); ++k) {
+            g_TextureLoadManager.Update();
+            Http_ProcessResponses();
+        }
+        const bool deleted = g_ck33SprEvents.empty();
+        if (deleted) Call("sprite_delete", {Ref(sprite)});
+        ASSERT_TRUE(WaitForEvents(1));
+        EXPECT_EQ(g_ck33SprEvents[0].status, deleted ? -2 : -5);
+    }
+}
