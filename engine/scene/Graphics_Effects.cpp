@@ -622,6 +622,45 @@ void FilterHost::ReportBadParameter(size_t index)
                         m_info ? m_info->name.c_str() : "", m_info ? m_info->params[index].name.c_str() : "");
 }
 
+namespace {
+// Whether the uniform takes count of the values; the setter's refusal of more
+// than the uniform holds, a script error, only flags here.
+bool Fx_SetArrayFits(int32_t handle, bool integer, int32_t count, const double* values)
+{
+    const bool suppress = g_ErrorSuppress, flagged = g_ErrorFlag;
+    g_ErrorSuppress = true;
+    g_ErrorFlag = false;
+    if (integer) Shader_SetUniformIArray(handle, count, values);
+    else Shader_SetUniformFArray(handle, count, values);
+    const bool fits = !g_ErrorFlag;
+    g_ErrorSuppress = suppress;
+    g_ErrorFlag = flagged;
+    return fits;
+}
+}  // namespace
+
+void FilterHost::SetArrayUniform(size_t index, const std::vector<double>& values)
+{
+    // The pass runs outside any script, where the setter's error would end
+    // the game: an array longer than the uniform gives the values that fit
+    // (the most the setter takes, found by halving), written last.
+    const int32_t handle = m_handles[index], count = int32_t(values.size());
+    const bool integer = m_info->params[index].type != EFFECT_PARAM_FLOAT;
+    if (Fx_SetArrayFits(handle, integer, count, values.data())) return;
+    int32_t fits = 0, refused = count;
+    while (refused - fits > 1) {
+        const int32_t mid = fits + (refused - fits) / 2;
+        if (Fx_SetArrayFits(handle, integer, mid, values.data())) fits = mid;
+        else refused = mid;
+    }
+    if (fits > 0) Fx_SetArrayFits(handle, integer, fits, values.data());
+    if (index >= m_longReported.size()) m_longReported.resize(index + 1, false);
+    if (m_longReported[index]) return;
+    m_longReported[index] = true;
+    ErrorConsole_Output("Filter %s: parameter %s has %d values, its uniform holds %d; the rest are left out\n",
+                        m_info->name.c_str(), m_info->params[index].name.c_str(), count, fits);
+}
+
 void FilterHost::SetParameterUniforms()
 {
     if (m_info == nullptr) return;
@@ -650,8 +689,7 @@ void FilterHost::SetParameterUniforms()
                 ReportBadParameter(i);
                 continue;
             }
-            if (p.type == EFFECT_PARAM_FLOAT) Shader_SetUniformFArray(handle, int32_t(values.size()), values.data());
-            else Shader_SetUniformIArray(handle, int32_t(values.size()), values.data());
+            SetArrayUniform(i, values);
             continue;
         }
         if (handle < 0) continue;  // not read: a struct's valueOf would run for nothing

@@ -76,7 +76,8 @@ public:
     int32_t m_uTime = -1, m_uPTime = -1, m_uSurfaceDimensions = -1, m_uSurfaceTexel = -1, m_uCamOffset = -1,
             m_uPreMultiply = -1;
     std::vector<int32_t> m_handles, m_dimensionHandles, m_texelHandles;
-    std::vector<bool> m_badReported;  // parameters told of as no number, by index
+    std::vector<bool> m_badReported;   // parameters told of as no number, by index
+    std::vector<bool> m_longReported;  // parameters told of as longer than their uniform
     float m_savedWorld[16], m_savedView[16], m_savedProjection[16];
 
 private:
@@ -84,6 +85,9 @@ private:
     void SetParameterUniforms();
     // One console line for the parameter whose value is no number.
     void ReportBadParameter(size_t index);
+    // An array parameter's values into its uniform: as many as the uniform
+    // holds, and one console line for a parameter that gives more.
+    void SetArrayUniform(size_t index, const std::vector<double>& values);
 };
 
 // The rooms of the game (the runner fills these at start-up).
