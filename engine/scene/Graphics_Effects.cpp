@@ -799,7 +799,17 @@ void FilterHost::RenderFilter()
         GR_Matrix_SetViewProj(kFxIdentity, kFxIdentity, kFxIdentity);
         Shader_SetPending(nullptr);
         Shader_CommitPending();
-        Surface_DrawExt(d, -1, 1, 2.0f / float(w), -2.0f / float(h), 0, 0xFFFFFF, 1);
+        // Back under the viewport the target was drawn through (a view's
+        // port): that part of the filtered target goes back where it was,
+        // not the whole target squeezed into the port.
+        const GR_DeviceInfo& port = g_Render.device.info;
+        const bool whole = port.viewportX == 0 && port.viewportY == 0 && port.viewportW == w && port.viewportH == h;
+        if (whole || port.viewportW <= 0 || port.viewportH <= 0)
+            Surface_DrawExt(d, -1, 1, 2.0f / float(w), -2.0f / float(h), 0, 0xFFFFFF, 1);
+        else
+            Surface_DrawPart(d, float(port.viewportX), float(port.viewportY), float(port.viewportW),
+                             float(port.viewportH), -1, 1, 2.0f / float(port.viewportW), -2.0f / float(port.viewportH),
+                             0xFFFFFF, 1);
         GR_Batch_Flush();
         EffectsManager_ReleaseTempSurface(d);
     } else {
