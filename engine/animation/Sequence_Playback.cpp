@@ -451,6 +451,11 @@ void SequencePlay_Instance(SequenceEvalContext& cx, const CSequence& seq, Sequen
             SeqPlay_ApplyToInstance(cx, seq, node, at, g);
         }
     }
+    // An override that adopts one game instance gives it to every key of its
+    // object: a later key that is not active must not hide what the active
+    // one shows.
+    for (int32_t id : node.shownInstances)
+        if (CInstance* g = SeqPlay_GameInstance(id)) g->m_instanceFlags |= INSTANCE_VISIBLE;
 }
 
 void SequencePlay_GraphicMessages(SequenceEvalContext& cx, const CSequence& seq, const SequenceEvalNode& node,
