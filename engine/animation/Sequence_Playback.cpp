@@ -12,6 +12,7 @@
 #include "core/GC.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
+#include "objects/Room.h"
 
 SequenceTrackHooks g_SequenceTrackHooks;
 
@@ -35,6 +36,19 @@ struct SeqPathPush {
 };
 
 CInstance* SeqPlay_GameInstance(int32_t id) { return id >= 0 ? Instance_FindById(id) : nullptr; }
+
+// The same, also while a persistent room is put away: its instances are out
+// of the id lookup by the time its elements are released, but they stay in
+// the room's lists, and the release must still reach them.
+CInstance* SeqPlay_ReleasedInstance(int32_t id)
+{
+    if (CInstance* g = SeqPlay_GameInstance(id)) return g;
+    if (id < 0 || g_RunRoom == nullptr) return nullptr;
+    for (const RoomInstanceList* list : {&g_RunRoom->m_active, &g_RunRoom->m_inactive})
+        for (CInstance* g = list->first; g; g = g->m_roomNext)
+            if (g->m_id == id && !(g->m_instanceFlags & INSTANCE_DESTROYED)) return g;
+    return nullptr;
+}
 
 // Ties a game instance to the sequence instance driving it (null: unties
 // it); scripts read the link as sequence_instance.
@@ -339,7 +353,7 @@ void SequenceInstance_ReleaseTracks(CSequenceInstance* inst)
     auto instances = std::move(inst->trackInstances);
     inst->trackInstances.clear();
     for (const auto& [path, e] : instances) {
-        CInstance* g = SeqPlay_GameInstance(e.instanceId);
+        CInstance* g = SeqPlay_ReleasedInstance(e.instanceId);
         if (g == nullptr) continue;
         g->m_instanceFlags &= ~kDrivenFlags;
         SeqPlay_Link(g, nullptr);

@@ -1,0 +1,135 @@
+// Instance tracks of a persistent room's sequence across room changes: the
+// room's end must still reach the game instances of the tracks (by then out
+// of the id lookup). Left alone, a made one stayed in the room, invisible for
+// good (marked as drawn by a sequence that no longer was there), and the
+// next visit made another beside it; an adopted one stayed marked the same way.
+#include "Builtins.h"
+#include "RunRoomDrawTest.h"
+#include "SeqParticleGame.h"
+#include "TestValues.h"
+#include "animation/Sequence_Data.h"
+#include "animation/Sequence_Draw.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "animation/Sequence_Script.h"
+#include "objects/Command_Instance.h"
+#include "runner/Run_SequenceHooks.h"
+
+using namespace drawtest;
+
+namespace {
+
+class Ck33SqElRooms : public RunRoomDrawTest {
+protected:
+    static int32_t Count(int32_t object)
+    {
+        int32_t n = 0;
+        for (RoomInstanceList* list : {&g_RunRoom->m_active, &g_RunRoom->m_inactive})
+            for (CInstance* i = list->first; i; i = i->m_roomNext)
+                if (i->m_objectIndex == object &&
+                    !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)))
+                    ++n;
+        return n;
+    }
+    void Frame()
+    {
+        SequenceRoom_Update(g_RunRoom, 60);
+        ClearTo(RGBA(0, 0, 0));
+        Room_DrawLayers(View(0, 0));
+        GR_Batch_Flush();
+    }
+};
+
+}  // namespace
+
+TEST_F(Ck33SqElRooms, APersistentRoomsEndReleasesTheGameInstancesOfItsSequences)
+{
+    StartGame({objtest::ObjectDef("ghost"), objtest::ObjectDef("guest")});
+    Sprite_InstallHooks();
+    const int32_t red = MakeSprite(4, 4, {0xFF0000FF});
+    if (Function_FindBuiltin("sequence_create") < 0) Function_AddArea(BUILTIN_AREA_RESOURCE);
+    Run_InstallSequenceHooks();
+    SequenceRoom_WireHooks();
+    g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
+    PackSequence q;
+    q.name = "walk";
+    q.playbackSpeed = 1;
+    q.playbackSpeedType = 1;
+    q.length = 100;
+    PackSeqTrack track;
+    track.model = "TXInstanceTrack";
+    track.name = "ghost";
+    PackSeqKeyframe key;
+    key.length = 100;
+    key.channels = {{0, {int32_t{0}}, std::nullopt}};
+    track.keyframes = {key};
+    q.tracks = {track};
+    PackRoom r0;
+    r0.name = "yard";
+    r0.width = r0.height = 32;
+    r0.version = 3;
+    r0.persistent = true;
+    r0.sequences = {0};
+    PackRoom r1 = r0;
+    r1.name = "hall";
+    r1.persistent = false;
+    r1.sequences = {};
+    PackGame g;
+    g.rooms = {r0, r1};
+    g.header.roomOrder = {0, 1};
+    g.sequences = {q};
+    static std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
+    g_GameHeader.roomOrder = g.header.roomOrder;
+    ASSERT_TRUE(roomtest::ReadChunk(file, "SEQN", Sequence_LoadChunk));
+    ASSERT_TRUE(roomtest::ReadChunk(file, "ROOM", Room_LoadChunk));
+
+    Run_StartRoom(0, true);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(Count(0), 1);
+    // The second visit: a game instance of the room is adopted by the track.
+    auto visit = [&](bool adopt) {
+        Run_EndRoom(false);
+        Run_StartRoom(1, false);
+        Frame();
+        EXPECT_EQ(Count(0), 0);
+        Run_EndRoom(false);
+        Run_StartRoom(0, false);
+        if (adopt) {
+            CLayer* layer = Room_FindLayerByName(g_RunRoom, "Sequence");
+            ASSERT_NE(layer, nullptr);
+            CInstance* guest = Command_Create(1, 10, 10, 0, nullptr, nullptr, layer->m_id);
+            ASSERT_NE(guest, nullptr);
+            guest->SetSpriteIndex(red);
+            RValue inst;
+            RValue_InitUndefined(&inst);
+            SequenceScript_SetValue(
+                &inst, SequenceInstance_Get(static_cast<CLayerSequenceElement*>(layer->m_elementsHead)->m_instanceId));
+            RValue r =
+                CallBuiltin("sequence_instance_override_object", {inst, testval::Num(0), testval::Num(guest->m_id)});
+            RValue_Release(&r);
+            RValue_Release(&inst);
+        }
+        for (int i = 0; i < 3; ++i) Frame();
+        EXPECT_EQ(SequenceInstance_Count(), 1);
+    };
+    visit(false);
+    EXPECT_EQ(Count(0), 1) << "the first visit's instance is still in the room";
+    visit(true);
+    EXPECT_EQ(Count(0), 0) << "the track plays the adopted guest";
+    visit(false);
+    EXPECT_EQ(Count(0), 1);
+    ASSERT_EQ(Count(1), 1);
+    CInstance* guest = nullptr;
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+        if (i->m_objectIndex == 1) guest = i;
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(guest->m_instanceFlags & (INSTANCE_SEQUENCE_B | INSTANCE_IN_SEQUENCE), 0u);
+    ClearTo(RGBA(0, 0, 0));
+    Room_DrawLayers(View(0, 0));
+    GR_Batch_Flush();
+    const auto p = LayerDrawTest::Frame("ck33sqel_guest_back");
+    EXPECT_EQ(At(p, 11, 11), RGBA(255, 0, 0)) << "its layer draws the guest again";
+}
