@@ -133,3 +133,99 @@ TEST_F(Ck33SqElRooms, APersistentRoomsEndReleasesTheGameInstancesOfItsSequences)
     const auto p = LayerDrawTest::Frame("ck33sqel_guest_back");
     EXPECT_EQ(At(p, 11, 11), RGBA(255, 0, 0)) << "its layer draws the guest again";
 }
+
+namespace {
+PackSeqKeyframe Ck33SqElKey(float frame, float length, std::vector<PackSeqWord> words)
+{
+    PackSeqKeyframe k;
+    k.frame = frame;
+    k.length = length;
+    k.channels = {{0, std::move(words), std::nullopt}};
+    return k;
+}
+}  // namespace
+
+// An element of an assets layer's records: its position, head, speed and the
+// alpha of its colour reach the instance and the drawing.
+TEST_F(Ck33SqElRooms, AnAssetsLayersSequenceRecordPlaysWithItsHeadSpeedAndColour)
+{
+    StartGame({});
+    Sprite_InstallHooks();
+    Run_InstallSequenceHooks();
+    SequenceRoom_WireHooks();
+    g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
+    const int32_t red = MakeSprite(4, 4, {0xFF0000FF}), green = MakeSprite(4, 4, {0xFF00FF00});
+    PackSequence q;
+    q.name = "show";
+    q.playbackSpeed = 1;
+    q.playbackSpeedType = 1;
+    q.length = 100;
+    PackSeqTrack graphic;
+    graphic.model = "TXGraphicTrack";
+    graphic.name = "sprite";
+    graphic.keyframes = {Ck33SqElKey(0, 2, {red}), Ck33SqElKey(2, 98, {green})};
+    PackSeqTrack position;
+    position.model = "TXRealTrack";
+    position.name = "position";
+    position.subType = 14;
+    PackSeqKeyframe at;
+    at.length = 100;
+    at.channels = {{0, {8.0f, 0, -1}, std::nullopt}, {1, {8.0f, 0, -1}, std::nullopt}};
+    position.keyframes = {at};
+    graphic.tracks = {position};
+    q.tracks = {graphic};
+    PackLayer l;
+    l.name = "Assets";
+    l.id = 5;
+    l.type = 3;
+    PackLayerAsset a;
+    a.name = "el";
+    a.index = 0;
+    a.x = 4;
+    a.y = 2;
+    a.colour = 0x80FFFFFFu;
+    a.speed = 2;
+    a.position = 1;
+    a.xscale = 1;
+    a.yscale = 1;
+    l.sequences = {a};
+    PackRoom r;
+    r.name = "stage";
+    r.width = r.height = 32;
+    r.version = 3;
+    r.layers = {l};
+    PackGame g;
+    g.header.roomOrder = {0};
+    g.rooms = {r};
+    g.sequences = {q};
+    static std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
+    g_GameHeader.roomOrder = {0};
+    ASSERT_TRUE(roomtest::ReadChunk(file, "SEQN", Sequence_LoadChunk));
+    ASSERT_TRUE(roomtest::ReadChunk(file, "ROOM", Room_LoadChunk));
+    Run_StartRoom(0, true);
+    CLayer* layer = Room_FindLayerByName(g_RunRoom, "Assets");
+    ASSERT_NE(layer, nullptr);
+    auto* e = static_cast<CLayerSequenceElement*>(layer->m_elementsHead);
+    ASSERT_NE(e, nullptr);
+    const double id = e->m_id;
+    auto num = [&](const char* n) {
+        RValue v = CallBuiltin(n, {testval::Num(id)});
+        const double d = RValue_AsReal(&v);
+        RValue_Release(&v);
+        return d;
+    };
+    EXPECT_EQ(num("layer_sequence_get_headpos"), 1);
+    EXPECT_EQ(num("layer_sequence_get_speedscale"), 2);
+    Frame();
+    EXPECT_EQ(num("layer_sequence_get_headpos"), 3);
+    const auto p = LayerDrawTest::Frame("ck33sqel_roomdata");
+    // Green (the key at head 3) at (8, 8) + (4, 2), half covering black.
+    const uint32_t c = At(p, 13, 11);
+    EXPECT_EQ(c & 0xFF00FFu, 0u);
+    EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 128, 2);
+    EXPECT_EQ(At(p, 11, 11), RGBA(0, 0, 0));
+    EXPECT_EQ(At(p, 17, 11), RGBA(0, 0, 0));
+}
