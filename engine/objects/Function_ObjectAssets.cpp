@@ -146,8 +146,50 @@ void ObjAsset_Reinherit(CObjectType* t)
     for (CObjectType* c : children) ObjAsset_Reinherit(c);
 }
 
+// The collision event that `t` answers `other` with: its definition for the
+// nearest of other and other's ancestors that it has one for (a collision
+// event with an object answers for the object's descendants too), else null.
+CEvent* ObjAsset_NearestCollision(const CObjectType* t, const CObjectType* other)
+{
+    int32_t steps = 0;
+    for (const CObjectType* a = other; a && steps <= g_ObjectCount; a = a->m_parent, ++steps) {
+        CEvent* e = t->GetEvent(EVENT_COLLISION, a->m_index);
+        if (e && e->m_definedSub == a->m_index) return e;
+    }
+    return nullptr;
+}
+
+void ObjAsset_CollectSubtree(CObjectType* t, std::vector<CObjectType*>& out)
+{
+    out.push_back(t);
+    for (auto& c : t->m_children) ObjAsset_CollectSubtree(c.value, out);
+}
+
+// Every type's collision events with the moved types (a type given another
+// parent and its descendants), taken again through their chain of parents as
+// it now stands: the expansion the load made of a collision event with an
+// object to the object's descendants would otherwise keep answering for the
+// types that left it and never for those that joined. A type's own
+// definition for a moved type stays.
+void ObjAsset_ReexpandCollisions(CObjectType* moved)
+{
+    std::vector<CObjectType*> others;
+    ObjAsset_CollectSubtree(moved, others);
+    Object_ForEach([&others](CObjectType* t) {
+        for (const CObjectType* other : others) {
+            const int64_t key = Event_Key(EVENT_COLLISION, other->m_index);
+            CEvent* const* held = t->m_events.FindValue(key);
+            if (held && *held && (*held)->m_definedSub == other->m_index) continue;
+            CEvent* e = ObjAsset_NearestCollision(t, other);
+            if (held) t->m_events.Delete(key);
+            if (e) t->m_events.Insert(key, e);
+        }
+    });
+}
+
 // Gives the type its new parent (-1 none): the links both ways, the events
-// inherited through the new chain (by its descendants too), the per-event
+// inherited through the new chain (by its descendants too), the collision
+// events other types answer it and its descendants with, the per-event
 // lists.
 void ObjAsset_Reparent(CObjectType* t, int32_t parent)
 {
@@ -165,6 +207,7 @@ void ObjAsset_Reparent(CObjectType* t, int32_t parent)
     }
     t->JoinAncestorsLists();
     ObjAsset_Reinherit(t);
+    ObjAsset_ReexpandCollisions(t);
     Object_RebuildEventLists();
     Command_TrackReparentedType(t);
 }

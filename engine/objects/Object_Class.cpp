@@ -41,18 +41,19 @@ static const bool s_eventNameHookInstalled = [] {
     return true;
 }();
 
-static CEvent* NewEvent(int32_t codeIndex, int32_t owner)
+static CEvent* NewEvent(int32_t codeIndex, int32_t owner, int32_t sub)
 {
     CEvent* e = new CEvent();
-    e->Load(codeIndex, owner);
+    e->Load(codeIndex, owner, sub);
     s_allEvents.push_back(e);
     return e;
 }
 
-void CEvent::Load(int32_t codeIndex, int32_t ownerIndex)
+void CEvent::Load(int32_t codeIndex, int32_t ownerIndex, int32_t sub)
 {
     m_codeIndex = codeIndex;
     m_ownerIndex = ownerIndex;
+    m_definedSub = sub;
 }
 
 // ---------------------------------------------------------------------------
@@ -421,7 +422,7 @@ bool LoadEvents(ClassReader& r, CObjectType* t, uint64_t at)
                 if (code < 0 || (g_CodeChunkSeen && static_cast<size_t>(code) >= g_CodeEntries.size()))
                     return r.Fail("event names a code entry that does not exist", actionAt);
             }
-            t->m_events.Insert(Event_Key(ty, sub), NewEvent(code, t->m_index));
+            t->m_events.Insert(Event_Key(ty, sub), NewEvent(code, t->m_index, sub));
         }
     }
     return r.ok;

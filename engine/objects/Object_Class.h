@@ -49,14 +49,18 @@ struct EventKeyTraits {
 class CEvent {
 public:
     CEvent() = default;
-    // The code entry (index into the "CODE" chunk; -1 none) and the owner.
-    void Load(int32_t codeIndex, int32_t ownerIndex);
+    // The code entry (index into the "CODE" chunk; -1 none), the owner and
+    // the sub-kind its record defines it for.
+    void Load(int32_t codeIndex, int32_t ownerIndex, int32_t sub = -1);
     // Runs the code entry with self and other; true when it ran without a
     // report (a script exception passes through).
     bool Execute(CInstance* self, CInstance* other) const;
 
     int32_t m_codeIndex = -1;
     int32_t m_ownerIndex = -1;
+    // The sub-kind of its record (-1 none): a collision event entered under
+    // another object's key answers for a descendant of its own object.
+    int32_t m_definedSub = -1;
 };
 
 struct PhysicsVertex {
