@@ -34,6 +34,10 @@ struct WindowLayer {
     std::string title;
     SDL_Cursor* cursors[SYSCURSOR_COUNT] = {};
     bool cursorsLoaded = false;
+    // The longest clipboard text the window system takes, 0 when it sets
+    // none: on X11 the text is stored in one property of SDL's own window.
+    // Taken when a window is made; it holds while the video system runs.
+    size_t clipboardLimit = 0;
     std::deque<SysMessage> translated;  // pump thread only
     // Mouse messages SDL makes from a touch come before the touch's own; they
     // are held back to follow it, the order the engine's pointer table needs
@@ -338,6 +342,7 @@ void SysWindow_QuitVideo() {
     FreeCursors();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_layer.videoStarted = false;
+    g_layer.clipboardLimit = 0;
     g_layer.pumpThread = 0;
     g_layer.translated.clear();
     g_layer.touchMouse.clear();
@@ -412,6 +417,7 @@ bool SysWindow_Create(const SysWindowDesc& desc) {
         return false;
     }
     g_layer.title = desc.title ? desc.title : "";
+    g_layer.clipboardLimit = SysX11_MaxPropertyBytes(g_layer.window);
     if (desc.openGL) {
         g_layer.gl = SDL_GL_CreateContext(g_layer.window);
         if (!g_layer.gl) {
@@ -634,7 +640,17 @@ std::string SysWindow_GetClipboardText() {
 }
 
 bool SysWindow_SetClipboardText(const char* utf8) {
-    return g_layer.videoStarted && SDL_SetClipboardText(utf8 ? utf8 : "") == 0;
+    if (!g_layer.videoStarted) return false;
+    const char* text = utf8 ? utf8 : "";
+    const size_t length = strlen(text);
+    // A text the X server would refuse ends the process: it is not sent, and
+    // the clipboard keeps what it held.
+    if (g_layer.clipboardLimit > 0 && length > g_layer.clipboardLimit) {
+        ErrorConsole_Output("Clipboard text of %zu bytes not set: the window system takes at most %zu\n", length,
+                            g_layer.clipboardLimit);
+        return false;
+    }
+    return SDL_SetClipboardText(text) == 0;
 }
 
 bool SysWindow_IsVirtualKeyDown(uint32_t vk) {

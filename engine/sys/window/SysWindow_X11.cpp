@@ -63,6 +63,19 @@ float SysX11_LogicalDpi(SDL_Window* window)
 bool SysX11_IsUnmanaged(SDL_Window* window) { return X11Managed(window) == 0; }
 bool SysX11_IsManaged(SDL_Window* window) { return X11Managed(window) == 1; }
 
+size_t SysX11_MaxPropertyBytes(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window, &display, &xwindow)) return 0;
+    // In 4-byte units, the header included: the long form of a property
+    // change (with the length of a big request) has 7 of them.
+    constexpr long kChangePropertyHeaderUnits = 7;
+    long units = XExtendedMaxRequestSize(display);
+    if (units <= 0) units = XMaxRequestSize(display);
+    return units > kChangePropertyHeaderUnits ? static_cast<size_t>(units - kChangePropertyHeaderUnits) * 4 : 0;
+}
+
 bool SysX11_PlaceWindow(SDL_Window* window, int x, int y, int width, int height)
 {
     Display* display = nullptr;

@@ -4,6 +4,8 @@
 // does nothing (false) for a window that is not on an X11 display.
 #pragma once
 
+#include <cstddef>
+
 struct SDL_Window;
 
 // True when the window is on an X11 screen that no window manager manages
@@ -19,6 +21,12 @@ float SysX11_LogicalDpi(SDL_Window* window);
 // The "Xft.dpi" value of a resource-manager text, 0 when it has none (or no
 // positive number).
 float SysX11_ParseXftDpi(const char* resources);
+
+// The most bytes of 8-bit data one property change can carry to the window's
+// X server (what a request the server takes can hold), 0 when the window is
+// not on X11. Past it, the server refuses the request and Xlib's answer to
+// that ends the process.
+size_t SysX11_MaxPropertyBytes(SDL_Window* window);
 
 // Moves and sizes the window on the X server itself and raises it; waits
 // until the server has done it.
