@@ -497,7 +497,10 @@ static int WindowCoordinate(int32_t v) {
 
 void SysWindow_SetPosition(int32_t x, int32_t y) {
     if (!g_layer.window) return;
-    SDL_SetWindowPosition(g_layer.window, WindowCoordinate(x), WindowCoordinate(y));
+    int heldX = x, heldY = y;
+    SysX11_HoldPosition(g_layer.window, &heldX, &heldY);
+    SDL_SetWindowPosition(g_layer.window, WindowCoordinate(x == SYSWINDOW_CENTRED ? x : heldX),
+                          WindowCoordinate(y == SYSWINDOW_CENTRED ? y : heldY));
 }
 
 void SysWindow_GetPosition(int32_t* x, int32_t* y) {

@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,6 +75,23 @@ size_t SysX11_MaxPropertyBytes(SDL_Window* window)
     long units = XExtendedMaxRequestSize(display);
     if (units <= 0) units = XMaxRequestSize(display);
     return units > kChangePropertyHeaderUnits ? static_cast<size_t>(units - kChangePropertyHeaderUnits) * 4 : 0;
+}
+
+void SysX11_HoldPosition(SDL_Window* window, int* x, int* y)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window, &display, &xwindow)) return;
+    // The frame stands ahead of the client area: the window is moved to the
+    // client's place less the frame's left and top.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = 0;
+    const auto hold = [](int v, int frame) {
+        const long lowest = long(INT16_MIN) + frame, highest = long(INT16_MAX) + frame;
+        return int(v < lowest ? lowest : (v > highest ? highest : v));
+    };
+    *x = hold(*x, left);
+    *y = hold(*y, top);
 }
 
 bool SysX11_PlaceWindow(SDL_Window* window, int x, int y, int width, int height)

@@ -28,6 +28,12 @@ float SysX11_ParseXftDpi(const char* resources);
 // that ends the process.
 size_t SysX11_MaxPropertyBytes(SDL_Window* window);
 
+// An X server keeps a window's place in 16 bits, and a place past them wraps
+// round to the other side of the screen: the client area's place (x, y) is
+// held where the window, frame and all, stays within them. Nothing changes
+// for a window not on X11.
+void SysX11_HoldPosition(SDL_Window* window, int* x, int* y);
+
 // Moves and sizes the window on the X server itself and raises it; waits
 // until the server has done it.
 bool SysX11_PlaceWindow(SDL_Window* window, int x, int y, int width, int height);

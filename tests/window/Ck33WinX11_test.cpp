@@ -1,9 +1,10 @@
-// The clipboard on a player's X server. The offscreen video driver keeps the
-// clipboard's text in SDL itself, so the check runs this program again as a
-// child on its own Xvfb screen with SDL's X11 driver: a text longer than one
-// request to the server can carry is not sent (the server would refuse it,
-// and Xlib would end the game), while one just short of that is set and read
-// back whole.
+// The clipboard and the window's place on a player's X server. The offscreen
+// video driver keeps the clipboard's text in SDL itself and places windows
+// anywhere, so the checks run this program again as a child on its own Xvfb
+// screen with SDL's X11 driver: a text longer than one request to the server
+// can carry is not sent (the server would refuse it, and Xlib would end the
+// game), while one just short of that is set and read back whole; a place past
+// the 16 bits the server keeps it in does not wrap round to the other side.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,14 +22,16 @@
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "sys/window/SysWindow_X11.h"
+#include "window/Graphics_Window.h"
 
 extern char** environ;
 
 namespace {
 
+using testval::Num;
 using testval::Str;
 
-constexpr const char* kCk33WinClipChildVar = "OSTREL_CK33WIN_CLIPBOARD_CHILD";
+constexpr const char* kCk33WinX11ChildVar = "OSTREL_CK33WIN_X11_CHILD";
 
 std::string Ck33WinClipOnPath(const std::string& name)
 {
@@ -90,17 +93,19 @@ std::string Ck33WinClipRead(int fd, int ms, bool oneLine)
     return text;
 }
 
-class Ck33WinClipboardX11Child : public DisplayTest {
+class Ck33WinX11Child : public DisplayTest {
 protected:
     void SetUp() override
     {
-        if (!getenv(kCk33WinClipChildVar)) GTEST_SKIP() << "run by Ck33WinClipboardX11.LongTextsOnAnXServer";
+        if (!getenv(kCk33WinX11ChildVar)) GTEST_SKIP() << "run by Ck33WinX11.ChecksOnAnXServer";
         DisplayTest::SetUp();
+        DisplayChangeCountdown = 0;
         if (Function_FindBuiltin("clipboard_set_text") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
+        if (Function_FindBuiltin("window_set_position") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
     }
     void TearDown() override
     {
-        if (getenv(kCk33WinClipChildVar)) DisplayTest::TearDown();
+        if (getenv(kCk33WinX11ChildVar)) DisplayTest::TearDown();
     }
     static std::string Ck33WinClipText()
     {
@@ -111,7 +116,7 @@ protected:
     }
 };
 
-TEST_F(Ck33WinClipboardX11Child, DISABLED_LongTexts)
+TEST_F(Ck33WinX11Child, DISABLED_LongClipboardTexts)
 {
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     const size_t limit = SysX11_MaxPropertyBytes(SysWindow_Handle());
@@ -138,7 +143,38 @@ TEST_F(Ck33WinClipboardX11Child, DISABLED_LongTexts)
     EXPECT_EQ(Ck33WinClipText(), "caf\xc3\xa9");
 }
 
-TEST(Ck33WinClipboardX11, LongTextsOnAnXServer)
+// A place far off every screen stays on its side of them: the next display
+// change brings the window back onto the monitor's nearest edge.
+TEST_F(Ck33WinX11Child, DISABLED_PlacesPastTheProtocolsRange)
+{
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    SysRect m;
+    ASSERT_TRUE(SysWindow_GetMonitorRect(0, &m));
+    struct Ck33WinPlace {
+        double x, y;
+        bool lowX, lowY;  // beyond the left, the top
+    };
+    const Ck33WinPlace places[] = {
+        {-100000, -100000, true, true}, {100000, 100000, false, false}, {-40000, 70000, true, false}};
+    for (const Ck33WinPlace& p : places) {
+        SCOPED_TRACE(p.x);
+        CallBuiltin("window_set_position", {Num(p.x), Num(p.y)});
+        ProcessMessages();
+        const double x = CallBuiltinResult("window_get_x", {}), y = CallBuiltinResult("window_get_y", {});
+        EXPECT_TRUE(p.lowX ? x < m.left - kWidth : x > m.right) << x;
+        EXPECT_TRUE(p.lowY ? y < m.top - kHeight : y > m.bottom) << y;
+        CallBuiltin("display_reset", {Num(0), Num(0)});
+        for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i) {
+            ProcessMessages();
+            Window_StepDisplayChange();
+        }
+        ProcessMessages();
+        EXPECT_EQ(CallBuiltinResult("window_get_x", {}), p.lowX ? m.left : m.right - kWidth);
+        EXPECT_EQ(CallBuiltinResult("window_get_y", {}), p.lowY ? m.top : m.bottom - kHeight);
+    }
+}
+
+TEST(Ck33WinX11, ChecksOnAnXServer)
 {
     const std::string server = Ck33WinClipOnPath("Xvfb");
     if (server.empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -162,9 +198,9 @@ TEST(Ck33WinClipboardX11, LongTextsOnAnXServer)
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const pid_t child = Ck33WinClipSpawn(
-        {self, "--gtest_filter=Ck33WinClipboardX11Child.*", "--gtest_also_run_disabled_tests"},
-        {std::string(kCk33WinClipChildVar) + "=1", "SDL_VIDEODRIVER=x11", "DISPLAY=" + display},
-        {kCk33WinClipChildVar, "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "GTEST_OUTPUT"}, outPipe[1], -1);
+        {self, "--gtest_filter=Ck33WinX11Child.*", "--gtest_also_run_disabled_tests"},
+        {std::string(kCk33WinX11ChildVar) + "=1", "SDL_VIDEODRIVER=x11", "DISPLAY=" + display},
+        {kCk33WinX11ChildVar, "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "GTEST_OUTPUT"}, outPipe[1], -1);
     close(outPipe[1]);
     const std::string output = Ck33WinClipRead(outPipe[0], 120000, false);
     close(outPipe[0]);
@@ -182,7 +218,7 @@ TEST(Ck33WinClipboardX11, LongTextsOnAnXServer)
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
 }
 
 }  // namespace
