@@ -1,10 +1,12 @@
-// The clipboard and the window's place on a player's X server. The offscreen
+// The clipboard, the window's place and its frame on a player's X server. The offscreen
 // video driver keeps the clipboard's text in SDL itself and places windows
 // anywhere, so the checks run this program again as a child on its own Xvfb
 // screen with SDL's X11 driver: a text longer than one request to the server
 // can carry is not sent (the server would refuse it, and Xlib would end the
 // game), while one just short of that is set and read back whole; a place past
-// the 16 bits the server keeps it in does not wrap round to the other side.
+// the 16 bits the server keeps it in does not wrap round to the other side;
+// under a window manager (openbox), the frame taken away or given back
+// leaves the client area where it was.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -174,10 +176,62 @@ TEST_F(Ck33WinX11Child, DISABLED_PlacesPastTheProtocolsRange)
     }
 }
 
-TEST(Ck33WinX11, ChecksOnAnXServer)
+// The window manager's child: the same window, framed by openbox.
+class Ck33WinX11ManagedChild : public Ck33WinX11Child {
+protected:
+    void SetUp() override
+    {
+        Ck33WinX11Child::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The manager may still be starting: it frames the window once it runs.
+        SysWindow_Show();
+        for (int32_t i = 0; i < 500 && !SysX11_IsManaged(SysWindow_Handle()); ++i) SDL_Delay(10);
+        ASSERT_TRUE(SysX11_IsManaged(SysWindow_Handle())) << "no window manager came";
+        for (int32_t i = 0; i < 100 && !Ck33WinFramed(); ++i) {
+            ProcessMessages();
+            SDL_Delay(10);
+        }
+        ASSERT_TRUE(Ck33WinFramed()) << "the window manager gave the window no frame";
+    }
+    static bool Ck33WinFramed()
+    {
+        int32_t top = 0, left = 0, bottom = 0, right = 0;
+        SysWindow_GetBorders(&top, &left, &bottom, &right);
+        return top > 0;
+    }
+};
+
+// Taking the frame away and giving it back keeps the client area where it
+// is, under a manager that puts the frame where the window stood.
+TEST_F(Ck33WinX11ManagedChild, DISABLED_BorderKeepsTheClientAreaInPlace)
 {
+    CallBuiltin("window_set_position", {Num(100), Num(120)});
+    ProcessMessages();
+    ASSERT_EQ(CallBuiltinResult("window_get_x", {}), 100);
+    ASSERT_EQ(CallBuiltinResult("window_get_y", {}), 120);
+    for (const bool show : {false, true, false, true}) {
+        SCOPED_TRACE(show ? "frame given back" : "frame taken away");
+        CallBuiltin("window_set_showborder", {Num(show ? 1 : 0)});
+        for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i) {
+            ProcessMessages();
+            SDL_Delay(5);
+            Window_StepDisplayChange();
+        }
+        ProcessMessages();
+        EXPECT_EQ(Ck33WinFramed(), show);
+        EXPECT_EQ(CallBuiltinResult("window_get_x", {}), 100);
+        EXPECT_EQ(CallBuiltinResult("window_get_y", {}), 120);
+        EXPECT_EQ(CallBuiltinResult("window_get_width", {}), kWidth);
+        EXPECT_EQ(CallBuiltinResult("window_get_height", {}), kHeight);
+    }
+}
+
+// Runs the child tests of `filter` on a new Xvfb screen (with openbox on it
+// when asked); the child's exit status and output.
+void Ck33WinX11RunChildren(const std::string& filter, bool windowManager, int* status, std::string* output)
+{
+    *status = -1;
     const std::string server = Ck33WinClipOnPath("Xvfb");
-    if (server.empty()) GTEST_SKIP() << "Xvfb is not installed";
     int displayPipe[2], outPipe[2];
     ASSERT_EQ(pipe2(displayPipe, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
@@ -194,31 +248,56 @@ TEST(Ck33WinX11, ChecksOnAnXServer)
         waitpid(xvfb, nullptr, 0);
         FAIL() << "Xvfb gave no display";
     }
+    pid_t manager = -1;
+    if (windowManager)
+        manager = Ck33WinClipSpawn({Ck33WinClipOnPath("openbox")}, {"DISPLAY=" + display}, {"DISPLAY"}, -1, -1);
 
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const pid_t child = Ck33WinClipSpawn(
-        {self, "--gtest_filter=Ck33WinX11Child.*", "--gtest_also_run_disabled_tests"},
+        {self, "--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"},
         {std::string(kCk33WinX11ChildVar) + "=1", "SDL_VIDEODRIVER=x11", "DISPLAY=" + display},
         {kCk33WinX11ChildVar, "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "GTEST_OUTPUT"}, outPipe[1], -1);
     close(outPipe[1]);
-    const std::string output = Ck33WinClipRead(outPipe[0], 120000, false);
+    *output = Ck33WinClipRead(outPipe[0], 120000, false);
     close(outPipe[0]);
     // A child still running when its output stopped coming is stuck: ended.
-    int status = -1;
     pid_t ended = 0;
     for (int32_t i = 0; i < 100 && ended == 0; ++i) {
-        ended = waitpid(child, &status, WNOHANG);
+        ended = waitpid(child, status, WNOHANG);
         if (ended == 0) usleep(50000);
     }
     if (ended == 0) {
         kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        waitpid(child, status, 0);
+    }
+    if (manager > 0) {
+        kill(manager, SIGTERM);
+        waitpid(manager, nullptr, 0);
     }
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
+}
+
+TEST(Ck33WinX11, ChecksOnAnXServer)
+{
+    if (Ck33WinClipOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    int status = -1;
+    std::string output;
+    Ck33WinX11RunChildren("Ck33WinX11Child.*", false, &status, &output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
+}
+
+TEST(Ck33WinX11, ChecksUnderAWindowManager)
+{
+    if (Ck33WinClipOnPath("Xvfb").empty() || Ck33WinClipOnPath("openbox").empty())
+        GTEST_SKIP() << "Xvfb or openbox is not installed";
+    int status = -1;
+    std::string output;
+    Ck33WinX11RunChildren("Ck33WinX11ManagedChild.*", true, &status, &output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -543,8 +543,26 @@ bool SysWindow_IsFullscreen() {
     return g_layer.window && (SDL_GetWindowFlags(g_layer.window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
+// The longest a frame change waits for the window manager's new frame.
+constexpr uint32_t kFrameChangeWaitMs = 250;
+
 void SysWindow_SetBordered(bool bordered) {
-    if (g_layer.window) SDL_SetWindowBordered(g_layer.window, bordered ? SDL_TRUE : SDL_FALSE);
+    if (!g_layer.window) return;
+    SDL_SetWindowBordered(g_layer.window, bordered ? SDL_TRUE : SDL_FALSE);
+    // A window manager frames the window anew in its own time, and SDL learns
+    // the frame from its events: a place asked for before then would be
+    // taken less the old frame, and the client area would move by it. So the
+    // new frame is waited for (a manager that tells none is given up on).
+    if (!SysWindow_IsShown() || !SysWindow_IsPumpThread() || !SysX11_IsManaged(g_layer.window)) return;
+    const uint32_t start = SDL_GetTicks();
+    do {
+        SDL_PumpEvents();  // the events stay queued for the message queue
+        int32_t top = 0, left = 0, bottom = 0, right = 0;
+        SysWindow_GetBorders(&top, &left, &bottom, &right);
+        const bool framed = top != 0 || left != 0 || bottom != 0 || right != 0;
+        if (framed == bordered) return;
+        SDL_Delay(1);
+    } while (SDL_GetTicks() - start < kFrameChangeWaitMs);
 }
 
 void SysWindow_SetResizable(bool resizable) {
