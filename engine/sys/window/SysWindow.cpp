@@ -548,7 +548,9 @@ constexpr uint32_t kFrameChangeWaitMs = 250;
 
 void SysWindow_SetBordered(bool bordered) {
     if (!g_layer.window) return;
+    const bool was = (SDL_GetWindowFlags(g_layer.window) & SDL_WINDOW_BORDERLESS) == 0;
     SDL_SetWindowBordered(g_layer.window, bordered ? SDL_TRUE : SDL_FALSE);
+    if (was == bordered) return;
     // A window manager frames the window anew in its own time, and SDL learns
     // the frame from its events: a place asked for before then would be
     // taken less the old frame, and the client area would move by it. So the
