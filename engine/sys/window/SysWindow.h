@@ -75,6 +75,9 @@ void SysWindow_Centre(int32_t frameAllowance);
 // is moved over its monitor itself.
 bool SysWindow_SetFullscreen(bool on);
 bool SysWindow_IsFullscreen();
+// Under a window manager, returns once the manager has framed the window
+// anew (a quarter second at most), so that a place set next keeps the client
+// area where it is asked for.
 void SysWindow_SetBordered(bool bordered);
 void SysWindow_SetResizable(bool resizable);
 void SysWindow_SetMinMaxSize(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
@@ -102,6 +105,8 @@ bool SysWindow_IsShown();
 
 // The system clipboard's text as UTF-8. Get returns the empty string when it
 // holds no text (or no video system runs); setting the empty string empties it.
+// A text longer than the window system takes is refused (false, logged), and
+// the clipboard keeps what it held.
 bool SysWindow_HasClipboardText();
 std::string SysWindow_GetClipboardText();
 bool SysWindow_SetClipboardText(const char* utf8);

@@ -1,6 +1,7 @@
 // What the SDL layer leaves out on X11: whether a window manager looks after
-// the game window's screen, the desktop's logical DPI, and moving the window
-// without one. Every function
+// the game window's screen, the desktop's logical DPI, moving the window
+// without one, and the limits of the protocol (the longest property, the
+// range of a window's place). Every function
 // does nothing (false) for a window that is not on an X11 display.
 #pragma once
 
