@@ -4,6 +4,7 @@
 #include "../graphics/LayerDrawTest.h"
 #include "Builtins.h"
 #include "TestValues.h"
+#include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "animation/Sequence_Script.h"

@@ -203,6 +203,7 @@ TEST_F(LinkWritersTest, PriorityPagesSendEveryNumericPriorityAsADouble)
         EXPECT_EQ(c.F64(), entries[i].expect) << "priority of entry " << i;
     }
     EXPECT_EQ(c.Left(), 0u);
+    DsPriority_DestroyIndex(index);  // later pages of the pool see none of it
 }
 
 }  // namespace link_writers_test

@@ -59,6 +59,8 @@ struct LinkTest : ::testing::Test {
         g_DebugLinkHooks = DebugLinkHooks{};
         g_GameHeader = savedHeader;
         g_NetSettings.allInterfaces = false;
+        // show_error asks for the game to end; later tests start without it.
+        g_ErrorAbortRequested = false;
     }
     static int32_t Start()
     {
