@@ -76,16 +76,27 @@ bool Tags_LoadChunk(const WadChunk& chunk)
     }
     uint32_t tagCount = 0;
     if (!Wad_ReadCount(chunk, body, 4, 4, tagCount, "tags")) return false;
-    auto name = [&](uint32_t ref, const char*& out) {
-        return Wad_String(ref, out) && out != nullptr ? true
-                                                      : Wad_ChunkError(chunk, "tag name reference %u is bad", ref);
+    // The canonical name of each text reference met so far: a text named by
+    // many references (a damaged file) is measured and hashed once, not once
+    // per reference, which for one long text would take its square in time.
+    std::unordered_map<uint32_t, const char*> tagOfRef;
+    auto tag = [&](uint32_t ref, const char*& out) {
+        if (const auto it = tagOfRef.find(ref); it != tagOfRef.end()) {
+            out = it->second;
+            return true;
+        }
+        const char* text = nullptr;
+        if (!Wad_String(ref, text) || text == nullptr)
+            return Wad_ChunkError(chunk, "tag name reference %u is bad", ref);
+        out = Tags_Intern(text, true);
+        tagOfRef.emplace(ref, out);
+        return true;
     };
     for (uint32_t i = 0; i < tagCount; ++i) {
         uint32_t ref = 0;
-        const char* text = nullptr;
+        const char* canonical = nullptr;
         body.Read(8 + 4ull * i, ref);
-        if (!name(ref, text)) return false;
-        Tags_Intern(text, true);
+        if (!tag(ref, canonical)) return false;
     }
     const uint32_t at = 8 + 4 * tagCount;
     uint32_t assetCount = 0;
@@ -94,21 +105,34 @@ bool Tags_LoadChunk(const WadChunk& chunk)
     // Per asset key, the tags it holds so far: a repeated tag is found in
     // constant time, so a record with a great many tags loads in linear time.
     std::unordered_map<int32_t, std::unordered_set<const char*>> held;
+    // A writer gives each tagged asset a record of its own, its tag list
+    // words of the file that no other record reads. Records listed twice, or
+    // laid over one another, would each read one long list again: a file of
+    // a few MB could ask for its square in time. A record listed twice is
+    // refused, as the asset tables refuse it, and so are lists that together
+    // hold more words than the file.
+    std::unordered_map<uint32_t, uint32_t> assetOfRecord;
+    const uint64_t fileWords = file.size / 4;
+    uint64_t listed = 0;
     for (uint32_t i = 0; i < assetCount; ++i) {
         uint32_t record = 0, n = 0;
         int32_t key = 0;
         body.Read(at + 4 + 4ull * i, record);
+        if (const auto [seen, added] = assetOfRecord.emplace(record, i); !added)
+            return Wad_ChunkError(chunk, "tagged asset %u names the record of tagged asset %u", i, seen->second);
         if (!file.Read(record, key) || !file.Read(record + 4ull, n) || !file.Has(record + 8ull, 4ull * n))
             return Wad_ChunkError(chunk, "tagged asset %u: record at %u lies outside the file", i, record);
+        listed += n;
+        if (listed > fileWords)
+            return Wad_ChunkError(chunk, "tagged asset %u: the records list more tags than the file has words", i);
         std::vector<const char*>& tags = s_assetTags[key];
         std::unordered_set<const char*>& has = held[key];
         for (uint32_t k = 0; k < n; ++k) {
             uint32_t ref = 0;
-            const char* text = nullptr;
+            const char* canonical = nullptr;
             file.Read(record + 8ull + 4ull * k, ref);
-            if (!name(ref, text)) return false;
-            const char* tag = Tags_Intern(text, true);
-            if (tag && has.insert(tag).second) tags.push_back(tag);
+            if (!tag(ref, canonical)) return false;
+            if (canonical && has.insert(canonical).second) tags.push_back(canonical);
         }
     }
     return true;
