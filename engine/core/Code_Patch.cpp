@@ -31,14 +31,24 @@ bool PatchChainLeaves(const char* chunk, const char* name)
     return false;
 }
 
-// Each use is a word of the file of its own: a chain of more uses than the
-// file has words goes round (a use whose distance is 0, or a loop), and the
-// walk would not end before the count does.
-bool PatchChainTooLong(const char* chunk, const char* name, int32_t occurrences)
+// Each use is a word of the file of its own, so the uses of all the names
+// of a chunk together are no more than the file has words. A chain that goes
+// round (a use whose distance is 0, or a loop) or chains that share words (a
+// word patched twice) mean a damaged file: walked to their counts, many such
+// names would each walk the whole file. `walked` counts the uses of the
+// names before this one.
+bool PatchChainTooLong(const char* chunk, const char* name, int32_t occurrences, int64_t& walked)
 {
-    if (static_cast<int64_t>(occurrences) <= static_cast<int64_t>(g_WadFile.size / 4)) return false;
-    ErrorConsole_Output("Bad %s chunk: %s has %d uses, more than the file has words\n", chunk, name ? name : "",
-                        occurrences);
+    const int64_t words = static_cast<int64_t>(g_WadFile.size / 4);
+    if (static_cast<int64_t>(occurrences) > words) {
+        ErrorConsole_Output("Bad %s chunk: %s has %d uses, more than the file has words\n", chunk, name ? name : "",
+                            occurrences);
+        return true;
+    }
+    walked += occurrences;
+    if (walked <= words) return false;
+    ErrorConsole_Output("Bad %s chunk: the uses of its names up to %s are more than the file has words\n", chunk,
+                        name ? name : "");
     return true;
 }
 
@@ -53,6 +63,7 @@ int64_t PatchSigned(uint32_t word, int bits)
 
 bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool newLayout)
 {
+    int64_t walked = 0;
     for (const FunctionRefRecord& r : refs) {
         // A name no bytecode uses needs no id: a missing built-in is reported
         // when code calls it (compiled code binds its references by name).
@@ -62,7 +73,7 @@ bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool new
             Error_Report("Error on load\nUnable to find function %s\n", r.name ? r.name : "");
             return false;
         }
-        if (PatchChainTooLong("FUNC", r.name, r.occurrences)) return false;
+        if (PatchChainTooLong("FUNC", r.name, r.occurrences, walked)) return false;
         int64_t at = r.firstAddress;
         for (int32_t k = 0; k < r.occurrences; ++k) {
             const int64_t word = newLayout ? at : at + 4;
@@ -83,6 +94,7 @@ bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool new
 
 bool Code_PatchVariableRefs(const VariableTable& table, const std::vector<int32_t>& ids, bool newLayout)
 {
+    int64_t walked = 0;
     for (size_t i = 0; i < table.variables.size() && i < ids.size(); ++i) {
         const VariableRefRecord& r = table.variables[i];
         if (r.occurrences <= 0) continue;
@@ -90,7 +102,7 @@ bool Code_PatchVariableRefs(const VariableTable& table, const std::vector<int32_
             Error_Report("Error on load\nUnable to find variable %s\n", r.name ? r.name : "");
             return false;
         }
-        if (PatchChainTooLong("VARI", r.name, r.occurrences)) return false;
+        if (PatchChainTooLong("VARI", r.name, r.occurrences, walked)) return false;
         int64_t at = r.firstAddress;
         for (int32_t k = 0; k < r.occurrences; ++k) {
             if (!PatchWordFits(at + 4)) return PatchChainLeaves("VARI", r.name);

@@ -14,7 +14,9 @@
 // reported and the load fails; a name without uses is not looked up. The new
 // layout writes the id over the word of each use (with 0x6000000 when the
 // 16-bit value 4 bytes before it is 0xFFF5), the old one the word 4 bytes
-// after it. A chain that leaves the file fails the load with a console line.
+// after it. A chain that leaves the file, or uses of the names together more
+// than the file has words (chains that go round or share words), fail the
+// load with a console line; so do they in "VARI".
 bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool newLayout);
 
 // "VARI": ids holds the id of each record (from the numbering); a negative
