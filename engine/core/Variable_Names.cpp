@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Variable_BuiltIn.h"
@@ -75,6 +77,12 @@ NameList s_globalNames;    // names declared by the compiled-code link, in link 
 NameList s_variableNames;  // position p: the name of id 100000 + p
 // The instance-variable name array (older data files and the link's completion).
 std::vector<char*> s_nameArray;
+// Each name of the array, to the first position holding it: the old-layout
+// variable chunk numbers its names through the array, and a search along it
+// for each name took the square of their number (40,000 names, 6 s). Only
+// the loader and the link's completion use it; the views are of the array's
+// own copies.
+std::unordered_map<std::string_view, int32_t> s_nameArrayIndex;
 NameMap* s_nameMap = nullptr;
 bool s_mapCreated = false;
 int32_t s_bytecodeVersion = 15;
@@ -96,8 +104,30 @@ void FreeMap()
 
 void FreeNameArray()
 {
+    s_nameArrayIndex.clear();
     for (char* n : s_nameArray) MEM_FREE(n);
     s_nameArray.clear();
+}
+
+// Puts a copy of name at position p of the array (which covers p), keeping
+// the index at the first position of each name.
+void PutInNameArray(size_t p, const char* name)
+{
+    if (char* old = s_nameArray[p]) {
+        const auto it = s_nameArrayIndex.find(old);
+        if (it != s_nameArrayIndex.end() && static_cast<size_t>(it->second) == p) {
+            s_nameArrayIndex.erase(it);
+            for (size_t q = p + 1; q < s_nameArray.size(); ++q)
+                if (s_nameArray[q] && strcmp(s_nameArray[q], old) == 0) {
+                    s_nameArrayIndex.emplace(s_nameArray[q], static_cast<int32_t>(q));
+                    break;
+                }
+        }
+        MEM_FREE(old);
+    }
+    s_nameArray[p] = String_Duplicate(name);
+    const auto [it, added] = s_nameArrayIndex.emplace(s_nameArray[p], static_cast<int32_t>(p));
+    if (!added && static_cast<size_t>(it->second) > p) it->second = static_cast<int32_t>(p);
 }
 
 }  // namespace
@@ -164,10 +194,10 @@ int32_t Code_Variable_FindOrAdd(const char* name)
     if (name == nullptr) name = "";
     int32_t builtin = Variable_BuiltIn_Find(name);
     if (builtin >= 0) return builtin;
-    for (size_t i = 0; i < s_nameArray.size(); ++i)
-        if (s_nameArray[i] && strcmp(s_nameArray[i], name) == 0) return VARIABLE_ID_BASE + static_cast<int32_t>(i);
-    s_nameArray.push_back(String_Duplicate(name));
+    if (const auto it = s_nameArrayIndex.find(name); it != s_nameArrayIndex.end()) return VARIABLE_ID_BASE + it->second;
+    s_nameArray.push_back(nullptr);
     const int32_t p = static_cast<int32_t>(s_nameArray.size() - 1);
+    PutInNameArray(static_cast<size_t>(p), name);
     // Also in the name list and map: the run-time lookups by text (struct and
     // instance built-ins, json) find the id the code uses, and names made at
     // run time take positions after it.
@@ -251,8 +281,7 @@ int32_t Code_Variable_LinkComplete(const char* name, int32_t id)
     }
     const size_t p = static_cast<size_t>(id - VARIABLE_ID_BASE);
     if (p >= s_nameArray.size()) s_nameArray.resize(p + 1, nullptr);
-    MEM_FREE(s_nameArray[p]);
-    s_nameArray[p] = String_Duplicate(name);
+    PutInNameArray(p, name);
     s_variableNames.Put(static_cast<int32_t>(p), name);
     Code_Variable_AddName(name, id);
     return id;
