@@ -126,8 +126,15 @@ void PutInNameArray(size_t p, const char* name)
         MEM_FREE(old);
     }
     s_nameArray[p] = String_Duplicate(name);
-    const auto [it, added] = s_nameArrayIndex.emplace(s_nameArray[p], static_cast<int32_t>(p));
-    if (!added && static_cast<size_t>(it->second) > p) it->second = static_cast<int32_t>(p);
+    // Each key is a view of the copy at its own position, so that freeing
+    // the copy of another position never leaves a key without its text.
+    const auto it = s_nameArrayIndex.find(s_nameArray[p]);
+    if (it == s_nameArrayIndex.end()) {
+        s_nameArrayIndex.emplace(s_nameArray[p], static_cast<int32_t>(p));
+    } else if (static_cast<size_t>(it->second) > p) {
+        s_nameArrayIndex.erase(it);
+        s_nameArrayIndex.emplace(s_nameArray[p], static_cast<int32_t>(p));
+    }
 }
 
 }  // namespace

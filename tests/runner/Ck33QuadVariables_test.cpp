@@ -28,6 +28,10 @@ TEST(Ck33QuadVariables, NamesKeepTheIdOfTheirFirstPosition)
     // Position 0 takes "hp": the first position again.
     EXPECT_EQ(Code_Variable_LinkComplete("hp", 100000), 100000);
     EXPECT_EQ(Code_Variable_FindOrAdd("hp"), 100000);
+    // The position it stood at before takes another name: "hp" stays at 0.
+    EXPECT_EQ(Code_Variable_LinkComplete("mana", 100003), 100003);
+    EXPECT_EQ(Code_Variable_FindOrAdd("hp"), 100000);
+    EXPECT_EQ(Code_Variable_FindOrAdd("mana"), 100003);
     // Renamed where it stood alone: added anew after the others.
     EXPECT_EQ(Code_Variable_LinkComplete("armour", 100004), 100004);
     EXPECT_EQ(Code_Variable_FindOrAdd("ammo"), 100005);
