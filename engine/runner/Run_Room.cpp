@@ -402,6 +402,11 @@ void Run_EndRoom(bool gameEnding)
                 room->m_active.Remove(i);
                 Instance_RemoveFromIdMap(i);
                 i->TakeOffTypeLists();
+                // The room's sequences end with it and their release no
+                // longer finds a carried instance: it is let go here, so the
+                // next room's layer draws it.
+                i->m_instanceFlags &= ~uint32_t(INSTANCE_SEQUENCE_B | INSTANCE_IN_SEQUENCE);
+                i->m_sequenceInstance = nullptr;
                 s_carried.instances.push_back(i);
             }
             i = next;
