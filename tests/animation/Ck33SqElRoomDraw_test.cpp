@@ -231,9 +231,13 @@ TEST_F(Ck33SqElRoomDraw, IdsThatNameNothingGiveTheDefaults)
     const int32_t red = MakeSprite(4, 4, {0xFF0000FF}), green = MakeSprite(4, 4, {0xFF00FF00});
     CSequence* s = Ck33SqElTwoKeys(red, green, 0);
     Layer_Create(room, 0, "Seq");
+    // No number reads as id 0: the element must not be the first one made.
+    const double spare = Ck33SqElNum("layer_sequence_create",
+                                     {testval::Str("Seq"), testval::Num(0), testval::Num(0), testval::Num(s->index)});
+    Ck33SqElNum("layer_sequence_destroy", {testval::Num(spare)});
     const double id = Ck33SqElNum("layer_sequence_create",
                                   {testval::Str("Seq"), testval::Num(0), testval::Num(0), testval::Num(s->index)});
-    ASSERT_GE(id, 0);
+    ASSERT_GT(id, 0);
     const char* names[] = {"layer_sequence_destroy",        "layer_sequence_x",           "layer_sequence_y",
                            "layer_sequence_angle",          "layer_sequence_xscale",      "layer_sequence_yscale",
                            "layer_sequence_headpos",        "layer_sequence_headdir",     "layer_sequence_pause",

@@ -16,8 +16,9 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
 #include "ImageFixtures.h"
-#include "SpriteFileTest.h"
+#include "ImageLoadEvents.h"
 #include "SpriteAsyncLoads.h"
+#include "SpriteFileTest.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
@@ -38,75 +39,6 @@ namespace {
 
 using Audit31SprV = ds_test::V;
 using ds_test::Call;
-
-// One image-loaded event as a script's async_load sees it.
-struct Audit31SprEvent {
-    std::string filename;
-    double id = 0, httpStatus = 0, status = 0;
-    int32_t keys = 0;
-};
-std::vector<Audit31SprEvent> g_audit31SprEvents;
-
-Audit31SprV Audit31Spr_MapValue(int32_t map, const char* key)
-{
-    Audit31SprV out, k(key);
-    if (CDS_Map* m = DsMap_Get(map))
-        if (DsMapEntry* e = m->Find(&k.v)) RValue_Assign(&out.v, &e->value);
-    return out;
-}
-
-void Audit31Spr_RecordEvent(CRoom*, int32_t, int32_t sub)
-{
-    if (sub != ASYNC_IMAGE_LOADED) return;
-    const int32_t m = g_AsyncLoadMap;
-    Audit31SprV name = Audit31Spr_MapValue(m, "filename");
-    Audit31SprEvent e{name.Kind() == VALUE_STRING ? name.Text() : "<not a string>", Audit31Spr_MapValue(m, "id").Num(),
-                      Audit31Spr_MapValue(m, "http_status").Num(), Audit31Spr_MapValue(m, "status").Num(), 0};
-    if (CDS_Map* map = DsMap_Get(m)) e.keys = map->Size();
-    g_audit31SprEvents.push_back(e);
-}
-
-int Audit31Spr_GifWrite(GifFileType* gif, const GifByteType* data, int count)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + count);
-    return count;
-}
-
-// A w x h GIF of four colours (red, green, blue, white) whose raster is the
-// indices given; index `transparent` is see-through (-1: none).
-std::vector<uint8_t> Audit31Spr_Gif(int32_t w, int32_t h, int32_t transparent, const std::vector<uint8_t>& indices)
-{
-    std::vector<uint8_t> out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, Audit31Spr_GifWrite, &error);
-    EGifSetGifVersion(gif, true);
-    const GifColorType palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    ColorMapObject* map = GifMakeMapObject(4, palette);
-    EGifPutScreenDesc(gif, w, h, 8, 0, map);
-    if (transparent >= 0) {
-        GraphicsControlBlock gcb{};
-        gcb.TransparentColor = transparent;
-        GifByteType ext[4];
-        const size_t n = EGifGCBToExtension(&gcb, ext);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);
-    }
-    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
-    for (int32_t y = 0; y < h; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(&indices[size_t(y) * w]), w);
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-    return out;
-}
-
-// Pixels decoded by a decoder (MEM_ALLOC), as packed colours; empty on failure.
-std::vector<uint32_t> Audit31Spr_Take(uint8_t* pixels, int32_t w, int32_t h)
-{
-    if (pixels == nullptr) return {};
-    std::vector<uint32_t> out(size_t(w) * size_t(h));
-    memcpy(out.data(), pixels, out.size() * 4);
-    MEM_FREE(pixels);
-    return out;
-}
 
 // A strip of pixels whose every pixel differs: red codes the column, green the
 // row, alpha both.
@@ -130,8 +62,8 @@ protected:
         g_ErrorSuppress = false;
         SpriteFileTest::SetUp();
         if (HasFatalFailure()) return;
-        async.Begin(Audit31Spr_RecordEvent);
-        g_audit31SprEvents.clear();
+        async.Begin(imageload::RecordEvent);
+        imageload::g_events.clear();
         if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         if (Function_FindBuiltin("draw_sprite") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
         g_Render.draw.cullingDisabled = true;
@@ -146,12 +78,12 @@ protected:
     // Steps the load manager and the asynchronous queue until n image events came (or 10 s).
     bool WaitForEvents(size_t n)
     {
-        for (int i = 0; i < 2000 && g_audit31SprEvents.size() < n; ++i) {
+        for (int i = 0; i < 2000 && imageload::g_events.size() < n; ++i) {
             g_TextureLoadManager.Update();
             Http_ProcessResponses();
-            if (g_audit31SprEvents.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (imageload::g_events.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return g_audit31SprEvents.size() >= n;
+        return imageload::g_events.size() >= n;
     }
     // The target after draw_sprite of the frame at (0, 0) on a clear target.
     std::vector<uint32_t> DrawFrame(int32_t sprite, int32_t frame)
@@ -175,7 +107,7 @@ protected:
         w = h = -1;
         if (bytes == nullptr) return {};
         uint8_t* pixels = GR_DecodePNGUnscaled(bytes, size_t(size), &w, &h);
-        std::vector<uint32_t> out = Audit31Spr_Take(pixels, w, h);
+        std::vector<uint32_t> out = imageload::Take(pixels, w, h);
         MEM_FREE(bytes);
         return out;
     }
@@ -190,7 +122,7 @@ TEST_F(Audit31SprImages, FramesOfEachImageKindHoldTheirColumns)
     std::vector<uint8_t> indices(7 * 4);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 7; ++x) indices[size_t(y) * 7 + x] = uint8_t((x + y) % 4);
-    const std::vector<uint8_t> gif = Audit31Spr_Gif(7, 4, 3, indices);
+    const std::vector<uint8_t> gif = imageload::Gif(7, 4, 3, indices);
     const std::vector<uint8_t> jpeg = EncodeJPEG(11, 5, 3, JCS_RGB, 100, false, [](int32_t y, uint8_t* row) {
         for (int32_t x = 0; x < 11; ++x) {
             row[x * 3] = uint8_t(x * 20);
@@ -216,13 +148,13 @@ TEST_F(Audit31SprImages, FramesOfEachImageKindHoldTheirColumns)
          [&](bool async) {
              int32_t w = 0, h = 0;
              uint8_t* pixels = ReadGIF(gif.data(), gif.size(), &w, &h, async);
-             return Audit31Spr_Take(pixels, w, h);
+             return imageload::Take(pixels, w, h);
          }},
         {"strip.jpg", 11, 5, 2,
          [&](bool) {
              int32_t w = 0, h = 0;
              uint8_t* pixels = ReadJPEG(jpeg.data(), jpeg.size(), &w, &h);
-             return Audit31Spr_Take(pixels, w, h);
+             return imageload::Take(pixels, w, h);
          }},
     };
     for (const Kind& k : kinds) {
@@ -230,14 +162,14 @@ TEST_F(Audit31SprImages, FramesOfEachImageKindHoldTheirColumns)
             SCOPED_TRACE(std::string(k.file) + (async ? " sprite_add_ext" : " sprite_add"));
             const std::vector<uint32_t> image = k.decoded(async);
             ASSERT_EQ(image.size(), size_t(k.w) * k.h);
-            g_audit31SprEvents.clear();
+            imageload::g_events.clear();
             const Audit31SprV added = async ? Call("sprite_add_ext", {Audit31SprV(k.file), k.frames, 0, 0, false})
                                             : Call("sprite_add", {Audit31SprV(k.file), k.frames, 0, 0, 0, 0});
             ASSERT_EQ(added.Kind(), VALUE_REF);
             if (async) {
                 ASSERT_TRUE(WaitForEvents(1));
-                EXPECT_EQ(g_audit31SprEvents[0].status, 0);
-                EXPECT_EQ(g_audit31SprEvents[0].id, added.Index());
+                EXPECT_EQ(imageload::g_events[0].status, 0);
+                EXPECT_EQ(imageload::g_events[0].id, added.Index());
             }
             const int32_t fw = k.w / k.frames;
             EXPECT_EQ(Call("sprite_get_number", {added}).Num(), k.frames);
@@ -350,7 +282,7 @@ TEST_F(Audit31SprImages, FilesThatGiveNoSpriteAddNoSlot)
         EXPECT_EQ(added.Num(), -1);
         EXPECT_EQ(Sprite_Count(), count);
 
-        g_audit31SprEvents.clear();
+        imageload::g_events.clear();
         const Audit31SprV ext = Call("sprite_add_ext", {Audit31SprV(c.file), 1, 0, 0, false});
         const bool found = c.extStatus != -3;
         EXPECT_EQ(Sprite_Count(), found ? count + 1 : count);
@@ -358,7 +290,7 @@ TEST_F(Audit31SprImages, FilesThatGiveNoSpriteAddNoSlot)
             EXPECT_EQ(ext.Num(), -1);
         }
         ASSERT_TRUE(WaitForEvents(1));
-        const Audit31SprEvent& e = g_audit31SprEvents[0];
+        const imageload::Event& e = imageload::g_events[0];
         EXPECT_EQ(e.filename, c.file);
         EXPECT_EQ(e.status, c.extStatus);
         EXPECT_EQ(e.id, found ? ext.Index() : -1);

@@ -15,6 +15,7 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
 #include "ImageFixtures.h"
+#include "ImageLoadEvents.h"
 #include "SpriteAsyncLoads.h"
 #include "SpriteFileTest.h"
 #include "library/Async_Queue.h"
@@ -38,86 +39,6 @@ namespace {
 using Ck33SprV = ds_test::V;
 using ds_test::Call;
 
-// One image-loaded event as a script's async_load sees it.
-struct Ck33SprEvent {
-    std::string filename;
-    double id = 0, httpStatus = 0, status = 0;
-    int32_t keys = 0;
-};
-std::vector<Ck33SprEvent> g_ck33SprEvents;
-
-Ck33SprV Ck33Spr_MapValue(int32_t map, const char* key)
-{
-    Ck33SprV out, k(key);
-    if (CDS_Map* m = DsMap_Get(map))
-        if (DsMapEntry* e = m->Find(&k.v)) RValue_Assign(&out.v, &e->value);
-    return out;
-}
-
-void Ck33Spr_RecordEvent(CRoom*, int32_t, int32_t sub)
-{
-    if (sub != ASYNC_IMAGE_LOADED) return;
-    const int32_t m = g_AsyncLoadMap;
-    Ck33SprV name = Ck33Spr_MapValue(m, "filename");
-    Ck33SprEvent e{name.Kind() == VALUE_STRING ? name.Text() : "<not a string>", Ck33Spr_MapValue(m, "id").Num(),
-                   Ck33Spr_MapValue(m, "http_status").Num(), Ck33Spr_MapValue(m, "status").Num(), 0};
-    if (CDS_Map* map = DsMap_Get(m)) e.keys = map->Size();
-    g_ck33SprEvents.push_back(e);
-}
-
-int Ck33Spr_GifWrite(GifFileType* gif, const GifByteType* data, int count)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + count);
-    return count;
-}
-
-// A w x h GIF of four colours (red, green, blue, white) whose raster is the
-// indices given; index `transparent` is see-through (-1: none).
-std::vector<uint8_t> Ck33Spr_Gif(int32_t w, int32_t h, int32_t transparent, const std::vector<uint8_t>& indices)
-{
-    std::vector<uint8_t> out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, Ck33Spr_GifWrite, &error);
-    EGifSetGifVersion(gif, true);
-    const GifColorType palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    ColorMapObject* map = GifMakeMapObject(4, palette);
-    EGifPutScreenDesc(gif, w, h, 8, 0, map);
-    if (transparent >= 0) {
-        GraphicsControlBlock gcb{};
-        gcb.TransparentColor = transparent;
-        GifByteType ext[4];
-        const size_t n = EGifGCBToExtension(&gcb, ext);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);
-    }
-    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
-    for (int32_t y = 0; y < h; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(&indices[size_t(y) * w]), w);
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-    return out;
-}
-
-// Pixels decoded by a decoder (MEM_ALLOC), as packed colours; empty on failure.
-std::vector<uint32_t> Ck33Spr_Take(uint8_t* pixels, int32_t w, int32_t h)
-{
-    if (pixels == nullptr) return {};
-    std::vector<uint32_t> out(size_t(w) * size_t(h));
-    memcpy(out.data(), pixels, out.size() * 4);
-    MEM_FREE(pixels);
-    return out;
-}
-
-// A strip of pixels whose every pixel differs: red codes the column, green the
-// row, alpha both.
-[[maybe_unused]] std::vector<uint32_t> Ck33Spr_CodedStrip(int32_t w, int32_t h)
-{
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            px[size_t(y) * w + x] = RGBA(uint32_t(x * 6), uint32_t(y * 40), 7, uint32_t((x * 31 + y * 7) % 256));
-    return px;
-}
-
 class Ck33SprImages : public SpriteFileTest {
 protected:
     SpriteAsyncLoads async;
@@ -129,8 +50,8 @@ protected:
         g_ErrorSuppress = false;
         SpriteFileTest::SetUp();
         if (HasFatalFailure()) return;
-        async.Begin(Ck33Spr_RecordEvent);
-        g_ck33SprEvents.clear();
+        async.Begin(imageload::RecordEvent);
+        imageload::g_events.clear();
         if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         if (Function_FindBuiltin("draw_sprite") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
         g_Render.draw.cullingDisabled = true;
@@ -145,12 +66,12 @@ protected:
     // Steps the load manager and the asynchronous queue until n image events came (or about 10 s).
     bool WaitForEvents(size_t n)
     {
-        for (int i = 0; i < 10000 && g_ck33SprEvents.size() < n; ++i) {
+        for (int i = 0; i < 10000 && imageload::g_events.size() < n; ++i) {
             g_TextureLoadManager.Update();
             Http_ProcessResponses();
-            if (g_ck33SprEvents.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (imageload::g_events.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return g_ck33SprEvents.size() >= n;
+        return imageload::g_events.size() >= n;
     }
     // The target after draw_sprite of the frame at (0, 0) on a clear target.
     std::vector<uint32_t> DrawFrame(int32_t sprite, int32_t frame)
@@ -174,7 +95,7 @@ protected:
         w = h = -1;
         if (bytes == nullptr) return {};
         uint8_t* pixels = GR_DecodePNGUnscaled(bytes, size_t(size), &w, &h);
-        std::vector<uint32_t> out = Ck33Spr_Take(pixels, w, h);
+        std::vector<uint32_t> out = imageload::Take(pixels, w, h);
         MEM_FREE(bytes);
         return out;
     }
@@ -199,7 +120,7 @@ TEST_F(Ck33SprImages, EveryCutOfAnImageLoadsWholeOrFailsToDecode)
         std::vector<uint8_t> bytes;
         size_t stride;
     } kinds[] = {
-        {"cut.png", MakePNG(6, 3, px), 1},       {"cut.gif", Ck33Spr_Gif(6, 3, -1, indices), 1},
+        {"cut.png", MakePNG(6, 3, px), 1},       {"cut.gif", imageload::Gif(6, 3, -1, indices), 1},
         {"cut.jpg", MakeJPEG(6, 3, 1, grey), 4}, {"cut.fioq", fioq, 1},
         {"cut.2zoq", Compress2zoq(fioq), 1},
     };
@@ -211,11 +132,11 @@ TEST_F(Ck33SprImages, EveryCutOfAnImageLoadsWholeOrFailsToDecode)
         lengths.push_back(k.bytes.size());
         for (const size_t n : lengths) {
             Write(k.name, k.bytes.data(), n);
-            g_ck33SprEvents.clear();
+            imageload::g_events.clear();
             const Ck33SprV ext = Call("sprite_add_ext", {Ck33SprV(k.name), 2, 0, 0, n % 2 == 0});
             ASSERT_EQ(ext.Kind(), VALUE_REF) << n << " bytes";
             ASSERT_TRUE(WaitForEvents(1)) << n << " bytes";
-            const double status = g_ck33SprEvents[0].status;
+            const double status = imageload::g_events[0].status;
             const CSprite* s = Sprite_Data(ext.Index());
             ASSERT_NE(s, nullptr);
             if (status == 0) {
@@ -254,12 +175,12 @@ TEST_F(Ck33SprImages, AFileChangedBeforeItIsReadLoadsWhatTheReadFinds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WritePNG("x.png", 8, 2, first);
-        g_ck33SprEvents.clear();
+        imageload::g_events.clear();
         const Ck33SprV ext = Call("sprite_add_ext", {Ck33SprV("x.png"), 2, 0, 0, false});
         ASSERT_EQ(ext.Kind(), VALUE_REF);
         c.change();
         ASSERT_TRUE(WaitForEvents(1));
-        const Ck33SprEvent& e = g_ck33SprEvents[0];
+        const imageload::Event& e = imageload::g_events[0];
         EXPECT_EQ(e.status, c.status);
         EXPECT_EQ(e.id, ext.Index());
         EXPECT_EQ(e.filename, "x.png");
@@ -292,12 +213,12 @@ TEST_F(Ck33SprImages, LoadsWhoseSpritesAreDeletedMeanwhileReportCancelled)
     }
     ASSERT_TRUE(WaitForEvents(sprites.size()));
     for (int32_t k = 0; k < 20; ++k) g_TextureLoadManager.Update();
-    ASSERT_EQ(g_ck33SprEvents.size(), sprites.size());
+    ASSERT_EQ(imageload::g_events.size(), sprites.size());
     for (const int32_t sprite : sprites) {
         SCOPED_TRACE(sprite);
-        const auto e = std::find_if(g_ck33SprEvents.begin(), g_ck33SprEvents.end(),
-                                    [sprite](const Ck33SprEvent& ev) { return ev.id == sprite; });
-        ASSERT_NE(e, g_ck33SprEvents.end());
+        const auto e = std::find_if(imageload::g_events.begin(), imageload::g_events.end(),
+                                    [sprite](const imageload::Event& ev) { return ev.id == sprite; });
+        ASSERT_NE(e, imageload::g_events.end());
         if (!Sprite_Exists(sprite)) {
             EXPECT_EQ(e->status, -2);
             continue;
@@ -318,15 +239,15 @@ TEST_F(Ck33SprImages, ASpriteDeletedWhileItsBadImageIsReadOrDecodedReportsCancel
     ASSERT_TRUE(LoadSave_WriteFile((dir + "/save/junk.png").c_str(), junk, sizeof junk));
     for (int32_t steps = 0; steps < 8; ++steps) {
         SCOPED_TRACE(steps);
-        g_ck33SprEvents.clear();
+        imageload::g_events.clear();
         const int32_t sprite = Call("sprite_add_ext", {Ck33SprV("junk.png"), 1, 0, 0, false}).Index();
-        for (int32_t k = 0; k < steps && g_ck33SprEvents.empty(); ++k) {
+        for (int32_t k = 0; k < steps && imageload::g_events.empty(); ++k) {
             g_TextureLoadManager.Update();
             Http_ProcessResponses();
         }
-        const bool deleted = g_ck33SprEvents.empty();
+        const bool deleted = imageload::g_events.empty();
         if (deleted) Call("sprite_delete", {Ref(sprite)});
         ASSERT_TRUE(WaitForEvents(1));
-        EXPECT_EQ(g_ck33SprEvents[0].status, deleted ? -2 : -5);
+        EXPECT_EQ(imageload::g_events[0].status, deleted ? -2 : -5);
     }
 }
