@@ -13,11 +13,11 @@ namespace curve_odd_points {
 
 using ds_test::V;
 
-struct Audit23Tsrc_CurvePoints : seqdatacheck::SeqDataCheckTest {
+struct Check23Tsrc_CurvePoints : seqdatacheck::SeqDataCheckTest {
     static double Eval(const V& channel, double x) { return Call("animcurve_channel_evaluate", {channel, x}).Num(); }
 };
 
-TEST_F(Audit23Tsrc_CurvePoints, OddPointListsEvaluateBounded)
+TEST_F(Check23Tsrc_CurvePoints, OddPointListsEvaluateBounded)
 {
     using Points = std::vector<std::pair<double, double>>;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -54,7 +54,7 @@ TEST_F(Audit23Tsrc_CurvePoints, OddPointListsEvaluateBounded)
 
 // Sorted finite points give finite values for every position but no number,
 // which stays no number once the channel has two samples or more.
-TEST_F(Audit23Tsrc_CurvePoints, APositionOfNoNumberStaysNoNumber)
+TEST_F(Check23Tsrc_CurvePoints, APositionOfNoNumberStaysNoNumber)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int32_t type : {0, 1, 2}) {

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kDriven = INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B;
 
-struct Audit28Seq_AdoptionReplaced : seqroom::SequenceRoomTest {
+struct Check28Seq_AdoptionReplaced : seqroom::SequenceRoomTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -49,7 +49,7 @@ struct Audit28Seq_AdoptionReplaced : seqroom::SequenceRoomTest {
 
 }  // namespace
 
-TEST_F(Audit28Seq_AdoptionReplaced, TheFirstAdoptedInstanceIsUntied)
+TEST_F(Check28Seq_AdoptionReplaced, TheFirstAdoptedInstanceIsUntied)
 {
     // The second override adopts another instance, or names an object.
     for (const bool adoptAgain : {true, false}) {

@@ -50,7 +50,7 @@ void Override_FirstCreate(CInstance* self, CInstance*)
 void Override_SecondCreate(CInstance* self, CInstance*) { s_override->made[kSecond].push_back(self->m_id); }
 void Override_OtherCreate(CInstance* self, CInstance*) { s_override->made[kOther].push_back(self->m_id); }
 
-struct Audit24Seq_OverrideInCreate : seqroom::SequenceRoomTest {
+struct Check24Seq_OverrideInCreate : seqroom::SequenceRoomTest {
     void TearDown() override
     {
         s_override = nullptr;
@@ -84,7 +84,7 @@ struct Audit24Seq_OverrideInCreate : seqroom::SequenceRoomTest {
 
 }  // namespace
 
-TEST_F(Audit24Seq_OverrideInCreate, TheChannelKeepsWhatTheOverrideGave)
+TEST_F(Check24Seq_OverrideInCreate, TheChannelKeepsWhatTheOverrideGave)
 {
     // Adopting an existing instance (an id), or another object (an index).
     for (const bool adopt : {true, false}) {
@@ -158,7 +158,7 @@ void Replaced_Destroy(CInstance*, CInstance*)
     ds_test::Call("layer_sequence_destroy", {V(s_replaced->element)});
 }
 
-struct Audit24Seq_OverrideReplaces : seqroom::SequenceRoomTest {
+struct Check24Seq_OverrideReplaces : seqroom::SequenceRoomTest {
     void TearDown() override
     {
         s_replaced = nullptr;
@@ -168,7 +168,7 @@ struct Audit24Seq_OverrideReplaces : seqroom::SequenceRoomTest {
 
 }  // namespace
 
-TEST_F(Audit24Seq_OverrideReplaces, EveryReplacedInstanceGoesWhenTheFirstEndsTheElement)
+TEST_F(Check24Seq_OverrideReplaces, EveryReplacedInstanceGoesWhenTheFirstEndsTheElement)
 {
     ASSERT_TRUE(LoadGame({ObjectDef("enemy", -1, {{EVENT_CREATE, 0, Replaced_Create}, {EVENT_DESTROY, 0, Replaced_Destroy}}),
                           ObjectDef("kept")}));
@@ -233,7 +233,7 @@ void Released_Destroy(CInstance*, CInstance*)
     ds_test::Call("sequence_instance_override_object", {s_released->inst, V::Ref(REFTYPE_OBJECT, -1), V(-1)});
 }
 
-struct Audit24Seq_OverrideWhileReleased : seqroom::SequenceRoomTest {
+struct Check24Seq_OverrideWhileReleased : seqroom::SequenceRoomTest {
     void TearDown() override
     {
         s_released = nullptr;
@@ -243,7 +243,7 @@ struct Audit24Seq_OverrideWhileReleased : seqroom::SequenceRoomTest {
 
 }  // namespace
 
-TEST_F(Audit24Seq_OverrideWhileReleased, AnEndingInstanceMakesNoTrackInstances)
+TEST_F(Check24Seq_OverrideWhileReleased, AnEndingInstanceMakesNoTrackInstances)
 {
     ASSERT_TRUE(LoadGame({ObjectDef("enemy", -1, {{EVENT_CREATE, 0, Released_Create}, {EVENT_DESTROY, 0, Released_Destroy}})}));
     SetUpSequences();

@@ -28,7 +28,7 @@ void A28SeqLink_Create(CInstance* self, CInstance*)
     if (s_a28SeqLinkMade) s_a28SeqLinkMade->push_back(self->m_id);
 }
 
-struct Audit28Seq_LinkedPreparation : seqroom::SequenceRoomTest {
+struct Check28Seq_LinkedPreparation : seqroom::SequenceRoomTest {
     void TearDown() override
     {
         s_a28SeqLinkMade = nullptr;
@@ -73,7 +73,7 @@ struct Audit28Seq_LinkedPreparation : seqroom::SequenceRoomTest {
 
 }  // namespace
 
-TEST_F(Audit28Seq_LinkedPreparation, ALinkedInstanceTrackGetsItsOwnInstance)
+TEST_F(Check28Seq_LinkedPreparation, ALinkedInstanceTrackGetsItsOwnInstance)
 {
     // A linked instance track beside its target; a linked sequence track
     // beside the sequence track it links to, whose nested sequence has one
@@ -138,7 +138,7 @@ TEST_F(Audit28Seq_LinkedPreparation, ALinkedInstanceTrackGetsItsOwnInstance)
 
 namespace {
 
-struct Audit28Seq_LinkedAudio : audiotest::SoundTest {
+struct Check28Seq_LinkedAudio : audiotest::SoundTest {
     void TearDown() override
     {
         SequenceInstance_FreeAll();
@@ -151,7 +151,7 @@ struct Audit28Seq_LinkedAudio : audiotest::SoundTest {
 }  // namespace
 
 // A linked audio track got no emitter and so never played.
-TEST_F(Audit28Seq_LinkedAudio, ALinkedAudioTrackPlaysTheKeysItLinksTo)
+TEST_F(Check28Seq_LinkedAudio, ALinkedAudioTrackPlaysTheKeysItLinksTo)
 {
     const int32_t sound = AddWave("linked.wav", 48000);
     Start();

@@ -74,7 +74,7 @@ void EndedNode_Create(CInstance*, CInstance*)
     st.sprite = EndedNode_Get(st.node, "spriteIndex");
 }
 
-struct Audit20Seq_HeldNodes : seqroom::SequenceRoomTest {
+struct Check20Seq_HeldNodes : seqroom::SequenceRoomTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -108,7 +108,7 @@ struct Audit20Seq_HeldNodes : seqroom::SequenceRoomTest {
 
 }  // namespace
 
-TEST_F(Audit20Seq_HeldNodes, ANodeOfAnEndedInstanceLosesTheTrackThatGoes)
+TEST_F(Check20Seq_HeldNodes, ANodeOfAnEndedInstanceLosesTheTrackThatGoes)
 {
     for (EndedNodeStep step : {EndedNodeStep::DestroySequence, EndedNodeStep::DropTrack}) {
         SCOPED_TRACE(static_cast<int>(step));
@@ -159,7 +159,7 @@ void EndedNode_Remember(CInstance* self, CInstance*) { s_blendMade = self; }
 // stays till a track sets it; an element with a colour or alpha gives its
 // instances image_blend bytes from it, each component times 255 as an
 // integer's low 8 bits. Past the int32 range the conversion was undefined.
-TEST_F(Audit20Seq_HeldNodes, AnInstanceNodesColourPastTheIntegersGivesDefinedBlendBytes)
+TEST_F(Check20Seq_HeldNodes, AnInstanceNodesColourPastTheIntegersGivesDefinedBlendBytes)
 {
     ASSERT_TRUE(LoadGame({ObjectDef("made", -1, {{EVENT_CREATE, 0, EndedNode_Remember}})}));
     SetUpSequences();

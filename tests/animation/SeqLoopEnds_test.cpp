@@ -64,7 +64,7 @@ V LoopEnds_Track(int32_t type, const char* field, const V& value)
 
 bool LoopEnds_SpriteExists(int32_t sprite) { return sprite == 0; }
 
-struct Audit25Seq_LoopEnds : seqroom::SequenceRoomTest {
+struct Check25Seq_LoopEnds : seqroom::SequenceRoomTest {
     bool (*savedExists)(int32_t) = nullptr;
     void SetUp() override
     {
@@ -96,7 +96,7 @@ struct Audit25Seq_LoopEnds : seqroom::SequenceRoomTest {
 // wrapped its head to no number, and a head that is no number never wraps
 // again: the element stayed stuck after the length came back. The head
 // starts the loop again instead.
-TEST_F(Audit25Seq_LoopEnds, ABackwardsHeadOfAnEndlessLoopStaysANumber)
+TEST_F(Check25Seq_LoopEnds, ABackwardsHeadOfAnEndlessLoopStaysANumber)
 {
     const int32_t layer = Layer_Create(room, 0, "Loop")->m_id;
     const V seq = LoopingSequence();
@@ -117,7 +117,7 @@ TEST_F(Audit25Seq_LoopEnds, ABackwardsHeadOfAnEndlessLoopStaysANumber)
 // The same loop nested under a sequence track, played backwards by its own
 // negative speed: its local head wrapped to no number and its graphic key
 // never showed. It starts the loop, where the key shows its sprite.
-TEST_F(Audit25Seq_LoopEnds, ANestedEndlessLoopPlayedBackwardsShowsItsStart)
+TEST_F(Check25Seq_LoopEnds, ANestedEndlessLoopPlayedBackwardsShowsItsStart)
 {
     const int32_t layer = Layer_Create(room, 0, "Loop")->m_id;
     const V inner = LoopingSequence();

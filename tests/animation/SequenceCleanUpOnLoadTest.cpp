@@ -48,8 +48,8 @@ void A28SeqLoad_CleanUp(RValue&, CInstance*, CInstance*, int32_t, RValue*)
     if (st.buffer >= 0) A28SeqLoad_Number("buffer_delete", {Num(st.buffer)});
 }
 
-struct Audit28Seq_CleanUpOnLoad : runnerroom::RunnerRoomGameTest {
-    Audit28Seq_CleanUpOnLoad()
+struct Check28Seq_CleanUpOnLoad : runnerroom::RunnerRoomGameTest {
+    Check28Seq_CleanUpOnLoad()
     {
         projectName = "SeqCleanUpLoad";
         PackObjectType thing;
@@ -80,7 +80,7 @@ struct Audit28Seq_CleanUpOnLoad : runnerroom::RunnerRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit28Seq_CleanUpOnLoad, TheCleanUpRunsBeforeTheSavedStateIsPutBack)
+TEST_F(Check28Seq_CleanUpOnLoad, TheCleanUpRunsBeforeTheSavedStateIsPutBack)
 {
     CleanUpOnLoadState st;
     s_a28SeqLoad = &st;
@@ -102,7 +102,7 @@ TEST_F(Audit28Seq_CleanUpOnLoad, TheCleanUpRunsBeforeTheSavedStateIsPutBack)
 
 // A clean-up that frees the buffer game_load_buffer reads: the load is
 // given up with its line (it was read on after being freed).
-TEST_F(Audit28Seq_CleanUpOnLoad, ABufferTheCleanUpFreesIsNotReadOn)
+TEST_F(Check28Seq_CleanUpOnLoad, ABufferTheCleanUpFreesIsNotReadOn)
 {
     CleanUpOnLoadState st;
     s_a28SeqLoad = &st;

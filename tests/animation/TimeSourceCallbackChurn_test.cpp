@@ -15,7 +15,7 @@ namespace timesource_churn {
 
 using namespace timesource_test;
 
-struct Audit21Time_CallbackChurn : TimeSourceFixture {
+struct Check21Time_CallbackChurn : TimeSourceFixture {
     std::mt19937 rng;
     std::vector<int32_t> made;  // every index handed out, live or not
     long fired = 0;
@@ -108,7 +108,7 @@ struct Audit21Time_CallbackChurn : TimeSourceFixture {
     }
 };
 
-TEST_F(Audit21Time_CallbackChurn, TheTreesStayWholeWhateverTheCallbacksDo)
+TEST_F(Check21Time_CallbackChurn, TheTreesStayWholeWhateverTheCallbacksDo)
 {
     ConsoleCapture quiet;
     for (uint32_t seed = 1; seed <= 60; ++seed) {

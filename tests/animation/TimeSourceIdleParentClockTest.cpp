@@ -9,7 +9,7 @@ namespace timesource_idleparent {
 
 using namespace timesource_test;
 
-struct Audit27Tsrc_IdleParent : TimeSourceFixture {
+struct Check27Tsrc_IdleParent : TimeSourceFixture {
     static int32_t Make(int32_t parent, double period, int32_t units, double tag, int64_t reps, int32_t expiry)
     {
         return static_cast<int32_t>(TsCall("time_source_create", {TV(parent), TV(period), TV(units), Method(), Tag(tag),
@@ -28,7 +28,7 @@ struct Audit27Tsrc_IdleParent : TimeSourceFixture {
 
 // A parent left without children for some steps, then given a child, losing
 // it and given another: each child's first period counts from its creation.
-TEST_F(Audit27Tsrc_IdleParent, ChildrenOfAnIdleParentCountFromTheirCreation)
+TEST_F(Check27Tsrc_IdleParent, ChildrenOfAnIdleParentCountFromTheirCreation)
 {
     struct Case {
         int32_t units;

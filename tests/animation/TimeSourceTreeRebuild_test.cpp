@@ -14,7 +14,7 @@ namespace timesource_rebuild {
 
 using namespace timesource_test;
 
-struct Audit23Tsrc_Rebuild : TimeSourceFixture {
+struct Check23Tsrc_Rebuild : TimeSourceFixture {
     static int32_t Make(int32_t parent, double period, int32_t units, double tag, int64_t reps = -1)
     {
         return static_cast<int32_t>(
@@ -46,7 +46,7 @@ struct Audit23Tsrc_Rebuild : TimeSourceFixture {
 // A callback empties the game-time root (itself included, deferred), then
 // makes and starts a new source there: the old tree goes in this pass, the
 // new source is not visited by it and runs from the next step on.
-TEST_F(Audit23Tsrc_Rebuild, ACallbackEmptiesTheGameRootAndRefillsIt)
+TEST_F(Check23Tsrc_Rebuild, ACallbackEmptiesTheGameRootAndRefillsIt)
 {
     const int32_t first = Make(1, 1, 1, 1);
     const int32_t nest = Make(1, 1, 1, 2);
@@ -73,7 +73,7 @@ TEST_F(Audit23Tsrc_Rebuild, ACallbackEmptiesTheGameRootAndRefillsIt)
 
 // A game-time callback empties the real-time root, whose pass is over: its
 // sources go at once, nested ones too, and the real-time root stays.
-TEST_F(Audit23Tsrc_Rebuild, AGameTimeCallbackEmptiesTheRealTimeRoot)
+TEST_F(Check23Tsrc_Rebuild, AGameTimeCallbackEmptiesTheRealTimeRoot)
 {
     const int32_t outer = Make(0, 1, 1, 5);
     Make(Make(outer, 1, 1, 6), 1, 1, 7);
@@ -94,7 +94,7 @@ TEST_F(Audit23Tsrc_Rebuild, AGameTimeCallbackEmptiesTheRealTimeRoot)
 
 // A seconds source reconfigured from its own callback to frames and started
 // there runs on its new period; its children went back to state 0.
-TEST_F(Audit23Tsrc_Rebuild, ACallbackReconfiguresItsSourceToFramesAndStartsIt)
+TEST_F(Check23Tsrc_Rebuild, ACallbackReconfiguresItsSourceToFramesAndStartsIt)
 {
     const int32_t ts = Make(1, 0.05, 0, 1);  // expires at the third step
     const int32_t child = Make(ts, 1, 1, 2);

@@ -11,11 +11,11 @@
 #include "animation/TimeLine.h"
 #include "core/Code_Function.h"
 
-namespace audit27tl_moments {
+namespace check27tl_moments {
 
 using ds_test::V;
 
-struct Audit27TlMoments : ValueTest {
+struct Check27TlMoments : ValueTest {
     void SetUp() override
     {
         ValueTest::SetUp();
@@ -25,7 +25,7 @@ struct Audit27TlMoments : ValueTest {
     void TearDown() override { TimeLine_FreeAll(); }
 };
 
-TEST_F(Audit27TlMoments, AnIdThatNamesNothingIsAddedWithALine)
+TEST_F(Check27TlMoments, AnIdThatNamesNothingIsAddedWithALine)
 {
     V line = ds_test::Call("timeline_add");
     const int32_t builtin = Function_FindBuiltin("timeline_add");
@@ -67,4 +67,4 @@ TEST_F(Audit27TlMoments, AnIdThatNamesNothingIsAddedWithALine)
     EXPECT_EQ(t->GetMomentCount(), 4);
 }
 
-}  // namespace audit27tl_moments
+}  // namespace check27tl_moments

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Audit26Audio_CallSequences : audiotest::Hearing<audiotest::SavedOggTest> {
+struct Check26Audio_CallSequences : audiotest::Hearing<audiotest::SavedOggTest> {
     std::vector<std::vector<uint8_t>> pieces;
     std::mt19937 rng;
 
@@ -66,7 +66,7 @@ struct Audit26Audio_CallSequences : audiotest::Hearing<audiotest::SavedOggTest> 
     }
 };
 
-TEST_F(Audit26Audio_CallSequences, EveryVoiceEndsOnceAndNothingIsHeldOrHeardAfterwards)
+TEST_F(Check26Audio_CallSequences, EveryVoiceEndsOnceAndNothingIsHeldOrHeardAfterwards)
 {
     const std::vector<uint8_t> mono = audiotest::EncodeOgg(audiotest::SinePcm(11025, 1, 22050), 1, 22050);
     const std::vector<uint8_t> stereo = audiotest::EncodeOgg(audiotest::SinePcm(11025, 2, 22050), 2, 22050);

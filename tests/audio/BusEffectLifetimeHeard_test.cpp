@@ -13,7 +13,7 @@
 
 namespace buslifetime {
 
-struct Audit23Bus_Lifetime : audiotest::Hearing<audiotest::StructTest> {
+struct Check23Bus_Lifetime : audiotest::Hearing<audiotest::StructTest> {
     // The left channel over the last frames, as a share of one plain voice.
     double Heard(int32_t frames = 4)
     {
@@ -44,7 +44,7 @@ const std::vector<const char*> kMembers[AUDIO_EFFECT_KIND_COUNT] = {
 // Every member of every kind written with values a script may compute by
 // mistake while the effect runs on the main bus: the output stays numbers,
 // and once the slot is emptied the voice is heard as plain as before.
-TEST_F(Audit23Bus_Lifetime, HostileMemberWritesWhilePlayingLeaveNoTrace)
+TEST_F(Check23Bus_Lifetime, HostileMemberWritesWhilePlayingLeaveNoTrace)
 {
     const int32_t snd = AddWave("snd_bus_long.wav", 48000 * 60);
     StartHearing();
@@ -73,7 +73,7 @@ TEST_F(Audit23Bus_Lifetime, HostileMemberWritesWhilePlayingLeaveNoTrace)
 
 // One struct in a slot of two buses: collecting one bus leaves the other's
 // instance working, and a member write still reaches it.
-TEST_F(Audit23Bus_Lifetime, ASharedEffectOutlivesOneOfItsBuses)
+TEST_F(Check23Bus_Lifetime, ASharedEffectOutlivesOneOfItsBuses)
 {
     const int32_t snd = AddWave("snd_bus_long.wav", 48000 * 60);
     StartHearing();
@@ -104,7 +104,7 @@ TEST_F(Audit23Bus_Lifetime, ASharedEffectOutlivesOneOfItsBuses)
 // equaliser's band stored on a bus of its own, emitters freed and buses
 // cleared in between: nothing is left in the effect registry once every
 // struct has gone, and a new voice is heard plain.
-TEST_F(Audit23Bus_Lifetime, BusesChurnedWhilePlayingLeaveNoInstancesBehind)
+TEST_F(Check23Bus_Lifetime, BusesChurnedWhilePlayingLeaveNoInstancesBehind)
 {
     const int32_t snd = AddWave("snd_bus_long.wav", 48000 * 60);
     StartHearing();

@@ -13,7 +13,7 @@
 
 namespace effectrates {
 
-struct Audit27Afx_Rates : audiotest::ALTest {};
+struct Check27Afx_Rates : audiotest::ALTest {};
 
 struct Device {
     uint32_t format;
@@ -28,7 +28,7 @@ constexpr Device kDevices[] = {
 // A delay of 10 ms with mix 1: an impulse on each channel at frame c comes
 // out rate x 0.01 + 1 frames later on that channel only (shared between two
 // frames where that is not whole).
-TEST_F(Audit27Afx_Rates, ADelayHoldsEachChannelForItsTimeAtTheOutputRate)
+TEST_F(Check27Afx_Rates, ADelayHoldsEachChannelForItsTimeAtTheOutputRate)
 {
     for (const Device& d : kDevices) {
         Open(d.format, d.rate);
@@ -50,7 +50,7 @@ TEST_F(Audit27Afx_Rates, ADelayHoldsEachChannelForItsTimeAtTheOutputRate)
 
 // A square tremolo at 5 Hz, intensity 1: the first tenth of a second of every
 // fifth is silent at any rate, on every channel.
-TEST_F(Audit27Afx_Rates, ATremoloGatesAtItsRateInSecondsNotFrames)
+TEST_F(Check27Afx_Rates, ATremoloGatesAtItsRateInSecondsNotFrames)
 {
     for (const Device& d : kDevices) {
         Open(d.format, d.rate);
@@ -72,7 +72,7 @@ TEST_F(Audit27Afx_Rates, ATremoloGatesAtItsRateInSecondsNotFrames)
 // An offset of 0.5 moves the right-hand channel of every pair half a cycle
 // away; moving it to 0.25 while the tremolo runs shifts that channel by the
 // difference only, the left-hand channels not at all.
-TEST_F(Audit27Afx_Rates, ATremoloOffsetMovesTheRightHandChannelsOnly)
+TEST_F(Check27Afx_Rates, ATremoloOffsetMovesTheRightHandChannelsOnly)
 {
     Open(AL_FORMAT_71CHN32, 48000);
     constexpr int32_t kChannels = 8;
@@ -106,7 +106,7 @@ TEST_F(Audit27Afx_Rates, ATremoloOffsetMovesTheRightHandChannelsOnly)
 
 // The compressor's follower is timed in seconds: at any rate a full-scale
 // tone settles near 0.21 after half a second (threshold 0.125, ratio 4).
-TEST_F(Audit27Afx_Rates, ACompressorSettlesAtAnyRate)
+TEST_F(Check27Afx_Rates, ACompressorSettlesAtAnyRate)
 {
     for (const Device& d : kDevices) {
         Open(d.format, d.rate);
@@ -122,7 +122,7 @@ TEST_F(Audit27Afx_Rates, ACompressorSettlesAtAnyRate)
 
 // The reverb keeps its channels apart: a sound on channel 0 leaves the
 // others silent, on every layout.
-TEST_F(Audit27Afx_Rates, AReverbKeepsItsChannelsApart)
+TEST_F(Check27Afx_Rates, AReverbKeepsItsChannelsApart)
 {
     for (const Device& d : kDevices) {
         Open(d.format, d.rate);

@@ -7,7 +7,7 @@
 
 namespace effecttypechecks {
 
-struct Audit25Bus_EffectType : audiotest::StructTest {
+struct Check25Bus_EffectType : audiotest::StructTest {
     void SetUp() override
     {
         StructTest::SetUp();
@@ -16,7 +16,7 @@ struct Audit25Bus_EffectType : audiotest::StructTest {
     }
 };
 
-TEST_F(Audit25Bus_EffectType, AnUnknownTypeIsReportedOnTheConsole)
+TEST_F(Check25Bus_EffectType, AnUnknownTypeIsReportedOnTheConsole)
 {
     for (double type : {12.0, -1.0, 1e9}) {
         const size_t before = Release().size();

@@ -59,7 +59,7 @@ void StereoRow(double x, double z, double& left, double& right)
     left = std::sin(alpha);
 }
 
-struct Audit28Snd_ListenerSpace : audiotest::Hearing<audiotest::SoundTest> {
+struct Check28Snd_ListenerSpace : audiotest::Hearing<audiotest::SoundTest> {
     std::mt19937 rng{28};
     double Any(double range) { return std::uniform_real_distribution<double>(-range, range)(rng); }
     Vec AnyVec(double range) { return {Any(range), Any(range), Any(range)}; }
@@ -78,7 +78,7 @@ struct Audit28Snd_ListenerSpace : audiotest::Hearing<audiotest::SoundTest> {
 
 // Inverse falloff clamped between 10 and 1000: inside the reference distance
 // a voice is heard partly from all around, beyond it fully from its side.
-TEST_F(Audit28Snd_ListenerSpace, EachChannelHearsTheSideTheEmitterIsOn)
+TEST_F(Check28Snd_ListenerSpace, EachChannelHearsTheSideTheEmitterIsOn)
 {
     const int32_t snd = AddWave("snd_long.wav", 480000);
     StartHearing();
@@ -108,7 +108,7 @@ TEST_F(Audit28Snd_ListenerSpace, EachChannelHearsTheSideTheEmitterIsOn)
 // The emitter and the listener moving at up to 260 units a second: a voice
 // moves through its sound at (c - vl) / (c - vs) with c = 343.3 and the speeds
 // of each along the line from the emitter to the listener.
-TEST_F(Audit28Snd_ListenerSpace, DopplerFollowsTheSpeedsAlongTheLineBetweenThem)
+TEST_F(Check28Snd_ListenerSpace, DopplerFollowsTheSpeedsAlongTheLineBetweenThem)
 {
     const int32_t snd = AddWave("snd_long.wav", 960000);  // 20 s
     StartHearing();

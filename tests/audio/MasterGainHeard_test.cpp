@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Audit20Spatial_MasterGain : audiotest::Hearing<audiotest::SoundTest> {
+struct Check20Spatial_MasterGain : audiotest::Hearing<audiotest::SoundTest> {
     // Samples mixed from frame `from` on that are not finite or beyond full scale.
     size_t Spatial20_OutOfRange(size_t from)
     {
@@ -21,7 +21,7 @@ struct Audit20Spatial_MasterGain : audiotest::Hearing<audiotest::SoundTest> {
     }
 };
 
-TEST_F(Audit20Spatial_MasterGain, AnInfiniteMasterGainIsHeardAsLoudAsAHugeOne)
+TEST_F(Check20Spatial_MasterGain, AnInfiniteMasterGainIsHeardAsLoudAsAHugeOne)
 {
     const int32_t snd = AddWave("snd_long.wav", 480000);
     StartHearing();

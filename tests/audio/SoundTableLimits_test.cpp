@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Audit22AudioTableLimits : audiotest::SavedOggTest {
+struct Check22AudioTableLimits : audiotest::SavedOggTest {
     std::vector<uint8_t> pcm = std::vector<uint8_t>(9600, 0);
 
     void TearDown() override
@@ -33,7 +33,7 @@ struct Audit22AudioTableLimits : audiotest::SavedOggTest {
     }
 };
 
-TEST_F(Audit22AudioTableLimits, AFullBufferSoundTableRefusesTheNextOne)
+TEST_F(Check22AudioTableLimits, AFullBufferSoundTableRefusesTheNextOne)
 {
     Start();
     EnterArea(BUILTIN_AREA_BUFFERS);
@@ -61,7 +61,7 @@ TEST_F(Audit22AudioTableLimits, AFullBufferSoundTableRefusesTheNextOne)
               AUDIO_BUFFER_SOUND_BASE + 500);
 }
 
-TEST_F(Audit22AudioTableLimits, FullQueueAndStreamTablesRefuseTheNextOne)
+TEST_F(Check22AudioTableLimits, FullQueueAndStreamTablesRefuseTheNextOne)
 {
     SaveFile("tune.ogg", audiotest::EncodeOgg(audiotest::SinePcm(4410, 1, 44100), 1, 44100));
     Start();

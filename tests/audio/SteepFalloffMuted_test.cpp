@@ -11,7 +11,7 @@ namespace {
 // The frames of one mixed block: a gain change ramps over the block after it.
 constexpr size_t kBlockFrames = 1600;
 
-struct Audit28Snd_SteepFalloff : audiotest::Hearing<audiotest::SoundTest> {
+struct Check28Snd_SteepFalloff : audiotest::Hearing<audiotest::SoundTest> {
     void Run(int32_t frames)
     {
         for (int32_t frame = 0; frame < frames; ++frame) Frame();
@@ -34,7 +34,7 @@ struct Audit28Snd_SteepFalloff : audiotest::Hearing<audiotest::SoundTest> {
 // (0.01 / 100)^-10 is far above the largest float. Unmuted the gain limit
 // bounds the voice at full gain; muted by the voice, its sound or its emitter
 // it stays silent rather than heard at full gain.
-TEST_F(Audit28Snd_SteepFalloff, AMutedVoiceVeryNearStaysSilent)
+TEST_F(Check28Snd_SteepFalloff, AMutedVoiceVeryNearStaysSilent)
 {
     const int32_t snd = AddWave("snd_long.wav", 480000);
     StartHearing();

@@ -9,7 +9,7 @@ namespace {
 // 120 frames a second: the channels' passes (every 16 ms) come every other frame.
 constexpr int64_t kFastFrameNs = 8333333;
 
-struct Audit24Snd_StoppingOggVoices : audiotest::Hearing<audiotest::SavedOggTest> {
+struct Check24Snd_StoppingOggVoices : audiotest::Hearing<audiotest::SavedOggTest> {
     // {audio_is_playing (voice), audio_exists (voice), audio_is_playing (sound)}.
     std::vector<double> Queries(double voice, double sound)
     {
@@ -21,7 +21,7 @@ struct Audit24Snd_StoppingOggVoices : audiotest::Hearing<audiotest::SavedOggTest
 // A soft stop's counter runs out two frames later, when the channel may not
 // yet have taken the stop: the voice did not come back as playing then, and a
 // gain given to its id did not reach it.
-TEST_F(Audit24Snd_StoppingOggVoices, ASoftStoppedVoiceDoesNotComeBack)
+TEST_F(Check24Snd_StoppingOggVoices, ASoftStoppedVoiceDoesNotComeBack)
 {
     const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(96000, 1, 48000), 1, 48000);
     const int32_t snd = AddOgg("snd_tune.ogg", ogg, audiotest::KIND_COMPRESSED);
@@ -43,7 +43,7 @@ TEST_F(Audit24Snd_StoppingOggVoices, ASoftStoppedVoiceDoesNotComeBack)
 
 // A stream destroyed while it plays stops its voices at once: they answer as
 // stopped from that call on, before the channel's next pass.
-TEST_F(Audit24Snd_StoppingOggVoices, AVoiceOfADestroyedStreamIsStoppedAtOnce)
+TEST_F(Check24Snd_StoppingOggVoices, AVoiceOfADestroyedStreamIsStoppedAtOnce)
 {
     SaveFile("tune.ogg", audiotest::EncodeOgg(audiotest::SinePcm(44100, 1, 44100), 1, 44100));
     StartHearing();

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Audit20AudioBus_SyncMix, ATrackGainThatIsNoNumberLeavesTheSumOfTheOthers)
+TEST(Check20AudioBus_SyncMix, ATrackGainThatIsNoNumberLeavesTheSumOfTheOthers)
 {
     struct {
         float g0, g1;
@@ -34,7 +34,7 @@ TEST(Audit20AudioBus_SyncMix, ATrackGainThatIsNoNumberLeavesTheSumOfTheOthers)
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i % 2 ? 7 : 32767) << i;
 }
 
-struct Audit20AudioBus_SyncGain : audiotest::OggSoundTest {
+struct Check20AudioBus_SyncGain : audiotest::OggSoundTest {
     // An Ogg sound whose entry gave it this volume, as the sound chunk's
     // reader hands it on.
     int32_t AddOggWithVolume(const char* fileName, const std::vector<uint8_t>& ogg, float volume)
@@ -69,7 +69,7 @@ struct Audit20AudioBus_SyncGain : audiotest::OggSoundTest {
 // A group of a plain track and a track whose sound's volume is no number,
 // infinite or negative. The plain one is heard in full; the others as their
 // voices would be: silent, at the largest gain (clipped), silent.
-TEST_F(Audit20AudioBus_SyncGain, ATrackWithABrokenVolumeKeepsTheOtherTracksHeard)
+TEST_F(Check20AudioBus_SyncGain, ATrackWithABrokenVolumeKeepsTheOtherTracksHeard)
 {
     const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(2 * 44100, 2, 44100), 2, 44100);
     const int32_t plain = AddOggWithVolume("snd_plain.ogg", ogg, 1.0f);

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Audit20Spatial_Unheard : audiotest::ALTest {
+struct Check20Spatial_Unheard : audiotest::ALTest {
     // Blocks of 1600 frames until the source stops (at most `limit`).
     int32_t Spatial20_BlocksUntilStopped(uint32_t id, int32_t limit = 20)
     {
@@ -20,7 +20,7 @@ struct Audit20Spatial_Unheard : audiotest::ALTest {
     }
 };
 
-TEST_F(Audit20Spatial_Unheard, ASourceLastsAsLongAfterAFastApproachingSound)
+TEST_F(Check20Spatial_Unheard, ASourceLastsAsLongAfterAFastApproachingSound)
 {
     const std::vector<int16_t> pcm(4800, 8192);  // three blocks at 48000 Hz
     const uint32_t buffer = Buffer(AL_FORMAT_MONO16, pcm);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace VMAsmTypes;
 
-struct Audit26VmBreakpoints : ValueTest {
+struct Check26VmBreakpoints : ValueTest {
     int32_t hook = -1, unhook = -1, thrower = -1, finishCatch = -1;
     void SetUp() override
     {
@@ -46,7 +46,7 @@ int s_pauses = 0;
 
 // try { throw 42 } catch (e) { r = e + 1 } return r: a breakpoint on the
 // throw's call and one on the addition in the catch code.
-TEST_F(Audit26VmBreakpoints, ABreakpointOnARaisingInstructionStaysArmedForTheCatchCode)
+TEST_F(Check26VmBreakpoints, ABreakpointOnARaisingInstructionStaysArmedForTheCatchCode)
 {
     const int32_t caught = 100000 + 77;
     VMAsm a;

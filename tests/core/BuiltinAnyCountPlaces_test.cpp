@@ -22,23 +22,23 @@ constexpr int32_t kPeeked = 4;
 std::string s_seen;
 
 // Writes the kind of each of its first four argument places.
-void F_Audit20PeekKinds(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+void F_Check20PeekKinds(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     s_seen = std::to_string(argc) + ":";
     for (int32_t i = 0; i < kPeeked; i++) s_seen += " " + std::to_string(KindOf(&args[i]));
     RValue_InitReal(&result, 0);
 }
 
-struct Audit20ScriptsAnyCount : ValueTest, VMScriptTable {
+struct Check20ScriptsAnyCount : ValueTest, VMScriptTable {
     int32_t peek = -1;
     void SetUp() override
     {
         ValueTest::SetUp();
         AttachScripts(1);
-        peek = Function_FindBuiltin("audit20_peek_kinds");
+        peek = Function_FindBuiltin("check20_peek_kinds");
         if (peek < 0) {
-            Function_Add("audit20_peek_kinds", F_Audit20PeekKinds, -1);
-            peek = Function_FindBuiltin("audit20_peek_kinds");
+            Function_Add("check20_peek_kinds", F_Check20PeekKinds, -1);
+            peek = Function_FindBuiltin("check20_peek_kinds");
         }
         s_seen.clear();
     }
@@ -49,7 +49,7 @@ struct Audit20ScriptsAnyCount : ValueTest, VMScriptTable {
     }
 };
 
-std::string Audit20AnyCountRun(VMAsm& a)
+std::string Check20AnyCountRun(VMAsm& a)
 {
     std::vector<uint8_t> bytes = a.Bytes();
     VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
@@ -63,7 +63,7 @@ std::string Audit20AnyCountRun(VMAsm& a)
 
 // Values under the call's arguments (a number, a text) and none at all (the
 // frame lies there): every place past the arguments reads undefined.
-TEST_F(Audit20ScriptsAnyCount, PlacesPastTheArgumentsAreUndefinedWhateverTheStackHolds)
+TEST_F(Check20ScriptsAnyCount, PlacesPastTheArgumentsAreUndefinedWhateverTheStackHolds)
 {
     const std::string undefinedKind = std::to_string(VALUE_UNDEFINED);
     const std::string numberKind = std::to_string(VALUE_NUMBER);
@@ -88,7 +88,7 @@ TEST_F(Audit20ScriptsAnyCount, PlacesPastTheArgumentsAreUndefinedWhateverTheStac
             for (int32_t i = 0; i < c.below; i++) a.PopZ(V);
             a.PushD(0).Conv(D, V).RetOf(V);
             s_seen.clear();
-            EXPECT_EQ(Audit20AnyCountRun(a), "") << c.below << " " << c.argc;
+            EXPECT_EQ(Check20AnyCountRun(a), "") << c.below << " " << c.argc;
             EXPECT_EQ(s_seen, c.expected) << c.below << " below, " << c.argc << " given"
                                           << (checking ? " (checking loop)" : "");
         }
@@ -97,7 +97,7 @@ TEST_F(Audit20ScriptsAnyCount, PlacesPastTheArgumentsAreUndefinedWhateverTheStac
 
 // A method value over a row of any count (as method(undefined, row) makes
 // it), called with fewer arguments than the row reads.
-TEST_F(Audit20ScriptsAnyCount, AMethodOverARowOfAnyCountReadsUndefinedPastItsArguments)
+TEST_F(Check20ScriptsAnyCount, AMethodOverARowOfAnyCountReadsUndefinedPastItsArguments)
 {
     RValue method;
     RValue_InitUndefined(&method);

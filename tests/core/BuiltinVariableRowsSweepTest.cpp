@@ -24,7 +24,7 @@ using namespace objtest;
 
 namespace {
 
-struct Audit27BivarSweep : BuiltinVarTest {
+struct Check27BivarSweep : BuiltinVarTest {
     void SetUp() override
     {
         BuiltinVarTest::SetUp();
@@ -73,13 +73,13 @@ struct Audit27BivarSweep : BuiltinVarTest {
 }  // namespace
 
 // The sweep, run with and without a running room.
-static void Audit27BivarSweepRows(CInstance* inst)
+static void Check27BivarSweepRows(CInstance* inst)
 {
     RValue plainValue;
     ZBObjectBase* plain = RValue_SetNewStruct(&plainValue);
     CInstance* selves[] = {inst, nullptr, reinterpret_cast<CInstance*>(plain)};
     const int32_t indexes[] = {NO_ARRAY_INDEX, -1, 0, 7, 8, 12, 16, 1 << 30};
-    std::vector<RValue> values = Audit27BivarSweep::Values();
+    std::vector<RValue> values = Check27BivarSweep::Values();
     for (int32_t id = 0; id < g_BuiltinVariableCount; ++id) {
         const char* name = Variable_BuiltIn_GetName(id);
         if (std::string(name) == "room") continue;
@@ -109,25 +109,25 @@ static void Audit27BivarSweepRows(CInstance* inst)
     RValue_Release(&plainValue);
 }
 
-TEST_F(Audit27BivarSweep, EveryRowTakesAnyValueAtAnyIndex)
+TEST_F(Check27BivarSweep, EveryRowTakesAnyValueAtAnyIndex)
 {
     CInstance* inst = Create(0, 10, 20);
-    Audit27BivarSweepRows(inst);
+    Check27BivarSweepRows(inst);
     // Code that runs while no room is (an instance's CleanUp as its room goes).
     CRoom* running = g_RunRoom;
     g_RunRoom = nullptr;
-    Audit27BivarSweepRows(inst);
+    Check27BivarSweepRows(inst);
     g_RunRoom = running;
 }
 
 // A value of a row as text ("" when it is not a string).
-static std::string Audit27BivarText(const RValue& r)
+static std::string Check27BivarText(const RValue& r)
 {
     const char* t = (r.kind & KIND_MASK) == VALUE_STRING && r.pRefString && r.pRefString->text ? r.pRefString->text : "";
     return t;
 }
 
-TEST_F(Audit27BivarSweep, TheTableHoldsFiveHundredRowsAndNamesTheRestUnknown)
+TEST_F(Check27BivarSweep, TheTableHoldsFiveHundredRowsAndNamesTheRestUnknown)
 {
     const int32_t before = g_BuiltinVariableCount;
     EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
@@ -136,7 +136,7 @@ TEST_F(Audit27BivarSweep, TheTableHoldsFiveHundredRowsAndNamesTheRestUnknown)
     EXPECT_STREQ(Variable_BuiltIn_GetName(-1), "<unknown built-in variable>");
     EXPECT_STREQ(Variable_BuiltIn_GetName(before), "<unknown built-in variable>");
     std::vector<std::string> names;
-    for (int32_t k = before; k < BUILTIN_VARIABLE_MAX + 3; ++k) names.push_back("audit27_extra_" + std::to_string(k));
+    for (int32_t k = before; k < BUILTIN_VARIABLE_MAX + 3; ++k) names.push_back("check27_extra_" + std::to_string(k));
     for (const std::string& n : names) Variable_BuiltIn_Add(n.c_str(), BuiltIn_GetUndefined, nullptr);
     EXPECT_EQ(g_BuiltinVariableCount, BUILTIN_VARIABLE_MAX);
     EXPECT_EQ(Variable_BuiltIn_Find(names[BUILTIN_VARIABLE_MAX - before - 1].c_str()), BUILTIN_VARIABLE_MAX - 1);
@@ -155,7 +155,7 @@ TEST_F(Audit27BivarSweep, TheTableHoldsFiveHundredRowsAndNamesTheRestUnknown)
     EXPECT_EQ(r.kind & KIND_MASK, VALUE_UNSET);
 }
 
-TEST_F(Audit27BivarSweep, RoomRowsWithoutARoom)
+TEST_F(Check27BivarSweep, RoomRowsWithoutARoom)
 {
     CRoom* running = g_RunRoom;
     g_RunRoom = nullptr;
@@ -174,12 +174,12 @@ TEST_F(Audit27BivarSweep, RoomRowsWithoutARoom)
     }
     EXPECT_EQ(Real("instance_id", nullptr, 0), -4.0);
     RValue caption = Value("room_caption", nullptr);
-    EXPECT_EQ(Audit27BivarText(caption), "");
+    EXPECT_EQ(Check27BivarText(caption), "");
     RValue_Release(&caption);
     g_RunRoom = running;
 }
 
-TEST_F(Audit27BivarSweep, SlotsAboveSevenAreSlotZero)
+TEST_F(Check27BivarSweep, SlotsAboveSevenAreSlotZero)
 {
     EXPECT_TRUE(Set("background_x", nullptr, 12.5, 9));
     EXPECT_EQ(Real("background_x", nullptr, 0), 12.5);
@@ -193,7 +193,7 @@ TEST_F(Audit27BivarSweep, SlotsAboveSevenAreSlotZero)
     EXPECT_EQ(Real("background_showcolour", nullptr), 0.0);
 }
 
-TEST_F(Audit27BivarSweep, ArgumentRows)
+TEST_F(Check27BivarSweep, ArgumentRows)
 {
     RValue a0, a1;
     RValue_InitReal(&a0, 10);
@@ -223,16 +223,16 @@ TEST_F(Audit27BivarSweep, ArgumentRows)
     g_ScriptArgumentCount = savedCount;
 }
 
-TEST_F(Audit27BivarSweep, ScoreRowsAndTheirMessages)
+TEST_F(Check27BivarSweep, ScoreRowsAndTheirMessages)
 {
     Variable_GlobalReset();
     EXPECT_EQ(Real("lives", nullptr), -1.0);
     EXPECT_EQ(Real("health", nullptr), 100.0);
     RValue caption = Value("caption_health", nullptr);
-    EXPECT_EQ(Audit27BivarText(caption), "Health: ");
+    EXPECT_EQ(Check27BivarText(caption), "Health: ");
     RValue_Release(&caption);
     caption = Value("caption_score", nullptr);
-    EXPECT_EQ(Audit27BivarText(caption), "");
+    EXPECT_EQ(Check27BivarText(caption), "");
     RValue_Release(&caption);
     ConsoleCapture console;
     EXPECT_TRUE(Set("transition_kind", nullptr, 3));
@@ -253,7 +253,7 @@ namespace {
 
 // Two instances of a type that logs its No More Lives and No More Health
 // events; one of them sets the count again from its event.
-struct Audit27BivarCounts : BuiltinVarTest {
+struct Check27BivarCounts : BuiltinVarTest {
     void SetUp() override
     {
         BuiltinVarTest::SetUp();
@@ -274,7 +274,7 @@ struct Audit27BivarCounts : BuiltinVarTest {
 
 }  // namespace
 
-TEST_F(Audit27BivarCounts, AFallToZeroPerformsItsEventOnceOnEveryInstance)
+TEST_F(Check27BivarCounts, AFallToZeroPerformsItsEventOnceOnEveryInstance)
 {
     struct Step {
         const char* name;
@@ -295,7 +295,7 @@ TEST_F(Audit27BivarCounts, AFallToZeroPerformsItsEventOnceOnEveryInstance)
 
 namespace {
 
-struct Audit27BivarFolders : BuiltinVarTest {
+struct Check27BivarFolders : BuiltinVarTest {
     void TearDown() override
     {
         Variable_GlobalFree();
@@ -313,9 +313,9 @@ struct Audit27BivarFolders : BuiltinVarTest {
 // folder. Its working_directory read "/", the file system's root: a save
 // written to working_directory + name was refused by the sandbox (and with
 // the sandbox off went to the root).
-TEST_F(Audit27BivarFolders, ABareDataFileNameGivesTheCurrentFolder)
+TEST_F(Check27BivarFolders, ABareDataFileNameGivesTheCurrentFolder)
 {
-    const std::string saveFolder = testing::TempDir() + "audit27_bivar_save/";
+    const std::string saveFolder = testing::TempDir() + "check27_bivar_save/";
     std::filesystem::create_directories(saveFolder);
     // As the loader sets the folders up for the file.
     Variable_GlobalFree();
@@ -325,7 +325,7 @@ TEST_F(Audit27BivarFolders, ABareDataFileNameGivesTheCurrentFolder)
     LoadSave_SetWorkingDirectory(GetGameDirectory());
     LoadSave_SetSaveFolder(saveFolder.c_str());
     RValue r = Value("working_directory", nullptr);
-    const std::string folder = Audit27BivarText(r);
+    const std::string folder = Check27BivarText(r);
     RValue_Release(&r);
     EXPECT_EQ(folder, "./");
     // A name built on it is a name of the save area.

@@ -18,11 +18,11 @@
 
 namespace {
 
-struct Audit27GcModel : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
+struct Check27GcModel : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
     void SetUp() override { StartWithAreas(GetParam(), {BUILTIN_AREA_MISC, BUILTIN_AREA_MATH}); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Audit27GcThread, Audit27GcModel, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Check27GcThread, Check27GcModel, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "ThreadOn" : "ThreadOff"; });
 
 RValue Gc27_Num(double d)
@@ -60,7 +60,7 @@ void Gc27_Dispose(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
 
 }  // namespace
 
-TEST_P(Audit27GcModel, MixedGraphKeepsWhatIsReachedAndWeakReferencesFollowIt)
+TEST_P(Check27GcModel, MixedGraphKeepsWhatIsReachedAndWeakReferencesFollowIt)
 {
     std::mt19937 rng(GetParam() ? 27 : 72);
     enum Kind { STRUCT, ARRAY, METHOD, WEAK };

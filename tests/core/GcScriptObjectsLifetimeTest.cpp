@@ -16,7 +16,7 @@
 
 namespace {
 
-struct Audit25Gc_Lifetime : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
+struct Check25Gc_Lifetime : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
     void SetUp() override { StartWithAreas(GetParam(), {BUILTIN_AREA_MISC, BUILTIN_AREA_MATH, BUILTIN_AREA_DS}); }
     static void Collect()
     {
@@ -54,12 +54,12 @@ bool Gc25_Alive(const RValue& w)
     return alive;
 }
 
-INSTANTIATE_TEST_SUITE_P(Audit25GcThread, Audit25Gc_Lifetime, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Check25GcThread, Check25Gc_Lifetime, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "ThreadOn" : "ThreadOff"; });
 
 }  // namespace
 
-TEST_P(Audit25Gc_Lifetime, WeakReferenceToAWeakReference)
+TEST_P(Check25Gc_Lifetime, WeakReferenceToAWeakReference)
 {
     ZBObjectBase* holder = NewStruct();
     GC_AddRoot(holder);
@@ -84,7 +84,7 @@ TEST_P(Audit25Gc_Lifetime, WeakReferenceToAWeakReference)
     EXPECT_TRUE(TableConsistent());
 }
 
-TEST_P(Audit25Gc_Lifetime, StaticCycleAndMapValuesAreFreed)
+TEST_P(Check25Gc_Lifetime, StaticCycleAndMapValuesAreFreed)
 {
     const int32_t before = g_GCObjectTable.count;
     {
@@ -126,7 +126,7 @@ TEST_P(Audit25Gc_Lifetime, StaticCycleAndMapValuesAreFreed)
     EXPECT_TRUE(TableConsistent());
 }
 
-TEST_P(Audit25Gc_Lifetime, OldHoldersKeepNewChildrenThroughYoungCollections)
+TEST_P(Check25Gc_Lifetime, OldHoldersKeepNewChildrenThroughYoungCollections)
 {
     ZBObjectBase* holder = NewStruct();
     GC_AddRoot(holder);
@@ -203,7 +203,7 @@ TEST_P(Audit25Gc_Lifetime, OldHoldersKeepNewChildrenThroughYoungCollections)
     EXPECT_TRUE(TableConsistent());
 }
 
-TEST_P(Audit25Gc_Lifetime, SwitchesTakeOddArgumentsAndStatsReadMidCollection)
+TEST_P(Check25Gc_Lifetime, SwitchesTakeOddArgumentsAndStatsReadMidCollection)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -258,7 +258,7 @@ namespace {
 RValue* Gc25_Callback(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
 }  // namespace
 
-TEST_P(Audit25Gc_Lifetime, CyclesThroughArraysAndMethodsAreFreed)
+TEST_P(Check25Gc_Lifetime, CyclesThroughArraysAndMethodsAreFreed)
 {
     ZBObjectBase* keeper = NewStruct();
     GC_AddRoot(keeper);

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Audit21Gc_SharedRoots : GCTestBase, testing::WithParamInterface<bool> {
+struct Check21Gc_SharedRoots : GCTestBase, testing::WithParamInterface<bool> {
     void SetUp() override
     {
         // A new name table: the method values cached under the last one went
@@ -45,10 +45,10 @@ struct Audit21Gc_SharedRoots : GCTestBase, testing::WithParamInterface<bool> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Audit21Gc_Freeing, Audit21Gc_SharedRoots, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Check21Gc_Freeing, Check21Gc_SharedRoots, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Thread" : "MainThread"; });
 
-TEST_P(Audit21Gc_SharedRoots, HandlerReplacedKeepsTheCachedMethod)
+TEST_P(Check21Gc_SharedRoots, HandlerReplacedKeepsTheCachedMethod)
 {
     const double row = Function_FindBuiltin("abs");
     ASSERT_GE(row, 0);
@@ -81,7 +81,7 @@ TEST_P(Audit21Gc_SharedRoots, HandlerReplacedKeepsTheCachedMethod)
 
 // Owners that each add and remove their root leave nothing behind, and an
 // object deleted while two owners still name it leaves the roots too.
-TEST_P(Audit21Gc_SharedRoots, CountedRootsGoWithTheirLastOwner)
+TEST_P(Check21Gc_SharedRoots, CountedRootsGoWithTheirLastOwner)
 {
     ZBObjectBase* s = NewStruct();
     GC_AddRoot(s);

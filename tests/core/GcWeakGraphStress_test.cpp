@@ -17,16 +17,16 @@
 
 namespace {
 
-struct Audit21Gc_WeakGraph : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
+struct Check21Gc_WeakGraph : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
     void SetUp() override { StartWithAreas(GetParam(), {BUILTIN_AREA_MISC, BUILTIN_AREA_MATH}); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Audit21Gc_Freeing, Audit21Gc_WeakGraph, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Check21Gc_Freeing, Check21Gc_WeakGraph, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Thread" : "MainThread"; });
 
-ZBObjectBase* g_Audit21Sink = nullptr;  // a rooted struct the dispose methods write into
+ZBObjectBase* g_Check21Sink = nullptr;  // a rooted struct the dispose methods write into
 
-RValue Audit21Gc_StructValue(ZBObjectBase* o)
+RValue Check21Gc_StructValue(ZBObjectBase* o)
 {
     RValue v;
     v.pObj = o;
@@ -36,31 +36,31 @@ RValue Audit21Gc_StructValue(ZBObjectBase* o)
 }
 
 // "dispose": a weak reference to self kept in the sink.
-void Audit21Gc_Dispose(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+void Check21Gc_Dispose(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
 {
     RValue_Release(&result);
-    if (g_Audit21Sink == nullptr || self == nullptr) return;
-    RValue w = CallBuiltin("weak_ref_create", {Audit21Gc_StructValue(reinterpret_cast<ZBObjectBase*>(self))});
+    if (g_Check21Sink == nullptr || self == nullptr) return;
+    RValue w = CallBuiltin("weak_ref_create", {Check21Gc_StructValue(reinterpret_cast<ZBObjectBase*>(self))});
     static int n = 0;
     std::string name = "d" + std::to_string(n++ % 16);
-    SetMember(g_Audit21Sink, name.c_str(), w);
+    SetMember(g_Check21Sink, name.c_str(), w);
     RValue_Release(&w);
 }
 
 // "@@Dispose@@": a weak reference to self in the sink; every third call keeps
 // self there too, every fifth asks for a collection.
-void Audit21Gc_Hook(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+void Check21Gc_Hook(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
 {
     RValue_Release(&result);
     static int n = 0;
     ++n;
-    if (g_Audit21Sink == nullptr || self == nullptr) return;
+    if (g_Check21Sink == nullptr || self == nullptr) return;
     ZBObjectBase* me = reinterpret_cast<ZBObjectBase*>(self);
-    RValue w = CallBuiltin("weak_ref_create", {Audit21Gc_StructValue(me)});
+    RValue w = CallBuiltin("weak_ref_create", {Check21Gc_StructValue(me)});
     std::string name = "h" + std::to_string(n % 16);
-    SetMember(g_Audit21Sink, name.c_str(), w);
+    SetMember(g_Check21Sink, name.c_str(), w);
     RValue_Release(&w);
-    if (n % 3 == 0) g_Audit21Sink->AddObject(("k" + std::to_string(n % 8)).c_str(), me, PROP_DEFAULT);
+    if (n % 3 == 0) g_Check21Sink->AddObject(("k" + std::to_string(n % 8)).c_str(), me, PROP_DEFAULT);
     if (n % 5 == 0) {
         RValue r = CallBuiltin("gc_collect", {});
         RValue_Release(&r);
@@ -69,7 +69,7 @@ void Audit21Gc_Hook(RValue& result, CInstance* self, CInstance*, int32_t, RValue
 
 // Every object the graph reaches from the given ones (members, array
 // elements, method values' bound selves), and the weak references among them.
-void Audit21Gc_Walk(const std::vector<ZBObjectBase*>& from, std::set<ZBObjectBase*>* seen)
+void Check21Gc_Walk(const std::vector<ZBObjectBase*>& from, std::set<ZBObjectBase*>* seen)
 {
     std::vector<ZBObjectBase*> todo(from);
     auto push = [&](const RValue* v) {
@@ -91,16 +91,16 @@ void Audit21Gc_Walk(const std::vector<ZBObjectBase*>& from, std::set<ZBObjectBas
     }
 }
 
-TEST_P(Audit21Gc_WeakGraph, WeakTargetsStoredAgainAndDisposeMethodsKeepTheGraphWhole)
+TEST_P(Check21Gc_WeakGraph, WeakTargetsStoredAgainAndDisposeMethodsKeepTheGraphWhole)
 {
     std::mt19937 rng(GetParam() ? 2101 : 2102);
     ZBObjectBase* root = NewStruct();
     GC_AddRoot(root);
-    g_Audit21Sink = NewStruct();
-    GC_AddRoot(g_Audit21Sink);
-    RValue disposeFn = Audit21Gc_StructValue(JS_NewBuiltinFunction(Audit21Gc_Dispose, 0, false));
+    g_Check21Sink = NewStruct();
+    GC_AddRoot(g_Check21Sink);
+    RValue disposeFn = Check21Gc_StructValue(JS_NewBuiltinFunction(Check21Gc_Dispose, 0, false));
     SetMember(root, "fn", disposeFn);
-    RValue hookFn = Audit21Gc_StructValue(JS_NewBuiltinFunction(Audit21Gc_Hook, 0, false));
+    RValue hookFn = Check21Gc_StructValue(JS_NewBuiltinFunction(Check21Gc_Hook, 0, false));
     SetMember(root, "hook", hookFn);
     const char* names[6] = {"a0", "a1", "a2", "a3", "a4", "a5"};
     std::vector<ZBObjectBase*> live;  // objects reached at the last check
@@ -121,7 +121,7 @@ TEST_P(Audit21Gc_WeakGraph, WeakTargetsStoredAgainAndDisposeMethodsKeepTheGraphW
                 ZBObjectBase* t = live[rng() % live.size()];
                 // A weak reference lives as long as its target: none to the shared prototypes.
                 if (t->m_kind == OBJECT_KIND_PROTOTYPE || t->m_kind == OBJECT_KIND_METHOD) t = a;
-                RValue w = CallBuiltin("weak_ref_create", {Audit21Gc_StructValue(t)});
+                RValue w = CallBuiltin("weak_ref_create", {Check21Gc_StructValue(t)});
                 SetMember(a, name, w);
                 RValue_Release(&w);
             } else if (what == 2) {  // a weak reference's target stored again (x.a = w.ref)
@@ -137,7 +137,7 @@ TEST_P(Audit21Gc_WeakGraph, WeakTargetsStoredAgainAndDisposeMethodsKeepTheGraphW
                 RValue s;
                 JS_NewObject(&s);
                 Array_SetValueDirect(&arr, &s, nullptr, 0);
-                RValue w = CallBuiltin("weak_ref_create", {Audit21Gc_StructValue(s.pObj)});
+                RValue w = CallBuiltin("weak_ref_create", {Check21Gc_StructValue(s.pObj)});
                 Array_SetValueDirect(&arr, &w, nullptr, 1);
                 RValue_Release(&w);
                 SetMember(a, name, arr);
@@ -150,7 +150,7 @@ TEST_P(Audit21Gc_WeakGraph, WeakTargetsStoredAgainAndDisposeMethodsKeepTheGraphW
                 int n = 0;
                 for (ZBObjectBase* o : live) {
                     if (o->m_kind != OBJECT_KIND_WEAKREF || n >= 8) continue;
-                    RValue v = Audit21Gc_StructValue(o);
+                    RValue v = Check21Gc_StructValue(o);
                     Array_SetValueDirect(&arr, &v, nullptr, n++);
                 }
                 if (n > 0) {
@@ -160,7 +160,7 @@ TEST_P(Audit21Gc_WeakGraph, WeakTargetsStoredAgainAndDisposeMethodsKeepTheGraphW
                     RValue_Release(&arr);
                 }
             } else {  // structs reached from a weak reference in the sink stored again
-                if (g_Audit21Sink->m_slotMap) g_Audit21Sink->m_slotMap->ForEach([&](int32_t, RValue* r) {
+                if (g_Check21Sink->m_slotMap) g_Check21Sink->m_slotMap->ForEach([&](int32_t, RValue* r) {
                     if ((r->kind & KIND_MASK) != VALUE_STRUCT || r->pObj == nullptr) return;
                     if (r->pObj->m_kind != OBJECT_KIND_WEAKREF || rng() % 3) return;
                     ZBObjectBase* t = static_cast<CWeakRef*>(r->pObj)->m_target;
@@ -173,7 +173,7 @@ TEST_P(Audit21Gc_WeakGraph, WeakTargetsStoredAgainAndDisposeMethodsKeepTheGraphW
         if (rng() % 8 == 0) GC_ProcessDecRefList();
         if (rng() % 100 == 0) GC_SetThreadFreeRequested(rng() % 2 == 0);
         std::set<ZBObjectBase*> seen;
-        Audit21Gc_Walk({root, g_Audit21Sink}, &seen);
+        Check21Gc_Walk({root, g_Check21Sink}, &seen);
         live.assign(seen.begin(), seen.end());
         for (ZBObjectBase* o : seen) {
             ASSERT_TRUE(IsLive(o, o->m_tableSlot)) << "round " << round << " kind " << o->m_kind;
@@ -184,8 +184,8 @@ TEST_P(Audit21Gc_WeakGraph, WeakTargetsStoredAgainAndDisposeMethodsKeepTheGraphW
         }
     }
     GC_RemoveRoot(root);
-    GC_RemoveRoot(g_Audit21Sink);
-    g_Audit21Sink = nullptr;
+    GC_RemoveRoot(g_Check21Sink);
+    g_Check21Sink = nullptr;
     GC_SetTargetFrameTime(100);
     for (int i = 0; i < 4; ++i) GC_Collect();
     GC_ProcessDecRefList();

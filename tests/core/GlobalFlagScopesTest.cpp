@@ -18,7 +18,7 @@ namespace {
 
 using namespace VMAsmTypes;
 
-struct Audit28VarGlobalFlags : ValueTest {
+struct Check28VarGlobalFlags : ValueTest {
     int32_t savedCount = 0;
     ZBObjectBase* self = nullptr;
     RValue selfValue;
@@ -90,9 +90,9 @@ struct Audit28VarGlobalFlags : ValueTest {
 
 }  // namespace
 
-TEST_F(Audit28VarGlobalFlags, AFlaggedVariableIsTheGlobalOneInTheBuiltinAndSelfScopes)
+TEST_F(Check28VarGlobalFlags, AFlaggedVariableIsTheGlobalOneInTheBuiltinAndSelfScopes)
 {
-    const int32_t id = Code_Variable_Lookup("audit28_flagged");
+    const int32_t id = Code_Variable_Lookup("check28_flagged");
     LoadFlagged(id, "global");
     ASSERT_EQ(Variable_Global_GetFlag(id), 1);
     RValue mine;

@@ -17,7 +17,7 @@ using namespace objtest;
 
 namespace {
 
-struct Audit28VarInstanceNumber : GameTest {
+struct Check28VarInstanceNumber : GameTest {
     void SetUp() override
     {
         EnterBuiltinArea(BUILTIN_AREA_MATH);
@@ -50,7 +50,7 @@ struct Audit28VarInstanceNumber : GameTest {
 
 }  // namespace
 
-TEST_F(Audit28VarInstanceNumber, AnInstanceStructConvertsToItsId)
+TEST_F(Check28VarInstanceNumber, AnInstanceStructConvertsToItsId)
 {
     CInstance* a = Create(0);
     const RValue inst = StructOf(reinterpret_cast<ZBObjectBase*>(a));

@@ -32,9 +32,9 @@
 
 namespace {
 
-constexpr const char* kAudit20ChildSwitch = "AUDIT20_SCRIPTS_SHUTDOWN_CHILD";
+constexpr const char* kCheck20ChildSwitch = "CHECK20_SCRIPTS_SHUTDOWN_CHILD";
 
-void F_Audit20Handler(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+void F_Check20Handler(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     printf("<<handler ran>>\n");
     fflush(stdout);
@@ -42,27 +42,27 @@ void F_Audit20Handler(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     RValue_InitReal(&result, 7);
 }
 
-void F_Audit20DisposeFails(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("dispose failed"); }
+void F_Check20DisposeFails(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("dispose failed"); }
 
-std::string Audit20SelfPath()
+std::string Check20SelfPath()
 {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-struct Audit20ScriptsShutdownChild : ValueTest {};
+struct Check20ScriptsShutdownChild : ValueTest {};
 
 // The child's side: the handler is installed as a game installs it, a struct
 // whose dispose fails is left for the collector, then the roots go and the
 // last collection runs as at shut-down.
-TEST_F(Audit20ScriptsShutdownChild, LastCollectionRaises)
+TEST_F(Check20ScriptsShutdownChild, LastCollectionRaises)
 {
-    if (getenv(kAudit20ChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of a test below";
+    if (getenv(kCheck20ChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of a test below";
     g_ErrorDisplay.headless = true;
     if (Function_FindBuiltin("exception_unhandled_handler") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
     RValue handler;
-    handler.pObj = JS_NewBuiltinFunction(F_Audit20Handler, 1, false);
+    handler.pObj = JS_NewBuiltinFunction(F_Check20Handler, 1, false);
     handler.flags = 0;
     handler.kind = VALUE_STRUCT;
     RValue previous = CallBuiltin("exception_unhandled_handler", {handler});
@@ -70,7 +70,7 @@ TEST_F(Audit20ScriptsShutdownChild, LastCollectionRaises)
     {
         RValue doomed;
         JS_NewObject(&doomed);
-        doomed.pObj->AddObject("dispose", JS_NewBuiltinFunction(F_Audit20DisposeFails, 0, false),
+        doomed.pObj->AddObject("dispose", JS_NewBuiltinFunction(F_Check20DisposeFails, 0, false),
                                PROP_CONFIGURABLE | PROP_WRITABLE);
     }
     Exception_RunLastCollection();
@@ -80,7 +80,7 @@ TEST_F(Audit20ScriptsShutdownChild, LastCollectionRaises)
 }
 
 // A data file of one bytecode script (slot 0, code entry 0) that returns 1.
-struct Audit20OneScriptFile {
+struct Check20OneScriptFile {
     std::vector<uint8_t> bytes;
     WadChunk chunk{};
     void Append32(uint32_t v)
@@ -89,7 +89,7 @@ struct Audit20OneScriptFile {
         memcpy(b, &v, 4);
         bytes.insert(bytes.end(), b, b + 4);
     }
-    Audit20OneScriptFile()
+    Check20OneScriptFile()
     {
         using namespace VMAsmTypes;
         VMAsm a;
@@ -97,7 +97,7 @@ struct Audit20OneScriptFile {
         const std::vector<uint8_t> code = a.Bytes();
         bytes.assign(8, 0);
         bytes.insert(bytes.end(), code.begin(), code.end());
-        const char* name = "txs_Script_audit20_dispose";
+        const char* name = "txs_Script_check20_dispose";
         Append32(static_cast<uint32_t>(strlen(name)));
         const auto nameAt = static_cast<uint32_t>(bytes.size());
         bytes.insert(bytes.end(), name, name + strlen(name) + 1);
@@ -111,7 +111,7 @@ struct Audit20OneScriptFile {
         g_WadFile.size = static_cast<uint32_t>(bytes.size());
         chunk = WadChunk{Wad_Tag("SCPT"), bodyAt, 16, bytes.data() + bodyAt};
         g_CodeEntries.assign(1, CodeEntryRecord{});
-        g_CodeEntries[0].name = "txs_Script_audit20_dispose";
+        g_CodeEntries[0].name = "txs_Script_check20_dispose";
         g_CodeEntries[0].length = static_cast<uint32_t>(code.size());
         g_CodeEntries[0].bytecodeOffset = 8;
     }
@@ -120,12 +120,12 @@ struct Audit20OneScriptFile {
 // The child's side: a struct whose dispose is a method over a bytecode
 // script is left for the collector; the scripts are freed, the roots go and
 // the last collection runs, as at shut-down.
-TEST_F(Audit20ScriptsShutdownChild, DisposeOverAFreedScript)
+TEST_F(Check20ScriptsShutdownChild, DisposeOverAFreedScript)
 {
-    if (getenv(kAudit20ChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of a test below";
+    if (getenv(kCheck20ChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of a test below";
     Run_InstallInterpreterData();
     g_CompiledFunctionCount = 0;
-    Audit20OneScriptFile file;
+    Check20OneScriptFile file;
     if (!Script_Load(file.chunk) || !Script_PrepareEach()) _exit(3);
     {
         RValue method, doomed;
@@ -152,10 +152,10 @@ TEST_F(Audit20ScriptsShutdownChild, DisposeOverAFreedScript)
     _exit(0);
 }
 
-TEST(Audit20ScriptsShutdown, ADisposeOverAScriptFreedBeforeTheLastCollectionCallsNothing)
+TEST(Check20ScriptsShutdown, ADisposeOverAScriptFreedBeforeTheLastCollectionCallsNothing)
 {
-    const ChildRun run = RunChildProcess(Audit20SelfPath(), "--gtest_filter=Audit20ScriptsShutdownChild.DisposeOverAFreedScript",
-                                         std::string(kAudit20ChildSwitch) + "=1 ");
+    const ChildRun run = RunChildProcess(Check20SelfPath(), "--gtest_filter=Check20ScriptsShutdownChild.DisposeOverAFreedScript",
+                                         std::string(kCheck20ChildSwitch) + "=1 ");
     EXPECT_NE(run.output.find("<<while loaded 1>>"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("<<raised>>"), std::string::npos) << run.output;
@@ -163,10 +163,10 @@ TEST(Audit20ScriptsShutdown, ADisposeOverAScriptFreedBeforeTheLastCollectionCall
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
-TEST(Audit20ScriptsShutdown, TheReportOfTheLastCollectionIsShownWithoutTheGamesHandler)
+TEST(Check20ScriptsShutdown, TheReportOfTheLastCollectionIsShownWithoutTheGamesHandler)
 {
-    const ChildRun run = RunChildProcess(Audit20SelfPath(), "--gtest_filter=Audit20ScriptsShutdownChild.LastCollectionRaises",
-                                         std::string(kAudit20ChildSwitch) + "=1 ");
+    const ChildRun run = RunChildProcess(Check20SelfPath(), "--gtest_filter=Check20ScriptsShutdownChild.LastCollectionRaises",
+                                         std::string(kCheck20ChildSwitch) + "=1 ");
     EXPECT_EQ(run.output.find("<<handler ran>>"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("<<nothing raised>>"), std::string::npos) << run.output;

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Audit28VarLoadedGlobals : GCTestBase {
+struct Check28VarLoadedGlobals : GCTestBase {
     int32_t id = 0;
     int32_t savedCount = 0;
     void SetUp() override
@@ -20,7 +20,7 @@ struct Audit28VarLoadedGlobals : GCTestBase {
         // The global's name is numbered before the roots are made, so the
         // root container's member lies past the one global the save holds.
         Code_Variable_Init(0, 0);
-        id = Code_Variable_Lookup("audit28_saved_rows");
+        id = Code_Variable_Lookup("check28_saved_rows");
         StartCollector(false);
         savedCount = g_VariableGlobalCount;
         g_VariableGlobalCount = 1;
@@ -49,7 +49,7 @@ struct Audit28VarLoadedGlobals : GCTestBase {
 // global.rows = [0, 0, [0, "deep text"]] saved; the global changed and the
 // old rows collected; the save loaded back; then frames' collection steps
 // with garbage made between them: both arrays live and read as saved.
-TEST_F(Audit28VarLoadedGlobals, ArraysALoadBringsBackSurviveTheCollectorsSteps)
+TEST_F(Check28VarLoadedGlobals, ArraysALoadBringsBackSurviveTheCollectorsSteps)
 {
     ASSERT_EQ(id, VARIABLE_ID_BASE);
     ASSERT_NE(Code_Variable_Find("ObjectContainer"), id);

@@ -7,24 +7,24 @@
 
 namespace {
 
-struct Audit22Prop_KeepsTarget : GCTestBase, testing::WithParamInterface<bool> {
+struct Check22Prop_KeepsTarget : GCTestBase, testing::WithParamInterface<bool> {
     void SetUp() override { StartCollector(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Audit22Prop_Freeing, Audit22Prop_KeepsTarget, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Check22Prop_Freeing, Check22Prop_KeepsTarget, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Thread" : "MainThread"; });
 
-TEST_P(Audit22Prop_KeepsTarget, AKeptRefPropertyKeepsItsWeakReference)
+TEST_P(Check22Prop_KeepsTarget, AKeptRefPropertyKeepsItsWeakReference)
 {
     ZBObjectBase* root = NewStruct();
     GC_AddRoot(root);
     ZBObjectBase* target = NewStruct();
-    target->AddReal("audit22_prop_tag", 7, PROP_DEFAULT);
+    target->AddReal("check22_prop_tag", 7, PROP_DEFAULT);
     RValue t;
     t.pObj = target;
     t.flags = 0;
     t.kind = VALUE_STRUCT;
-    SetMember(root, "audit22_prop_target", t);
+    SetMember(root, "check22_prop_target", t);
 
     auto* weak = new CWeakRef();
     weak->SetTarget(target);
@@ -34,7 +34,7 @@ TEST_P(Audit22Prop_KeepsTarget, AKeptRefPropertyKeepsItsWeakReference)
     JS_Get(weak, &prop, "ref");
     ASSERT_EQ(KindOf(&prop), static_cast<uint32_t>(VALUE_STRUCT));
     ASSERT_EQ(prop.pObj->m_kind, OBJECT_KIND_PROPERTY);
-    const int32_t kept = Code_Variable_Lookup("audit22_prop_kept");
+    const int32_t kept = Code_Variable_Lookup("check22_prop_kept");
     Variable_SetValue(root, kept, NO_ARRAY_INDEX, &prop);
 
     for (int i = 0; i < 4; ++i) GC_Collect();

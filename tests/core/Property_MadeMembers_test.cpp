@@ -16,7 +16,7 @@ namespace {
 int32_t s_gameAddressCalls = 0;
 
 // Stands for an address game code named: it must never run.
-RValue* Audit22PropGameAddress(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+RValue* Check22PropGameAddress(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
 {
     ++s_gameAddressCalls;
     RValue_Release(result);
@@ -24,7 +24,7 @@ RValue* Audit22PropGameAddress(CInstance*, CInstance*, RValue* result, int32_t, 
     return result;
 }
 
-struct Audit22Prop_MadeMembers : ValueTest {
+struct Check22Prop_MadeMembers : ValueTest {
     ZBObjectBase* target = nullptr;
     ZBObjectBase* other = nullptr;
     CWeakRef* weak = nullptr;
@@ -40,8 +40,8 @@ struct Audit22Prop_MadeMembers : ValueTest {
         RValue_InitUndefined(&held[1]);
         target = RValue_SetNewStruct(&held[0]);
         other = RValue_SetNewStruct(&held[1]);
-        target->AddReal("audit22_prop_tag", 1, PROP_DEFAULT);
-        other->AddReal("audit22_prop_tag", 2, PROP_DEFAULT);
+        target->AddReal("check22_prop_tag", 1, PROP_DEFAULT);
+        other->AddReal("check22_prop_tag", 2, PROP_DEFAULT);
         weak = new CWeakRef();
         weak->SetTarget(target);
         otherWeak = new CWeakRef();
@@ -74,7 +74,7 @@ struct Audit22Prop_MadeMembers : ValueTest {
             RValue_InitUnset(&r);
             Variable_GetValue(w, ref, NO_ARRAY_INDEX, &r, false, false);
             if (KindOf(&r) == VALUE_STRUCT && r.pObj) {
-                const RValue* tag = r.pObj->FindValue("audit22_prop_tag");
+                const RValue* tag = r.pObj->FindValue("check22_prop_tag");
                 got = tag ? "tag " + RValue_Text(tag, 4) : "struct";
             } else {
                 got = KindOf(&r) == VALUE_UNDEFINED ? "undefined" : RValue_Text(&r, 16);
@@ -85,21 +85,21 @@ struct Audit22Prop_MadeMembers : ValueTest {
     }
 };
 
-TEST_F(Audit22Prop_MadeMembers, GameWrittenGetterIsNotCalled)
+TEST_F(Check22Prop_MadeMembers, GameWrittenGetterIsNotCalled)
 {
     ASSERT_EQ(ReadRef(weak), "tag 1");
     ZBObjectBase* prop = RefProperty(weak);
     ASSERT_NE(prop, nullptr);
-    WritePtr(prop, PROPERTY_MEMBER_GETTER, reinterpret_cast<void*>(&Audit22PropGameAddress));
+    WritePtr(prop, PROPERTY_MEMBER_GETTER, reinterpret_cast<void*>(&Check22PropGameAddress));
     EXPECT_EQ(ReadRef(weak), "!Unable to get property");
     EXPECT_EQ(s_gameAddressCalls, 0);
 }
 
-TEST_F(Audit22Prop_MadeMembers, GameWrittenSetterIsNotCalled)
+TEST_F(Check22Prop_MadeMembers, GameWrittenSetterIsNotCalled)
 {
     ZBObjectBase* prop = RefProperty(weak);
     ASSERT_NE(prop, nullptr);
-    WritePtr(prop, PROPERTY_MEMBER_SETTER, reinterpret_cast<void*>(&Audit22PropGameAddress));
+    WritePtr(prop, PROPERTY_MEMBER_SETTER, reinterpret_cast<void*>(&Check22PropGameAddress));
     RValue five;
     RValue_InitReal(&five, 5);
     EXPECT_EQ(ReportOf([&] { Variable_SetValue(weak, ref, NO_ARRAY_INDEX, &five); }), "Unable to set property");
@@ -109,7 +109,7 @@ TEST_F(Audit22Prop_MadeMembers, GameWrittenSetterIsNotCalled)
 
 // A target written over is no target: the getter runs with the reading
 // struct, as for an accessor made without one, never with the address given.
-TEST_F(Audit22Prop_MadeMembers, GameWrittenTargetIsNotFollowed)
+TEST_F(Check22Prop_MadeMembers, GameWrittenTargetIsNotFollowed)
 {
     ZBObjectBase* prop = RefProperty(weak);
     ASSERT_NE(prop, nullptr);
@@ -121,7 +121,7 @@ TEST_F(Audit22Prop_MadeMembers, GameWrittenTargetIsNotFollowed)
 // What games rely on stays: the getter's result, its index report, the
 // missing-setter report, and a slot written with a number or removed
 // reading as a missing getter. Writing a slot's own pointer back keeps it.
-TEST_F(Audit22Prop_MadeMembers, EngineAccessorsKeepTheirBehaviour)
+TEST_F(Check22Prop_MadeMembers, EngineAccessorsKeepTheirBehaviour)
 {
     EXPECT_EQ(ReadRef(weak), "tag 1");
     EXPECT_EQ(ReportOf([&] {
@@ -163,11 +163,11 @@ namespace {
 // A weak reference's property object kept by game code after the weak
 // reference itself was freed: its target is gone, and a read or write
 // through it reports instead of following the freed object.
-TEST_F(Audit22Prop_MadeMembers, APropertyOutlivingItsWeakReferenceReports)
+TEST_F(Check22Prop_MadeMembers, APropertyOutlivingItsWeakReferenceReports)
 {
     ZBObjectBase* prop = RefProperty(weak);
     ASSERT_NE(prop, nullptr);
-    const int32_t kept = Code_Variable_Lookup("audit22_prop_kept");
+    const int32_t kept = Code_Variable_Lookup("check22_prop_kept");
     RValue p;
     p.pObj = prop;
     p.flags = 0;

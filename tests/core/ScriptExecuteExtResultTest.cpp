@@ -12,7 +12,7 @@ namespace {
 
 void F_SetsNothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
-struct Audit22Asset_ExecuteExt : CompiledGameTest {
+struct Check22Asset_ExecuteExt : CompiledGameTest {
     void SetUp() override
     {
         CompiledGameTest::SetUp();
@@ -21,7 +21,7 @@ struct Audit22Asset_ExecuteExt : CompiledGameTest {
     }
 };
 
-TEST_F(Audit22Asset_ExecuteExt, ABuiltinThatSetsNoResultGivesUndefined)
+TEST_F(Check22Asset_ExecuteExt, ABuiltinThatSetsNoResultGivesUndefined)
 {
     const int32_t callee = Function_FindBuiltin("sets_nothing");
     ASSERT_GE(callee, 0);

@@ -11,21 +11,21 @@
 
 namespace {
 
-ZBObjectBase* s_audit27ObjCell = nullptr;
+ZBObjectBase* s_check27ObjCell = nullptr;
 
-RValue* Audit27Obj_Getter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+RValue* Check27Obj_Getter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
 {
     RValue_InitReal(result, 27);
     return result;
 }
 
-const ZBPropertyInit kAudit27ObjRows[] = {{"audit27_probe", Audit27Obj_Getter, nullptr}};
+const ZBPropertyInit kCheck27ObjRows[] = {{"check27_probe", Check27Obj_Getter, nullptr}};
 
-struct Audit27ObjPrototypes : GCTestBase {
+struct Check27ObjPrototypes : GCTestBase {
     void SetUp() override { StartCollector(false); }
     void TearDown() override
     {
-        s_audit27ObjCell = nullptr;
+        s_check27ObjCell = nullptr;
         GCTestBase::TearDown();
     }
     // An object of the class, held by a root, as a game makes one.
@@ -33,22 +33,22 @@ struct Audit27ObjPrototypes : GCTestBase {
     {
         ZBObjectBase* o = NewStruct();
         GC_AddRoot(o);
-        o->InitWithPrototype(&s_audit27ObjCell, "Audit27Probe", "Audit27ProbePrototype", kAudit27ObjRows, 1);
+        o->InitWithPrototype(&s_check27ObjCell, "Check27Probe", "Check27ProbePrototype", kCheck27ObjRows, 1);
         return o;
     }
     static double Probe(ZBObjectBase* o)
     {
-        RValue* v = o->LookupSlot(Code_Variable_Lookup("audit27_probe"));
+        RValue* v = o->LookupSlot(Code_Variable_Lookup("check27_probe"));
         return v ? RValue_AsReal(v) : -1;
     }
 };
 
 }  // namespace
 
-TEST_F(Audit27ObjPrototypes, TheRootsGoingForgetsTheClassPrototypesForTheNextGame)
+TEST_F(Check27ObjPrototypes, TheRootsGoingForgetsTheClassPrototypesForTheNextGame)
 {
     ZBObjectBase* first = MakeObject();
-    ZBObjectBase* firstPrototype = s_audit27ObjCell;
+    ZBObjectBase* firstPrototype = s_check27ObjCell;
     ASSERT_NE(firstPrototype, nullptr);
     EXPECT_EQ(first->m_prototype, firstPrototype);
     EXPECT_EQ(Probe(first), 27);
@@ -56,7 +56,7 @@ TEST_F(Audit27ObjPrototypes, TheRootsGoingForgetsTheClassPrototypesForTheNextGam
 
     // The game ends: the roots go, then the last collection frees what they held.
     GC_ClearGlobalRoots();
-    EXPECT_EQ(s_audit27ObjCell, nullptr) << "the cell keeps a prototype the last collection frees";
+    EXPECT_EQ(s_check27ObjCell, nullptr) << "the cell keeps a prototype the last collection frees";
     GC_Collect();
     EXPECT_FALSE(IsLive(firstPrototype, prototypeSlot));
     GC_ResetGenerations();
@@ -68,8 +68,8 @@ TEST_F(Audit27ObjPrototypes, TheRootsGoingForgetsTheClassPrototypesForTheNextGam
     GC_AddRoot(kept);
     const int32_t keptSlot = kept->m_tableSlot;
     ZBObjectBase* second = MakeObject();
-    ASSERT_NE(s_audit27ObjCell, nullptr);
-    EXPECT_EQ(second->m_prototype, s_audit27ObjCell);
+    ASSERT_NE(s_check27ObjCell, nullptr);
+    EXPECT_EQ(second->m_prototype, s_check27ObjCell);
     EXPECT_EQ(Probe(second), 27);
     GC_Collect();
     EXPECT_TRUE(IsLive(kept, keptSlot));

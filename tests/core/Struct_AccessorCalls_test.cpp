@@ -24,17 +24,17 @@ namespace {
 
 using namespace VMAsmTypes;
 
-int32_t s_audit22CallbackCalls = 0;
+int32_t s_check22CallbackCalls = 0;
 
-bool Audit22VmGameCallback(CInstance*, int32_t, RValue* out)
+bool Check22VmGameCallback(CInstance*, int32_t, RValue* out)
 {
-    ++s_audit22CallbackCalls;
+    ++s_check22CallbackCalls;
     RValue_Release(out);
     RValue_InitReal(out, 13);
     return true;
 }
 
-struct Audit22Vm_Accessors : ValueTest {
+struct Check22Vm_Accessors : ValueTest {
     int32_t newProperty = -1;
     int32_t m = -1;
     void SetUp() override
@@ -46,8 +46,8 @@ struct Audit22Vm_Accessors : ValueTest {
         static const char* const kRows[] = {"@@NewProperty@@"};
         Function_AddNames(kRows, 1);
         ASSERT_TRUE(Function_Find("@@NewProperty@@", &newProperty));
-        m = Code_Variable_Lookup("audit22_vm_accessor_m");
-        s_audit22CallbackCalls = 0;
+        m = Code_Variable_Lookup("check22_vm_accessor_m");
+        s_check22CallbackCalls = 0;
     }
     void TearDown() override
     {
@@ -83,14 +83,14 @@ struct Audit22Vm_Accessors : ValueTest {
 // The pair's getter (slot 0) or setter (slot 1) overwritten with a number by
 // a member write of the pair itself: s["m"] reads undefined, and s["m"] = 7
 // runs nothing, in both loops.
-TEST_F(Audit22Vm_Accessors, APairSlotHoldingANumberRunsNothing)
+TEST_F(Check22Vm_Accessors, APairSlotHoldingANumberRunsNothing)
 {
     for (int32_t checking = 0; checking < 2; checking++) {
         g_VMCheckingLoop = checking == 1;
         for (int32_t slot = 0; slot < 2; slot++) {
             RValue args[4];
             JS_NewObject(&args[0]);
-            RValue_InitString(&args[1], "audit22_vm_accessor_m");
+            RValue_InitString(&args[1], "check22_vm_accessor_m");
             RValue_InitUndefined(&args[2]);
             RValue_InitUndefined(&args[3]);
             auto overwrite = [&](VMAsm& a) {  // s.m's slot = 5
@@ -113,7 +113,7 @@ TEST_F(Audit22Vm_Accessors, APairSlotHoldingANumberRunsNothing)
 // A getter that is a struct whose "[[Call_Cpp_Builtin]]" member holds a
 // pointer value: the address of a function the game made up is not called
 // (s["m"] reads undefined); a built-in variable's own getter is.
-TEST_F(Audit22Vm_Accessors, ANativeCallbackIsCalledOnlyWhenItIsABuiltInVariables)
+TEST_F(Check22Vm_Accessors, ANativeCallbackIsCalledOnlyWhenItIsABuiltInVariables)
 {
     const int32_t osType = Variable_BuiltIn_Find("os_type");
     ASSERT_GE(osType, 0);
@@ -126,7 +126,7 @@ TEST_F(Audit22Vm_Accessors, ANativeCallbackIsCalledOnlyWhenItIsABuiltInVariables
         std::string result;
     };
     const Case cases[] = {
-        {"made-up address", reinterpret_cast<void*>(&Audit22VmGameCallback), "undefined"},
+        {"made-up address", reinterpret_cast<void*>(&Check22VmGameCallback), "undefined"},
         {"os_type's getter", reinterpret_cast<void*>(g_BuiltinVariables[osType].getter), RValue_Text(&expected, 16)},
     };
     for (const Case& c : cases) {
@@ -134,7 +134,7 @@ TEST_F(Audit22Vm_Accessors, ANativeCallbackIsCalledOnlyWhenItIsABuiltInVariables
             g_VMCheckingLoop = checking == 1;
             RValue args[4];
             JS_NewObject(&args[0]);
-            RValue_InitString(&args[1], "audit22_vm_accessor_m");
+            RValue_InitString(&args[1], "check22_vm_accessor_m");
             JS_NewObject(&args[2]);
             RValue callback;
             RValue_InitPtr(&callback, c.callback);
@@ -147,7 +147,7 @@ TEST_F(Audit22Vm_Accessors, ANativeCallbackIsCalledOnlyWhenItIsABuiltInVariables
             for (RValue& v : args) RValue_Release(&v);
         }
     }
-    EXPECT_EQ(s_audit22CallbackCalls, 0);
+    EXPECT_EQ(s_check22CallbackCalls, 0);
     RValue_Release(&expected);
 }
 
@@ -155,17 +155,17 @@ TEST_F(Audit22Vm_Accessors, ANativeCallbackIsCalledOnlyWhenItIsABuiltInVariables
 
 namespace {
 
-void F_Audit22VmFortyTwo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+void F_Check22VmFortyTwo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     RValue_Release(&result);
     RValue_InitReal(&result, 42);
 }
 
 // The getter of a "valueOf" accessor: gives the method that gives 42.
-void F_Audit22VmValueOfGetter(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+void F_Check22VmValueOfGetter(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     RValue_Release(&result);
-    result.pObj = JS_NewBuiltinFunction(F_Audit22VmFortyTwo, 0, false);
+    result.pObj = JS_NewBuiltinFunction(F_Check22VmFortyTwo, 0, false);
     result.flags = 0;
     result.kind = VALUE_STRUCT;
 }
@@ -173,14 +173,14 @@ void F_Audit22VmValueOfGetter(RValue& result, CInstance*, CInstance*, int32_t, R
 // s.valueOf is an accessor pair made by @@NewProperty@@ (its getter a native
 // function object): the script addition s + 1 converts s through the
 // getter's method, giving 43, in both loops.
-TEST_F(Audit22Vm_Accessors, AValueOfAccessorGivesItsGettersMethodsResult)
+TEST_F(Check22Vm_Accessors, AValueOfAccessorGivesItsGettersMethodsResult)
 {
     for (int32_t checking = 0; checking < 2; checking++) {
         g_VMCheckingLoop = checking == 1;
         RValue s, pair, made[2];
         JS_NewObject(&s);
         RValue_InitUndefined(&made[0]);  // no setter
-        made[1].pObj = JS_NewBuiltinFunction(F_Audit22VmValueOfGetter, 0, false);
+        made[1].pObj = JS_NewBuiltinFunction(F_Check22VmValueOfGetter, 0, false);
         made[1].flags = 0;
         made[1].kind = VALUE_STRUCT;
         RValue_InitUndefined(&pair);

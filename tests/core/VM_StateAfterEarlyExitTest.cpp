@@ -23,13 +23,13 @@ using namespace VMAsmTypes;
 
 RValue* s_withTarget = nullptr;
 
-// audit24_with_target(): the struct the constructor's with-statement selects.
-void F_Audit24VmWithTarget(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+// check24_with_target(): the struct the constructor's with-statement selects.
+void F_Check24VmWithTarget(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     RValue_CopyConstruct(&result, s_withTarget);
 }
 
-struct Audit24Vm_EarlyExit : ValueTest, VMScriptTable {
+struct Check24Vm_EarlyExit : ValueTest, VMScriptTable {
     int32_t hook = -1, unhook = -1, thrower = -1, finishCatch = -1, target = -1;
     void SetUp() override
     {
@@ -42,8 +42,8 @@ struct Audit24Vm_EarlyExit : ValueTest, VMScriptTable {
         Function_Find("@@try_unhook@@", &unhook);
         Function_Find("@@throw@@", &thrower);
         Function_Find("@@finish_catch@@", &finishCatch);
-        Function_Add("audit24_with_target", F_Audit24VmWithTarget, 0);
-        Function_Find("audit24_with_target", &target);
+        Function_Add("check24_with_target", F_Check24VmWithTarget, 0);
+        Function_Find("check24_with_target", &target);
     }
     void TearDown() override
     {
@@ -55,10 +55,10 @@ struct Audit24Vm_EarlyExit : ValueTest, VMScriptTable {
     }
 };
 
-// with (audit24_with_target()) { throw 1 } or { return 1 } as a constructor's
+// with (check24_with_target()) { throw 1 } or { return 1 } as a constructor's
 // body, called from code whose self is a struct with a prototype of its own
 // (inside a try block that catches the throw).
-TEST_F(Audit24Vm_EarlyExit, LeavingFromInsideAWithRestoresTheConstructedStruct)
+TEST_F(Check24Vm_EarlyExit, LeavingFromInsideAWithRestoresTheConstructedStruct)
 {
     struct Case {
         const char* what;
@@ -77,7 +77,7 @@ TEST_F(Audit24Vm_EarlyExit, LeavingFromInsideAWithRestoresTheConstructedStruct)
             if (c.throws) body.PushD(1).Conv(D, V).Call(thrower, 1).PopZ(V);
             else body.PushD(1).Conv(D, V).RetOf(V);
             body.Label(2).PopEnv(1).PushD(0).Conv(D, V).RetOf(V);
-            const int32_t ctor = AddScript("Audit24Ctor", body, 0);
+            const int32_t ctor = AddScript("Check24Ctor", body, 0);
             scripts.back().buffer->m_constructor = true;
             ZBObjectBase* statics = scripts.back().code->GetStaticStruct();
             ASSERT_NE(statics, nullptr);
@@ -91,7 +91,7 @@ TEST_F(Audit24Vm_EarlyExit, LeavingFromInsideAWithRestoresTheConstructedStruct)
             other.pObj->m_prototype = otherProto.pObj;
             s_withTarget = &other;
 
-            // try { Audit24Ctor() } catch (e) {} return 5
+            // try { Check24Ctor() } catch (e) {} return 5
             VMAsm main;
             main.PushD(-1).Conv(D, V).PushOffsetOf(1).Conv(D, V).Call(hook, 2).PopZ(V);
             main.Call(ctor, 0).PopZ(V).Call(unhook, 0).PopZ(V).Branch(0xB6, 2);
@@ -116,9 +116,9 @@ TEST_F(Audit24Vm_EarlyExit, LeavingFromInsideAWithRestoresTheConstructedStruct)
 // try { noone.v } catch {} then s.v through a target on the stack (s a
 // struct without v): the second read's failure is reported for its own
 // target, whatever the caught one before it left behind.
-TEST_F(Audit24Vm_EarlyExit, ATargetReadAfterACaughtMissingInstanceReportsItsOwnFailure)
+TEST_F(Check24Vm_EarlyExit, ATargetReadAfterACaughtMissingInstanceReportsItsOwnFailure)
 {
-    const int32_t v = Code_Variable_Lookup("audit24_vm_member");
+    const int32_t v = Code_Variable_Lookup("check24_vm_member");
     RValue s;
     JS_NewObject(&s);
     s_withTarget = &s;
@@ -142,7 +142,7 @@ TEST_F(Audit24Vm_EarlyExit, ATargetReadAfterACaughtMissingInstanceReportsItsOwnF
     for (int32_t checking = 0; checking < 2; checking++) {
         g_VMCheckingLoop = checking == 1;
         const std::string alone = run(false);
-        EXPECT_NE(alone.find("audit24_vm_member"), std::string::npos) << alone;
+        EXPECT_NE(alone.find("check24_vm_member"), std::string::npos) << alone;
         EXPECT_EQ(run(true), alone) << checking;
     }
     RValue_Release(&s);

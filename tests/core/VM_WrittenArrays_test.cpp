@@ -19,11 +19,11 @@ namespace {
 
 using namespace VMAsmTypes;
 
-struct Audit22Vm_WrittenArrays : ValueTest {
+struct Check22Vm_WrittenArrays : ValueTest {
     void TearDown() override { g_VMCheckingLoop = false; }
 };
 
-std::string Audit22VmRun(VMAsm& code, ZBObjectBase* self)
+std::string Check22VmRun(VMAsm& code, ZBObjectBase* self)
 {
     std::vector<uint8_t> bytes = code.Bytes();
     VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
@@ -40,9 +40,9 @@ std::string Audit22VmRun(VMAsm& code, ZBObjectBase* self)
 // run over s2 takes s2.b[3] for writing, overwrites that element with 5, and
 // restores the saved array (restorearef) before the element store (popaf):
 // the store takes no freed container and writes a new row holding 9.
-TEST_F(Audit22Vm_WrittenArrays, ASavedArrayOfAnEndedRunIsNoContainerOfALaterStore)
+TEST_F(Check22Vm_WrittenArrays, ASavedArrayOfAnEndedRunIsNoContainerOfALaterStore)
 {
-    const int32_t b = Code_Variable_Lookup("audit22_vm_written_b");
+    const int32_t b = Code_Variable_Lookup("check22_vm_written_b");
     for (int32_t checking = 0; checking < 2; checking++) {
         g_VMCheckingLoop = checking == 1;
         RValue s1, s2;
@@ -51,7 +51,7 @@ TEST_F(Audit22Vm_WrittenArrays, ASavedArrayOfAnEndedRunIsNoContainerOfALaterStor
         GC_AddRoot(s2.pObj);
         VMAsm save;  // s1.b[3] for writing; savearef; dropped
         save.PushI(3).PushVar(-1, b, VMAsm::Ref(b, 0x10000000u)).Break(-8).PopZ(V).PushImm(0).Conv(I, V).Ret();
-        EXPECT_EQ(Audit22VmRun(save, s1.pObj), "") << checking;
+        EXPECT_EQ(Check22VmRun(save, s1.pObj), "") << checking;
         RValue_Release(&s1);
         RValue_InitUndefined(&s1);
         GC_Collect();
@@ -60,9 +60,9 @@ TEST_F(Audit22Vm_WrittenArrays, ASavedArrayOfAnEndedRunIsNoContainerOfALaterStor
         store.PushD(9).Conv(D, V).PushI(3).PushVar(-1, b, VMAsm::Ref(b, 0x10000000u));
         store.PushD(5).Conv(D, V).PushI(3).PopVar(-1, b, V, VMAsm::Ref(b) & ~0x80000000u);
         store.Break(-9).PushI(0).Break(-3).PushImm(0).Conv(I, V).Ret();
-        EXPECT_EQ(Audit22VmRun(store, s2.pObj), "") << checking;
+        EXPECT_EQ(Check22VmRun(store, s2.pObj), "") << checking;
         RValue* row = nullptr;
-        if (RValue* v = s2.pObj->FindValue("audit22_vm_written_b"); v && KindOf(v) == VALUE_ARRAY)
+        if (RValue* v = s2.pObj->FindValue("check22_vm_written_b"); v && KindOf(v) == VALUE_ARRAY)
             row = Array_ElementIfInRange(v, 3);
         ASSERT_NE(row, nullptr) << checking;
         ASSERT_EQ(KindOf(row), VALUE_ARRAY) << checking;

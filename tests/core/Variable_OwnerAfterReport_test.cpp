@@ -8,11 +8,11 @@
 
 namespace {
 
-struct Audit22Prop_OwnerAfterReport : ValueTest {};
+struct Check22Prop_OwnerAfterReport : ValueTest {};
 
 // The read object may be freed before the next element write takes the
 // owner as its container.
-TEST_F(Audit22Prop_OwnerAfterReport, AReportingGetterLeavesTheVariableOwner)
+TEST_F(Check22Prop_OwnerAfterReport, AReportingGetterLeavesTheVariableOwner)
 {
     CWeakRef* weak = new CWeakRef();
     const int32_t ref = Code_Variable_Lookup("ref");

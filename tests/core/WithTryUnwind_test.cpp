@@ -22,7 +22,7 @@ using namespace VMAsmTypes;
 
 namespace {
 
-struct Audit27With : GameTest {
+struct Check27With : GameTest {
     int32_t hook = -1, unhook = -1, thrower = -1, finishCatch = -1, finishFinally = -1;
     int32_t n = -1, mark = -1;
     void SetUp() override
@@ -35,8 +35,8 @@ struct Audit27With : GameTest {
         thrower = rows.thrower;
         finishCatch = rows.finishCatch;
         finishFinally = rows.finishFinally;
-        n = Code_Variable_Lookup("audit27_with_n");
-        mark = Code_Variable_Lookup("audit27_with_mark");
+        n = Code_Variable_Lookup("check27_with_n");
+        mark = Code_Variable_Lookup("check27_with_mark");
     }
     void TearDown() override
     {
@@ -77,7 +77,7 @@ struct Audit27With : GameTest {
 };
 
 // try { with (all) { n += 1; if (n == 2) throw 5 } } catch (e) { } self.mark = 9; other.mark = 8
-TEST_F(Audit27With, AThrowOutOfAWithBodyBringsSelfAndOtherBack)
+TEST_F(Check27With, AThrowOutOfAWithBodyBringsSelfAndOtherBack)
 {
     CInstance* self = Create(1);
     CInstance* other = Create(1);
@@ -106,7 +106,7 @@ TEST_F(Audit27With, AThrowOutOfAWithBodyBringsSelfAndOtherBack)
 
 // with (all) { try { n += 1; throw n } catch (e) { self.mark = e } }: each of
 // the instances is visited, the catch inside the body keeps its self.
-TEST_F(Audit27With, ACatchInsideTheBodyKeepsItsInstance)
+TEST_F(Check27With, ACatchInsideTheBodyKeepsItsInstance)
 {
     CInstance* self = Create(1);
     std::vector<CInstance*> made = {self, Create(0), Create(0), Create(1)};
@@ -134,7 +134,7 @@ TEST_F(Audit27With, ACatchInsideTheBodyKeepsItsInstance)
 
 // with (argument0) { self.mark = 1; n += 1 } in the struct form of pushenv, for
 // a struct value that names no object (a saved struct read back as null).
-TEST_F(Audit27With, AStructValueWithoutAnObjectSelectsNothing)
+TEST_F(Check27With, AStructValueWithoutAnObjectSelectsNothing)
 {
     CInstance* self = Create(1);
     VMAsm a;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace overlaygame;
 
-struct Audit20Dbg_Console : OverlayGameTest {
+struct Check20Dbg_Console : OverlayGameTest {
     std::string Printed() const { return std::string(consoles.release.Text()) + consoles.error.Text(); }
     void ClearPrinted()
     {
@@ -32,7 +32,7 @@ struct Audit20Dbg_Console : OverlayGameTest {
 
 // A typed line runs when Enter is pressed and is echoed after ">"; Up brings
 // back earlier lines, newest first.
-TEST_F(Audit20Dbg_Console, TypedLinesRunAndComeBackFromTheHistory)
+TEST_F(Check20Dbg_Console, TypedLinesRunAndComeBackFromTheHistory)
 {
     OpenLog();
     ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the console's input line has the keyboard";
@@ -59,7 +59,7 @@ TEST_F(Audit20Dbg_Console, TypedLinesRunAndComeBackFromTheHistory)
 
 // Tab completes the word under the cursor only: the words before it and the
 // space stay; Escape throws the line away.
-TEST_F(Audit20Dbg_Console, CompletionReplacesOnlyTheLastWordAndEscapeClears)
+TEST_F(Check20Dbg_Console, CompletionReplacesOnlyTheLastWordAndEscapeClears)
 {
     OpenLog();
     Type("string_length string_len");

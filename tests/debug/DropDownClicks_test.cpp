@@ -19,7 +19,7 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct Audit20Dbg_DropDown : OverlayGameTest {
+struct Check20Dbg_DropDown : OverlayGameTest {
     static double Level()
     {
         RValue out;
@@ -31,7 +31,7 @@ struct Audit20Dbg_DropDown : OverlayGameTest {
     }
 };
 
-TEST_F(Audit20Dbg_DropDown, TheEntryClickedWritesItsNumber)
+TEST_F(Check20Dbg_DropDown, TheEntryClickedWritesItsNumber)
 {
     const struct {
         const char* specifier;

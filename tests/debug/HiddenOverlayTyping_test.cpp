@@ -13,7 +13,7 @@ namespace {
 
 using namespace overlaygame;
 
-struct Audit26Overlay_HiddenTyping : OverlayGameTest {
+struct Check26Overlay_HiddenTyping : OverlayGameTest {
     static void ShowLog(bool on)
     {
         RValue r = CallBuiltin("show_debug_log", {testval::Bool(on)});
@@ -28,7 +28,7 @@ struct Audit26Overlay_HiddenTyping : OverlayGameTest {
 // were kept for the widget library while no frame of it was drawn, and all
 // went into the console's line (the field that had the keyboard) the frame
 // it showed again; Enter then ran them as a command.
-TEST_F(Audit26Overlay_HiddenTyping, GameplayTypingStaysOutOfTheConsoleLine)
+TEST_F(Check26Overlay_HiddenTyping, GameplayTypingStaysOutOfTheConsoleLine)
 {
     ShowLog(true);
     Step(3);

@@ -15,9 +15,9 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct Audit20Dbg_Views : OverlayGameTest {};
+struct Check20Dbg_Views : OverlayGameTest {};
 
-TEST_F(Audit20Dbg_Views, AHiddenViewsPlacementStaysItsOwn)
+TEST_F(Check20Dbg_Views, AHiddenViewsPlacementStaysItsOwn)
 {
     RValue hidden = CallBuiltin("dbg_view", {Str("Hidden"), testval::Bool(false), Num(300), Num(200), Num(111), Num(77)});
     (void)CallBuiltin("dbg_view", {Str("Shown"), testval::Bool(true), Num(-1), Num(-1), Num(150), Num(90)});

@@ -24,7 +24,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit25Dbg_Edges : LinkGameTest {
+struct Check25Dbg_Edges : LinkGameTest {
     void SetUp() override
     {
         LinkGameTest::SetUp();
@@ -56,7 +56,7 @@ struct Audit25Dbg_Edges : LinkGameTest {
 
 void Drop(RValue v) { RValue_Release(&v); }
 
-TEST_F(Audit25Dbg_Edges, StoresReachEveryKindAndReadBack)
+TEST_F(Check25Dbg_Edges, StoresReachEveryKindAndReadBack)
 {
     const int32_t stack = Make("ds_stack_create");
     const int32_t queue = Make("ds_queue_create");
@@ -92,7 +92,7 @@ TEST_F(Audit25Dbg_Edges, StoresReachEveryKindAndReadBack)
     Drop(CallBuiltin("ds_map_destroy", {Num(static_cast<double>(map))}));
 }
 
-TEST_F(Audit25Dbg_Edges, BatchesOfCommandsThatAreNoDataRequestsWriteNoBody)
+TEST_F(Check25Dbg_Edges, BatchesOfCommandsThatAreNoDataRequestsWriteNoBody)
 {
     // Sub-commands 2, 5, 19 and 99 are no data requests: their number, no body.
     std::vector<uint8_t> p;
@@ -164,7 +164,7 @@ std::pair<uint32_t, std::string> AskWatch(Client& client, const std::vector<uint
     return {kind, kind == 1 ? c.Str() : std::string()};
 }
 
-TEST_F(Audit25Dbg_Edges, WatchesNamingVariablesTheGameDoesNotHaveAreNotEvaluated)
+TEST_F(Check25Dbg_Edges, WatchesNamingVariablesTheGameDoesNotHaveAreNotEvaluated)
 {
     // A write under one unknown name, then a read under another: the read
     // must not see what the write stored (both would name one hidden id).
@@ -173,19 +173,19 @@ TEST_F(Audit25Dbg_Edges, WatchesNamingVariablesTheGameDoesNotHaveAreNotEvaluated
             SCOPED_TRACE(testing::Message() << "scope " << scope << " kind " << kind);
             VMAsm write;
             write.PushImm(5).Conv(I, V).PopVar(scope, 0, V).PushImm(1).Conv(I, V).Ret();
-            const auto wrote = AskWatch(*client, write.Bytes(), VariableFixup("audit_unknown_one", kind, 8));
+            const auto wrote = AskWatch(*client, write.Bytes(), VariableFixup("check_unknown_one", kind, 8));
             EXPECT_EQ(wrote.first, 1u);
             EXPECT_EQ(wrote.second, "Unable to evaluate");
             VMAsm read;
             read.PushVar(scope, 0).Ret();
-            const auto got = AskWatch(*client, read.Bytes(), VariableFixup("audit_unknown_two", kind, 0));
+            const auto got = AskWatch(*client, read.Bytes(), VariableFixup("check_unknown_two", kind, 0));
             EXPECT_EQ(got.first, 1u);
             EXPECT_EQ(got.second, "Unable to evaluate");
         }
     }
     VMAsm call;
     call.Call(0, 0).Ret();
-    const auto called = AskWatch(*client, call.Bytes(), FunctionFixup("audit_no_such_function", 4));
+    const auto called = AskWatch(*client, call.Bytes(), FunctionFixup("check_no_such_function", 4));
     EXPECT_EQ(called.second, "Unable to evaluate");
     EXPECT_TRUE(Debug_IsConnected());
 }
@@ -222,7 +222,7 @@ void CheckProfilerWords(Cursor& c, int32_t frames)
     EXPECT_EQ(c.Left(), 0u);
 }
 
-TEST_F(Audit25Dbg_Edges, ProfilerAcrossADisconnectInsideAFrameAndANewDebugger)
+TEST_F(Check25Dbg_Edges, ProfilerAcrossADisconnectInsideAFrameAndANewDebugger)
 {
     g_GameHeader.version2 = false;
     Profiler::Start(nullptr, 0, false);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kPageBytes = 1024;
 
-struct Audit25Dbg_Backlog : LinkGameTest {
+struct Check25Dbg_Backlog : LinkGameTest {
     int32_t buffer = -1;
     void SetUp() override
     {
@@ -43,7 +43,7 @@ struct Audit25Dbg_Backlog : LinkGameTest {
     }
 };
 
-TEST_F(Audit25Dbg_Backlog, RequestsSentWhileBigRepliesGoOutAreAnsweredAfterThem)
+TEST_F(Check25Dbg_Backlog, RequestsSentWhileBigRepliesGoOutAreAnsweredAfterThem)
 {
     // Each big reply well past the backlog limit, so most of it waits in the
     // outbox; the requests sent in one go, as a debugger does at connection
@@ -77,7 +77,7 @@ TEST_F(Audit25Dbg_Backlog, RequestsSentWhileBigRepliesGoOutAreAnsweredAfterThem)
     EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_BACKLOG), 0u);
 }
 
-TEST_F(Audit25Dbg_Backlog, AClientThatTakesNothingIsClosedOnceTheBacklogPassesTheLimit)
+TEST_F(Check25Dbg_Backlog, AClientThatTakesNothingIsClosedOnceTheBacklogPassesTheLimit)
 {
     // The big reply, then small requests whose replies pile up unread.
     const int32_t pages = static_cast<int32_t>(kDebugOutboxMax / kPageBytes) + 4000;

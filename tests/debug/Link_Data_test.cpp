@@ -483,13 +483,13 @@ TEST_F(LinkDataTest, DescriptionHandsOutCodeBlocksAndBreakpointsTakeOnlyTheirIns
 
 namespace {
 
-void Audit31CodeCompiledRow() {}
-CompiledFunctionEntry g_Audit31CodeRows[1] = {{"txs_Compiled_entry", Audit31CodeCompiledRow, nullptr}};
+void Check31CodeCompiledRow() {}
+CompiledFunctionEntry g_Check31CodeRows[1] = {{"txs_Compiled_entry", Check31CodeCompiledRow, nullptr}};
 
 // Loads a packed game in start-up order with its rooms, as the runner reads
 // it: the rooms' creation code becomes entries of the code-entry table, and
 // the definitions keep their positions there.
-bool Audit31CodeLoadWithRooms(const PackGame& g)
+bool Check31CodeLoadWithRooms(const PackGame& g)
 {
     static std::vector<uint8_t> file;  // the loaded file stays in memory
     std::string error;
@@ -518,7 +518,7 @@ TEST_F(LinkDataTest, DescriptionListsRoomAndInstanceCreationCodeAndTimelines)
     const int32_t savedRowCount = g_CompiledFunctionCount;
     Run_InstallInterpreterData();
     // Entry 0 is compiled (row 0); the rest run their bytecode.
-    g_CompiledFunctions = g_Audit31CodeRows;
+    g_CompiledFunctions = g_Check31CodeRows;
     g_CompiledFunctionCount = 1;
     Code_ResetEventRunner();
     Code_FreeEntries();  // the rooms' entries start the table
@@ -554,7 +554,7 @@ TEST_F(LinkDataTest, DescriptionListsRoomAndInstanceCreationCodeAndTimelines)
     second.name = "rm_second";
     second.instances = {placed(100004, 0)};  // position 4 (compiled)
     g.rooms = {first, std::nullopt, second};
-    ASSERT_TRUE(Audit31CodeLoadWithRooms(g));
+    ASSERT_TRUE(Check31CodeLoadWithRooms(g));
 
     PackDebugSide side;
     side.instanceNames = {"inst_first", "inst_second"};

@@ -21,7 +21,7 @@ using namespace link_test;
 
 namespace {
 
-struct Audit21Dbg_GameState : LinkRenderTest {
+struct Check21Dbg_GameState : LinkRenderTest {
     // The {surface id, texture id} pairs of the paused state (flag 4).
     std::vector<std::pair<int32_t, int32_t>> ListedSurfaces()
     {
@@ -55,7 +55,7 @@ struct Audit21Dbg_GameState : LinkRenderTest {
 // hours at 60 frames a second. The list stopped looking there, so the
 // surfaces the game then had were left out of the paused state: the
 // debugger showed none of them.
-TEST_F(Audit21Dbg_GameState, SurfacesWithIdsPastAMillionAreListed)
+TEST_F(Check21Dbg_GameState, SurfacesWithIdsPastAMillionAreListed)
 {
     const int32_t early = Surface_Create(2, 2, -1, 6);
     ASSERT_GE(early, 0);
@@ -80,7 +80,7 @@ TEST_F(Audit21Dbg_GameState, SurfacesWithIdsPastAMillionAreListed)
 // probe) was taken for a debugger leaving: "Debugger disconnected" was
 // logged and the profiler turned off, so the report held only the frames up
 // to that moment.
-TEST(Audit21Dbg_Login, AClientGoneBeforeItsLoginLeavesTheProfilerAndTheConsoleAlone)
+TEST(Check21Dbg_Login, AClientGoneBeforeItsLoginLeavesTheProfilerAndTheConsoleAlone)
 {
     const std::string dir =
         std::filesystem::temp_directory_path().string() + "/ostrel_link_login_" + std::to_string(getpid());

@@ -16,7 +16,7 @@ namespace {
 using namespace overlaygame;
 using testval::Str;
 
-struct Audit26Overlay_LogWindow : OverlayGameTest {
+struct Check26Overlay_LogWindow : OverlayGameTest {
     static std::string SystemClipboard()
     {
         RValue t = CallBuiltin("clipboard_get_text", {});
@@ -46,7 +46,7 @@ struct Audit26Overlay_LogWindow : OverlayGameTest {
 // had been drawn: the window's end closed the logging at once, and the
 // clipboard was given an empty line in place of the log (losing what it
 // held). It now holds the log as the window shows it.
-TEST_F(Audit26Overlay_LogWindow, CopyPutsTheLogOnTheClipboard)
+TEST_F(Check26Overlay_LogWindow, CopyPutsTheLogOnTheClipboard)
 {
     DebugLog_Clear();
     DebugLog_AppendOutput("first line\n");

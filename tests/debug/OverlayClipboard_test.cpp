@@ -15,7 +15,7 @@ namespace {
 using namespace overlaygame;
 using testval::Str;
 
-struct Audit24Dbg_Clipboard : OverlayGameTest {
+struct Check24Dbg_Clipboard : OverlayGameTest {
     // Ctrl held around a key.
     static void Chord(int32_t vk)
     {
@@ -37,7 +37,7 @@ struct Audit24Dbg_Clipboard : OverlayGameTest {
 // The widget library kept copied text to itself: Ctrl+C in the console left
 // the system clipboard as it was, and Ctrl+V pasted only what the library
 // itself had copied, never what the game or another program put there.
-TEST_F(Audit24Dbg_Clipboard, ConsoleCopyAndPasteUseTheSystemClipboard)
+TEST_F(Check24Dbg_Clipboard, ConsoleCopyAndPasteUseTheSystemClipboard)
 {
     Discard(CallBuiltin("clipboard_set_text", {Str("before")}));
     Discard(CallBuiltin("show_debug_log", {testval::Bool(true)}));

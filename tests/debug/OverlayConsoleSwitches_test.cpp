@@ -11,7 +11,7 @@ namespace {
 
 using namespace overlaygame;
 
-struct Audit26Overlay_ConsoleSwitches : OverlayGameTest {
+struct Check26Overlay_ConsoleSwitches : OverlayGameTest {
     static void Enter(const char* line)
     {
         Type(line);
@@ -23,7 +23,7 @@ struct Audit26Overlay_ConsoleSwitches : OverlayGameTest {
 // A command runs while the overlay draws, and the windows then stored their
 // open state back into the flags: a window the command closed was open when
 // the drawing began and was opened again at once, so the command did nothing.
-TEST_F(Audit26Overlay_ConsoleSwitches, WindowsClosedByACommandStayClosed)
+TEST_F(Check26Overlay_ConsoleSwitches, WindowsClosedByACommandStayClosed)
 {
     Discard(CallBuiltin("show_debug_log", {testval::Bool(true)}));
     Step(3);
@@ -43,7 +43,7 @@ TEST_F(Audit26Overlay_ConsoleSwitches, WindowsClosedByACommandStayClosed)
 
 // The same store closed a window a command opened: a view made from the
 // console did not show until the next dbg_* call outside the drawing.
-TEST_F(Audit26Overlay_ConsoleSwitches, WindowsOpenedByACommandStayOpen)
+TEST_F(Check26Overlay_ConsoleSwitches, WindowsOpenedByACommandStayOpen)
 {
     Discard(CallBuiltin("show_debug_log", {testval::Bool(true)}));
     Step(3);

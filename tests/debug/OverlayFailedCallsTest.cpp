@@ -13,9 +13,9 @@ using testval::Bool;
 using testval::Num;
 using testval::Str;
 
-struct Audit27Dbg_OverlayCalls : OverlayGameTest {};
+struct Check27Dbg_OverlayCalls : OverlayGameTest {};
 
-TEST_F(Audit27Dbg_OverlayCalls, AnArgumentThatCannotBeReadChangesNothing)
+TEST_F(Check27Dbg_OverlayCalls, AnArgumentThatCannotBeReadChangesNothing)
 {
     struct Case {
         const char* what;

@@ -13,7 +13,7 @@ namespace {
 
 using namespace overlaygame;
 
-struct Audit20Dbg_Menus : OverlayGameTest {
+struct Check20Dbg_Menus : OverlayGameTest {
     // The centre of the last popup's k-th item (menus hold one item per line).
     static ImVec2 PopupItem(const char* popup, int k)
     {
@@ -32,7 +32,7 @@ struct Audit20Dbg_Menus : OverlayGameTest {
     }
 };
 
-TEST_F(Audit20Dbg_Menus, DebugMenuOpensTheLogAndSystemMenuSetsTheScale)
+TEST_F(Check20Dbg_Menus, DebugMenuOpensTheLogAndSystemMenuSetsTheScale)
 {
     ShowOverlay(true);
     Step(10);  // past the frames in which the FPS window first appears (and takes the focus)

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Audit26Overlay_ProfileReport : testing::Test {
+struct Check26Overlay_ProfileReport : testing::Test {
     std::string dir = std::filesystem::temp_directory_path().string() + "/ostrel_report_" + std::to_string(getpid());
     ConsoleCapture consoles;
     void SetUp() override { std::filesystem::create_directories(dir); }
@@ -36,7 +36,7 @@ struct Audit26Overlay_ProfileReport : testing::Test {
 // which is silent unless -debugoutput is given: the report asked for was
 // missing without a word. The error console now names the file; a report
 // written is still told on the debug console alone.
-TEST_F(Audit26Overlay_ProfileReport, AFileThatCannotBeOpenedIsToldOnTheErrorConsole)
+TEST_F(Check26Overlay_ProfileReport, AFileThatCannotBeOpenedIsToldOnTheErrorConsole)
 {
     const std::string refused = dir + "/no/such/folder/p.txt";
     ProfilerReport_Start(refused.c_str(), 0, "g");

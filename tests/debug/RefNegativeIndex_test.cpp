@@ -19,7 +19,7 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct Audit22Dbg_RefIndex : OverlayGameTest {
+struct Check22Dbg_RefIndex : OverlayGameTest {
     static std::string Watch(const RValue& ref)
     {
         return DebugView_WatchText(Ref_Get(static_cast<int32_t>(ref.bits & 0xffffffffu)));
@@ -29,7 +29,7 @@ struct Audit22Dbg_RefIndex : OverlayGameTest {
 // A paste wrote through a reference to element -3 of a variable holding a
 // number: the number became an empty array and the write was reported done.
 // The reference to the whole variable beside them still takes the paste.
-TEST_F(Audit22Dbg_RefIndex, NegativeIndexNeitherReadsNorWrites)
+TEST_F(Check22Dbg_RefIndex, NegativeIndexNeitherReadsNorWrites)
 {
     DebugView_Reset();
     Discard(CallBuiltin("variable_global_set", {Str("hp"), Num(5)}));

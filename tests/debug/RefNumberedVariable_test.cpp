@@ -18,12 +18,12 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct Audit22Dbg_RefIds : OverlayGameTest {};
+struct Check22Dbg_RefIds : OverlayGameTest {};
 
 // A reference made on an id that names nothing took a pasted value as a
 // member "<unknown built-in variable>" of the struct: its text and its JSON
 // showed it, while variable_struct_get_names left it out of its count.
-TEST_F(Audit22Dbg_RefIds, IdNamingNoVariableIsReported)
+TEST_F(Check22Dbg_RefIds, IdNamingNoVariableIsReported)
 {
     DebugView_Reset();
     RValue s = CallBuiltin("json_parse", {Str(R"({"a": 1})")});

@@ -27,18 +27,18 @@ using namespace VMAsmTypes;
 using testval::Num;
 using testval::Str;
 
-struct Audit22Dbg_RefErrorState : OverlayGameTest {
+struct Check22Dbg_RefErrorState : OverlayGameTest {
     // The report of game code reading a variable of object 5, which has no instance.
     static std::string ReadOfAbsentObject()
     {
         VMAsm read;
-        read.PushVar(5, Code_Variable_Lookup("audit22_hp")).Ret();
+        read.PushVar(5, Code_Variable_Lookup("check22_hp")).Ret();
         std::vector<uint8_t> bytes = read.Bytes();
         VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
         return ReportedScriptError([&] {
             RValue r;
             RValue_InitUnset(&r);
-            VM_ExecuteBuffer(&buffer, "audit22", nullptr, nullptr, &r, 0, nullptr);
+            VM_ExecuteBuffer(&buffer, "check22", nullptr, nullptr, &r, 0, nullptr);
             RValue_Release(&r);
         });
     }
@@ -47,7 +47,7 @@ struct Audit22Dbg_RefErrorState : OverlayGameTest {
 // The failed element read of the watch left the error state set, and game
 // code's next failed read was reported as "Variable Index [10] out of range
 // [3]" in place of the instance it could not find.
-TEST_F(Audit22Dbg_RefErrorState, WatchPastAnArraysEndLeavesNoIndexError)
+TEST_F(Check22Dbg_RefErrorState, WatchPastAnArraysEndLeavesNoIndexError)
 {
     DebugView_Reset();
     g_ArrayErrorState = {false, 0, 0};

@@ -32,7 +32,7 @@ struct PreviewPixels {
     int redRight = -1, greenLeft = 1 << 30;  // the red column furthest right, the green one furthest left
 };
 
-struct Audit24Dbg_SpritePreview : OverlayGameTest {
+struct Check24Dbg_SpritePreview : OverlayGameTest {
     // Sprite 0: one 16 x 16 frame at (32, 16) of a 64 x 64 page, its left
     // half red and its right half green; the rest of the page is blue.
     void AdjustGame(PackGame& g) override
@@ -91,7 +91,7 @@ struct Audit24Dbg_SpritePreview : OverlayGameTest {
 // showed a stretch of the page's edge, one of its own texture one column of
 // its pixels. Each now shows its frame, red left of green, nothing else of
 // the page.
-TEST_F(Audit24Dbg_SpritePreview, PreviewShowsTheFramesOwnPixels)
+TEST_F(Check24Dbg_SpritePreview, PreviewShowsTheFramesOwnPixels)
 {
     SpriteBitmap own(kFrame, kFrame, 0xFF000000u | kRed);
     for (int y = 0; y < kFrame; ++y)

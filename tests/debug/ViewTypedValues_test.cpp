@@ -17,7 +17,7 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct Audit24Dbg_TypedValues : OverlayGameTest {
+struct Check24Dbg_TypedValues : OverlayGameTest {
     // Ctrl+click at a point: the widget there opens its text field.
     static void CtrlClick(int32_t x, int32_t y)
     {
@@ -59,7 +59,7 @@ struct Audit24Dbg_TypedValues : OverlayGameTest {
 // (undefined, and the end of the game under the sanitizer); one past 255 lost
 // its high bits (300 wrote a dark red of 44). Each is now held inside 0 to
 // 255; the alpha the variable held stays.
-TEST_F(Audit24Dbg_TypedValues, ColourComponentsTypedPastTheByteRangeAreHeldInside)
+TEST_F(Check24Dbg_TypedValues, ColourComponentsTypedPastTheByteRangeAreHeldInside)
 {
     Discard(CallBuiltin("variable_global_set", {Str("tint"), Num(0x800000ffu)}));  // red, alpha 128
     Discard(CallBuiltin("dbg_view", {Str("Colours"), testval::Bool(true), Num(0), Num(30), Num(500), Num(300)}));

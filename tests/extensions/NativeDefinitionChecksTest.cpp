@@ -24,8 +24,8 @@ namespace {
 
 const std::string kFreeLibrary = OSTREL_EXT_LIBRARY;
 
-struct Audit24ExtNative : NativeGameTest {
-    std::string cases = game + "/audit24_cases_" + tag;
+struct Check24ExtNative : NativeGameTest {
+    std::string cases = game + "/check24_cases_" + tag;
 
     void SetUp() override
     {
@@ -57,7 +57,7 @@ struct Audit24ExtNative : NativeGameTest {
 // left the library open: the free closed only the later definition's share,
 // the library stayed loaded and a definition after the free got its old
 // state back (the counter went on from 2 instead of starting again).
-TEST_F(Audit24ExtNative, AFreeAfterAFailedDefinitionUnloadsTheLibrary)
+TEST_F(Check24ExtNative, AFreeAfterAFailedDefinitionUnloadsTheLibrary)
 {
     struct Case {
         const char* name;
@@ -84,7 +84,7 @@ TEST_F(Audit24ExtNative, AFreeAfterAFailedDefinitionUnloadsTheLibrary)
 // A call with another number of arguments than the definition's calls
 // nothing and gives 0, as before, but said nothing: a game passing one
 // argument too few saw only a 0 it could not tell from an answer.
-TEST_F(Audit24ExtNative, ACallWithAnotherArgumentCountSaysWhy)
+TEST_F(Check24ExtNative, ACallWithAnotherArgumentCountSaysWhy)
 {
     const V add = Call("external_define", {V(kFreeLibrary.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)});
     ASSERT_GE(add.Num(), 0);

@@ -24,8 +24,8 @@ namespace {
 
 const std::string kPlacesLibrary = OSTREL_EXT_LIBRARY;
 
-struct Audit28Ext_LoadPlaces : NativeGameTest {
-    std::string mods = game + "/audit28_mods_" + tag;
+struct Check28Ext_LoadPlaces : NativeGameTest {
+    std::string mods = game + "/check28_mods_" + tag;
 
     void SetUp() override
     {
@@ -48,7 +48,7 @@ struct Audit28Ext_LoadPlaces : NativeGameTest {
     }
 };
 
-TEST_F(Audit28Ext_LoadPlaces, AReadGrantAroundTheGameKeepsItsLibraries)
+TEST_F(Check28Ext_LoadPlaces, AReadGrantAroundTheGameKeepsItsLibraries)
 {
     // A copy in the folder opened for reading inside the game's folder.
     const std::string modLibrary = mods + "/libext_mod.so";

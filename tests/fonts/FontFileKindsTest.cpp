@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 constexpr int kKindsW = 160, kKindsH = 48;
 constexpr const char* kKindsDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class Audit28Font_FileKinds : public WideRenderTest {
+class Check28Font_FileKinds : public WideRenderTest {
 protected:
     std::string save = fs::temp_directory_path().string() + "/fontkinds_save_" + std::to_string(getpid());
     void SetUp() override
@@ -79,7 +79,7 @@ std::vector<char> KindsReadAll(const char* path)
 // Files FreeType cannot open as a face make no font: font_add gives -1, the
 // error console names the file, no slot is taken, and text drawn with the
 // result falls back to the built-in font.
-TEST_F(Audit28Font_FileKinds, FilesThatAreNoFontsAreRefusedWithALine)
+TEST_F(Check28Font_FileKinds, FilesThatAreNoFontsAreRefusedWithALine)
 {
     const std::vector<char> face = KindsReadAll(kKindsDejaVu);
     ASSERT_GT(face.size(), 1000u) << "DejaVu Sans (fonts-dejavu-core) is needed";
@@ -105,7 +105,7 @@ TEST_F(Audit28Font_FileKinds, FilesThatAreNoFontsAreRefusedWithALine)
 // Type 1 and CFF outlines open as TrueType does: glyphs are rasterised,
 // drawn within the measured width, and a narrow character measures narrower
 // than a wide one.
-TEST_F(Audit28Font_FileKinds, OtherOutlineFormatsDrawAndMeasure)
+TEST_F(Check28Font_FileKinds, OtherOutlineFormatsDrawAndMeasure)
 {
     int tried = 0;
     for (const char* name : {"NimbusSans-Regular.pfb", "NimbusSans-Regular.t1", "NimbusSans-Regular.otf"}) {
@@ -127,7 +127,7 @@ TEST_F(Audit28Font_FileKinds, OtherOutlineFormatsDrawAndMeasure)
 // Characters past 0xFFFF have no glyph records (the table holds 16-bit
 // characters): each draws and measures as the U+25AF glyph, never as the
 // character its low 16 bits name.
-TEST_F(Audit28Font_FileKinds, CharactersAboveTheBasicPlaneDrawTheFallbackGlyph)
+TEST_F(Check28Font_FileKinds, CharactersAboveTheBasicPlaneDrawTheFallbackGlyph)
 {
     const RValue font = Add("DejaVuSans.ttf", 16);
     ASSERT_GE(static_cast<int32_t>(font.v32), 0) << "DejaVu Sans (fonts-dejavu-core) is needed";

@@ -21,7 +21,7 @@ using testval::Num;
 
 constexpr int32_t kUVPageW = 128, kUVPageH = 64;
 
-class Audit23Fonts_PageUVs : public FontDataFileTest {
+class Check23Fonts_PageUVs : public FontDataFileTest {
 protected:
     void SetUp() override
     {
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(Audit23Fonts_PageUVs, EdgesFollowTheCropSize)
+TEST_F(Check23Fonts_PageUVs, EdgesFollowTheCropSize)
 {
     ASSERT_NE(Font_Get(0), nullptr);
     ASSERT_NE(Font_Get(0)->GetPageEntry(), nullptr);

@@ -27,7 +27,7 @@ using testval::Str;
 
 constexpr int kRefusalW = 96, kRefusalH = 48;
 
-class Audit21Font_RefusalLines : public WideRenderTest {
+class Check21Font_RefusalLines : public WideRenderTest {
 protected:
     void SetUp() override
     {
@@ -69,7 +69,7 @@ protected:
     }
 };
 
-TEST_F(Audit21Font_RefusalLines, ASpriteWithoutPageEntriesMakesNoFontAndSaysWhy)
+TEST_F(Check21Font_RefusalLines, ASpriteWithoutPageEntriesMakesNoFontAndSaysWhy)
 {
     const int32_t bare = Sprite_Add(new CSprite());  // exists, no frames, no page entries
     const int32_t good = FramesSprite(3);
@@ -102,7 +102,7 @@ TEST_F(Audit21Font_RefusalLines, ASpriteWithoutPageEntriesMakesNoFontAndSaysWhy)
     EXPECT_EQ(std::string(console.error.Text()).find("texture page entries"), std::string::npos) << console.error.Text();
 }
 
-TEST_F(Audit21Font_RefusalLines, GlyphsTooLargeForTheCacheAreNamedOnceAndDrawNothing)
+TEST_F(Check21Font_RefusalLines, GlyphsTooLargeForTheCacheAreNamedOnceAndDrawNothing)
 {
     // A cache texture of 16 x 16 pixels holds glyphs of 12 pixels, not of 48.
     g_FontTexturePageSize = 16;

@@ -25,7 +25,7 @@ using testval::Str;
 constexpr int kSpaceW = 48, kSpaceH = 16;
 constexpr int kGlyphW = 6, kGlyphH = 8;
 
-class Audit25FontSpriteSpace : public WideRenderTest {
+class Check25FontSpriteSpace : public WideRenderTest {
 protected:
     void SetUp() override
     {
@@ -59,7 +59,7 @@ protected:
 
 // The character lists give the space within the frames, past them, or not at
 // all; each font measures and draws "a b" with a gap of one glyph's width.
-TEST_F(Audit25FontSpriteSpace, TheSpaceOfATextAdvancesWhateverTheListGives)
+TEST_F(Check25FontSpriteSpace, TheSpaceOfATextAdvancesWhateverTheListGives)
 {
     const struct {
         const char* characters;

@@ -38,7 +38,7 @@ const struct {
     {"A \r\nB", 2},     // spaces after a word
 };
 
-class Audit23Fonts_WrappedLineBreaks : public WideRenderTest {
+class Check23Fonts_WrappedLineBreaks : public WideRenderTest {
 protected:
     void SetUp() override
     {
@@ -61,7 +61,7 @@ protected:
 
 int32_t TenPixels(const void*, uint32_t) { return 10; }
 
-TEST_F(Audit23Fonts_WrappedLineBreaks, AWidthNeverReachedGivesTheUnwrappedLines)
+TEST_F(Check23Fonts_WrappedLineBreaks, AWidthNeverReachedGivesTheUnwrappedLines)
 {
     const double h = CallBuiltin("string_height", {Str("A")}).val;
     ASSERT_GT(h, 0);
@@ -86,7 +86,7 @@ TEST_F(Audit23Fonts_WrappedLineBreaks, AWidthNeverReachedGivesTheUnwrappedLines)
     }
 }
 
-TEST_F(Audit23Fonts_WrappedLineBreaks, WrappedTextIsDrawnWhereUnwrappedTextIs)
+TEST_F(Check23Fonts_WrappedLineBreaks, WrappedTextIsDrawnWhereUnwrappedTextIs)
 {
     for (const auto& c : kWrapCases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
@@ -103,7 +103,7 @@ TEST_F(Audit23Fonts_WrappedLineBreaks, WrappedTextIsDrawnWhereUnwrappedTextIs)
 // Each of these with LF, CR LF, LF CR and CR as its break, wrapped at one to
 // five advances of the built-in font: a word wider than the width before the
 // break, a line ending at the width on a space before it, a line of spaces.
-TEST_F(Audit23Fonts_WrappedLineBreaks, EveryKindOfBreakWrapsAlikeAtAnyWidth)
+TEST_F(Check23Fonts_WrappedLineBreaks, EveryKindOfBreakWrapsAlikeAtAnyWidth)
 {
     const double advance = CallBuiltin("string_width", {Str("A")}).val;
     ASSERT_GT(advance, 0);

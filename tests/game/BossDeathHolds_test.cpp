@@ -5,13 +5,13 @@
 
 namespace {
 
-class GameAudit21Boss_DeathHolds : public BossScene {};
+class GameCheck21Boss_DeathHolds : public BossScene {};
 
 // A ram that brings the stage-3 counter to its limit loses the ship and
 // starts the death sequence in the next step; the sequence runs on while the
 // ship explodes (an explosion every 20 steps), and a room left before its end
 // gives neither the boss's points nor the stage end.
-TEST_F(GameAudit21Boss_DeathHolds, RamToTheLimitThenTheShipsLoss)
+TEST_F(GameCheck21Boss_DeathHolds, RamToTheLimitThenTheShipsLoss)
 {
     game.SetGlobal("hit_count_boss_3", 330);
     const int32_t boss = Place(obj_boss_3, 320, 80);
@@ -45,7 +45,7 @@ TEST_F(GameAudit21Boss_DeathHolds, RamToTheLimitThenTheShipsLoss)
 // A pause in the middle of the death sequence holds it where it is: no
 // explosion, the timer kept, the boss still there and still dying; the
 // sequence ends after its 251 unpaused steps all the same.
-TEST_F(GameAudit21Boss_DeathHolds, PauseInTheMiddleOfTheDeath)
+TEST_F(GameCheck21Boss_DeathHolds, PauseInTheMiddleOfTheDeath)
 {
     const struct {
         int32_t object;
@@ -85,7 +85,7 @@ TEST_F(GameAudit21Boss_DeathHolds, PauseInTheMiddleOfTheDeath)
 // A flyer stands still through a pause without counting its climb, flies on
 // at its own speed after it, and a force field it meets under developer
 // invincibility still ends both, with the flyer's 50 points.
-TEST_F(GameAudit21Boss_DeathHolds, FlyerThroughAPauseIntoAForceField)
+TEST_F(GameCheck21Boss_DeathHolds, FlyerThroughAPauseIntoAForceField)
 {
     const int32_t fly = Place(obj_boss_7_fly, 320, 200);
     Set(fly, "direction", 90);

@@ -15,7 +15,7 @@ using testval::Str;
 
 constexpr int32_t kLastFightPauseKey = 80;  // "P"
 
-class GameAudit21Boss_LastFight : public ::testing::Test {
+class GameCheck21Boss_LastFight : public ::testing::Test {
 protected:
     GameHarness game;
 
@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(GameAudit21Boss_LastFight, CannonsFlyersPausesAndTheEnd)
+TEST_F(GameCheck21Boss_LastFight, CannonsFlyersPausesAndTheEnd)
 {
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
     ASSERT_TRUE(StepUntilRoom(room_title, 10));

@@ -11,7 +11,7 @@
 
 namespace {
 
-class GameAudit27Boss : public BossScene {
+class GameCheck27Boss : public BossScene {
 protected:
     // The ship gone without its Destroy, which would leave the room.
     void DropShips()
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(GameAudit27Boss, LongFightsUnderRandomStatesEndTheStage)
+TEST_F(GameCheck27Boss, LongFightsUnderRandomStatesEndTheStage)
 {
     const struct {
         int32_t object;
@@ -85,9 +85,9 @@ TEST_F(GameAudit27Boss, LongFightsUnderRandomStatesEndTheStage)
     }
 }
 
-class GameAudit27BossDrawn : public GameAudit27Boss {
+class GameCheck27BossDrawn : public GameCheck27Boss {
 protected:
-    GameAudit27BossDrawn() { m_drawn = true; }
+    GameCheck27BossDrawn() { m_drawn = true; }
 
     // Red, green and blue summed over a grid of points around (x, y).
     int32_t Light(double x, double y)
@@ -102,7 +102,7 @@ protected:
     }
 };
 
-bool Audit27_NearWhite(uint32_t p)
+bool Check27_NearWhite(uint32_t p)
 {
     for (int32_t shift : {0, 8, 16})
         if (((p >> shift) & 0xFFu) < 0xF0u) return false;
@@ -111,7 +111,7 @@ bool Audit27_NearWhite(uint32_t p)
 
 // A dying boss is drawn in its grey blend, about half as bright; a hit on a
 // cannon of the last boss flashes the cannon white, over the boss.
-TEST_F(GameAudit27BossDrawn, DyingBossGreyAndCannonFlashWhite)
+TEST_F(GameCheck27BossDrawn, DyingBossGreyAndCannonFlashWhite)
 {
     game.SetGlobal("view_speed", 1);  // the stage-4 boss holds its fire
     Place(obj_boss_4, 320, 180);
@@ -132,11 +132,11 @@ TEST_F(GameAudit27BossDrawn, DyingBossGreyAndCannonFlashWhite)
     const int32_t boss = Place(obj_boss_7, 320, 180);
     const int32_t canon = static_cast<int32_t>(Get(boss, "canon_left"));
     game.Step();
-    EXPECT_FALSE(Audit27_NearWhite(GamePicture_Pixel(game, Get(canon, "x"), Get(canon, "y"))));
+    EXPECT_FALSE(Check27_NearWhite(GamePicture_Pixel(game, Get(canon, "x"), Get(canon, "y"))));
     game.SetGlobal("pause", 0);
     Set(canon, "flash_alpha", 1);
     game.Step();
-    EXPECT_TRUE(Audit27_NearWhite(GamePicture_Pixel(game, Get(canon, "x"), Get(canon, "y"))));
+    EXPECT_TRUE(Check27_NearWhite(GamePicture_Pixel(game, Get(canon, "x"), Get(canon, "y"))));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 namespace {
 
-class GameAudit20_FlyerPause : public Flyers2Scene {};
+class GameCheck20_FlyerPause : public Flyers2Scene {};
 
-TEST_F(GameAudit20_FlyerPause, ADashingFlierHoldsStillAndHarmlessWhilePaused)
+TEST_F(GameCheck20_FlyerPause, ADashingFlierHoldsStillAndHarmlessWhilePaused)
 {
     // A looping flier at the end of its loop, on the right half: it dashes
     // down and to the left (225 degrees, player_skill 1 + 1 = 2 a step).
@@ -46,7 +46,7 @@ TEST_F(GameAudit20_FlyerPause, ADashingFlierHoldsStillAndHarmlessWhilePaused)
 
 // A beam opens by widening over its first frames: one that went on opening
 // through a pause reached a ship beside its line.
-TEST_F(GameAudit20_FlyerPause, ABeamStopsOpeningWhilePaused)
+TEST_F(GameCheck20_FlyerPause, ABeamStopsOpeningWhilePaused)
 {
     const int32_t beam = CreateOn("enemies", obj_bomb_laser, 200, 180);
     Set(beam, "image_angle", 0);

@@ -10,7 +10,7 @@ namespace {
 
 using testval::Num;
 
-class GameAudit21Fly_PauseState : public Flyers2Scene {
+class GameCheck21Fly_PauseState : public Flyers2Scene {
 protected:
     // Every instance variable of the instance, as text.
     std::map<std::string, std::string> Snapshot(int32_t id)
@@ -60,7 +60,7 @@ const PauseKind kPauseKinds[] = {
     {"12", obj_enemy_12, 300, 20},  {"17", obj_enemy_17, 300, 20},
 };
 
-TEST_F(GameAudit21Fly_PauseState, NothingOfAKindMovesOnDuringAPause)
+TEST_F(GameCheck21Fly_PauseState, NothingOfAKindMovesOnDuringAPause)
 {
     game.SetGlobal("player_rank", 11);
     // The shots pass the ship by: a ship lost in the test room would end the game there.

@@ -10,7 +10,7 @@
 
 namespace {
 
-class GameAudit21Fly_StageBonus : public StageScene {
+class GameCheck21Fly_StageBonus : public StageScene {
 protected:
     bool Exists(int32_t id) { return id >= 0 && GameHarness_Real("instance_exists", {testval::Num(id)}) > 0.5; }
     double Score()
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(GameAudit21Fly_StageBonus, AWaveShotDownAsItComesPaysEachGroupOnce)
+TEST_F(GameCheck21Fly_StageBonus, AWaveShotDownAsItComesPaysEachGroupOnce)
 {
     Enter(3, 100);
     ClearWaveFlags();
@@ -102,13 +102,13 @@ struct SoakWave {
     int32_t wave;
 };
 
-class GameAudit21Fly_StageSoak : public GameAudit21Fly_StageBonus,
+class GameCheck21Fly_StageSoak : public GameCheck21Fly_StageBonus,
                                  public testing::WithParamInterface<SoakWave> {};
 
 // Every wave of both channels flown through with the ship firing, sweeping,
 // bombing and pausing: no script error, and a bonus label for exactly each
 // group whose count ran out.
-TEST_P(GameAudit21Fly_StageSoak, AWaveFlownThroughUnderFire)
+TEST_P(GameCheck21Fly_StageSoak, AWaveFlownThroughUnderFire)
 {
     const SoakWave w = GetParam();
     Enter(3, 100);
@@ -172,7 +172,7 @@ std::vector<SoakWave> SoakWaves()
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(, GameAudit21Fly_StageSoak, testing::ValuesIn(SoakWaves()));
+INSTANTIATE_TEST_SUITE_P(, GameCheck21Fly_StageSoak, testing::ValuesIn(SoakWaves()));
 
 }  // namespace
 
@@ -180,7 +180,7 @@ namespace {
 
 // Nothing of the flying enemies goes along into the next room: no enemy,
 // flame, shot or bonus label, whatever was flying when the room ended.
-TEST_F(GameAudit21Fly_StageBonus, NothingFliesOnIntoTheNextRoom)
+TEST_F(GameCheck21Fly_StageBonus, NothingFliesOnIntoTheNextRoom)
 {
     Enter(3, 100);
     ClearWaveFlags();

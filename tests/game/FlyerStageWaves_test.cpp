@@ -8,7 +8,7 @@
 
 namespace {
 
-class GameAudit26Flyers_StageWaves : public StageScene {};
+class GameCheck26Flyers_StageWaves : public StageScene {};
 
 struct FlyerStageGroupWave {
     bool primary;
@@ -27,7 +27,7 @@ const FlyerStageGroupWave kFlyerStageGroupWaves[] = {
     {true, 13, "obj_enemy_21", 2, 6},   {false, 1, "obj_enemy_5", 4, 5},  {false, 5, "obj_enemy_14", 4, 10},
 };
 
-TEST_F(GameAudit26Flyers_StageWaves, EachGroupTurnShotDownAsItComesPaysOneLabel)
+TEST_F(GameCheck26Flyers_StageWaves, EachGroupTurnShotDownAsItComesPaysOneLabel)
 {
     Enter(3, 100);
     ClearWaveFlags();

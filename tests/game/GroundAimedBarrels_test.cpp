@@ -8,9 +8,9 @@
 
 namespace {
 
-class GameAudit26Ground_AimedBarrels : public GroundScene {
+class GameCheck26Ground_AimedBarrels : public GroundScene {
 protected:
-    GameAudit26Ground_AimedBarrels() { m_drawn = true; }
+    GameCheck26Ground_AimedBarrels() { m_drawn = true; }
 };
 
 constexpr double kAimLookGunX = 320;
@@ -44,7 +44,7 @@ int32_t GroundAim_Changed(const std::vector<uint32_t>& a, const std::vector<uint
 
 // With the ship to the right, above, to the left and below, the barrels are
 // drawn in that direction and in none of the other three.
-TEST_F(GameAudit26Ground_AimedBarrels, BarrelsPointAtTheShip)
+TEST_F(GameCheck26Ground_AimedBarrels, BarrelsPointAtTheShip)
 {
     game.Step();
     std::array<std::vector<uint32_t>, 4> empty;

@@ -10,7 +10,7 @@ using testval::Num;
 
 constexpr int32_t kPauseKey = 80;  // "P"
 
-class GameAudit21Ground_StagePlay : public StageScene {
+class GameCheck21Ground_StagePlay : public StageScene {
 protected:
     void PressPause()
     {
@@ -27,7 +27,7 @@ protected:
 // reach 296, the other's rest at 296 and reach 346. A pause in the middle of
 // the first stroke holds the arm where it is; the stroke then runs on to its
 // far point (one clunk) and back to its rest point.
-TEST_F(GameAudit21Ground_StagePlay, WallArmsStrokeAndHoldInAPause)
+TEST_F(GameCheck21Ground_StagePlay, WallArmsStrokeAndHoldInAPause)
 {
     Enter(7, 0);
     CounterTo(4200);
@@ -78,7 +78,7 @@ TEST_F(GameAudit21Ground_StagePlay, WallArmsStrokeAndHoldInAPause)
 // A tank_2 of stage 2 at its 10th hit: 150 points, its turret gone, its
 // wreck where it stood and three puffs; the wreck stays while it lies up to
 // 32 pixels below the view and goes once the view has climbed past that.
-TEST_F(GameAudit21Ground_StagePlay, TankWreckGoesBehindTheClimbingView)
+TEST_F(GameCheck21Ground_StagePlay, TankWreckGoesBehindTheClimbingView)
 {
     Enter(2, 4880);
     std::vector<int32_t> tanks = game.Instances("obj_tank_2");

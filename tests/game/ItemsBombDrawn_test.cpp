@@ -10,9 +10,9 @@ namespace {
 
 constexpr int32_t kBombDrawnVkBomb = 88;  // "X"
 
-class GameAudit28Items_BombDrawn : public ItemsScene {
+class GameCheck28Items_BombDrawn : public ItemsScene {
 protected:
-    GameAudit28Items_BombDrawn() { m_drawn = true; }
+    GameCheck28Items_BombDrawn() { m_drawn = true; }
     // The darkest colour channel of the core's centre as drawn.
     int32_t Light()
     {
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(GameAudit28Items_BombDrawn, CoreLightsUpAtItsFlashesAndNotWhilePaused)
+TEST_F(GameCheck28Items_BombDrawn, CoreLightsUpAtItsFlashesAndNotWhilePaused)
 {
     const int32_t background = Light();
     FlyShipIn();

@@ -18,7 +18,7 @@ using testval::Str;
 
 using namespace stage_play;
 
-class GameAudit28Items_Play : public StagePlayTest {
+class GameCheck28Items_Play : public StagePlayTest {
 protected:
     // The stage of `level` from the title, with the ship ready.
     void StartStage(int32_t level, int32_t room)
@@ -48,7 +48,7 @@ protected:
 // The piercing and the orbiting shot go with the ship that fired them: none
 // is left in the next stage entry after a lost ship, nor after the last one
 // and a continue, and the new ship starts without a second-shot kind.
-TEST_F(GameAudit28Items_Play, SecondShotsGoWithTheShipThroughALossAndAContinue)
+TEST_F(GameCheck28Items_Play, SecondShotsGoWithTheShipThroughALossAndAContinue)
 {
     StartStage(1, room_level_1);
     game.SetGlobal("credits", 1);
@@ -100,7 +100,7 @@ TEST_F(GameAudit28Items_Play, SecondShotsGoWithTheShipThroughALossAndAContinue)
 // cuts the coins to 100, a bomb capsule's bomb stays in stock, and an
 // invisibility capsule leaves no invincibility to the next ship, which a
 // carrier can ram again.
-TEST_F(GameAudit28Items_Play, ItemsTakenByADyingShip)
+TEST_F(GameCheck28Items_Play, ItemsTakenByADyingShip)
 {
     StartStage(1, room_level_1);
     game.SetGlobal("lives", 3);
@@ -140,7 +140,7 @@ TEST_F(GameAudit28Items_Play, ItemsTakenByADyingShip)
 // ends 135 control steps after its launch. A bomb running when the stage's
 // boss falls stays with that room: the next stage opens without a core, with
 // the stock carried over, and its ship bombs anew.
-TEST_F(GameAudit28Items_Play, BombThroughAPauseAndAStageEnd)
+TEST_F(GameCheck28Items_Play, BombThroughAPauseAndAStageEnd)
 {
     StartStage(3, room_level_3);
     game.SetGlobal("invincible", 1);
@@ -193,7 +193,7 @@ TEST_F(GameAudit28Items_Play, BombThroughAPauseAndAStageEnd)
 
 // A carrier the bomb's particles reach is shot down: 100 points, its capsule
 // where it fell, and the next carrier may come.
-TEST_F(GameAudit28Items_Play, CarrierShotDownByTheBomb)
+TEST_F(GameCheck28Items_Play, CarrierShotDownByTheBomb)
 {
     StartStage(3, room_level_3);
     game.SetGlobal("invincible", 1);
@@ -226,7 +226,7 @@ TEST_F(GameAudit28Items_Play, CarrierShotDownByTheBomb)
 // What the items leave in the counts: a stage change keeps every one of them;
 // a lost ship takes the speed, the fire rate and the rank and cuts the coins
 // to 100, and keeps the bombs; a continue after the last ship adds nothing back.
-TEST_F(GameAudit28Items_Play, ItemCountsAcrossAStageChangeALossAndAContinue)
+TEST_F(GameCheck28Items_Play, ItemCountsAcrossAStageChangeALossAndAContinue)
 {
     StartStage(3, room_level_3);
     game.SetGlobal("invincible", 1);
@@ -278,7 +278,7 @@ TEST_F(GameAudit28Items_Play, ItemCountsAcrossAStageChangeALossAndAContinue)
 // Coins dropped at the view's corners and edges, and above the view, reach a
 // ship held in each corner of its clamp while the view scrolls: each counts
 // once and none is left behind.
-TEST_F(GameAudit28Items_Play, CoinsFromTheEdgesReachTheShipInEachCorner)
+TEST_F(GameCheck28Items_Play, CoinsFromTheEdgesReachTheShipInEachCorner)
 {
     StartStage(1, room_level_1);
     for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") > 0.5; ++i) game.Step();

@@ -46,7 +46,7 @@ bool DeathMusic_Playing(int32_t sound) { return GameHarness_Real("audio_is_playi
 // lost in its fight (stage 5 a thousand steps later, after the entry). Before, that ship never marked the tune as its own, and
 // the step after its death stopped the tune it started it again from the top:
 // the boss tune ran on through the explosion and the "LEVEL n" screen.
-TEST(GameAudit20Player_DeathMusic, ALostShipSilencesTheBossTuneInAFixedStage)
+TEST(GameCheck20Player_DeathMusic, ALostShipSilencesTheBossTuneInAFixedStage)
 {
     for (const int32_t level : {3, 7}) {
         SCOPED_TRACE(level);

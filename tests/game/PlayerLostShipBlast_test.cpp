@@ -8,13 +8,13 @@
 
 namespace {
 
-class GameAudit26Player_LostShip : public ItemsScene {
+class GameCheck26Player_LostShip : public ItemsScene {
 protected:
-    GameAudit26Player_LostShip() { m_drawn = true; }
+    GameCheck26Player_LostShip() { m_drawn = true; }
     uint32_t ViewPixel(double x, double y) { return GamePicture_Pixel(game, x, y); }
 };
 
-TEST_F(GameAudit26Player_LostShip, ExplosionAnimatesWhereTheShipWas)
+TEST_F(GameCheck26Player_LostShip, ExplosionAnimatesWhereTheShipWas)
 {
     FlyShipIn();
     const double x = Get(ship, "x");

@@ -5,7 +5,7 @@
 
 namespace {
 
-class GameAudit21Ship_StealthWarning : public PlayerScene {
+class GameCheck21Ship_StealthWarning : public PlayerScene {
 protected:
     int32_t ship = -4;
 
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(GameAudit21Ship_StealthWarning, ACountStartedAgainWarnsOnlyPastSixHundred)
+TEST_F(GameCheck21Ship_StealthWarning, ACountStartedAgainWarnsOnlyPastSixHundred)
 {
     struct AgainCase {
         const char* what;

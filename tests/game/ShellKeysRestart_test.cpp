@@ -74,7 +74,7 @@ void Keys_LoseShip(GameHarness& game)
 // In every room after the start room, F6 puts the window into full screen and
 // F5 takes it out again at the next size of the cycle: one window-keys
 // instance serves them all and the window follows each press.
-TEST(GameAudit25Shell_Window, KeysWorkInEveryRoomInAndOutOfFullScreen)
+TEST(GameCheck25Shell_Window, KeysWorkInEveryRoomInAndOutOfFullScreen)
 {
     struct Size {
         int32_t w, h;
@@ -114,7 +114,7 @@ TEST(GameAudit25Shell_Window, KeysWorkInEveryRoomInAndOutOfFullScreen)
 // A game on the pad alone: Back puts coins in, Start starts and pauses,
 // Start during the continue countdown pauses it where it is, a d-pad
 // direction held moves the selection once, and A takes the continue.
-TEST(GameAudit25Shell_Pad, PadAloneCoinsStartsPausesAndContinues)
+TEST(GameCheck25Shell_Pad, PadAloneCoinsStartsPausesAndContinues)
 {
     GameHarness game;
     Keys_StartAtTitle(game, false);
@@ -170,7 +170,7 @@ TEST(GameAudit25Shell_Pad, PadAloneCoinsStartsPausesAndContinues)
 // A restart in the middle of a paused stage: the title again with the credits
 // and the best score kept, everything else of the game at its start, and the
 // next game starts from level 1 on a kept credit.
-TEST(GameAudit25Shell_Restart, RestartKeepsCreditsAndHighScoreAndResetsThePlay)
+TEST(GameCheck25Shell_Restart, RestartKeepsCreditsAndHighScoreAndResetsThePlay)
 {
     GameHarness game;
     Keys_StartAtTitle(game, false);

@@ -64,7 +64,7 @@ void Menu_StartContinue(GameHarness& game)
 }  // namespace
 
 // "SIM" at x 290 and "NAO" at x 340, both centred, on row 144.
-TEST(GameAudit27Shell_Menu, ChosenItemGreenAndBlinkingOtherRed)
+TEST(GameCheck27Shell_Menu, ChosenItemGreenAndBlinkingOtherRed)
 {
     GameHarness game;
     Menu_StartContinue(game);
@@ -90,7 +90,7 @@ TEST(GameAudit27Shell_Menu, ChosenItemGreenAndBlinkingOtherRed)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
-TEST(GameAudit27Shell_Menu, PausedShownThenHiddenWithItsBlink)
+TEST(GameCheck27Shell_Menu, PausedShownThenHiddenWithItsBlink)
 {
     GameHarness game;
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, ""));
@@ -114,7 +114,7 @@ TEST(GameAudit27Shell_Menu, PausedShownThenHiddenWithItsBlink)
 // The roll climbs half a pixel a step through the room's view: the text's
 // first line, 100 pixels under the sprite, is on screen and 10 pixels higher
 // 20 steps later.
-TEST(GameAudit27Shell_Menu, CreditsTextClimbsOnScreen)
+TEST(GameCheck27Shell_Menu, CreditsTextClimbsOnScreen)
 {
     GameHarness game;
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, ""));
@@ -144,7 +144,7 @@ TEST(GameAudit27Shell_Menu, CreditsTextClimbsOnScreen)
 
 // The fader's cover at full black hides the whole picture, corners too, and
 // its clearing lets the title show again.
-TEST(GameAudit27Shell_Menu, FaderAtBlackCoversTheWholePicture)
+TEST(GameCheck27Shell_Menu, FaderAtBlackCoversTheWholePicture)
 {
     GameHarness game;
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, ""));
@@ -170,7 +170,7 @@ TEST(GameAudit27Shell_Menu, FaderAtBlackCoversTheWholePicture)
 
 // F5 looks the width up within the comparison tolerance; a width outside the
 // cycle keeps the size held in the globals, and the window takes it.
-TEST(GameAudit27Shell_Menu, F5MatchesWidthsWithinTheToleranceOnly)
+TEST(GameCheck27Shell_Menu, F5MatchesWidthsWithinTheToleranceOnly)
 {
     struct Case {
         double width, height;
@@ -203,7 +203,7 @@ TEST(GameAudit27Shell_Menu, F5MatchesWidthsWithinTheToleranceOnly)
 
 // A frame that carries the countdown from 1 to below 0 ends the screen
 // showing 0, as every time-out does, not "-1".
-TEST(GameAudit27Shell_Menu, LongLastFrameOfTheCountdownShowsZero)
+TEST(GameCheck27Shell_Menu, LongLastFrameOfTheCountdownShowsZero)
 {
     GameHarness game;
     Menu_StartContinue(game);

@@ -64,7 +64,7 @@ bool Checks_GlobalIsMethod(const char* name)
 
 // F5 and F6 in one frame out of full screen: F5 leaves it and steps the size,
 // F6 then asks for it again; the next F6 brings the window back at the new size.
-TEST(GameAudit28Scripts_Window, F5AndF6TogetherThenF6LeavesAtTheNewSize)
+TEST(GameCheck28Scripts_Window, F5AndF6TogetherThenF6LeavesAtTheNewSize)
 {
     GameHarness game;
     Checks_StartAtTitle(game, true);
@@ -89,7 +89,7 @@ TEST(GameAudit28Scripts_Window, F5AndF6TogetherThenF6LeavesAtTheNewSize)
 
 // Five presses in a row without waiting for the window: the cycle comes back
 // to 1280 by 720 and the window follows the last press.
-TEST(GameAudit28Scripts_Window, FivePressesBackToBackEndAtTheLargestSize)
+TEST(GameCheck28Scripts_Window, FivePressesBackToBackEndAtTheLargestSize)
 {
     GameHarness game;
     Checks_StartAtTitle(game, true);
@@ -125,7 +125,7 @@ TEST(GameAudit28Scripts_Window, FivePressesBackToBackEndAtTheLargestSize)
 
 // Each size of the cycle, read back from the window and its picture: the
 // title's background reaches all four corners of the new window.
-TEST(GameAudit28Scripts_Window, EverySizeFillsTheWindowToItsCorners)
+TEST(GameCheck28Scripts_Window, EverySizeFillsTheWindowToItsCorners)
 {
     struct Size {
         int32_t w, h;
@@ -148,7 +148,7 @@ TEST(GameAudit28Scripts_Window, EverySizeFillsTheWindowToItsCorners)
 
 // The script globals are method values after start-up and again after a
 // restart, which clears the globals and runs the start-up over.
-TEST(GameAudit28Scripts_Globals, ScriptGlobalsBoundAgainAfterARestart)
+TEST(GameCheck28Scripts_Globals, ScriptGlobalsBoundAgainAfterARestart)
 {
     GameHarness game;
     Checks_StartAtTitle(game, false);
@@ -167,7 +167,7 @@ TEST(GameAudit28Scripts_Globals, ScriptGlobalsBoundAgainAfterARestart)
 // object: the ease computes as a direct call does; the playfield test and the
 // bounce read the position of a self that has none and give a plain answer or
 // a run-time error, never a read of memory that is not an instance.
-TEST(GameAudit28Scripts_Globals, CallsByNameRunWithTheGlobalObjectAsSelf)
+TEST(GameCheck28Scripts_Globals, CallsByNameRunWithTheGlobalObjectAsSelf)
 {
     GameHarness game;
     Checks_StartAtTitle(game, false);
@@ -208,7 +208,7 @@ TEST(GameAudit28Scripts_Globals, CallsByNameRunWithTheGlobalObjectAsSelf)
 
 // The bounce against an instance that is gone, or noone, stops at the
 // run-time error of the missing instance's x before it moves self.
-TEST(GameAudit28Scripts_Bounce, GoneOrNooneOtherStopsAtTheRunTimeError)
+TEST(GameCheck28Scripts_Bounce, GoneOrNooneOtherStopsAtTheRunTimeError)
 {
     GameHarness game;
     Checks_StartAtTitle(game, false);
@@ -242,7 +242,7 @@ TEST(GameAudit28Scripts_Bounce, GoneOrNooneOtherStopsAtTheRunTimeError)
 // Effects through a pause: the flash runs on and is gone after its 20th
 // step; explosions and smoke hold their frame and place; a smoke puff far
 // below the view is left while paused and removed at the first running step.
-TEST(GameAudit28Scripts_Effects, PauseHoldsExplosionsAndSmokeAndTheFlashRunsOn)
+TEST(GameCheck28Scripts_Effects, PauseHoldsExplosionsAndSmokeAndTheFlashRunsOn)
 {
     GameHarness game;
     Checks_StartAtTitle(game, false);
@@ -274,7 +274,7 @@ TEST(GameAudit28Scripts_Effects, PauseHoldsExplosionsAndSmokeAndTheFlashRunsOn)
 
 // Two star fields are two systems; destroying one frees its own only, and a
 // stage change takes neither object's system along unseen.
-TEST(GameAudit28Scripts_Effects, StarFieldsOwnTheirSystems)
+TEST(GameCheck28Scripts_Effects, StarFieldsOwnTheirSystems)
 {
     GameHarness game;
     Checks_StartAtTitle(game, false);
@@ -297,7 +297,7 @@ TEST(GameAudit28Scripts_Effects, StarFieldsOwnTheirSystems)
 // Effects made just before the room goes (a stage change, the stage intro of
 // a continue, a restart) go with the room: none reaches the next one, and no
 // particle system is left behind by a star field that was not destroyed.
-TEST(GameAudit28Scripts_Effects, EffectsEndWithTheRoomTheyWereMadeIn)
+TEST(GameCheck28Scripts_Effects, EffectsEndWithTheRoomTheyWereMadeIn)
 {
     const char* effects[] = {"obj_flash_screen", "obj_explosion_big", "obj_explosion_small", "obj_smoke"};
     for (int32_t way = 0; way < 3; ++way) {

@@ -23,7 +23,7 @@ using testval::Num;
 
 using namespace stage_play;
 
-class GameAudit28Shots_Play : public StagePlayTest {
+class GameCheck28Shots_Play : public StagePlayTest {
 protected:
     // The main shots in flight that have passed the top line by more than
     // one step's flight: none, unless the game is paused.
@@ -61,7 +61,7 @@ protected:
 // fires nothing; every shot leaves once it has passed the top of the
 // climbing view; a lost ship's next one is back on the 20-step beat with a
 // single shot.
-TEST_F(GameAudit28Shots_Play, VolleysOnTheBeatThroughARapidFireAPauseAndALostShip)
+TEST_F(GameCheck28Shots_Play, VolleysOnTheBeatThroughARapidFireAPauseAndALostShip)
 {
     StartStage(1, room_level_1);
     ASSERT_TRUE(ShipReady());
@@ -134,7 +134,7 @@ TEST_F(GameAudit28Shots_Play, VolleysOnTheBeatThroughARapidFireAPauseAndALostShi
 // The last ship lost with a continue left: its explosion plays out on the
 // continue screen and is gone, the explosion sound ends the ship, and after
 // "yes" the next ship fires from its first control step.
-TEST_F(GameAudit28Shots_Play, ExplosionPlaysOutOnTheContinueScreen)
+TEST_F(GameCheck28Shots_Play, ExplosionPlaysOutOnTheContinueScreen)
 {
     StartStage(1, room_level_1);
     ASSERT_TRUE(ShipReady());
@@ -181,7 +181,7 @@ TEST_F(GameAudit28Shots_Play, ExplosionPlaysOutOnTheContinueScreen)
 // taken with F2 and a pause on the way: the boss falls to the shots, the
 // score never goes down, no shot lingers above the view, and nothing is
 // reported on the consoles.
-TEST_F(GameAudit28Shots_Play, EachStageBossFallsToHeldFire)
+TEST_F(GameCheck28Shots_Play, EachStageBossFallsToHeldFire)
 {
     static const int32_t rooms[] = {room_level_1, room_level_2, room_level_3,
                                     room_level_4, room_level_5, room_level_6};
@@ -225,7 +225,7 @@ TEST_F(GameAudit28Shots_Play, EachStageBossFallsToHeldFire)
 // What the player sees of the shots in the first stage, drawn: each level-1
 // shot shows its pale yellow core where it is in the climbing view, also
 // while the game is paused and it stands still.
-TEST_F(GameAudit28Shots_Play, ShotsAreSeenWhereTheyFly)
+TEST_F(GameCheck28Shots_Play, ShotsAreSeenWhereTheyFly)
 {
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
     ASSERT_TRUE(UntilRoom(room_title, 10));
@@ -270,9 +270,9 @@ TEST_F(GameAudit28Shots_Play, ShotsAreSeenWhereTheyFly)
 // Several shots over one target in one step: each is used up, and the
 // target's death pays its score and leaves its coin once; a shot that scores
 // on the target (obj_enemy_18 at its limit) adds its 10 each.
-class GameAudit28Shots_Together : public PlayerScene {};
+class GameCheck28Shots_Together : public PlayerScene {};
 
-TEST_F(GameAudit28Shots_Together, ATargetTakenDownByShotsAtOncePaysOnce)
+TEST_F(GameCheck28Shots_Together, ATargetTakenDownByShotsAtOncePaysOnce)
 {
     struct Case {
         int32_t target;
@@ -312,7 +312,7 @@ TEST_F(GameAudit28Shots_Together, ATargetTakenDownByShotsAtOncePaysOnce)
 
 // One shot over two targets in one step is used up by the first it hits:
 // one target takes its damage, the score and the spark come once.
-TEST_F(GameAudit28Shots_Together, AShotOverTwoTargetsHitsOne)
+TEST_F(GameCheck28Shots_Together, AShotOverTwoTargetsHitsOne)
 {
     game.SetGlobal("pause", 1);  // nothing moves; the collisions still run
     for (int32_t object : {obj_enemy_18, obj_cannon_2, obj_boss_7_fly}) {

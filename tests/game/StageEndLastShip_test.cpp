@@ -64,7 +64,7 @@ void LastShip_LoseAsTheBossGoes(GameHarness& game, double credits)
 // continue screen, not under its "GAME OVER". A continue then brings the ship
 // with the new lives. Before, the new stage's start made a ship whatever the
 // lives, which flew and fought under the countdown and the game-over text.
-TEST(GameAudit21Shell_LastShip, NextStageComesWithoutAShip)
+TEST(GameCheck21Shell_LastShip, NextStageComesWithoutAShip)
 {
     for (const double credits : {0.0, 2.0}) {
         GameHarness game;
@@ -95,7 +95,7 @@ TEST(GameAudit21Shell_LastShip, NextStageComesWithoutAShip)
 // A continue taken while the fader darkens over the stage just won: the
 // fader, carried into the stage intro, advances the level once at black and
 // the game goes on in the next stage with the continue's ships.
-TEST(GameAudit21Shell_LastShip, ContinueTakenUnderTheFaderGoesOnToTheNextStage)
+TEST(GameCheck21Shell_LastShip, ContinueTakenUnderTheFaderGoesOnToTheNextStage)
 {
     GameHarness game;
     LastShip_LoseAsTheBossGoes(game, 2);

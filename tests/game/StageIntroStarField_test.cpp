@@ -83,7 +83,7 @@ void Stars_LoseTheShip(GameHarness& game)
 
 // A ship lost in stage 7 (which flies over the star field, as stage 5 does)
 // leads to a black intro, as in stage 5; the stage has its field again after.
-TEST(GameAudit23Shell_IntroStars, LostShipLeavesTheFieldBehind)
+TEST(GameCheck23Shell_IntroStars, LostShipLeavesTheFieldBehind)
 {
     for (const auto& [level, room] : {std::pair{5, room_level_5}, std::pair{7, room_level_7}}) {
         GameHarness game;
@@ -101,7 +101,7 @@ TEST(GameAudit23Shell_IntroStars, LostShipLeavesTheFieldBehind)
 }
 
 // The continue's yes in stage 7 brings the intro up black too.
-TEST(GameAudit23Shell_IntroStars, ContinueLeavesTheFieldBehind)
+TEST(GameCheck23Shell_IntroStars, ContinueLeavesTheFieldBehind)
 {
     GameHarness game;
     Stars_StartAtStage(game, 7, room_level_7, 1);

@@ -67,7 +67,7 @@ void Soak_Wear(GameHarness& game)
 
 }  // namespace
 
-TEST(GameAudit25_BossFlowSoak, TitleToCreditsThroughLostShipsContinuesAndPauses)
+TEST(GameCheck25_BossFlowSoak, TitleToCreditsThroughLostShipsContinuesAndPauses)
 {
     std::mt19937 rng(25);
     GameHarness game;

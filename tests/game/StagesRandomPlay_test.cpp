@@ -48,9 +48,9 @@ void RandomPlay_Tap(GameHarness& game, int32_t frame, int32_t at, int32_t key)
     if (frame == at + 1) game.KeyUp(key);
 }
 
-class GameAudit22_RandomPlay : public testing::TestWithParam<int32_t> {};
+class GameCheck22_RandomPlay : public testing::TestWithParam<int32_t> {};
 
-TEST_P(GameAudit22_RandomPlay, NoScriptErrorThroughTheStage)
+TEST_P(GameCheck22_RandomPlay, NoScriptErrorThroughTheStage)
 {
     const int32_t level = GetParam();
     std::mt19937 rng(static_cast<uint32_t>(level));
@@ -75,6 +75,6 @@ TEST_P(GameAudit22_RandomPlay, NoScriptErrorThroughTheStage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, GameAudit22_RandomPlay, testing::Range(1, 8));
+INSTANTIATE_TEST_SUITE_P(Stages, GameCheck22_RandomPlay, testing::Range(1, 8));
 
 }  // namespace

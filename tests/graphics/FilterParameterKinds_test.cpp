@@ -9,7 +9,7 @@ namespace filterparameter_kinds_test {
 using testval::Num;
 using testval::Str;
 
-class Audit22SceneFilterParameterKinds : public layeredge::WeightsFilterTest {
+class Check22SceneFilterParameterKinds : public layeredge::WeightsFilterTest {
 protected:
     void TearDown() override
     {
@@ -18,7 +18,7 @@ protected:
     }
 };
 
-TEST_F(Audit22SceneFilterParameterKinds, AParameterThatIsNoNumberLeavesItsUniform)
+TEST_F(Check22SceneFilterParameterKinds, AParameterThatIsNoNumberLeavesItsUniform)
 {
     RValue weights;
     RefArray* a = RValue_InitArray(&weights);

@@ -25,7 +25,7 @@ using builtincalls::Real;
 using testval::Num;
 using testval::Str;
 
-class Audit24GifFilesTest : public SurfaceBuiltinTest {
+class Check24GifFilesTest : public SurfaceBuiltinTest {
 protected:
     void SetUp() override
     {
@@ -67,7 +67,7 @@ protected:
 
 int FixedIndex(int r, int g, int b) { return (r * 8 / 256) * 32 + (g * 8 / 256) * 4 + (b * 4 / 256); }
 
-TEST_F(Audit24GifFilesTest, FramesFromSurfacesDecodeFromTheSavedFile)
+TEST_F(Check24GifFilesTest, FramesFromSurfacesDecodeFromTheSavedFile)
 {
     const int32_t red = Filled(6, 4, 0x0000FF), blue = Filled(3, 3, 0xFF0000);
     const int32_t gif = int32_t(Real("gif_open", {Num(5), Num(4), Num(0x00FF00)}));
@@ -109,7 +109,7 @@ TEST_F(Audit24GifFilesTest, FramesFromSurfacesDecodeFromTheSavedFile)
 
 // A quantised frame handed over in a buffer, saved by the game with
 // buffer_save: what the surface does not cover is black, the rest its colour.
-TEST_F(Audit24GifFilesTest, AQuantisedFrameInAHandedOverBufferSavedByTheGame)
+TEST_F(Check24GifFilesTest, AQuantisedFrameInAHandedOverBufferSavedByTheGame)
 {
     if (Function_FindBuiltin("buffer_save") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
     const int32_t blue = Filled(30, 20, 0xFF0000);
@@ -145,7 +145,7 @@ TEST_F(Audit24GifFilesTest, AQuantisedFrameInAHandedOverBufferSavedByTheGame)
     std::fclose(f);
 }
 
-TEST_F(Audit24GifFilesTest, HandlesAfterTheSaveAndUnwritableNames)
+TEST_F(Check24GifFilesTest, HandlesAfterTheSaveAndUnwritableNames)
 {
     const int32_t s = Filled(4, 4, 0xFFFFFF);
     const int32_t gif = int32_t(Real("gif_open", {Num(4), Num(4)}));
@@ -171,7 +171,7 @@ TEST_F(Audit24GifFilesTest, HandlesAfterTheSaveAndUnwritableNames)
 // An output buffer that cannot take the encoder's bytes (standing in for one
 // that would pass the 2 GiB a buffer holds, or find no memory to grow) is a
 // failed save with a line, never a cut-off file reported as written.
-TEST_F(Audit24GifFilesTest, AnOutputThatCannotGrowIsAFailedSaveNotACutFile)
+TEST_F(Check24GifFilesTest, AnOutputThatCannotGrowIsAFailedSaveNotACutFile)
 {
     constexpr int32_t kSide = 200;  // noise: far more than the first 16 KiB of output
     std::vector<uint32_t> noise(size_t(kSide) * kSide);

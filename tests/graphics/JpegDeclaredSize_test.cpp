@@ -56,7 +56,7 @@ std::vector<uint8_t> JpegClaiming(bool progressive, uint16_t side)
 
 }  // namespace
 
-TEST(Audit24Tex_JpegDeclaredSize, OversizeFramesAreRefusedFromTheirHeader)
+TEST(Check24Tex_JpegDeclaredSize, OversizeFramesAreRefusedFromTheirHeader)
 {
     ConsoleCapture capture;
     for (const bool progressive : {false, true}) {

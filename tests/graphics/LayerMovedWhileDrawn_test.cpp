@@ -12,41 +12,41 @@ namespace {
 
 // Where the mover's Draw event puts its layer (a depth), and how many Draw
 // events the pass may run before it counts as one that never ends.
-float s_audit20MoveTo = 0;
-bool s_audit20KeepMoving = false;
-constexpr size_t kAudit20RunawayEvents = 64;
+float s_check20MoveTo = 0;
+bool s_check20KeepMoving = false;
+constexpr size_t kCheck20RunawayEvents = 64;
 
-void Audit20Moved_Log(CInstance* self, CInstance* other)
+void Check20Moved_Log(CInstance* self, CInstance* other)
 {
-    if (objtest::Log().size() < kAudit20RunawayEvents) objtest::LogEvent(self, other);
+    if (objtest::Log().size() < kCheck20RunawayEvents) objtest::LogEvent(self, other);
 }
 
 // Moves its own layer; kept moving, behind every other layer each time.
-void Audit20Moved_Move(CInstance* self, CInstance* other)
+void Check20Moved_Move(CInstance* self, CInstance* other)
 {
-    Audit20Moved_Log(self, other);
-    if (objtest::Log().size() >= kAudit20RunawayEvents) return;
-    double to = s_audit20MoveTo;
-    if (s_audit20KeepMoving) to = g_RunRoom->m_layers.last->m_depth + 10;
+    Check20Moved_Log(self, other);
+    if (objtest::Log().size() >= kCheck20RunawayEvents) return;
+    double to = s_check20MoveTo;
+    if (s_check20KeepMoving) to = g_RunRoom->m_layers.last->m_depth + 10;
     RValue r = CallBuiltin("layer_depth", {Num(self->m_layerId), Num(to)});
     RValue_Release(&r);
 }
 
-std::vector<std::string> Audit20Moved_Objects()
+std::vector<std::string> Check20Moved_Objects()
 {
     std::vector<std::string> out;
     for (const std::string& line : objtest::Log()) out.push_back(line.substr(0, line.find(':')));
     return out;
 }
 
-struct Audit20Rooms_LayerMovedWhileDrawn : LayerDrawTest {
+struct Check20Rooms_LayerMovedWhileDrawn : LayerDrawTest {
     void SetUp() override
     {
         LayerDrawTest::SetUp();
         using objtest::EventDef;
-        StartGame({objtest::ObjectDef{"far", -1, {EventDef{8, 0, Audit20Moved_Log}}},
-                   objtest::ObjectDef{"mover", -1, {EventDef{8, 0, Audit20Moved_Move}}},
-                   objtest::ObjectDef{"near", -1, {EventDef{8, 0, Audit20Moved_Log}}}});
+        StartGame({objtest::ObjectDef{"far", -1, {EventDef{8, 0, Check20Moved_Log}}},
+                   objtest::ObjectDef{"mover", -1, {EventDef{8, 0, Check20Moved_Move}}},
+                   objtest::ObjectDef{"near", -1, {EventDef{8, 0, Check20Moved_Log}}}});
     }
     // Layers far (100), mid (50) and near (0), each holding one instance of
     // the object given; the names of the objects whose Draw events ran.
@@ -57,13 +57,13 @@ struct Audit20Rooms_LayerMovedWhileDrawn : LayerDrawTest {
             Command_Create(object, 0, 0, 0, nullptr, nullptr, Layer_Create(room, depth, nullptr)->m_id);
         objtest::Log().clear();
         DrawTheRoom(View(0, 0));
-        return Audit20Moved_Objects();
+        return Check20Moved_Objects();
     }
 };
 
 }  // namespace
 
-TEST_F(Audit20Rooms_LayerMovedWhileDrawn, EveryLayerIsDrawnOnce)
+TEST_F(Check20Rooms_LayerMovedWhileDrawn, EveryLayerIsDrawnOnce)
 {
     const struct {
         float to;
@@ -76,8 +76,8 @@ TEST_F(Audit20Rooms_LayerMovedWhileDrawn, EveryLayerIsDrawnOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
-        s_audit20MoveTo = c.to;
-        s_audit20KeepMoving = false;
+        s_check20MoveTo = c.to;
+        s_check20KeepMoving = false;
         EXPECT_EQ(Pass(0, 1, 2), c.drawn);
         Room_ReleaseLayerElements(room);
         Room_FreeLayers(room);
@@ -87,11 +87,11 @@ TEST_F(Audit20Rooms_LayerMovedWhileDrawn, EveryLayerIsDrawnOnce)
     }
 }
 
-TEST_F(Audit20Rooms_LayerMovedWhileDrawn, LayersThatKeepMovingBehindTheRestLetThePassEnd)
+TEST_F(Check20Rooms_LayerMovedWhileDrawn, LayersThatKeepMovingBehindTheRestLetThePassEnd)
 {
-    s_audit20KeepMoving = true;
+    s_check20KeepMoving = true;
     const std::vector<std::string> drawn = Pass(1, 1, 2);
-    EXPECT_LT(drawn.size(), kAudit20RunawayEvents) << "the pass went on drawing the same layers";
+    EXPECT_LT(drawn.size(), kCheck20RunawayEvents) << "the pass went on drawing the same layers";
     EXPECT_EQ(drawn, (std::vector<std::string>{"mover", "mover", "near"}));
     Room_ReleaseLayerElements(room);
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-class Audit28Mat_Lights : public LitVertexTest {
+class Check28Mat_Lights : public LitVertexTest {
 protected:
     void SetUp() override
     {
@@ -53,7 +53,7 @@ protected:
 // end (its render-state defaults) also set. The script table kept a copy of
 // its own: draw_get_lighting went on reporting 1 (and user shaders were told
 // lighting was on) while the square was drawn unlit.
-TEST_F(Audit28Mat_Lights, TheReportedSwitchFollowsPoppedAndResetStates)
+TEST_F(Check28Mat_Lights, TheReportedSwitchFollowsPoppedAndResetStates)
 {
     Call("draw_light_define_direction", {0, 0, 0, 1, double(0x0000FF)});
     Call("draw_light_enable", {0, 1});
@@ -82,7 +82,7 @@ TEST_F(Audit28Mat_Lights, TheReportedSwitchFollowsPoppedAndResetStates)
 // An infinite component divided by the infinite length gave NaN: the light
 // lit nothing and read back NaN. It now points along its infinite
 // components, as the largest finite ones do.
-TEST_F(Audit28Mat_Lights, InfiniteComponentsPointAlongTheirAxes)
+TEST_F(Check28Mat_Lights, InfiniteComponentsPointAlongTheirAxes)
 {
     struct Case {
         std::vector<double> infinite, finite;

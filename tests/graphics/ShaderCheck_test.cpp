@@ -207,7 +207,7 @@ TEST_F(ShaderCheckTest, SamplerIndexBindsTheStageTheShaderReads)
 
 // shader_reset as scripts write it, without arguments, and as some call it,
 // with one: the default shader draws again, with nothing reported.
-TEST_F(ShaderCheckTest, Audit20ResetWithoutArgumentsSelectsTheDefaultShader)
+TEST_F(ShaderCheckTest, Check20ResetWithoutArgumentsSelectsTheDefaultShader)
 {
     Select(0, 0, 1);
     ASSERT_EQ(Real("shader_current"), 0);

@@ -43,7 +43,7 @@ void main() {
 }
 )";
 
-class Audit24Cam_FilterPass : public FilterPassTest {
+class Check24Cam_FilterPass : public FilterPassTest {
 protected:
     void SetUp() override
     {
@@ -68,7 +68,7 @@ protected:
     bool m_version2 = false;
 };
 
-TEST_F(Audit24Cam_FilterPass, TheLayerSeesTheViewsCameraActiveWhileItsPassIsOpen)
+TEST_F(Check24Cam_FilterPass, TheLayerSeesTheViewsCameraActiveWhileItsPassIsOpen)
 {
     ASSERT_TRUE(LoadFilterShader("_filter_pass_shader", kFxPassThroughPixel)) << capture.error.m_text;
     EffectInstance* fx = EffectsManager_CreateEffectInstance("_filter_pass");

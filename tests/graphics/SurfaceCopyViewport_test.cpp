@@ -18,10 +18,10 @@ namespace {
 using builtincalls::Real;
 using testval::Num;
 
-constexpr int32_t kAudit23CopySide = 24;
-constexpr uint32_t kAudit23Grey = 0x808080, kAudit23Red = 0x0000FF, kAudit23Green = 0x00FF00, kAudit23Blue = 0xFF0000;
+constexpr int32_t kCheck23CopySide = 24;
+constexpr uint32_t kCheck23Grey = 0x808080, kCheck23Red = 0x0000FF, kCheck23Green = 0x00FF00, kCheck23Blue = 0xFF0000;
 
-class Audit23SurfCopyViewportTest : public SurfaceBuiltinTest {
+class Check23SurfCopyViewportTest : public SurfaceBuiltinTest {
 protected:
     void Call(const char* name, std::vector<RValue> args = {})
     {
@@ -43,39 +43,39 @@ protected:
     }
 };
 
-TEST_F(Audit23SurfCopyViewportTest, Audit23Surf_ACopyIntoTheTargetUnderAPortLandsWhereItIsAskedFor)
+TEST_F(Check23SurfCopyViewportTest, Check23Surf_ACopyIntoTheTargetUnderAPortLandsWhereItIsAskedFor)
 {
     const struct {
         const char* what;
         double format;  // of the source; the destination is surface_rgba8unorm
         uint32_t colour;
     } cases[] = {
-        {"one format: a GPU copy", 6, kAudit23Green},
-        {"another format: drawn", 15, kAudit23Red},
+        {"one format: a GPU copy", 6, kCheck23Green},
+        {"another format: drawn", 15, kCheck23Red},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const double source = Filled(c.format, c.colour);
-        const double target = Real("surface_create", {Num(kAudit23CopySide), Num(kAudit23CopySide)});
+        const double target = Real("surface_create", {Num(kCheck23CopySide), Num(kCheck23CopySide)});
         ASSERT_EQ(Real("surface_set_target", {Num(target)}), 1);
-        Call("draw_clear_alpha", {Num(kAudit23Grey), Num(1)});
+        Call("draw_clear_alpha", {Num(kCheck23Grey), Num(1)});
         // A view's port in the right half, lower half of the target.
         GR_SetViewport(12, 12, 12, 12);
         Call("surface_copy", {Num(target), Num(2), Num(1), Num(source)});
         // Drawing after the copy is still mapped into the port: its whole
         // view area (the target's size) shrinks into the 12 x 12 port.
-        Call("draw_set_colour", {Num(kAudit23Blue)});
-        Call("draw_rectangle", {Num(0), Num(0), Num(kAudit23CopySide), Num(kAudit23CopySide), Num(0)});
+        Call("draw_set_colour", {Num(kCheck23Blue)});
+        Call("draw_rectangle", {Num(0), Num(0), Num(kCheck23CopySide), Num(kCheck23CopySide), Num(0)});
         Call("draw_set_colour", {Num(0xFFFFFF)});
         EXPECT_EQ(Real("surface_reset_target"), 1);
 
         for (const auto& [x, y] : {std::pair{2, 1}, std::pair{9, 8}, std::pair{5, 4}})
             EXPECT_EQ(Pixel(target, x, y), c.colour) << x << ", " << y;
         for (const auto& [x, y] : {std::pair{1, 1}, std::pair{10, 4}, std::pair{5, 9}})
-            EXPECT_EQ(Pixel(target, x, y), kAudit23Grey) << x << ", " << y;
+            EXPECT_EQ(Pixel(target, x, y), kCheck23Grey) << x << ", " << y;
         for (const auto& [x, y] : {std::pair{12, 12}, std::pair{23, 23}, std::pair{17, 18}})
-            EXPECT_EQ(Pixel(target, x, y), kAudit23Blue) << x << ", " << y;
-        EXPECT_EQ(Pixel(target, 11, 11), kAudit23Grey);
+            EXPECT_EQ(Pixel(target, x, y), kCheck23Blue) << x << ", " << y;
+        EXPECT_EQ(Pixel(target, 11, 11), kCheck23Grey);
         Call("surface_free", {Num(source)});
         Call("surface_free", {Num(target)});
     }

@@ -22,7 +22,7 @@ using testval::Num;
 
 constexpr const char* kUnbalanced = "Unbalanced surface stack";
 
-double Audit21SurfSlot_Real(const char* name, std::vector<RValue> args = {})
+double Check21SurfSlot_Real(const char* name, std::vector<RValue> args = {})
 {
     RValue r = CallBuiltin(name, std::move(args));
     const double v = KindOf(&r) == VALUE_NUMBER ? r.val : -999;
@@ -32,17 +32,17 @@ double Audit21SurfSlot_Real(const char* name, std::vector<RValue> args = {})
 
 // Game code's MRT set-up in the order that leaves slot 1 behind: slot 1 first
 // (no frame), then slot 0 (a frame saving slot 1 as it is), then the reset.
-void Audit21SurfSlot_BindBothThenReset(double slot0, double slot1)
+void Check21SurfSlot_BindBothThenReset(double slot0, double slot1)
 {
-    EXPECT_EQ(Audit21SurfSlot_Real("surface_set_target_ext", {Num(1), Num(slot1)}), 1);
-    EXPECT_EQ(Audit21SurfSlot_Real("surface_set_target_ext", {Num(0), Num(slot0)}), 1);
-    Audit21SurfSlot_Real("draw_clear", {Num(0xFF)});
-    EXPECT_EQ(Audit21SurfSlot_Real("surface_reset_target"), 1);
+    EXPECT_EQ(Check21SurfSlot_Real("surface_set_target_ext", {Num(1), Num(slot1)}), 1);
+    EXPECT_EQ(Check21SurfSlot_Real("surface_set_target_ext", {Num(0), Num(slot0)}), 1);
+    Check21SurfSlot_Real("draw_clear", {Num(0xFF)});
+    EXPECT_EQ(Check21SurfSlot_Real("surface_reset_target"), 1);
 }
 
 // ---- a lost device -------------------------------------------------------------------------------
 
-class Audit21SurfSlotDeviceTest : public DisplayTest {
+class Check21SurfSlotDeviceTest : public DisplayTest {
 protected:
     void SetUp() override
     {
@@ -61,12 +61,12 @@ protected:
     }
 };
 
-TEST_F(Audit21SurfSlotDeviceTest, Audit21Surf_ASlotLeftBoundGoesQuietlyWithALostDevice)
+TEST_F(Check21SurfSlotDeviceTest, Check21Surf_ASlotLeftBoundGoesQuietlyWithALostDevice)
 {
-    const double a = Audit21SurfSlot_Real("surface_create", {Num(16), Num(16)});
-    const double b = Audit21SurfSlot_Real("surface_create", {Num(16), Num(16)});
-    Audit21SurfSlot_BindBothThenReset(a, b);
-    ASSERT_EQ(Audit21SurfSlot_Real("surface_get_target_ext", {Num(1)}), b);
+    const double a = Check21SurfSlot_Real("surface_create", {Num(16), Num(16)});
+    const double b = Check21SurfSlot_Real("surface_create", {Num(16), Num(16)});
+    Check21SurfSlot_BindBothThenReset(a, b);
+    ASSERT_EQ(Check21SurfSlot_Real("surface_get_target_ext", {Num(1)}), b);
     ASSERT_EQ(Surface_StackDepth(), 0);
     capture.error.Clear();
     capture.release.Clear();
@@ -79,25 +79,25 @@ TEST_F(Audit21SurfSlotDeviceTest, Audit21Surf_ASlotLeftBoundGoesQuietlyWithALost
     EXPECT_EQ(capture.error.m_text.find(kUnbalanced), std::string::npos) << capture.error.m_text;
     EXPECT_EQ(capture.release.m_text.find(kUnbalanced), std::string::npos) << capture.release.m_text;
     EXPECT_FALSE(g_ErrorAbortRequested);
-    EXPECT_EQ(Audit21SurfSlot_Real("surface_exists", {Num(b)}), 0);
-    EXPECT_EQ(Audit21SurfSlot_Real("surface_get_target_ext", {Num(1)}), -1);
+    EXPECT_EQ(Check21SurfSlot_Real("surface_exists", {Num(b)}), 0);
+    EXPECT_EQ(Check21SurfSlot_Real("surface_get_target_ext", {Num(1)}), -1);
 
     // The game makes its surfaces again and goes on drawing into them.
-    const double fresh = Audit21SurfSlot_Real("surface_create", {Num(16), Num(16)});
-    EXPECT_EQ(Audit21SurfSlot_Real("surface_set_target", {Num(fresh)}), 1);
-    Audit21SurfSlot_Real("draw_clear_alpha", {Num(0x00C800), Num(1)});
-    EXPECT_EQ(Audit21SurfSlot_Real("surface_reset_target"), 1);
-    EXPECT_EQ(Audit21SurfSlot_Real("surface_getpixel_ext", {Num(fresh), Num(3), Num(3)}), double(PackRGBA(0, 200, 0)));
+    const double fresh = Check21SurfSlot_Real("surface_create", {Num(16), Num(16)});
+    EXPECT_EQ(Check21SurfSlot_Real("surface_set_target", {Num(fresh)}), 1);
+    Check21SurfSlot_Real("draw_clear_alpha", {Num(0x00C800), Num(1)});
+    EXPECT_EQ(Check21SurfSlot_Real("surface_reset_target"), 1);
+    EXPECT_EQ(Check21SurfSlot_Real("surface_getpixel_ext", {Num(fresh), Num(3), Num(3)}), double(PackRGBA(0, 200, 0)));
     EXPECT_EQ(Surface_StackDepth(), 0);
 }
 
 // ---- the game's end ------------------------------------------------------------------------------
 
-TEST_F(Audit21SurfSlotDeviceTest, Audit21Surf_ASlotLeftBoundEndsWithTheGameWithoutAnError)
+TEST_F(Check21SurfSlotDeviceTest, Check21Surf_ASlotLeftBoundEndsWithTheGameWithoutAnError)
 {
-    const double a = Audit21SurfSlot_Real("surface_create", {Num(16), Num(16)});
-    const double b = Audit21SurfSlot_Real("surface_create", {Num(16), Num(16)});
-    Audit21SurfSlot_BindBothThenReset(a, b);
+    const double a = Check21SurfSlot_Real("surface_create", {Num(16), Num(16)});
+    const double b = Check21SurfSlot_Real("surface_create", {Num(16), Num(16)});
+    Check21SurfSlot_BindBothThenReset(a, b);
     ASSERT_EQ(Surface_GetTargetSlot(1), int32_t(b));
     capture.error.Clear();
     capture.release.Clear();

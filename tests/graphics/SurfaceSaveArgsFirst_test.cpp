@@ -17,29 +17,29 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-double s_audit21SaveFreed = -1;
+double s_check21SaveFreed = -1;
 
-// valueOf: frees the surface named by s_audit21SaveFreed, then gives 0.
-void Audit21SurfSave_FreeingValueOf(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+// valueOf: frees the surface named by s_check21SaveFreed, then gives 0.
+void Check21SurfSave_FreeingValueOf(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    RValue r = CallBuiltin("surface_free", {Num(s_audit21SaveFreed)});
+    RValue r = CallBuiltin("surface_free", {Num(s_check21SaveFreed)});
     RValue_Release(&r);
     RValue_SetReal(&result, 0);
 }
 
-class Audit21SurfSaveArgsTest : public SurfaceBuiltinTest {};
+class Check21SurfSaveArgsTest : public SurfaceBuiltinTest {};
 
-TEST_F(Audit21SurfSaveArgsTest, Audit21Surf_ASurfaceFreedByItsRectangleIsReportedAsGone)
+TEST_F(Check21SurfSaveArgsTest, Check21Surf_ASurfaceFreedByItsRectangleIsReportedAsGone)
 {
     const double s = builtincalls::Real("surface_create", {Num(8), Num(8)});
     ASSERT_GE(s, 0);
-    s_audit21SaveFreed = s;
+    s_check21SaveFreed = s;
     RValue left;
     RValue_InitUndefined(&left);
-    TestStruct_PutNative(RValue_SetNewStruct(&left), "valueOf", Audit21SurfSave_FreeingValueOf);
+    TestStruct_PutNative(RValue_SetNewStruct(&left), "valueOf", Check21SurfSave_FreeingValueOf);
     capture.error.Clear();
     capture.release.Clear();
-    RValue r = CallBuiltin("surface_save_part", {Num(s), Str("audit21_freed.png"), left, Num(0), Num(4), Num(4)});
+    RValue r = CallBuiltin("surface_save_part", {Num(s), Str("check21_freed.png"), left, Num(0), Num(4), Num(4)});
     RValue_Release(&r);
     EXPECT_EQ(builtincalls::Real("surface_exists", {Num(s)}), 0);
     const std::string said = capture.error.m_text + capture.release.m_text;

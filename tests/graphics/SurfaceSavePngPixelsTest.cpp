@@ -21,15 +21,15 @@ using builtincalls::Real;
 using testval::Num;
 using testval::Str;
 
-struct Audit24GifPng {
+struct Check24GifPng {
     bool ok = false;
     uint32_t width = 0, height = 0;
     std::vector<uint32_t> pixels;  // red in the low byte
 };
 
-Audit24GifPng Audit24GifReadPng(const std::string& path)
+Check24GifPng Check24GifReadPng(const std::string& path)
 {
-    Audit24GifPng d;
+    Check24GifPng d;
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -42,7 +42,7 @@ Audit24GifPng Audit24GifReadPng(const std::string& path)
     return d;
 }
 
-class Audit24GifSurfacePngTest : public SurfaceBuiltinTest {
+class Check24GifSurfacePngTest : public SurfaceBuiltinTest {
 protected:
     void SetUp() override
     {
@@ -76,7 +76,7 @@ protected:
     std::string m_dir;
 };
 
-TEST_F(Audit24GifSurfacePngTest, SavedSurfacesDecodeToTheirPixels)
+TEST_F(Check24GifSurfacePngTest, SavedSurfacesDecodeToTheirPixels)
 {
     const int32_t s = Filled(7, 5, 0x3080F0, 0.5);
     const uint32_t stored = uint32_t(Real("surface_getpixel_ext", {Num(s), Num(2), Num(2)}));
@@ -84,15 +84,15 @@ TEST_F(Audit24GifSurfacePngTest, SavedSurfacesDecodeToTheirPixels)
     // A larger image first: the save must replace it whole.
     const int32_t big = Filled(40, 30, 0x00FF00, 1);
     Call("surface_save", {Num(big), Str("shots/deep/a.png")});
-    ASSERT_TRUE(Audit24GifReadPng(Path("shots/deep/a.png")).ok);
+    ASSERT_TRUE(Check24GifReadPng(Path("shots/deep/a.png")).ok);
     Call("surface_save", {Num(s), Str("shots/deep/a.png")});
-    const Audit24GifPng whole = Audit24GifReadPng(Path("shots/deep/a.png"));
+    const Check24GifPng whole = Check24GifReadPng(Path("shots/deep/a.png"));
     ASSERT_TRUE(whole.ok);
     EXPECT_EQ(whole.width, 7u);
     EXPECT_EQ(whole.height, 5u);
     for (uint32_t p : whole.pixels) EXPECT_EQ(p, stored);  // alpha as stored
     Call("surface_save_part", {Num(s), Str("one.png"), Num(6), Num(4), Num(1), Num(1)});
-    const Audit24GifPng one = Audit24GifReadPng(Path("one.png"));
+    const Check24GifPng one = Check24GifReadPng(Path("one.png"));
     ASSERT_TRUE(one.ok);
     EXPECT_EQ(one.width, 1u);
     EXPECT_EQ(one.height, 1u);

@@ -11,7 +11,7 @@ namespace {
 
 using testval::Num;
 
-TEST(Audit20Shapes_SwfAALevel, LevelIsKeptWithinZeroToOne)
+TEST(Check20Shapes_SwfAALevel, LevelIsKeptWithinZeroToOne)
 {
     if (Function_FindBuiltin("draw_set_swf_aa_level") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();

@@ -38,7 +38,7 @@ PackGame MissingPageGame()
     return g;
 }
 
-class Audit24Tex_GroupMissingPage : public TextureGroupGameTest {
+class Check24Tex_GroupMissingPage : public TextureGroupGameTest {
 protected:
     void SetUp() override
     {
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(Audit24Tex_GroupMissingPage, FlushAndUnloadLeaveTheTextureThatGotItsNumber)
+TEST_F(Check24Tex_GroupMissingPage, FlushAndUnloadLeaveTheTextureThatGotItsNumber)
 {
     EXPECT_NE(capture.error.m_text.find("Texture group ext lists texture page 40, which the game data does not have"),
               std::string::npos)

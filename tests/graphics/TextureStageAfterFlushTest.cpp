@@ -30,7 +30,7 @@ using testval::Str;
 
 constexpr int kStageW = 96, kStageH = 40;
 
-class Audit25Tex_StageAfterFlush : public RenderTest {
+class Check25Tex_StageAfterFlush : public RenderTest {
 protected:
     void SetUp() override
     {
@@ -84,7 +84,7 @@ int Lit(const std::vector<uint32_t>& pixels, int fromRow)
     return n;
 }
 
-TEST_F(Audit25Tex_StageAfterFlush, TextDrawnRightAfterATextureFlushShowsEveryGlyph)
+TEST_F(Check25Tex_StageAfterFlush, TextDrawnRightAfterATextureFlushShowsEveryGlyph)
 {
     const std::vector<uint32_t> want = TwoLines([] {});
     const std::vector<uint32_t> got = TwoLines([] { CallBuiltin("draw_texture_flush", {}); });
@@ -97,7 +97,7 @@ TEST_F(Audit25Tex_StageAfterFlush, TextDrawnRightAfterATextureFlushShowsEveryGly
 
 // A texture rebuilt from new pixels while it is on stage 0 (as a page the load
 // manager decoded, or pixels uploaded anew): the next draw with it shows them.
-TEST_F(Audit25Tex_StageAfterFlush, ATextureRebuiltWhileBoundDrawsItsNewPixels)
+TEST_F(Check25Tex_StageAfterFlush, ATextureRebuiltWhileBoundDrawsItsNewPixels)
 {
     GRTexture* t = MakeTexture(4, 4, RGBA(255, 0, 0));
     DrawTexturedRect(t, 0, 0, 8, 8, 0xFFFFFFFF);
@@ -122,7 +122,7 @@ TEST_F(Audit25Tex_StageAfterFlush, ATextureRebuiltWhileBoundDrawsItsNewPixels)
 // With mip levels on for every texture, text drawn at half size samples the
 // glyph page's lower levels: a glyph cached after the page reached the GPU
 // shows there as it does on a page that had it from the start.
-TEST_F(Audit25Tex_StageAfterFlush, AGlyphCachedLaterShowsInTheLowerMipLevels)
+TEST_F(Check25Tex_StageAfterFlush, AGlyphCachedLaterShowsInTheLowerMipLevels)
 {
     if (Function_FindBuiltin("gpu_set_tex_mip_enable") < 0) Function_AddArea(BUILTIN_AREA_3D);
     g_RenderStateManager.InitDefaults();

@@ -26,7 +26,7 @@ constexpr float kDrawAt = 8;
 constexpr uint32_t kClear = RGBA(0, 0, 0);
 constexpr uint32_t kSpriteColour = RGBA(230, 40, 90);
 
-class Audit28Tile3D_TiledDrawCamera : public LayerDrawTest {
+class Check28Tile3D_TiledDrawCamera : public LayerDrawTest {
 protected:
     void SetUp() override
     {
@@ -100,7 +100,7 @@ protected:
 };
 
 // The camera applied on the target decides, with version-2 data only.
-TEST_F(Audit28Tile3D_TiledDrawCamera, PerspectiveCameraDrawsOnceWithVersion2Data)
+TEST_F(Check28Tile3D_TiledDrawCamera, PerspectiveCameraDrawsOnceWithVersion2Data)
 {
     const struct {
         const char* what;
@@ -131,7 +131,7 @@ TEST_F(Audit28Tile3D_TiledDrawCamera, PerspectiveCameraDrawsOnceWithVersion2Data
 // A perspective camera active while a second target is set: the new target
 // gets the default camera's 2D view and tiles; its reset applies the active
 // camera again, and the draw is once more a single one.
-TEST_F(Audit28Tile3D_TiledDrawCamera, TargetChangeAndResetFollowTheCameraKind)
+TEST_F(Check28Tile3D_TiledDrawCamera, TargetChangeAndResetFollowTheCameraKind)
 {
     const int32_t outer = NewSurface(), inner = NewSurface();
     const int32_t camera = MakeCamera(true);

@@ -133,7 +133,7 @@ const TiledCase kTiledCases[] = {
 
 // draw_sprite_tiled_ext covers the whole view, with and without an origin
 // (the origin moves the lattice by origin x scale, as in a single draw).
-TEST_F(TiledDrawCoverageTest, Audit23Tile_SpriteTilesCoverTheView)
+TEST_F(TiledDrawCoverageTest, Check23Tile_SpriteTilesCoverTheView)
 {
     struct Origin {
         int32_t x, y;
@@ -157,7 +157,7 @@ TEST_F(TiledDrawCoverageTest, Audit23Tile_SpriteTilesCoverTheView)
 
 // draw_surface_tiled_ext covers the room, a 24 x 24 one seen whole and a
 // large one seen through views away from its origin.
-TEST_F(TiledDrawCoverageTest, Audit23Tile_SurfaceTilesCoverTheRoom)
+TEST_F(TiledDrawCoverageTest, Check23Tile_SurfaceTilesCoverTheRoom)
 {
     const int32_t surface = TileSurface();
     struct Room {
@@ -191,7 +191,7 @@ TEST_F(TiledDrawCoverageTest, Audit23Tile_SurfaceTilesCoverTheRoom)
 
 // A tiled background element with negative scales covers the view at the
 // layer's offset.
-TEST_F(TiledDrawCoverageTest, Audit23Tile_MirroredBackgroundCoversTheView)
+TEST_F(TiledDrawCoverageTest, Check23Tile_MirroredBackgroundCoversTheView)
 {
     const int32_t sprite = TileSprite(2, 1);  // a background ignores the origin
     CLayer* layer = Layer_Create(room, 0, "Back");

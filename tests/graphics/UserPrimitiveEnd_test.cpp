@@ -14,7 +14,7 @@ namespace {
 
 using testval::Num;
 
-class Audit20Shapes_UserPrimitiveEnd : public RenderTest {
+class Check20Shapes_UserPrimitiveEnd : public RenderTest {
 protected:
     void SetUp() override
     {
@@ -44,7 +44,7 @@ protected:
 
 // A second end, or vertices given after an end with no new begin, draw
 // nothing: the primitive ended with its first end.
-TEST_F(Audit20Shapes_UserPrimitiveEnd, AnEndedPrimitiveIsNotDrawnAgain)
+TEST_F(Check20Shapes_UserPrimitiveEnd, AnEndedPrimitiveIsNotDrawnAgain)
 {
     const struct {
         const char* what;

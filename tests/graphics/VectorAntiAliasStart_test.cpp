@@ -25,7 +25,7 @@ namespace {
 
 using testval::Num;
 
-class Audit24Draw_VectorAntiAlias : public RenderTest {
+class Check24Draw_VectorAntiAlias : public RenderTest {
 protected:
     void SetUp() override
     {
@@ -51,7 +51,7 @@ protected:
 // Runs in a fresh process (the level is read before any test can change
 // it): the start level reads 1, and the pixel column just past the square's
 // right edge is partly lit with anti-aliasing on, dark with it off.
-void Audit24Draw_VectorAntiAlias::CheckStartLevel()
+void Check24Draw_VectorAntiAlias::CheckStartLevel()
 {
     int failures = 0;
     const double level = builtincalls::Real("draw_get_swf_aa_level");
@@ -92,7 +92,7 @@ void Audit24Draw_VectorAntiAlias::CheckStartLevel()
     std::_Exit(failures == 0 ? 0 : 1);
 }
 
-TEST_F(Audit24Draw_VectorAntiAlias, SwitchedOnAtTheStartLevelSoftensTheEdges)
+TEST_F(Check24Draw_VectorAntiAlias, SwitchedOnAtTheStartLevelSoftensTheEdges)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CheckStartLevel(), ::testing::ExitedWithCode(0), "");

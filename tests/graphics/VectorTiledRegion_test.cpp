@@ -22,7 +22,7 @@ namespace {
 
 using testval::Num;
 
-class Audit24Draw_VectorTiled : public RenderTest {
+class Check24Draw_VectorTiled : public RenderTest {
 protected:
     void SetUp() override
     {
@@ -62,7 +62,7 @@ protected:
     RValue ref;
 };
 
-TEST_F(Audit24Draw_VectorTiled, ANegativeRoomSizeDrawsNoCopiesAlongThatAxis)
+TEST_F(Check24Draw_VectorTiled, ANegativeRoomSizeDrawsNoCopiesAlongThatAxis)
 {
     // At a quarter of its size the sprite (bounds 32 wide, the square 8) is
     // a 2 x 2 square every 8 pixels: a sixteenth of the room.

@@ -10,7 +10,7 @@
 
 namespace {
 
-class Audit24Vbuf_ReadBack : public VertexBufferTest {
+class Check24Vbuf_ReadBack : public VertexBufferTest {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(Audit24Vbuf_ReadBack, AFormatDeletedAfterTheEndIsReported)
+TEST_F(Check24Vbuf_ReadBack, AFormatDeletedAfterTheEndIsReported)
 {
     const int32_t format = Format();
     const double vb = Call("vertex_create_buffer", {});
@@ -58,7 +58,7 @@ TEST_F(Audit24Vbuf_ReadBack, AFormatDeletedAfterTheEndIsReported)
     Buffer_Free(int32_t(dest));
 }
 
-TEST_F(Audit24Vbuf_ReadBack, VerticesCountedPastTheWrittenBytesAreReported)
+TEST_F(Check24Vbuf_ReadBack, VerticesCountedPastTheWrittenBytesAreReported)
 {
     const int32_t format = Format();  // 20 bytes and three elements a vertex
     const double vb = Call("vertex_create_buffer_ext", {256});

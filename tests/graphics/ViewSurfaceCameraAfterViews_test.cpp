@@ -67,7 +67,7 @@ void DrawGUI(CInstance*, CInstance*)
     DrawBlockAfterSurface(20, 340);
 }
 
-class Audit24Cam_ViewSurface : public GLTest {
+class Check24Cam_ViewSurface : public GLTest {
 protected:
     drawtest::GameHost host;
     ConsoleCapture capture;
@@ -115,7 +115,7 @@ private:
     RoomWindow m_window;
 };
 
-TEST_F(Audit24Cam_ViewSurface, EventsAfterTheViewsDrawInWindowUnitsAfterASurfaceOfTheirOwn)
+TEST_F(Check24Cam_ViewSurface, EventsAfterTheViewsDrawInWindowUnitsAfterASurfaceOfTheirOwn)
 {
     g_Render.surfaces.app.enabled = false;  // the room is drawn straight into the window
     const int32_t viewSurface = Surface_Create(64, 64, -1, 6);

@@ -16,7 +16,7 @@ constexpr int32_t kView = 1;
 
 // View 1 covers the window's left 400 pixels and shows the room from x 1000;
 // without views the room maps one to one, 5 pixels down.
-struct Audit24Pad_GesturePositions : GestureGame {
+struct Check24Pad_GesturePositions : GestureGame {
     void SetUp() override
     {
         GestureGame::SetUp();
@@ -47,7 +47,7 @@ struct Audit24Pad_GesturePositions : GestureGame {
     ViewCameraHooks cameras;
 };
 
-TEST_F(Audit24Pad_GesturePositions, ADragWhoseViewGoesReadsThroughTheRoom)
+TEST_F(Check24Pad_GesturePositions, ADragWhoseViewGoesReadsThroughTheRoom)
 {
     for (int32_t i = 0; i < 12; ++i) Frame({{0, 100, 100}});
     Frame({{0, 120, 100}});
@@ -70,7 +70,7 @@ TEST_F(Audit24Pad_GesturePositions, ADragWhoseViewGoesReadsThroughTheRoom)
 }
 
 // The two-finger maps take the same rule for both fingers and the midpoint.
-TEST_F(Audit24Pad_GesturePositions, APinchWhoseViewGoesReadsThroughTheRoom)
+TEST_F(Check24Pad_GesturePositions, APinchWhoseViewGoesReadsThroughTheRoom)
 {
     Frame({{1, 100, 100}, {2, 300, 100}});
     for (int32_t x : {290, 280, 270}) Frame({{1, 100, 100}, {2, x, 100}});

@@ -163,12 +163,12 @@ std::string StepModel_Diff(const StepModel& m)
     return d;
 }
 
-struct Audit28Rec_StepModel : InputWindow {};
+struct Check28Rec_StepModel : InputWindow {};
 
 // Keys down, repeated and up, typed text (long runs past the cap, Backspace,
 // Enter, multi-byte codes), buttons 1-5, the wheel, io_clear and focus
 // changes in any order, several between two steps.
-TEST_F(Audit28Rec_StepModel, WriterSequencesFollowTheStateRules)
+TEST_F(Check28Rec_StepModel, WriterSequencesFollowTheStateRules)
 {
     std::mt19937 rng(1234);
     int diffs = 0;
@@ -214,7 +214,7 @@ TEST_F(Audit28Rec_StepModel, WriterSequencesFollowTheStateRules)
 
 using testval::Num;
 
-struct Audit28Rec_Keys : InputBuiltinsWindow {
+struct Check28Rec_Keys : InputBuiltinsWindow {
     static double Check(const char* name, int32_t key)
     {
         RValue r = CallBuiltin(name, {Num(key)});
@@ -240,7 +240,7 @@ struct Audit28Rec_Keys : InputBuiltinsWindow {
 // A map that goes round (A to B, B to C, C to A) sends each key one step, not
 // along the chain; a key goes up as the code it went down as, even after
 // the map is undone, and a key mapped past 255 is not seen at all.
-TEST_F(Audit28Rec_Keys, ACyclicMapSendsEachKeyOneStep)
+TEST_F(Check28Rec_Keys, ACyclicMapSendsEachKeyOneStep)
 {
     Run("keyboard_set_map", {Num('A'), Num('B')});
     Run("keyboard_set_map", {Num('B'), Num('C')});
@@ -275,7 +275,7 @@ TEST_F(Audit28Rec_Keys, ACyclicMapSendsEachKeyOneStep)
 // Keys and a button held when the focus goes are no longer held, and give no
 // release; a key's repeat after the focus is back holds it again without a
 // press, and its real up releases it once.
-TEST_F(Audit28Rec_Keys, KeysHeldWhenTheFocusGoesComeBackWithoutAPress)
+TEST_F(Check28Rec_Keys, KeysHeldWhenTheFocusGoesComeBackWithoutAPress)
 {
     Push(Key(true, SDL_SCANCODE_A));
     Push(Key(true, SDL_SCANCODE_LSHIFT));

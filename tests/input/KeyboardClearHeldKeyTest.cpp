@@ -13,7 +13,7 @@ namespace {
 
 using testval::Num;
 
-struct Audit25Inp_ClearHeld : InputBuiltinsWindow {
+struct Check25Inp_ClearHeld : InputBuiltinsWindow {
     static double Check(const char* name, int32_t key)
     {
         RValue r = CallBuiltin(name, {Num(key)});
@@ -29,7 +29,7 @@ struct Audit25Inp_ClearHeld : InputBuiltinsWindow {
     }
 };
 
-TEST_F(Audit25Inp_ClearHeld, AClearedKeyHeldDownIsNotPressedAgain)
+TEST_F(Check25Inp_ClearHeld, AClearedKeyHeldDownIsNotPressedAgain)
 {
     constexpr int32_t kLeftShift = 0xA0, kRightShift = 0xA1;
     const struct {
@@ -62,7 +62,7 @@ TEST_F(Audit25Inp_ClearHeld, AClearedKeyHeldDownIsNotPressedAgain)
 
 // The generic Shift cleared while a side key stays down: the side key is not
 // pressed again either.
-TEST_F(Audit25Inp_ClearHeld, ClearingShiftDoesNotPressTheSideKeyAgain)
+TEST_F(Check25Inp_ClearHeld, ClearingShiftDoesNotPressTheSideKeyAgain)
 {
     constexpr int32_t kShift = 0x10, kLeftShift = 0xA0;
     Push(Key(true, SDL_SCANCODE_LSHIFT));

@@ -14,7 +14,7 @@ namespace {
 
 using testval::Num;
 
-struct Audit28Rec_MouseLock : InputWindow {
+struct Check28Rec_MouseLock : InputWindow {
     void SetUp() override
     {
         InputWindow::SetUp();
@@ -41,7 +41,7 @@ struct Audit28Rec_MouseLock : InputWindow {
 
 // After the skipped steps a mouse held still reports no movement, and a move
 // is reported once, measured from the centre the pointer was put back to.
-TEST_F(Audit28Rec_MouseLock, AStillMouseReportsNoDeltaAfterTheSkippedSteps)
+TEST_F(Check28Rec_MouseLock, AStillMouseReportsNoDeltaAfterTheSkippedSteps)
 {
     Push(Focus(true));
     Push(Motion(200, 100));
@@ -65,7 +65,7 @@ TEST_F(Audit28Rec_MouseLock, AStillMouseReportsNoDeltaAfterTheSkippedSteps)
 
 // The pointer is put back to the centre only while the game has the focus:
 // in the background it is left where the player moves it in other windows.
-TEST_F(Audit28Rec_MouseLock, ThePointerIsLeftAloneWithoutTheFocus)
+TEST_F(Check28Rec_MouseLock, ThePointerIsLeftAloneWithoutTheFocus)
 {
     static int32_t s_moves = 0;
     s_moves = 0;

@@ -26,7 +26,7 @@ int Vibration_Rumble(void* user, Uint16 low, Uint16 high)
     return 0;
 }
 
-struct Audit20Pads_Vibration : padtest::PadFixture {
+struct Check20Pads_Vibration : padtest::PadFixture {
     void SetUp() override
     {
         prefix = "ostrel-padvibration-";
@@ -38,7 +38,7 @@ struct Audit20Pads_Vibration : padtest::PadFixture {
 // Controllers that end an effect on their own after a few seconds are sent
 // the strengths again while the script keeps the vibration on; an effect sent
 // once with no duration would stop on them though the game still vibrates.
-TEST_F(Audit20Pads_Vibration, HeldVibrationIsSentAgainWhileItLasts)
+TEST_F(Check20Pads_Vibration, HeldVibrationIsSentAgainWhileItLasts)
 {
     VibrationMotors motors;
     SDL_VirtualJoystickDesc desc = padtest::ControllerDesc();

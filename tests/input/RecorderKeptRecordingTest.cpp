@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 using testval::Num;
 using testval::Str;
 
-struct Audit24Pad_KeptRecording : RecorderFolderTest {
-    Audit24Pad_KeptRecording() : RecorderFolderTest("ostrel_keptrecording_") {}
+struct Check24Pad_KeptRecording : RecorderFolderTest {
+    Check24Pad_KeptRecording() : RecorderFolderTest("ostrel_keptrecording_") {}
     void TearDown() override
     {
         EndRecorderFolder();
@@ -45,7 +45,7 @@ struct Audit24Pad_KeptRecording : RecorderFolderTest {
     }
 };
 
-TEST_F(Audit24Pad_KeptRecording, ASavedKeptRecordingCountsItsOwnFrames)
+TEST_F(Check24Pad_KeptRecording, ASavedKeptRecordingCountsItsOwnFrames)
 {
     Record({true});
     Call("vtk_save_input_playback", {Str("short.bin")});

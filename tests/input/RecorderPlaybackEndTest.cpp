@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kTag = 20817;
 
-struct Audit25Inp_PlaybackEnd : GameTest {
+struct Check25Inp_PlaybackEnd : GameTest {
     fs::path root = fs::temp_directory_path() / ("ostrel_playbackend_" + std::to_string(getpid()));
 
     void SetUp() override
@@ -92,7 +92,7 @@ struct Audit25Inp_PlaybackEnd : GameTest {
     }
 };
 
-TEST_F(Audit25Inp_PlaybackEnd, AnyKeyFlagsOfThePlayedFramesEndWithThePlayback)
+TEST_F(Check25Inp_PlaybackEnd, AnyKeyFlagsOfThePlayedFramesEndWithThePlayback)
 {
     Create(0);
     const int32_t held[3] = {1, 0, 1};
@@ -109,7 +109,7 @@ TEST_F(Audit25Inp_PlaybackEnd, AnyKeyFlagsOfThePlayedFramesEndWithThePlayback)
 
 // The play buffer freed by the script under a running playback: the frames
 // stop, and so do the any-key events of the last one played.
-TEST_F(Audit25Inp_PlaybackEnd, AnyKeyFlagsEndWhenThePlayBufferIsGone)
+TEST_F(Check25Inp_PlaybackEnd, AnyKeyFlagsEndWhenThePlayBufferIsGone)
 {
     Create(0);
     const int32_t held[3] = {0, 1, 1};

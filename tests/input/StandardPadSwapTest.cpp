@@ -21,9 +21,9 @@ using testval::Num;
 using testval::Str;
 
 
-struct Audit26Pads_StandardSwap : padtest::PadFixture {};
+struct Check26Pads_StandardSwap : padtest::PadFixture {};
 
-TEST_F(Audit26Pads_StandardSwap, AWaitingControllerTakingAFreedSlotIsLostThenDiscovered)
+TEST_F(Check26Pads_StandardSwap, AWaitingControllerTakingAFreedSlotIsLostThenDiscovered)
 {
     Start();
     std::vector<std::unique_ptr<padtest::VirtualPad>> pads;

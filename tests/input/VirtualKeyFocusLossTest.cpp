@@ -7,9 +7,9 @@ namespace {
 
 using testval::Num;
 
-struct Audit23Input_FocusLoss : InputBuiltinsWindow {};
+struct Check23Input_FocusLoss : InputBuiltinsWindow {};
 
-TEST_F(Audit23Input_FocusLoss, AMouseHeldVirtualKeyGoesUpAndHoveringDoesNotPressIt)
+TEST_F(Check23Input_FocusLoss, AMouseHeldVirtualKeyGoesUpAndHoveringDoesNotPressIt)
 {
     ASSERT_EQ(CallBuiltin("virtual_key_add", {Num(0), Num(0), Num(100), Num(100), Num('Z')}).val, 1);
     Push(Motion(10, 10));
@@ -46,7 +46,7 @@ TEST_F(Audit23Input_FocusLoss, AMouseHeldVirtualKeyGoesUpAndHoveringDoesNotPress
 }
 
 // A finger's slot is not the mouse's: the focus going leaves a touch on a key alone.
-TEST_F(Audit23Input_FocusLoss, ATouchOnAKeyStaysDown)
+TEST_F(Check23Input_FocusLoss, ATouchOnAKeyStaysDown)
 {
     ASSERT_EQ(CallBuiltin("virtual_key_add", {Num(0), Num(0), Num(100), Num(100), Num('X')}).val, 1);
     Push(Finger(SDL_FINGERDOWN, 3, 0.1f, 0.1f));

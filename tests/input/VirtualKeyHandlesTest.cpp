@@ -14,7 +14,7 @@ namespace {
 
 using testval::Num;
 
-struct Audit22Input_VirtualKeys : DisplayTest {
+struct Check22Input_VirtualKeys : DisplayTest {
     ConsoleCapture consoles;
     void SetUp() override
     {
@@ -51,7 +51,7 @@ struct Audit22Input_VirtualKeys : DisplayTest {
     }
 };
 
-TEST_F(Audit22Input_VirtualKeys, ADeletedKeyShownAgainStaysGone)
+TEST_F(Check22Input_VirtualKeys, ADeletedKeyShownAgainStaysGone)
 {
     const double first = Call("virtual_key_add", {Num(10), Num(10), Num(20), Num(20), Num('A')});
     const double second = Call("virtual_key_add", {Num(60), Num(10), Num(20), Num(20), Num('B')});

@@ -29,8 +29,8 @@ using testval::Num;
 
 constexpr uint32_t kScaledKeyWhite = 0xFFFFFF;
 
-struct Audit21Keys_ScaledSurface : RunnerRoomGameTest {
-    Audit21Keys_ScaledSurface() { projectName = "KeysScaled"; }
+struct Check21Keys_ScaledSurface : RunnerRoomGameTest {
+    Check21Keys_ScaledSurface() { projectName = "KeysScaled"; }
 
     void AdjustGame(PackGame& g) override
     {
@@ -80,7 +80,7 @@ struct Audit21Keys_ScaledSurface : RunnerRoomGameTest {
 // GUI (10, 10) 40 x 20 is window (20, 20) 80 x 40 through the surface, and
 // (40, 40) 160 x 80 with the GUI maximised at scale 4: touched there, and
 // drawn there rather than over the window pixels of the GUI coordinates.
-TEST_F(Audit21Keys_ScaledSurface, AKeyIsDrawnWhereItIsTouched)
+TEST_F(Check21Keys_ScaledSurface, AKeyIsDrawnWhereItIsTouched)
 {
     ASSERT_EQ(Real("display_get_gui_width", {}), kRoomW / 2);
     const double handle = Real("virtual_key_add", {Num(10), Num(10), Num(40), Num(20), Num('A')});

@@ -19,7 +19,7 @@ bool g_Armed = false;
 
 enum Hit { HIT_EMPTY, HIT_GROW, HIT_ONE, HIT_NESTED_EMPTY, HIT_KINDS };
 
-void Audit26Ds_RunHit()
+void Check26Ds_RunHit()
 {
     if (!g_Armed || g_Holder == nullptr || KindOf(g_Holder) != VALUE_ARRAY) return;
     g_Armed = false;
@@ -41,16 +41,16 @@ void Audit26Ds_RunHit()
     }
 }
 
-void Audit26Ds_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void Check26Ds_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Audit26Ds_RunHit();
+    Check26Ds_RunHit();
     RValue_SetReal(&r, 1);
 }
 
 // A callback that runs the same game code and answers true.
-void Audit26Ds_Callback(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void Check26Ds_Callback(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Audit26Ds_RunHit();
+    Check26Ds_RunHit();
     RValue_SetReal(&r, 1);
 }
 
@@ -102,7 +102,7 @@ const Row kRows[] = {
     {"array_create", "nv"},
 };
 
-struct Audit26Ds_ArrayGameCode : LibraryTest {
+struct Check26Ds_ArrayGameCode : LibraryTest {
     void TearDown() override
     {
         g_Holder = nullptr;
@@ -112,7 +112,7 @@ struct Audit26Ds_ArrayGameCode : LibraryTest {
     RValue* Hitter()
     {
         RValue* v = Own();
-        TestStruct_PutNative(RValue_SetNewStruct(v), "valueOf", Audit26Ds_ValueOf);
+        TestStruct_PutNative(RValue_SetNewStruct(v), "valueOf", Check26Ds_ValueOf);
         return v;
     }
     // The arguments of a row: `atValue` at `at`, the held array first and
@@ -124,7 +124,7 @@ struct Audit26Ds_ArrayGameCode : LibraryTest {
             if (i == at) args.push_back(atValue);
             else if (shape[i] == 'a' || shape[i] == 'A') args.push_back(i == 0 ? held : Nums({3, 9, 4}));
             else if (shape[i] == 'n') args.push_back(N(i == 1 ? 1 : 3));
-            else if (shape[i] == 'f') args.push_back(Fn(Audit26Ds_Callback));
+            else if (shape[i] == 'f') args.push_back(Fn(Check26Ds_Callback));
             else if (shape[i] == 'b') args.push_back(held);
             else args.push_back(N(3));
         }
@@ -150,7 +150,7 @@ struct Audit26Ds_ArrayGameCode : LibraryTest {
 
 using namespace array_gamecode;
 
-TEST_F(Audit26Ds_ArrayGameCode, GameCodeInAnArgumentLeavesTheArraySound)
+TEST_F(Check26Ds_ArrayGameCode, GameCodeInAnArgumentLeavesTheArraySound)
 {
     int ran = 0;
     for (const Row& row : kRows) {
@@ -177,7 +177,7 @@ TEST_F(Audit26Ds_ArrayGameCode, GameCodeInAnArgumentLeavesTheArraySound)
     EXPECT_GT(ran, 200);  // the game code did run in most calls
 }
 
-TEST_F(Audit26Ds_ArrayGameCode, OddNumbersAtEveryNumberArgument)
+TEST_F(Check26Ds_ArrayGameCode, OddNumbersAtEveryNumberArgument)
 {
     const double odd[] = {std::nan(""), INFINITY, -INFINITY, 1e300, -1e300, 2147483648.0, -2147483649.0, -0.5, 0.99999};
     for (const Row& row : kRows) {

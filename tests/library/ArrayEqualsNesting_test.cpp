@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Audit20Stdlib_ArrayEquals : LibraryTest {
+struct Check20Stdlib_ArrayEquals : LibraryTest {
     // [[[ ... [leaf] ... ]]] with depth arrays around a one-element leaf.
     RValue* Nested(int32_t depth, double leaf)
     {
@@ -43,7 +43,7 @@ struct Audit20Stdlib_ArrayEquals : LibraryTest {
     bool Equals(RValue* a, RValue* b) { return Call("array_equals", {a, b}).val != 0.0; }
 };
 
-TEST_F(Audit20Stdlib_ArrayEquals, EqualNestingAtAnyDepthIsEqual)
+TEST_F(Check20Stdlib_ArrayEquals, EqualNestingAtAnyDepthIsEqual)
 {
     for (int32_t depth : {1, 256, 257, 1000, 20000}) {
         SCOPED_TRACE(depth);
@@ -53,7 +53,7 @@ TEST_F(Audit20Stdlib_ArrayEquals, EqualNestingAtAnyDepthIsEqual)
     }
 }
 
-TEST_F(Audit20Stdlib_ArrayEquals, ArraysHoldingThemselvesEndTheComparison)
+TEST_F(Check20Stdlib_ArrayEquals, ArraysHoldingThemselvesEndTheComparison)
 {
     EXPECT_TRUE(Equals(HoldingItself(1), HoldingItself(1)));
     EXPECT_FALSE(Equals(HoldingItself(1), HoldingItself(2)));

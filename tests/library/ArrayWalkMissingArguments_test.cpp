@@ -7,9 +7,9 @@
 
 namespace {
 
-using Audit20Stdlib_WalkArguments = LibraryTest;
+using Check20Stdlib_WalkArguments = LibraryTest;
 
-TEST_F(Audit20Stdlib_WalkArguments, AWalkWithoutItsArrayOrFunctionIsReported)
+TEST_F(Check20Stdlib_WalkArguments, AWalkWithoutItsArrayOrFunctionIsReported)
 {
     struct Case {
         const char* name;

@@ -29,7 +29,7 @@ void RecordSpanStatus(CRoom*, int32_t, int32_t sub)
     if (sub == ASYNC_SAVE_LOAD) g_spanStatuses.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
 }
 
-struct Audit25Buf_AsyncSpans : testing::Test, AsyncFolders {
+struct Check25Buf_AsyncSpans : testing::Test, AsyncFolders {
     void SetUp() override
     {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
@@ -56,7 +56,7 @@ struct Audit25Buf_AsyncSpans : testing::Test, AsyncFolders {
     }
 };
 
-TEST_F(Audit25Buf_AsyncSpans, LoadsLandInsideTheNamedSpanOfEveryBufferKind)
+TEST_F(Check25Buf_AsyncSpans, LoadsLandInsideTheNamedSpanOfEveryBufferKind)
 {
     std::filesystem::create_directories(root / "save/default");
     std::ofstream(root / "save/default/five.bin", std::ios::binary) << "ABCDE";
@@ -89,7 +89,7 @@ TEST_F(Audit25Buf_AsyncSpans, LoadsLandInsideTheNamedSpanOfEveryBufferKind)
     }
 }
 
-TEST_F(Audit25Buf_AsyncSpans, SavesWriteTheUsedBytesTheArgumentsName)
+TEST_F(Check25Buf_AsyncSpans, SavesWriteTheUsedBytesTheArgumentsName)
 {
     const auto b = static_cast<int32_t>(Call("buffer_create", {V(8), V(static_cast<int>(buffer_wrap)), V(1)}).Num());
     for (char ch = 'a'; ch <= 'h'; ++ch) Call("buffer_write", {V(b), V(static_cast<int>(buffer_u8)), V(ch)});
@@ -116,7 +116,7 @@ TEST_F(Audit25Buf_AsyncSpans, SavesWriteTheUsedBytesTheArgumentsName)
 // the same name, or saves and at once loads it back: the later request sees
 // the earlier one's file, with the file work on several job workers, on the
 // main thread, or done as the game ends before the next step.
-TEST_F(Audit25Buf_AsyncSpans, RequestsOfOneFrameReachTheFileInTheOrderAsked)
+TEST_F(Check25Buf_AsyncSpans, RequestsOfOneFrameReachTheFileInTheOrderAsked)
 {
     constexpr int32_t kLarge = 8 << 20;
     const auto large =

@@ -9,9 +9,9 @@ using namespace ds_test;
 
 namespace {
 
-using Audit21Buf_DigestEmptySpan = BuffersTest;
+using Check21Buf_DigestEmptySpan = BuffersTest;
 
-TEST_F(Audit21Buf_DigestEmptySpan, ASpanOfNoBytesGivesTheDigestOfNoBytes)
+TEST_F(Check21Buf_DigestEmptySpan, ASpanOfNoBytesGivesTheDigestOfNoBytes)
 {
     const int32_t fixed = static_cast<int32_t>(Call("buffer_create", {V(8), V(int(buffer_fixed)), V(1)}).Num());
     const int32_t wrap = static_cast<int32_t>(Call("buffer_create", {V(8), V(int(buffer_wrap)), V(1)}).Num());

@@ -32,7 +32,7 @@ void HeldGrowthRecord(CRoom*, int32_t, int32_t sub)
     if (sub == ASYNC_SAVE_LOAD) g_heldGrowthStatuses.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
 }
 
-struct Audit21Buf_HeldGrowth : testing::Test, AsyncFolders {
+struct Check21Buf_HeldGrowth : testing::Test, AsyncFolders {
     void SetUp() override
     {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
@@ -75,7 +75,7 @@ struct Audit21Buf_HeldGrowth : testing::Test, AsyncFolders {
     }
 };
 
-TEST_F(Audit21Buf_HeldGrowth, BuiltInsThatWouldGrowAHeldBufferRefuse)
+TEST_F(Check21Buf_HeldGrowth, BuiltInsThatWouldGrowAHeldBufferRefuse)
 {
     const int32_t source = static_cast<int32_t>(Call("buffer_create", {V(16), V(int(buffer_fixed)), V(1)}).Num());
     Call("buffer_fill", {V(source), V(0), V(buffer_u8), V(7), V(16)});
@@ -127,7 +127,7 @@ TEST_F(Audit21Buf_HeldGrowth, BuiltInsThatWouldGrowAHeldBufferRefuse)
     }
 }
 
-TEST_F(Audit21Buf_HeldGrowth, WhatFitsInAHeldBufferIsStillWritten)
+TEST_F(Check21Buf_HeldGrowth, WhatFitsInAHeldBufferIsStillWritten)
 {
     const int32_t b = Held();
     EXPECT_EQ(ReportOf([&] {
@@ -142,7 +142,7 @@ TEST_F(Audit21Buf_HeldGrowth, WhatFitsInAHeldBufferIsStillWritten)
 }
 
 // The zip builder holds its sources the same way while a worker reads them.
-TEST_F(Audit21Buf_HeldGrowth, AWorkerHoldKeepsTheBlockUnderIt)
+TEST_F(Check21Buf_HeldGrowth, AWorkerHoldKeepsTheBlockUnderIt)
 {
     const int32_t b = static_cast<int32_t>(Call("buffer_create", {V(2), V(int(buffer_grow)), V(1)}).Num());
     IBuffer* buffer = Buffer_Get(b);
@@ -159,7 +159,7 @@ TEST_F(Audit21Buf_HeldGrowth, AWorkerHoldKeepsTheBlockUnderIt)
 }
 
 // A load waiting to land is not a holder: the built-ins that grow still work.
-TEST_F(Audit21Buf_HeldGrowth, GrowingBuiltInsWorkAndTheLoadLandsAfter)
+TEST_F(Check21Buf_HeldGrowth, GrowingBuiltInsWorkAndTheLoadLandsAfter)
 {
     const int32_t source = static_cast<int32_t>(Call("buffer_create", {V(6), V(int(buffer_fixed)), V(1)}).Num());
     Call("buffer_fill", {V(source), V(0), V(buffer_u8), V(0x37), V(6)});
@@ -219,7 +219,7 @@ TEST_F(Audit21Buf_HeldGrowth, GrowingBuiltInsWorkAndTheLoadLandsAfter)
 
 // A holder that reads the block in place (raised as a buffer sound raises
 // it) keeps refusing, and the pending load is not counted among the holders.
-TEST_F(Audit21Buf_HeldGrowth, AnInPlaceHolderStillRefusesAndIsTheOnlyOneCounted)
+TEST_F(Check21Buf_HeldGrowth, AnInPlaceHolderStillRefusesAndIsTheOnlyOneCounted)
 {
     const int32_t b = Loading();
     IBuffer* buffer = Buffer_Get(b);
@@ -257,7 +257,7 @@ TEST_F(Audit21Buf_HeldGrowth, AnInPlaceHolderStillRefusesAndIsTheOnlyOneCounted)
 
 // Resizing is free now while a load waits: a buffer shrunk meanwhile takes
 // only what fits when the load lands (a grow buffer grows back to take it).
-TEST_F(Audit21Buf_HeldGrowth, ABufferShrunkWhileALoadWaitsTakesWhatFits)
+TEST_F(Check21Buf_HeldGrowth, ABufferShrunkWhileALoadWaitsTakesWhatFits)
 {
     struct Row {
         int32_t type, shrunk, size;

@@ -14,9 +14,9 @@ using namespace ds_test;
 
 namespace {
 
-void Audit23DsLoadRecord(CRoom*, int32_t, int32_t) {}
+void Check23DsLoadRecord(CRoom*, int32_t, int32_t) {}
 
-struct Audit23Ds_LoadIntoMissingFile : testing::Test, AsyncFolders {
+struct Check23Ds_LoadIntoMissingFile : testing::Test, AsyncFolders {
     TErrStreamConsole console;
     tagIConsole* saved = nullptr;
     void SetUp() override
@@ -25,7 +25,7 @@ struct Audit23Ds_LoadIntoMissingFile : testing::Test, AsyncFolders {
         g_ErrorSuppress = false;
         g_ErrorFlag = false;
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        BeginFolders(Audit23DsLoadRecord);
+        BeginFolders(Check23DsLoadRecord);
         FILE* f = fopen((root / "save/two.bin").c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
@@ -45,7 +45,7 @@ struct Audit23Ds_LoadIntoMissingFile : testing::Test, AsyncFolders {
 }  // namespace
 
 // The game was told nothing: the buffer kept its bytes and no line said why.
-TEST_F(Audit23Ds_LoadIntoMissingFile, TheErrorConsoleNamesTheFile)
+TEST_F(Check23Ds_LoadIntoMissingFile, TheErrorConsoleNamesTheFile)
 {
     const struct {
         const char* name;

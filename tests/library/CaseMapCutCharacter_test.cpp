@@ -9,7 +9,7 @@ namespace {
 
 struct CaseMapCut : LibraryTest {};
 
-TEST_F(CaseMapCut, Audit25Math_CutShortLastCharacterKeepsItsBytes)
+TEST_F(CaseMapCut, Check25Math_CutShortLastCharacterKeepsItsBytes)
 {
     struct Case {
         const char* name;

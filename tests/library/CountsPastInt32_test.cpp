@@ -9,17 +9,17 @@
 
 #include "MathBuiltinFixture.h"
 
-namespace audit24str_countspastint32 {
+namespace check24str_countspastint32 {
 
 int Calls = 0;
 
-void Audit24Str_CountCall(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void Check24Str_CountCall(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
     ++Calls;
     RValue_SetReal(&r, 1);
 }
 
-struct Audit24Str_CountsPastInt32 : LibraryTest {
+struct Check24Str_CountsPastInt32 : LibraryTest {
     void SetUp() override
     {
         LibraryTest::SetUp();
@@ -30,12 +30,12 @@ struct Audit24Str_CountsPastInt32 : LibraryTest {
 const double kPastInt32[] = {2147483648.0, 3e9, 4294967301.0, 1e300, INFINITY};
 const double kBelowInt32[] = {-2147483649.0, -3e9, -4294967295.0, -1e300, -INFINITY};
 
-TEST_F(Audit24Str_CountsPastInt32, ArrayCreationRefusesASizePastAnInt32)
+TEST_F(Check24Str_CountsPastInt32, ArrayCreationRefusesASizePastAnInt32)
 {
     for (const char* name : {"array_create", "array_create_ext"}) {
         for (double size : kPastInt32) {
             SCOPED_TRACE(std::string(name) + " " + std::to_string(size));
-            RValue* arg = std::string(name) == "array_create" ? N(7) : Fn(Audit24Str_CountCall);
+            RValue* arg = std::string(name) == "array_create" ? N(7) : Fn(Check24Str_CountCall);
             const std::string report = ReportOf([&] { Call(name, {N(size), arg}); });
             EXPECT_EQ(report.rfind("Array size ", 0), 0u) << report;
             EXPECT_NE(report.find("is too large (at most 134217728 elements)"), std::string::npos) << report;
@@ -47,7 +47,7 @@ TEST_F(Audit24Str_CountsPastInt32, ArrayCreationRefusesASizePastAnInt32)
             RValue* made = nullptr;
             EXPECT_EQ(ReportOf([&] {
                           made = &Call(
-                              name, {N(size), std::string(name) == "array_create" ? N(7) : Fn(Audit24Str_CountCall)});
+                              name, {N(size), std::string(name) == "array_create" ? N(7) : Fn(Check24Str_CountCall)});
                       }),
                       "");
             ASSERT_NE(made, nullptr);
@@ -57,10 +57,10 @@ TEST_F(Audit24Str_CountsPastInt32, ArrayCreationRefusesASizePastAnInt32)
     EXPECT_EQ(Calls, 0);
     // Sizes inside the range are read as they are.
     EXPECT_EQ(Show(Call("array_create", {N(3.9), N(7)})), "[ 7,7,7 ]");
-    EXPECT_EQ(Show(Call("array_create_ext", {N(2), Fn(Audit24Str_CountCall)})), "[ 1,1 ]");
+    EXPECT_EQ(Show(Call("array_create_ext", {N(2), Fn(Check24Str_CountCall)})), "[ 1,1 ]");
 }
 
-TEST_F(Audit24Str_CountsPastInt32, AnIndexOrLengthBelowAnInt32CountsAsTheNegativeItIs)
+TEST_F(Check24Str_CountsPastInt32, AnIndexOrLengthBelowAnInt32CountsAsTheNegativeItIs)
 {
     for (double below : kBelowInt32) {
         SCOPED_TRACE(below);
@@ -78,7 +78,7 @@ TEST_F(Audit24Str_CountsPastInt32, AnIndexOrLengthBelowAnInt32CountsAsTheNegativ
     }
 }
 
-TEST_F(Audit24Str_CountsPastInt32, StringRepeatPastAnInt32IsTooLongNotEmpty)
+TEST_F(Check24Str_CountsPastInt32, StringRepeatPastAnInt32IsTooLongNotEmpty)
 {
     for (double count : kPastInt32) {
         SCOPED_TRACE(count);
@@ -95,4 +95,4 @@ TEST_F(Audit24Str_CountsPastInt32, StringRepeatPastAnInt32IsTooLongNotEmpty)
     EXPECT_EQ(Text("string_repeat", {S("0"), N(3.7)}), "000");
 }
 
-}  // namespace audit24str_countspastint32
+}  // namespace check24str_countspastint32

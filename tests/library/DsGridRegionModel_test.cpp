@@ -16,7 +16,7 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit24Ds_GridModel : QuietDsTest {
+struct Check24Ds_GridModel : QuietDsTest {
     uint32_t seed = 2024;
     int Rand(int lo, int hi)
     {
@@ -26,7 +26,7 @@ struct Audit24Ds_GridModel : QuietDsTest {
 };
 
 // A grid of small whole numbers, both in the engine and as a vector.
-V Audit24Ds_GridModel_Fill(Audit24Ds_GridModel& t, int w, int h, std::vector<double>* cells)
+V Check24Ds_GridModel_Fill(Check24Ds_GridModel& t, int w, int h, std::vector<double>* cells)
 {
     V g = Call("ds_grid_create", {V(w), V(h)});
     cells->assign(static_cast<size_t>(w * h), 0.0);
@@ -39,13 +39,13 @@ V Audit24Ds_GridModel_Fill(Audit24Ds_GridModel& t, int w, int h, std::vector<dou
     return g;
 }
 
-double Audit24Ds_GridModel_Apply(int op, double cell, double value)
+double Check24Ds_GridModel_Apply(int op, double cell, double value)
 {
     return op == 0 ? value : op == 1 ? cell + value : cell * value;
 }
 
 // The first cell where the grid differs from the model, or "".
-std::string Audit24Ds_GridModel_Diff(const V& g, int w, int h, const std::vector<double>& want)
+std::string Check24Ds_GridModel_Diff(const V& g, int w, int h, const std::vector<double>& want)
 {
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) {
@@ -59,7 +59,7 @@ std::string Audit24Ds_GridModel_Diff(const V& g, int w, int h, const std::vector
 
 }  // namespace
 
-TEST_F(Audit24Ds_GridModel, GridRegionsMatchACopyOfTheSourceRectangle)
+TEST_F(Check24Ds_GridModel, GridRegionsMatchACopyOfTheSourceRectangle)
 {
     const char* ops[] = {"ds_grid_set_grid_region", "ds_grid_add_grid_region", "ds_grid_multiply_grid_region"};
     for (int trial = 0; trial < 1500; ++trial) {
@@ -67,8 +67,8 @@ TEST_F(Audit24Ds_GridModel, GridRegionsMatchACopyOfTheSourceRectangle)
         const bool same = Rand(0, 2) == 0;
         const int sw = same ? w : Rand(1, 6), sh = same ? h : Rand(1, 6);
         std::vector<double> dst, src;
-        V d = Audit24Ds_GridModel_Fill(*this, w, h, &dst);
-        V s = same ? d : Audit24Ds_GridModel_Fill(*this, sw, sh, &src);
+        V d = Check24Ds_GridModel_Fill(*this, w, h, &dst);
+        V s = same ? d : Check24Ds_GridModel_Fill(*this, sw, sh, &src);
         if (same) src = dst;
         const int op = Rand(0, 2);
         const int x1 = Rand(-3, 8), y1 = Rand(-3, 8), x2 = Rand(-3, 8), y2 = Rand(-3, 8);
@@ -83,17 +83,17 @@ TEST_F(Audit24Ds_GridModel, GridRegionsMatchACopyOfTheSourceRectangle)
                 const int tx = xpos + x - lx, ty = ypos + y - ly;
                 if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
                 double& c = want[static_cast<size_t>(tx + ty * w)];
-                c = Audit24Ds_GridModel_Apply(op, c, src[static_cast<size_t>(x + y * sw)]);
+                c = Check24Ds_GridModel_Apply(op, c, src[static_cast<size_t>(x + y * sw)]);
             }
         Call(ops[op], {d, s, V(x1), V(y1), V(x2), V(y2), V(xpos), V(ypos)});
-        const std::string diff = Audit24Ds_GridModel_Diff(d, w, h, want);
+        const std::string diff = Check24Ds_GridModel_Diff(d, w, h, want);
         ASSERT_EQ(diff, "") << ops[op] << " " << w << "x" << h << " from " << sw << "x" << sh << (same ? " (same)" : "")
                             << " (" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") at " << xpos << "," << ypos;
         DS_FreeAll();
     }
 }
 
-TEST_F(Audit24Ds_GridModel, RegionsAndDiscsTouchExactlyTheirCells)
+TEST_F(Check24Ds_GridModel, RegionsAndDiscsTouchExactlyTheirCells)
 {
     const char* regionOps[] = {"ds_grid_set_region", "ds_grid_add_region", "ds_grid_multiply_region"};
     const char* discOps[] = {"ds_grid_set_disk", "ds_grid_add_disk", "ds_grid_multiply_disk"};
@@ -102,7 +102,7 @@ TEST_F(Audit24Ds_GridModel, RegionsAndDiscsTouchExactlyTheirCells)
     for (int trial = 0; trial < 1500; ++trial) {
         const int w = Rand(1, 6), h = Rand(1, 6), op = Rand(0, 2);
         std::vector<double> cells;
-        V g = Audit24Ds_GridModel_Fill(*this, w, h, &cells);
+        V g = Check24Ds_GridModel_Fill(*this, w, h, &cells);
         std::vector<double> want = cells;
         const double value = Rand(2, 3);
         if (trial % 2 == 0) {
@@ -119,10 +119,10 @@ TEST_F(Audit24Ds_GridModel, RegionsAndDiscsTouchExactlyTheirCells)
                     if (x >= std::min(x1, x2) && x <= std::max(x1, x2) && y >= std::min(y1, y2) &&
                         y <= std::max(y1, y2)) {
                         double& c = want[static_cast<size_t>(x + y * w)];
-                        c = Audit24Ds_GridModel_Apply(op, c, value);
+                        c = Check24Ds_GridModel_Apply(op, c, value);
                     }
             Call(regionOps[op], {g, V(x1), V(y1), V(x2), V(y2), V(value)});
-            const std::string diff = Audit24Ds_GridModel_Diff(g, w, h, want);
+            const std::string diff = Check24Ds_GridModel_Diff(g, w, h, want);
             ASSERT_EQ(diff, "") << regionOps[op] << " " << w << "x" << h << " (" << x1 << "," << y1 << ")-(" << x2
                                 << "," << y2 << ")";
         } else {
@@ -144,11 +144,11 @@ TEST_F(Audit24Ds_GridModel, RegionsAndDiscsTouchExactlyTheirCells)
                     if (std::floor(xm - r) <= x && x <= std::ceil(xm + r) && std::floor(ym - r) <= y &&
                         y <= std::ceil(ym + r) && dx * dx + dy * dy <= r * r) {
                         double& c = want[static_cast<size_t>(x + y * w)];
-                        c = Audit24Ds_GridModel_Apply(op, c, value);
+                        c = Check24Ds_GridModel_Apply(op, c, value);
                     }
                 }
             Call(discOps[op], {g, V(xm), V(ym), V(r), V(value)});
-            const std::string diff = Audit24Ds_GridModel_Diff(g, w, h, want);
+            const std::string diff = Check24Ds_GridModel_Diff(g, w, h, want);
             ASSERT_EQ(diff, "") << discOps[op] << " " << w << "x" << h << " centre " << xm << "," << ym << " r " << r;
         }
         DS_FreeAll();

@@ -12,7 +12,7 @@ std::string DsMap_SecureTag();
 
 namespace {
 
-struct Audit20DsText_SecureHostile : DsTest {
+struct Check20DsText_SecureHostile : DsTest {
     void SetUp() override
     {
         DsTest::SetUp();
@@ -33,24 +33,24 @@ struct Audit20DsText_SecureHostile : DsTest {
     }
 };
 
-std::string Audit20DsText_Body(const std::string& json)
+std::string Check20DsText_Body(const std::string& json)
 {
     return Base64_EncodeBytes(reinterpret_cast<const uint8_t*>(json.c_str()), static_cast<int64_t>(json.size()) + 1);
 }
 
 }  // namespace
 
-TEST_F(Audit20DsText_SecureHostile, HostileBodiesGiveNoMapAndNoCrash)
+TEST_F(Check20DsText_SecureHostile, HostileBodiesGiveNoMapAndNoCrash)
 {
     const std::string tag = DsMap_SecureTag();
     ASSERT_EQ(tag.size(), 80u);
     const std::string deep = "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
     const std::string bodies[] = {
-        Audit20DsText_Body(deep),
-        Audit20DsText_Body("{\"a\":1").substr(0, 5),
+        Check20DsText_Body(deep),
+        Check20DsText_Body("{\"a\":1").substr(0, 5),
         "!!!!",
         "",
-        Audit20DsText_Body("{\"a\":1e999999, \"b\":\"\\ud800\"}"),
+        Check20DsText_Body("{\"a\":1e999999, \"b\":\"\\ud800\"}"),
     };
     for (const std::string& body : bodies) {
         V m = LoadFrom(tag + body);

@@ -18,9 +18,9 @@ using namespace ds_test;
 
 namespace {
 
-void Audit23DsHeldRecord(CRoom*, int32_t, int32_t) {}
+void Check23DsHeldRecord(CRoom*, int32_t, int32_t) {}
 
-struct Audit23Ds_SecureSaveHeldBuffer : testing::Test, AsyncFolders {
+struct Check23Ds_SecureSaveHeldBuffer : testing::Test, AsyncFolders {
     void SetUp() override
     {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
@@ -29,7 +29,7 @@ struct Audit23Ds_SecureSaveHeldBuffer : testing::Test, AsyncFolders {
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         if (Function_FindBuiltin("ds_exists") < 0) EnterBuiltinArea(BUILTIN_AREA_DS);
         DS_FreeAll();
-        BeginFolders(Audit23DsHeldRecord);
+        BeginFolders(Check23DsHeldRecord);
         FILE* f = fopen((root / "save/one.bin").c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
@@ -64,7 +64,7 @@ struct Audit23Ds_SecureSaveHeldBuffer : testing::Test, AsyncFolders {
 
 // The write grew the buffer: the bytes a sound or a zip worker was reading
 // were freed under it.
-TEST_F(Audit23Ds_SecureSaveHeldBuffer, TheBlockUnderAHolderStays)
+TEST_F(Check23Ds_SecureSaveHeldBuffer, TheBlockUnderAHolderStays)
 {
     const V m = Map();
     const int32_t b = Held(4);
@@ -93,7 +93,7 @@ TEST_F(Audit23Ds_SecureSaveHeldBuffer, TheBlockUnderAHolderStays)
     EXPECT_EQ(Call("ds_map_find_value", {loaded, V("name")}).Text(), "ship");
 }
 
-TEST_F(Audit23Ds_SecureSaveHeldBuffer, ATextThatFitsIsWritten)
+TEST_F(Check23Ds_SecureSaveHeldBuffer, ATextThatFitsIsWritten)
 {
     const V m = Map();
     const int32_t b = Held(4096);

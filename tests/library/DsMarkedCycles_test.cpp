@@ -14,7 +14,7 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit24Ds_MarkedCycles : QuietDsTest {
+struct Check24Ds_MarkedCycles : QuietDsTest {
     uint32_t seed = 99;
     int Rand(int n)
     {
@@ -23,11 +23,11 @@ struct Audit24Ds_MarkedCycles : QuietDsTest {
     }
 };
 
-bool Audit24Ds_MarkedCycles_Exists(const V& h, int kind) { return Call("ds_exists", {h, V(kind)}).Num() != 0; }
+bool Check24Ds_MarkedCycles_Exists(const V& h, int kind) { return Call("ds_exists", {h, V(kind)}).Num() != 0; }
 
 }  // namespace
 
-TEST_F(Audit24Ds_MarkedCycles, AnyWebOfMarkedChildrenGoesOnce)
+TEST_F(Check24Ds_MarkedCycles, AnyWebOfMarkedChildrenGoesOnce)
 {
     constexpr int kLists = 6, kMaps = 6, kDsMap = 1, kDsList = 2;
     for (int trial = 0; trial < 400; ++trial) {
@@ -55,26 +55,26 @@ TEST_F(Audit24Ds_MarkedCycles, AnyWebOfMarkedChildrenGoesOnce)
         switch (Rand(6)) {
         case 0:
             Call("ds_list_destroy", {list});
-            EXPECT_FALSE(Audit24Ds_MarkedCycles_Exists(list, kDsList));
+            EXPECT_FALSE(Check24Ds_MarkedCycles_Exists(list, kDsList));
             break;
         case 1:
             // Children that hold it again do not take it with them.
             Call("ds_list_clear", {list});
-            ASSERT_TRUE(Audit24Ds_MarkedCycles_Exists(list, kDsList));
+            ASSERT_TRUE(Check24Ds_MarkedCycles_Exists(list, kDsList));
             EXPECT_EQ(Call("ds_list_size", {list}).Num(), 0);
             break;
         case 2:
             Call("ds_map_destroy", {maps[which]});
-            EXPECT_FALSE(Audit24Ds_MarkedCycles_Exists(maps[which], kDsMap));
+            EXPECT_FALSE(Check24Ds_MarkedCycles_Exists(maps[which], kDsMap));
             break;
         case 3:
             Call("ds_map_clear", {maps[which]});
-            ASSERT_TRUE(Audit24Ds_MarkedCycles_Exists(maps[which], kDsMap));
+            ASSERT_TRUE(Check24Ds_MarkedCycles_Exists(maps[which], kDsMap));
             EXPECT_EQ(Call("ds_map_size", {maps[which]}).Num(), 0);
             break;
         case 4:
             Call("ds_list_read", {list, V("2F0100000100000000000000000000000000F03F")});
-            ASSERT_TRUE(Audit24Ds_MarkedCycles_Exists(list, kDsList));
+            ASSERT_TRUE(Check24Ds_MarkedCycles_Exists(list, kDsList));
             EXPECT_EQ(Call("ds_list_size", {list}).Num(), 1);
             break;
         case 5: {

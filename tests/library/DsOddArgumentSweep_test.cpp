@@ -105,11 +105,11 @@ V Make(const std::string& kind)
     return h;
 }
 
-struct Audit26Ds_OddArguments : QuietDsTest {};
+struct Check26Ds_OddArguments : QuietDsTest {};
 
 }  // namespace
 
-TEST_F(Audit26Ds_OddArguments, EveryBuiltinTakesOddValuesAtEveryArgument)
+TEST_F(Check26Ds_OddArguments, EveryBuiltinTakesOddValuesAtEveryArgument)
 {
     const std::vector<V> odd = OddValues();
     for (const OddRow& row : kOddRows) {

@@ -10,10 +10,10 @@
 using namespace ds_test;
 
 namespace {
-struct Audit26Ds_Precision : DsTest {};
+struct Check26Ds_Precision : DsTest {};
 }  // namespace
 
-TEST_F(Audit26Ds_Precision, NotANumberIsRefusedAndMapsKeepOneValuePerKey)
+TEST_F(Check26Ds_Precision, NotANumberIsRefusedAndMapsKeepOneValuePerKey)
 {
     Call("ds_set_precision", {V(0.25)});
     EXPECT_EQ(ReportOf([] { Call("ds_set_precision", {V(std::nan(""))}); }),

@@ -22,10 +22,10 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit28Grid_Model : QuietDsTest {};
+struct Check28Grid_Model : QuietDsTest {};
 
 // Value and priority of each entry, in storage order.
-struct Audit28Grid_PriorityModel {
+struct Check28Grid_PriorityModel {
     std::vector<std::pair<double, double>> entries;
     int Best(bool maximum) const
     {
@@ -48,27 +48,27 @@ struct Audit28Grid_PriorityModel {
     }
 };
 
-std::function<void()> g_Audit28Grid_Hit;
+std::function<void()> g_Check28Grid_Hit;
 
-void Audit28Grid_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void Check28Grid_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    if (g_Audit28Grid_Hit) {
-        const std::function<void()> hit = g_Audit28Grid_Hit;
-        g_Audit28Grid_Hit = nullptr;
+    if (g_Check28Grid_Hit) {
+        const std::function<void()> hit = g_Check28Grid_Hit;
+        g_Check28Grid_Hit = nullptr;
         hit();
     }
     RValue_SetReal(&r, 2);
 }
 
-V Audit28Grid_Struct()
+V Check28Grid_Struct()
 {
     V v;
     ZBObjectBase* o = RValue_SetNewStruct(&v.v);
-    TestStruct_PutNative(o, "valueOf", Audit28Grid_ValueOf);
+    TestStruct_PutNative(o, "valueOf", Check28Grid_ValueOf);
     return v;
 }
 
-V Audit28Grid_Array()
+V Check28Grid_Array()
 {
     V v;
     RefArray* a = RValue_InitArray(&v.v);
@@ -78,11 +78,11 @@ V Audit28Grid_Array()
 
 }  // namespace
 
-TEST_F(Audit28Grid_Model, PriorityQueueFollowsItsRulesThroughTextAndCopies)
+TEST_F(Check28Grid_Model, PriorityQueueFollowsItsRulesThroughTextAndCopies)
 {
     std::mt19937 rng(5);
     V p = Call("ds_priority_create");
-    Audit28Grid_PriorityModel m;
+    Check28Grid_PriorityModel m;
     for (int i = 0; i < 6000; ++i) {
         const double value = rng() % 40, priority = rng() % 6;  // many equal priorities and values
         switch (rng() % 8) {
@@ -144,7 +144,7 @@ TEST_F(Audit28Grid_Model, PriorityQueueFollowsItsRulesThroughTextAndCopies)
     }
 }
 
-TEST_F(Audit28Grid_Model, QueueAndStackFollowTheirModelsThroughCompactionTextAndCopies)
+TEST_F(Check28Grid_Model, QueueAndStackFollowTheirModelsThroughCompactionTextAndCopies)
 {
     std::mt19937 rng(7);
     V q = Call("ds_queue_create"), s = Call("ds_stack_create");
@@ -197,7 +197,7 @@ TEST_F(Audit28Grid_Model, QueueAndStackFollowTheirModelsThroughCompactionTextAnd
     }
 }
 
-TEST_F(Audit28Grid_Model, GridsOfOddSizesAndResizesKeepWhatTheyHold)
+TEST_F(Check28Grid_Model, GridsOfOddSizesAndResizesKeepWhatTheyHold)
 {
     // NaN reads as 0: a grid without cells that keeps its other side.
     V nan = Call("ds_grid_create", {V(NAN), V(3)});
@@ -234,7 +234,7 @@ TEST_F(Audit28Grid_Model, GridsOfOddSizesAndResizesKeepWhatTheyHold)
     EXPECT_EQ(Call("ds_grid_get", {next, V(0), V(1)}).Text(), "x");
 }
 
-TEST_F(Audit28Grid_Model, SortOfMixedKindsMovesWholeRows)
+TEST_F(Check28Grid_Model, SortOfMixedKindsMovesWholeRows)
 {
     std::mt19937 rng(3);
     for (int round = 0; round < 100; ++round) {
@@ -261,7 +261,7 @@ TEST_F(Audit28Grid_Model, SortOfMixedKindsMovesWholeRows)
     }
 }
 
-TEST_F(Audit28Grid_Model, EveryGridBuiltinTakesOddArgumentsWhileAGridChangesUnderIt)
+TEST_F(Check28Grid_Model, EveryGridBuiltinTakesOddArgumentsWhileAGridChangesUnderIt)
 {
     const std::vector<std::pair<std::string, int>> rows = {
         {"ds_grid_copy", 2}, {"ds_grid_resize", 3}, {"ds_grid_clear", 2}, {"ds_grid_set", 4}, {"ds_grid_set_pre", 4},
@@ -286,8 +286,8 @@ TEST_F(Audit28Grid_Model, EveryGridBuiltinTakesOddArgumentsWhileAGridChangesUnde
         case 4: return V("");
         case 5: return V::Int64(rng() % 5);
         case 6: return V();
-        case 7: return Audit28Grid_Array();
-        case 8: return Audit28Grid_Struct();
+        case 7: return Check28Grid_Array();
+        case 8: return Check28Grid_Struct();
         case 9: return V(true);
         case 10: return V(0.5 * (rng() % 12));
         default: return V(static_cast<double>(rng() % 6));
@@ -307,7 +307,7 @@ TEST_F(Audit28Grid_Model, EveryGridBuiltinTakesOddArgumentsWhileAGridChangesUnde
         if (rng() % 40 == 0) {
             const size_t k = rng() % grids.size();
             const int w = static_cast<int>(rng() % 5), h = static_cast<int>(rng() % 5);
-            g_Audit28Grid_Hit = [&grids, k, w, h] {
+            g_Check28Grid_Hit = [&grids, k, w, h] {
                 Call("ds_grid_resize", {grids[k], V(w), V(h)});
                 GC_Collect();
             };
@@ -315,7 +315,7 @@ TEST_F(Audit28Grid_Model, EveryGridBuiltinTakesOddArgumentsWhileAGridChangesUnde
         // Argument type errors are expected; memory errors are not.
         const char* builtin = name.c_str();
         (void)ReportOf([&] { Call(builtin, args); });
-        g_Audit28Grid_Hit = nullptr;
+        g_Check28Grid_Hit = nullptr;
         if (i % 1000 == 0) GC_Collect();
     }
     for (V& g : grids) {

@@ -12,7 +12,7 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit26Ds_StoreForms : DsTest {
+struct Check26Ds_StoreForms : DsTest {
     void SetUp() override
     {
         DsTest::SetUp();
@@ -20,30 +20,30 @@ struct Audit26Ds_StoreForms : DsTest {
     }
 };
 
-bool Audit26Ds_Registered(const ZBObjectBase* o)
+bool Check26Ds_Registered(const ZBObjectBase* o)
 {
     for (int32_t s = 0; s < g_GCObjectTable.capacity; ++s)
         if (g_GCObjectTable.objects[s] == o) return true;
     return false;
 }
 
-void Audit26Ds_Full()
+void Check26Ds_Full()
 {
     for (int i = 0; i < 4; ++i) GC_Collect();
     GC_DeletePendingFrees();
 }
 
-void Audit26Ds_Young()
+void Check26Ds_Young()
 {
     for (int i = 0; i < 3; ++i) GC_CollectGenerations(0);
     GC_DeletePendingFrees();
 }
 
-V Audit26Ds_Grid() { return Call("ds_grid_create", {V(3), V(3)}); }
+V Check26Ds_Grid() { return Call("ds_grid_create", {V(3), V(3)}); }
 
 }  // namespace
 
-TEST_F(Audit26Ds_StoreForms, StructsStoredEveryOtherWaySurviveCollections)
+TEST_F(Check26Ds_StoreForms, StructsStoredEveryOtherWaySurviveCollections)
 {
     ASSERT_TRUE(g_GCEnabled);
     struct Case {
@@ -72,25 +72,25 @@ TEST_F(Audit26Ds_StoreForms, StructsStoredEveryOtherWaySurviveCollections)
          [](V& d, const V& s) { Call("ds_map_set_post", {d, V("k"), s}); }},
         {"ds_map_add struct key", [] { return Call("ds_map_create"); },
          [](V& d, const V& s) { Call("ds_map_add", {d, s, V(1)}); }},
-        {"ds_grid_set_pre", Audit26Ds_Grid, [](V& d, const V& s) { Call("ds_grid_set_pre", {d, V(0), V(0), s}); }},
-        {"ds_grid_set_post", Audit26Ds_Grid, [](V& d, const V& s) { Call("ds_grid_set_post", {d, V(0), V(1), s}); }},
-        {"ds_grid_add_region", Audit26Ds_Grid,
+        {"ds_grid_set_pre", Check26Ds_Grid, [](V& d, const V& s) { Call("ds_grid_set_pre", {d, V(0), V(0), s}); }},
+        {"ds_grid_set_post", Check26Ds_Grid, [](V& d, const V& s) { Call("ds_grid_set_post", {d, V(0), V(1), s}); }},
+        {"ds_grid_add_region", Check26Ds_Grid,
          [](V& d, const V& s) { Call("ds_grid_add_region", {d, V(0), V(0), V(1), V(1), s}); }},
-        {"ds_grid_add_disk", Audit26Ds_Grid,
+        {"ds_grid_add_disk", Check26Ds_Grid,
          [](V& d, const V& s) { Call("ds_grid_add_disk", {d, V(1), V(1), V(1), s}); }},
-        {"ds_grid_add_grid_region", Audit26Ds_Grid,
+        {"ds_grid_add_grid_region", Check26Ds_Grid,
          [](V& d, const V& s) {
-             V other = Audit26Ds_Grid();
+             V other = Check26Ds_Grid();
              Call("ds_grid_set", {other, V(0), V(0), s});
              Call("ds_grid_add_grid_region", {d, other, V(0), V(0), V(0), V(0), V(2), V(2)});
              Call("ds_grid_destroy", {other});
          }},
-        {"ds_grid_shuffle", Audit26Ds_Grid,
+        {"ds_grid_shuffle", Check26Ds_Grid,
          [](V& d, const V& s) {
              Call("ds_grid_set", {d, V(2), V(0), s});
              Call("ds_grid_shuffle", {d});
          }},
-        {"ds_grid_sort", Audit26Ds_Grid,
+        {"ds_grid_sort", Check26Ds_Grid,
          [](V& d, const V& s) {
              Call("ds_grid_set", {d, V(1), V(0), s});
              Call("ds_grid_set", {d, V(0), V(0), V(9)});
@@ -120,17 +120,17 @@ TEST_F(Audit26Ds_StoreForms, StructsStoredEveryOtherWaySurviveCollections)
             first = RValue_SetNewStruct(&s.v);
             c.store(ds, s);
         }
-        Audit26Ds_Full();
-        EXPECT_TRUE(Audit26Ds_Registered(first)) << "after full collections";
+        Check26Ds_Full();
+        EXPECT_TRUE(Check26Ds_Registered(first)) << "after full collections";
         ZBObjectBase* second = nullptr;
         {
             V s;
             second = RValue_SetNewStruct(&s.v);
             c.store(ds, s);
         }
-        Audit26Ds_Young();
-        EXPECT_TRUE(Audit26Ds_Registered(second)) << "after young collections";
-        Audit26Ds_Full();
-        EXPECT_TRUE(Audit26Ds_Registered(second)) << "after full collections";
+        Check26Ds_Young();
+        EXPECT_TRUE(Check26Ds_Registered(second)) << "after young collections";
+        Check26Ds_Full();
+        EXPECT_TRUE(Check26Ds_Registered(second)) << "after full collections";
     }
 }

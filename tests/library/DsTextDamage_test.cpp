@@ -13,7 +13,7 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit24Ds_TextDamage : QuietDsTest {
+struct Check24Ds_TextDamage : QuietDsTest {
     uint32_t seed = 4242;
     uint32_t Rand(uint32_t n)
     {
@@ -22,7 +22,7 @@ struct Audit24Ds_TextDamage : QuietDsTest {
     }
 };
 
-V Audit24Ds_TextDamage_Array(std::vector<V> items)
+V Check24Ds_TextDamage_Array(std::vector<V> items)
 {
     V a;
     RefArray* array = RValue_InitArray(&a.v);
@@ -31,20 +31,20 @@ V Audit24Ds_TextDamage_Array(std::vector<V> items)
     return a;
 }
 
-std::string Audit24Ds_TextDamage_Fn(const std::string& kind, const char* verb) { return "ds_" + kind + "_" + verb; }
+std::string Check24Ds_TextDamage_Fn(const std::string& kind, const char* verb) { return "ds_" + kind + "_" + verb; }
 
-V Audit24Ds_TextDamage_Create(const std::string& kind)
+V Check24Ds_TextDamage_Create(const std::string& kind)
 {
     if (kind == "grid") return Call("ds_grid_create", {V(1), V(1)});
-    return Call(Audit24Ds_TextDamage_Fn(kind, "create").c_str());
+    return Call(Check24Ds_TextDamage_Fn(kind, "create").c_str());
 }
 
 // A structure of the kind holding nested arrays among other values.
-V Audit24Ds_TextDamage_Sample(const std::string& kind)
+V Check24Ds_TextDamage_Sample(const std::string& kind)
 {
-    V h = kind == "grid" ? Call("ds_grid_create", {V(2), V(3)}) : Audit24Ds_TextDamage_Create(kind);
-    V array = Audit24Ds_TextDamage_Array(
-        {V(1), V("ab"), Audit24Ds_TextDamage_Array({V(2.5), V("x")}), V::Int64(7), V::Int32(3), V(true)});
+    V h = kind == "grid" ? Call("ds_grid_create", {V(2), V(3)}) : Check24Ds_TextDamage_Create(kind);
+    V array = Check24Ds_TextDamage_Array(
+        {V(1), V("ab"), Check24Ds_TextDamage_Array({V(2.5), V("x")}), V::Int64(7), V::Int32(3), V(true)});
     for (int i = 0; i < 4; ++i) {
         if (kind == "list") Call("ds_list_add", {h, array, V("s")});
         if (kind == "stack") Call("ds_stack_push", {h, array, V(i)});
@@ -57,16 +57,16 @@ V Audit24Ds_TextDamage_Sample(const std::string& kind)
 }
 
 // Reads text into a fresh structure and checks what came of it.
-void Audit24Ds_TextDamage_Check(const std::string& kind, const std::string& text, int legacy)
+void Check24Ds_TextDamage_Check(const std::string& kind, const std::string& text, int legacy)
 {
-    V dst = Audit24Ds_TextDamage_Create(kind);
-    const std::string before = Call(Audit24Ds_TextDamage_Fn(kind, "write").c_str(), {dst}).Text();
-    CallRow(Audit24Ds_TextDamage_Fn(kind, "read").c_str(), {dst, V(text.c_str()), V(legacy)});
-    const std::string written = Call(Audit24Ds_TextDamage_Fn(kind, "write").c_str(), {dst}).Text();
+    V dst = Check24Ds_TextDamage_Create(kind);
+    const std::string before = Call(Check24Ds_TextDamage_Fn(kind, "write").c_str(), {dst}).Text();
+    CallRow(Check24Ds_TextDamage_Fn(kind, "read").c_str(), {dst, V(text.c_str()), V(legacy)});
+    const std::string written = Call(Check24Ds_TextDamage_Fn(kind, "write").c_str(), {dst}).Text();
     if (written != before) {
-        V again = Audit24Ds_TextDamage_Create(kind);
-        Call(Audit24Ds_TextDamage_Fn(kind, "read").c_str(), {again, V(written.c_str())});
-        EXPECT_EQ(Call(Audit24Ds_TextDamage_Fn(kind, "write").c_str(), {again}).Text(), written) << "read from " << text;
+        V again = Check24Ds_TextDamage_Create(kind);
+        Call(Check24Ds_TextDamage_Fn(kind, "read").c_str(), {again, V(written.c_str())});
+        EXPECT_EQ(Call(Check24Ds_TextDamage_Fn(kind, "write").c_str(), {again}).Text(), written) << "read from " << text;
     }
     // The structure stays usable.
     if (kind == "list") Call("ds_list_sort", {dst, V(true)});
@@ -82,14 +82,14 @@ void Audit24Ds_TextDamage_Check(const std::string& kind, const std::string& text
 
 }  // namespace
 
-TEST_F(Audit24Ds_TextDamage, CutAndChangedTextsReadToSoundStructures)
+TEST_F(Check24Ds_TextDamage, CutAndChangedTextsReadToSoundStructures)
 {
     for (const char* k : {"list", "stack", "queue", "priority", "grid"}) {
         const std::string kind = k;
         SCOPED_TRACE(kind);
         const std::string written = [&] {
-            V sample = Audit24Ds_TextDamage_Sample(kind);
-            const std::string t = Call(Audit24Ds_TextDamage_Fn(kind, "write").c_str(), {sample}).Text();
+            V sample = Check24Ds_TextDamage_Sample(kind);
+            const std::string t = Call(Check24Ds_TextDamage_Fn(kind, "write").c_str(), {sample}).Text();
             DS_FreeAll();
             return t;
         }();
@@ -102,11 +102,11 @@ TEST_F(Audit24Ds_TextDamage, CutAndChangedTextsReadToSoundStructures)
             text[0] = digits[(low >> 4) & 15];
             text[1] = digits[low & 15];
             for (size_t cut = 0; cut <= text.size(); ++cut)
-                for (int legacy = 0; legacy < 2; ++legacy) Audit24Ds_TextDamage_Check(kind, text.substr(0, cut), legacy);
+                for (int legacy = 0; legacy < 2; ++legacy) Check24Ds_TextDamage_Check(kind, text.substr(0, cut), legacy);
             for (int trial = 0; trial < 600; ++trial) {
                 std::string changed = text;
                 for (uint32_t n = 1 + Rand(3); n > 0; --n) changed[Rand(static_cast<uint32_t>(changed.size()))] = digits[Rand(16)];
-                Audit24Ds_TextDamage_Check(kind, changed, trial & 1);
+                Check24Ds_TextDamage_Check(kind, changed, trial & 1);
             }
         }
     }

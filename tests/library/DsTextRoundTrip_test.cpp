@@ -13,10 +13,10 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit20DsText_RoundTrip : DsTest {};
+struct Check20DsText_RoundTrip : DsTest {};
 
 // Every value kind the text form carries, one of each.
-std::vector<V> Audit20DsText_Values()
+std::vector<V> Check20DsText_Values()
 {
     std::string bytes;
     for (int c = 1; c < 256; ++c) bytes.push_back(static_cast<char>(c));
@@ -43,7 +43,7 @@ std::vector<V> Audit20DsText_Values()
             nested};
 }
 
-void Audit20DsText_ExpectSame(const RValue& want, const RValue& got, int index)
+void Check20DsText_ExpectSame(const RValue& want, const RValue& got, int index)
 {
     ASSERT_EQ(want.kind & KIND_MASK, got.kind & KIND_MASK) << index;
     switch (want.kind & KIND_MASK) {
@@ -58,7 +58,7 @@ void Audit20DsText_ExpectSame(const RValue& want, const RValue& got, int index)
     case VALUE_ARRAY: {
         ASSERT_EQ(Array_Length(want.pRefArray), Array_Length(got.pRefArray)) << index;
         for (int32_t i = 0; i < Array_Length(want.pRefArray); ++i)
-            Audit20DsText_ExpectSame(*Array_ItemPtr(want.pRefArray, i), *Array_ItemPtr(got.pRefArray, i), index);
+            Check20DsText_ExpectSame(*Array_ItemPtr(want.pRefArray, i), *Array_ItemPtr(got.pRefArray, i), index);
         break;
     }
     default: break;
@@ -67,9 +67,9 @@ void Audit20DsText_ExpectSame(const RValue& want, const RValue& got, int index)
 
 }  // namespace
 
-TEST_F(Audit20DsText_RoundTrip, ListStackQueueGridGiveBackEveryValue)
+TEST_F(Check20DsText_RoundTrip, ListStackQueueGridGiveBackEveryValue)
 {
-    const std::vector<V> values = Audit20DsText_Values();
+    const std::vector<V> values = Check20DsText_Values();
     const int n = static_cast<int>(values.size());
     V list = Call("ds_list_create"), stack = Call("ds_stack_create"), queue = Call("ds_queue_create");
     V grid = Call("ds_grid_create", {V(1), V(n)});
@@ -90,16 +90,16 @@ TEST_F(Audit20DsText_RoundTrip, ListStackQueueGridGiveBackEveryValue)
     ASSERT_EQ(Call("ds_queue_size", {queue2}).Num(), n);
     ASSERT_EQ(Call("ds_grid_height", {grid2}).Num(), n);
     for (int i = 0; i < n; ++i) {
-        Audit20DsText_ExpectSame(values[i].v, Call("ds_list_find_value", {list2, V(i)}).v, i);
-        Audit20DsText_ExpectSame(values[n - 1 - i].v, Call("ds_stack_pop", {stack2}).v, i);
-        Audit20DsText_ExpectSame(values[i].v, Call("ds_queue_dequeue", {queue2}).v, i);
-        Audit20DsText_ExpectSame(values[i].v, Call("ds_grid_get", {grid2, V(0), V(i)}).v, i);
+        Check20DsText_ExpectSame(values[i].v, Call("ds_list_find_value", {list2, V(i)}).v, i);
+        Check20DsText_ExpectSame(values[n - 1 - i].v, Call("ds_stack_pop", {stack2}).v, i);
+        Check20DsText_ExpectSame(values[i].v, Call("ds_queue_dequeue", {queue2}).v, i);
+        Check20DsText_ExpectSame(values[i].v, Call("ds_grid_get", {grid2, V(0), V(i)}).v, i);
     }
 }
 
-TEST_F(Audit20DsText_RoundTrip, MapAndPriorityGiveBackEveryValue)
+TEST_F(Check20DsText_RoundTrip, MapAndPriorityGiveBackEveryValue)
 {
-    const std::vector<V> values = Audit20DsText_Values();
+    const std::vector<V> values = Check20DsText_Values();
     const int n = static_cast<int>(values.size());
     V map = Call("ds_map_create"), pq = Call("ds_priority_create");
     for (int i = 0; i < n; ++i) {
@@ -112,14 +112,14 @@ TEST_F(Audit20DsText_RoundTrip, MapAndPriorityGiveBackEveryValue)
     ASSERT_EQ(Call("ds_map_size", {map2}).Num(), n);
     ASSERT_EQ(Call("ds_priority_size", {pq2}).Num(), n);
     for (int i = 0; i < n; ++i) {
-        Audit20DsText_ExpectSame(values[i].v, Call("ds_map_find_value", {map2, V(i)}).v, i);
-        Audit20DsText_ExpectSame(values[i].v, Call("ds_priority_delete_min", {pq2}).v, i);
+        Check20DsText_ExpectSame(values[i].v, Call("ds_map_find_value", {map2, V(i)}).v, i);
+        Check20DsText_ExpectSame(values[i].v, Call("ds_priority_delete_min", {pq2}).v, i);
     }
 }
 
 // Texts a file or a peer could hand over: none may crash, and each leaves
 // the structure holding what it held.
-TEST_F(Audit20DsText_RoundTrip, HostileTextsLeaveTheStructure)
+TEST_F(Check20DsText_RoundTrip, HostileTextsLeaveTheStructure)
 {
     const struct {
         const char* kind;

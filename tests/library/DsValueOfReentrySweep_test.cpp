@@ -17,36 +17,36 @@ using namespace ds_test;
 namespace {
 
 // The game code the next conversion runs (once).
-std::function<void()> g_Audit24Ds_SweepHit;
+std::function<void()> g_Check24Ds_SweepHit;
 
-void Audit24Ds_Sweep_RunHit()
+void Check24Ds_Sweep_RunHit()
 {
-    if (g_Audit24Ds_SweepHit) {
-        const std::function<void()> hit = g_Audit24Ds_SweepHit;
-        g_Audit24Ds_SweepHit = nullptr;
+    if (g_Check24Ds_SweepHit) {
+        const std::function<void()> hit = g_Check24Ds_SweepHit;
+        g_Check24Ds_SweepHit = nullptr;
         hit();
     }
 }
 
-void Audit24Ds_Sweep_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void Check24Ds_Sweep_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Audit24Ds_Sweep_RunHit();
+    Check24Ds_Sweep_RunHit();
     RValue_SetReal(&r, 1);
 }
 
-void Audit24Ds_Sweep_ToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void Check24Ds_Sweep_ToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Audit24Ds_Sweep_RunHit();
+    Check24Ds_Sweep_RunHit();
     RValue_Release(&r);
     RValue_InitString(&r, "2F01000000000000");
 }
 
-V Audit24Ds_Sweep_Struct()
+V Check24Ds_Sweep_Struct()
 {
     V v;
     ZBObjectBase* o = RValue_SetNewStruct(&v.v);
-    TestStruct_PutNative(o, "valueOf", Audit24Ds_Sweep_ValueOf);
-    TestStruct_PutNative(o, "toString", Audit24Ds_Sweep_ToString);
+    TestStruct_PutNative(o, "valueOf", Check24Ds_Sweep_ValueOf);
+    TestStruct_PutNative(o, "toString", Check24Ds_Sweep_ToString);
     return v;
 }
 
@@ -122,45 +122,45 @@ const SweepRow kSweepRows[] = {
     {"ds_grid_copy", 2, "grid", true},
 };
 
-std::string Audit24Ds_Sweep_Fn(const std::string& kind, const char* verb) { return "ds_" + kind + "_" + verb; }
+std::string Check24Ds_Sweep_Fn(const std::string& kind, const char* verb) { return "ds_" + kind + "_" + verb; }
 
-V Audit24Ds_Sweep_Create(const std::string& kind)
+V Check24Ds_Sweep_Create(const std::string& kind)
 {
     if (kind == "grid") return Call("ds_grid_create", {V(3), V(3)});
-    return Call(Audit24Ds_Sweep_Fn(kind, "create").c_str());
+    return Call(Check24Ds_Sweep_Fn(kind, "create").c_str());
 }
 
 // A structure whose every item (or cell) converts through game code.
-V Audit24Ds_Sweep_Filled(const std::string& kind)
+V Check24Ds_Sweep_Filled(const std::string& kind)
 {
-    V h = Audit24Ds_Sweep_Create(kind);
+    V h = Check24Ds_Sweep_Create(kind);
     if (kind == "grid") {
         for (int x = 0; x < 3; ++x)
-            for (int y = 0; y < 3; ++y) Call("ds_grid_set", {h, V(x), V(y), Audit24Ds_Sweep_Struct()});
+            for (int y = 0; y < 3; ++y) Call("ds_grid_set", {h, V(x), V(y), Check24Ds_Sweep_Struct()});
         return h;
     }
     for (int i = 0; i < 5; ++i) {
-        if (kind == "list") Call("ds_list_add", {h, Audit24Ds_Sweep_Struct()});
-        if (kind == "stack") Call("ds_stack_push", {h, Audit24Ds_Sweep_Struct()});
-        if (kind == "queue") Call("ds_queue_enqueue", {h, Audit24Ds_Sweep_Struct()});
-        if (kind == "priority") Call("ds_priority_add", {h, Audit24Ds_Sweep_Struct(), Audit24Ds_Sweep_Struct()});
+        if (kind == "list") Call("ds_list_add", {h, Check24Ds_Sweep_Struct()});
+        if (kind == "stack") Call("ds_stack_push", {h, Check24Ds_Sweep_Struct()});
+        if (kind == "queue") Call("ds_queue_enqueue", {h, Check24Ds_Sweep_Struct()});
+        if (kind == "priority") Call("ds_priority_add", {h, Check24Ds_Sweep_Struct(), Check24Ds_Sweep_Struct()});
     }
     return h;
 }
 
 enum SweepHit { DESTROY, EMPTY, FREE_ALL, DESTROY_PARTNER, FREE_ALL_AND_REMAKE, EMPTY_PARTNER, HIT_COUNT };
 
-struct Audit24Ds_ValueOfSweep : QuietDsTest {
+struct Check24Ds_ValueOfSweep : QuietDsTest {
     void TearDown() override
     {
-        g_Audit24Ds_SweepHit = nullptr;
+        g_Check24Ds_SweepHit = nullptr;
         QuietDsTest::TearDown();
     }
 };
 
 }  // namespace
 
-TEST_F(Audit24Ds_ValueOfSweep, GameCodeInAnyArgumentOrCellLeavesSoundStructures)
+TEST_F(Check24Ds_ValueOfSweep, GameCodeInAnyArgumentOrCellLeavesSoundStructures)
 {
     for (const SweepRow& row : kSweepRows) {
         const std::string kind = row.kind;
@@ -169,32 +169,32 @@ TEST_F(Audit24Ds_ValueOfSweep, GameCodeInAnyArgumentOrCellLeavesSoundStructures)
             for (int hit = 0; hit < HIT_COUNT; ++hit) {
                 SCOPED_TRACE(std::string(row.name) + " argument " + std::to_string(at) + " hit " +
                              std::to_string(hit));
-                V h = Audit24Ds_Sweep_Filled(kind);
-                V partner = Audit24Ds_Sweep_Filled(kind);
-                g_Audit24Ds_SweepHit = [&, hit] {
+                V h = Check24Ds_Sweep_Filled(kind);
+                V partner = Check24Ds_Sweep_Filled(kind);
+                g_Check24Ds_SweepHit = [&, hit] {
                     switch (hit) {
-                    case DESTROY: Call(Audit24Ds_Sweep_Fn(kind, "destroy").c_str(), {h}); break;
+                    case DESTROY: Call(Check24Ds_Sweep_Fn(kind, "destroy").c_str(), {h}); break;
                     case EMPTY:
                         if (kind == "grid") Call("ds_grid_resize", {h, V(1), V(1)});
-                        else Call(Audit24Ds_Sweep_Fn(kind, "clear").c_str(), {h});
+                        else Call(Check24Ds_Sweep_Fn(kind, "clear").c_str(), {h});
                         break;
                     case FREE_ALL: DS_FreeAll(); break;
-                    case DESTROY_PARTNER: Call(Audit24Ds_Sweep_Fn(kind, "destroy").c_str(), {partner}); break;
+                    case DESTROY_PARTNER: Call(Check24Ds_Sweep_Fn(kind, "destroy").c_str(), {partner}); break;
                     case FREE_ALL_AND_REMAKE:
                         DS_FreeAll();
-                        Audit24Ds_Sweep_Create(kind);
+                        Check24Ds_Sweep_Create(kind);
                         if (kind == "grid") Call("ds_grid_create", {V(1), V(1)});
-                        else Audit24Ds_Sweep_Create(kind);
+                        else Check24Ds_Sweep_Create(kind);
                         break;
                     case EMPTY_PARTNER:
                         if (kind == "grid") Call("ds_grid_resize", {partner, V(1), V(1)});
-                        else Call(Audit24Ds_Sweep_Fn(kind, "clear").c_str(), {partner});
+                        else Call(Check24Ds_Sweep_Fn(kind, "clear").c_str(), {partner});
                         break;
                     }
                 };
                 std::vector<V> args{h};
                 for (int i = 1; i < row.argc; ++i) {
-                    if (i == at) args.push_back(Audit24Ds_Sweep_Struct());
+                    if (i == at) args.push_back(Check24Ds_Sweep_Struct());
                     else if (i == 1 && row.partner) args.push_back(partner);
                     else args.push_back(V(1));
                 }
@@ -204,7 +204,7 @@ TEST_F(Audit24Ds_ValueOfSweep, GameCodeInAnyArgumentOrCellLeavesSoundStructures)
                     CallRow(row.name, args);
                 } catch (const ZBTXSException&) {
                 }
-                g_Audit24Ds_SweepHit = nullptr;
+                g_Check24Ds_SweepHit = nullptr;
                 // What is left writes a text that reads back to itself.
                 for (V* s : {&h, &partner}) {
                     if (!Call("ds_exists", {*s, V(kind == "list"       ? 2
@@ -216,12 +216,12 @@ TEST_F(Audit24Ds_ValueOfSweep, GameCodeInAnyArgumentOrCellLeavesSoundStructures)
                         continue;
                     // Structs write as their kind alone and read back
                     // undefined: the second generation must be stable.
-                    V copy = Audit24Ds_Sweep_Create(kind), again = Audit24Ds_Sweep_Create(kind);
-                    const std::string text = Call(Audit24Ds_Sweep_Fn(kind, "write").c_str(), {*s}).Text();
-                    Call(Audit24Ds_Sweep_Fn(kind, "read").c_str(), {copy, V(text.c_str())});
-                    const std::string second = Call(Audit24Ds_Sweep_Fn(kind, "write").c_str(), {copy}).Text();
-                    Call(Audit24Ds_Sweep_Fn(kind, "read").c_str(), {again, V(second.c_str())});
-                    EXPECT_EQ(Call(Audit24Ds_Sweep_Fn(kind, "write").c_str(), {again}).Text(), second);
+                    V copy = Check24Ds_Sweep_Create(kind), again = Check24Ds_Sweep_Create(kind);
+                    const std::string text = Call(Check24Ds_Sweep_Fn(kind, "write").c_str(), {*s}).Text();
+                    Call(Check24Ds_Sweep_Fn(kind, "read").c_str(), {copy, V(text.c_str())});
+                    const std::string second = Call(Check24Ds_Sweep_Fn(kind, "write").c_str(), {copy}).Text();
+                    Call(Check24Ds_Sweep_Fn(kind, "read").c_str(), {again, V(second.c_str())});
+                    EXPECT_EQ(Call(Check24Ds_Sweep_Fn(kind, "write").c_str(), {again}).Text(), second);
                 }
                 DS_FreeAll();
             }

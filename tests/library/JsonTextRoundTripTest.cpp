@@ -13,7 +13,7 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit27Json : DsTest {
+struct Check27Json : DsTest {
     void SetUp() override
     {
         DsTest::SetUp();
@@ -25,7 +25,7 @@ struct Audit27Json : DsTest {
     }
 };
 
-TEST_F(Audit27Json, EscapesAndUnicodeSurviveARoundTrip)
+TEST_F(Check27Json, EscapesAndUnicodeSurviveARoundTrip)
 {
     // Written: quotes, backslashes, control characters escaped; UTF-8 kept.
     const char* text = "a/b\"c\\\n\t\x01 \xC3\xA9 \xF0\x9F\x98\x80";
@@ -53,7 +53,7 @@ TEST_F(Audit27Json, EscapesAndUnicodeSurviveARoundTrip)
     }
 }
 
-TEST_F(Audit27Json, NestingStopsAtTheParsersDepth)
+TEST_F(Check27Json, NestingStopsAtTheParsersDepth)
 {
     auto nested = [](int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); };
     const std::string deepest = nested(128);
@@ -65,35 +65,35 @@ TEST_F(Audit27Json, NestingStopsAtTheParsersDepth)
     EXPECT_EQ(Call("json_encode", {map}).Text(), "{\"default\":\"" + tooDeep + "\"}");
 }
 
-V g_audit27Outer;
+V g_check27Outer;
 
 // Game code that drops the outer array's only hold on the array being
 // written, then answers 7.
-RValue* Audit27DroppingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+RValue* Check27DroppingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
 {
-    Call("array_set", {g_audit27Outer, V(0), V(0)});
+    Call("array_set", {g_check27Outer, V(0), V(0)});
     RValue_Release(result);
     RValue_InitReal(result, 7);
     return result;
 }
 
-TEST_F(Audit27Json, AnArrayDroppedWhileWrittenIsWrittenWhole)
+TEST_F(Check27Json, AnArrayDroppedWhileWrittenIsWrittenWhole)
 {
     V s;
     ZBObjectBase* o = RValue_SetNewStruct(&s.v);
     V accessor;
-    accessor.v.pObj = Property_Create(o, Audit27DroppingGetter, nullptr);
+    accessor.v.pObj = Property_Create(o, Check27DroppingGetter, nullptr);
     accessor.v.flags = 0;
     accessor.v.kind = VALUE_STRUCT;
     o->AddRValue("g", &accessor.v, PROP_DEFAULT);
     {
         V inner = Call("array_create", {V(3), V(1)});
         Call("array_set", {inner, V(0), s});
-        g_audit27Outer = Call("array_create", {V(1), inner});
+        g_check27Outer = Call("array_create", {V(1), inner});
     }
-    EXPECT_EQ(Call("json_stringify", {g_audit27Outer}).Text(), R"([[{"g":7.0},1.0,1.0]])");
-    EXPECT_EQ(Call("array_get", {g_audit27Outer, V(0)}).Num(), 0);
-    g_audit27Outer = V();
+    EXPECT_EQ(Call("json_stringify", {g_check27Outer}).Text(), R"([[{"g":7.0},1.0,1.0]])");
+    EXPECT_EQ(Call("array_get", {g_check27Outer, V(0)}).Num(), 0);
+    g_check27Outer = V();
 }
 
 }  // namespace

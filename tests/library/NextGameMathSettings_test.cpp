@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Audit22Lib_NextGame : LibraryTest {
+struct Check22Lib_NextGame : LibraryTest {
     void SetUp() override
     {
         LibraryTest::SetUp();
@@ -39,7 +39,7 @@ struct Audit22Lib_NextGame : LibraryTest {
     }
 };
 
-TEST_F(Audit22Lib_NextGame, ANewPassStartsWithTheStartTolerancesAndTheSeedZeroSequence)
+TEST_F(Check22Lib_NextGame, ANewPassStartsWithTheStartTolerancesAndTheSeedZeroSequence)
 {
     // What a fresh process draws: the sequence of seed 0.
     Call("random_set_seed", {N(0)});

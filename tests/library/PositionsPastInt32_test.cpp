@@ -9,11 +9,11 @@
 
 #include "MathBuiltinFixture.h"
 
-namespace audit24str_positionspastint32 {
+namespace check24str_positionspastint32 {
 
 std::string Passed;
 
-void Audit24Str_JoinArguments(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args)
+void Check24Str_JoinArguments(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     Passed = "(";
     for (int32_t i = 0; i < argc; ++i) Passed += (i ? "," : "") + String_ValueText(&args[i]);
@@ -21,9 +21,9 @@ void Audit24Str_JoinArguments(RValue& r, CInstance*, CInstance*, int32_t argc, R
     RValue_SetReal(&r, argc);
 }
 
-using Audit24Str_PositionsPastInt32 = LibraryTest;
+using Check24Str_PositionsPastInt32 = LibraryTest;
 
-TEST_F(Audit24Str_PositionsPastInt32, StringPositionsAndCountsAreHeldNotWrapped)
+TEST_F(Check24Str_PositionsPastInt32, StringPositionsAndCountsAreHeldNotWrapped)
 {
     const double wrapsToTwo = 4294967298.0;
     struct Case {
@@ -59,9 +59,9 @@ TEST_F(Audit24Str_PositionsPastInt32, StringPositionsAndCountsAreHeldNotWrapped)
               "string_set_byte_at : index beyond end of string");
 }
 
-TEST_F(Audit24Str_PositionsPastInt32, MethodCallAndWeakRefRangesAreHeldNotWrapped)
+TEST_F(Check24Str_PositionsPastInt32, MethodCallAndWeakRefRangesAreHeldNotWrapped)
 {
-    RValue* f = Fn(Audit24Str_JoinArguments);
+    RValue* f = Fn(Check24Str_JoinArguments);
     Call("method_call", {f, Nums({1, 2, 3}), N(0), N(INFINITY)});
     EXPECT_EQ(Passed, "(1,2,3)");
     Call("method_call", {f, Nums({1, 2, 3}), N(4294967297.0)});
@@ -81,7 +81,7 @@ TEST_F(Audit24Str_PositionsPastInt32, MethodCallAndWeakRefRangesAreHeldNotWrappe
 // An index past the int32 range named the element its low 32 bits give
 // (4294967301 wrote element 5, growing the array), where the same index in
 // code (a[i]) is an index error: it is now one here too.
-TEST_F(Audit24Str_PositionsPastInt32, ElementIndicesPastAnInt32AreIndexErrors)
+TEST_F(Check24Str_PositionsPastInt32, ElementIndicesPastAnInt32AreIndexErrors)
 {
     for (double index : {4294967296.0, 4294967301.0, -4294967295.0, (double)INFINITY}) {
         SCOPED_TRACE(index);
@@ -120,4 +120,4 @@ TEST_F(Audit24Str_PositionsPastInt32, ElementIndicesPastAnInt32AreIndexErrors)
     }
 }
 
-}  // namespace audit24str_positionspastint32
+}  // namespace check24str_positionspastint32

@@ -8,11 +8,11 @@
 
 #include "MathBuiltinFixture.h"
 
-namespace audit24str_setoperationsnumbergroups {
+namespace check24str_setoperationsnumbergroups {
 
-using Audit24Str_SetOperationsNumberGroups = LibraryTest;
+using Check24Str_SetOperationsNumberGroups = LibraryTest;
 
-TEST_F(Audit24Str_SetOperationsNumberGroups, NumbersGroupByHashAndEpsilonAsBefore)
+TEST_F(Check24Str_SetOperationsNumberGroups, NumbersGroupByHashAndEpsilonAsBefore)
 {
     auto i32 = [&](int32_t n) {
         RValue* v = Own();
@@ -64,4 +64,4 @@ TEST_F(Audit24Str_SetOperationsNumberGroups, NumbersGroupByHashAndEpsilonAsBefor
     for (int32_t i = 0; i < n; ++i) EXPECT_EQ(unique.pRefArray->items[i].val, (double)i / n);
 }
 
-}  // namespace audit24str_setoperationsnumbergroups
+}  // namespace check24str_setoperationsnumbergroups

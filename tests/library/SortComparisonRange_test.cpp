@@ -8,35 +8,35 @@
 
 #include "MathBuiltinFixture.h"
 
-namespace audit24str_sortcomparisonrange {
+namespace check24str_sortcomparisonrange {
 
-void Audit24Str_Difference(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
+void Check24Str_Difference(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&r, args[0].val - args[1].val);
 }
 
-void Audit24Str_Int64Difference(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
+void Check24Str_Int64Difference(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_Release(&r);
     RValue_InitInt64(&r, (int64_t)args[0].val - (int64_t)args[1].val);
 }
 
-void Audit24Str_ReverseDifference(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
+void Check24Str_ReverseDifference(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&r, args[1].val - args[0].val);
 }
 
-using Audit24Str_SortComparisonRange = LibraryTest;
+using Check24Str_SortComparisonRange = LibraryTest;
 
-TEST_F(Audit24Str_SortComparisonRange, AComparisonPastAnInt32KeepsItsSign)
+TEST_F(Check24Str_SortComparisonRange, AComparisonPastAnInt32KeepsItsSign)
 {
     RValue* a = Nums({5e9, 0, 3e9, 1, 4294967296.0, -3e9});
-    Call("array_sort", {a, Fn(Audit24Str_Difference)});
+    Call("array_sort", {a, Fn(Check24Str_Difference)});
     EXPECT_EQ(Show(*a), "[ -3000000000,0,1,3000000000,4294967296,5000000000 ]");
-    Call("array_sort", {a, Fn(Audit24Str_ReverseDifference)});
+    Call("array_sort", {a, Fn(Check24Str_ReverseDifference)});
     EXPECT_EQ(Show(*a), "[ 5000000000,4294967296,3000000000,1,0,-3000000000 ]");
-    Call("array_sort", {a, Fn(Audit24Str_Int64Difference)});
+    Call("array_sort", {a, Fn(Check24Str_Int64Difference)});
     EXPECT_EQ(Show(*a), "[ -3000000000,0,1,3000000000,4294967296,5000000000 ]");
 }
 
-}  // namespace audit24str_sortcomparisonrange
+}  // namespace check24str_sortcomparisonrange

@@ -8,9 +8,9 @@
 
 namespace trim_cut_character {
 
-using Audit28Str_TrimCutCharacter = LibraryTest;
+using Check28Str_TrimCutCharacter = LibraryTest;
 
-TEST_F(Audit28Str_TrimCutCharacter, ACutSequenceIsNotWhitespace)
+TEST_F(Check28Str_TrimCutCharacter, ACutSequenceIsNotWhitespace)
 {
     struct Case {
         const char* text;

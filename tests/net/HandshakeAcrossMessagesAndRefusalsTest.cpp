@@ -11,11 +11,11 @@ using namespace net_test;
 
 namespace {
 
-int64_t s_audit25Now = 1000000;
-int64_t Audit25Clock() { return s_audit25Now; }
+int64_t s_check25Now = 1000000;
+int64_t Check25Clock() { return s_check25Now; }
 
 // One masked client frame (RFC 6455).
-std::vector<uint8_t> Audit25Frame(uint8_t first, const std::vector<uint8_t>& payload)
+std::vector<uint8_t> Check25Frame(uint8_t first, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> f{first, static_cast<uint8_t>(0x80 | payload.size())};
     const uint8_t key[4] = {0x37, 0xFA, 0x21, 0x3D};
@@ -24,17 +24,17 @@ std::vector<uint8_t> Audit25Frame(uint8_t first, const std::vector<uint8_t>& pay
     return f;
 }
 
-std::vector<uint8_t> Audit25Part(const std::vector<uint8_t>& bytes, size_t from, size_t to)
+std::vector<uint8_t> Check25Part(const std::vector<uint8_t>& bytes, size_t from, size_t to)
 {
     return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(from), bytes.begin() + static_cast<ptrdiff_t>(to));
 }
 
-struct Audit25Net_Handshake : NetBuiltinTest {
+struct Check25Net_Handshake : NetBuiltinTest {
     void SetUp() override
     {
         NetBuiltinTest::SetUp();
-        s_audit25Now = 1000000;
-        g_pNetClock = Audit25Clock;
+        s_check25Now = 1000000;
+        g_pNetClock = Check25Clock;
     }
     static void Steps(int n)
     {
@@ -76,7 +76,7 @@ struct Audit25Net_Handshake : NetBuiltinTest {
 // A login reply sent as two messages of eight bytes is one login; a packet
 // whose bytes run over two messages, cut anywhere, is one data event; a Close
 // then ends the connection with the disconnect event.
-TEST_F(Audit25Net_Handshake, ALoginAndAPacketCutAcrossWebSocketMessagesArriveOnce)
+TEST_F(Check25Net_Handshake, ALoginAndAPacketCutAcrossWebSocketMessagesArriveOnce)
 {
     const double server = Call("network_create_server", {N(SOCKET_WS), N(0), N(8)});
     ASSERT_GE(server, 0);
@@ -90,23 +90,23 @@ TEST_F(Audit25Net_Handshake, ALoginAndAPacketCutAcrossWebSocketMessagesArriveOnc
         SCOPED_TRACE(cut);
         Events().clear();
         const int fd = Upgraded(ServerPort(server));
-        RawWrite(fd, Audit25Frame(0x82, Audit25Part(login, 0, 8)));
+        RawWrite(fd, Check25Frame(0x82, Check25Part(login, 0, 8)));
         Steps(3);
-        RawWrite(fd, Audit25Frame(0x82, Audit25Part(login, 8, 16)));
+        RawWrite(fd, Check25Frame(0x82, Check25Part(login, 8, 16)));
         // The answer: one binary frame of 12 bytes.
         ASSERT_EQ(RawRead(fd, 2 + 12).size(), 14u);
         ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
         const double accepted = EventsOfType(1)[0].N("socket");
-        RawWrite(fd, Audit25Frame(0x82, Audit25Part(packet, 0, cut)));
+        RawWrite(fd, Check25Frame(0x82, Check25Part(packet, 0, cut)));
         Steps(3);
         EXPECT_TRUE(EventsOfType(3).empty());
-        RawWrite(fd, Audit25Frame(0x82, Audit25Part(packet, cut, packet.size())));
+        RawWrite(fd, Check25Frame(0x82, Check25Part(packet, cut, packet.size())));
         ASSERT_TRUE(PumpUntil([] { return !EventsOfType(3).empty(); }));
         ASSERT_EQ(EventsOfType(3).size(), 1u);
         EXPECT_EQ(EventsOfType(3)[0].bytes, Bytes("across two messages"));
         EXPECT_EQ(EventsOfType(3)[0].N("id"), accepted);
         EXPECT_EQ(EventsOfType(3)[0].N("message_type"), 1);
-        RawWrite(fd, Audit25Frame(0x88, {0x03, 0xE8}));
+        RawWrite(fd, Check25Frame(0x88, {0x03, 0xE8}));
         ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
         EXPECT_EQ(EventsOfType(2)[0].N("socket"), accepted);
         close(fd);
@@ -116,7 +116,7 @@ TEST_F(Audit25Net_Handshake, ALoginAndAPacketCutAcrossWebSocketMessagesArriveOnc
 // With the clock held still no connect can time out: a full server's refusal
 // and a server destroyed once it has taken our client each end the
 // asynchronous connect with its failed event, for stream and web sockets.
-TEST_F(Audit25Net_Handshake, AFullServerOrOneGoneMidHandshakeFailsTheAsynchronousConnect)
+TEST_F(Check25Net_Handshake, AFullServerOrOneGoneMidHandshakeFailsTheAsynchronousConnect)
 {
     for (int kind : {SOCKET_TCP, SOCKET_WS}) {
         SCOPED_TRACE(kind);

@@ -11,7 +11,7 @@ using namespace net_test;
 
 namespace {
 
-struct Audit22Net_SettingsAcrossGames : NetRunnerGameTest {
+struct Check22Net_SettingsAcrossGames : NetRunnerGameTest {
     void TearDown() override
     {
         g_pNetworkPostEvent = nullptr;
@@ -23,7 +23,7 @@ struct Audit22Net_SettingsAcrossGames : NetRunnerGameTest {
 // time-out; the next game's network_connect_raw, which waits for its
 // connection, came back at once with the connection still under way and
 // ended later with a connect-result event.
-TEST_F(Audit22Net_SettingsAcrossGames, TheNextGameStartsWithTheDefaultConnectSettings)
+TEST_F(Check22Net_SettingsAcrossGames, TheNextGameStartsWithTheDefaultConnectSettings)
 {
     Step(1);
     Call("network_set_config", {testval::Num(1), testval::Num(1)});

@@ -11,9 +11,9 @@ using namespace net_test;
 
 namespace {
 
-struct Audit20Net_Peers : NetBuiltinTest {
+struct Check20Net_Peers : NetBuiltinTest {
     // A non-raw stream server of ours; its port.
-    int32_t Audit20Server(double& server, int32_t maxClients = 8)
+    int32_t Check20Server(double& server, int32_t maxClients = 8)
     {
         server = Call("network_create_server", {N(SOCKET_TCP), N(0), N(maxClients)});
         EXPECT_GE(server, 0);
@@ -21,7 +21,7 @@ struct Audit20Net_Peers : NetBuiltinTest {
         return g_SocketTable[static_cast<int32_t>(server)].server->m_listen->m_port;
     }
     // A raw client logged in to it; the accepted socket's index by accepted.
-    int Audit20Login(int32_t port, double& accepted, const char* host = "127.0.0.1")
+    int Check20Login(int32_t port, double& accepted, const char* host = "127.0.0.1")
     {
         const int fd = RawConnect(port, host);
         EXPECT_EQ(RawRead(fd, kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
@@ -34,17 +34,17 @@ struct Audit20Net_Peers : NetBuiltinTest {
         return fd;
     }
     // A raw web-socket client upgraded on a new server of ours and logged in.
-    int Audit20WebSocketLogin(double& accepted);
+    int Check20WebSocketLogin(double& accepted);
 };
 
 }  // namespace
 
 // A packet sent one byte a read is delivered once, whole, after its last.
-TEST_F(Audit20Net_Peers, APacketCutAtEveryByteIsDeliveredOnceWhole)
+TEST_F(Check20Net_Peers, APacketCutAtEveryByteIsDeliveredOnceWhole)
 {
     double server = -1, accepted = -1;
-    const int32_t port = Audit20Server(server);
-    const int fd = Audit20Login(port, accepted);
+    const int32_t port = Check20Server(server);
+    const int fd = Check20Login(port, accepted);
     const std::vector<uint8_t> wire = Framed(Bytes("one byte at a time"));
     for (uint8_t byte : wire) {
         RawWrite(fd, {byte});
@@ -59,10 +59,10 @@ TEST_F(Audit20Net_Peers, APacketCutAtEveryByteIsDeliveredOnceWhole)
 
 // A peer that goes away with a packet begun, or announces one longer than any
 // packet may be, is disconnected; nothing of its packet is delivered.
-TEST_F(Audit20Net_Peers, APeerGoneMidPacketOrAnnouncingTooMuchIsDisconnected)
+TEST_F(Check20Net_Peers, APeerGoneMidPacketOrAnnouncingTooMuchIsDisconnected)
 {
     double server = -1;
-    const int32_t port = Audit20Server(server);
+    const int32_t port = Check20Server(server);
     struct Case {
         const char* name;
         uint32_t announced;
@@ -74,7 +74,7 @@ TEST_F(Audit20Net_Peers, APeerGoneMidPacketOrAnnouncingTooMuchIsDisconnected)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         double accepted = -1;
-        const int fd = Audit20Login(port, accepted);
+        const int fd = Check20Login(port, accepted);
         std::vector<uint8_t> wire;
         PutLE(wire, kNetPacketMagic);
         PutLE(wire, 12);
@@ -96,12 +96,12 @@ TEST_F(Audit20Net_Peers, APeerGoneMidPacketOrAnnouncingTooMuchIsDisconnected)
 
 // Destroying the socket from its own data event leaves the packets behind it,
 // read in the same pass, whole; the step goes on with the other sockets.
-TEST_F(Audit20Net_Peers, ASocketDestroyedInItsOwnDataEventLeavesLaterEventsWhole)
+TEST_F(Check20Net_Peers, ASocketDestroyedInItsOwnDataEventLeavesLaterEventsWhole)
 {
     double server = -1, accepted = -1, other = -1;
-    const int32_t port = Audit20Server(server);
-    const int fd = Audit20Login(port, accepted);
-    const int fd2 = Audit20Login(port, other);
+    const int32_t port = Check20Server(server);
+    const int fd = Check20Login(port, accepted);
+    const int fd2 = Check20Login(port, other);
     static double s_destroy;
     s_destroy = accepted;
     g_pNetworkPostEvent = [](int32_t map, int32_t buffer) {
@@ -136,13 +136,13 @@ TEST_F(Audit20Net_Peers, ASocketDestroyedInItsOwnDataEventLeavesLaterEventsWhole
 
 // A server at its limit says so to the next client and closes it; a place
 // freed by a client leaving is taken by the next.
-TEST_F(Audit20Net_Peers, AFullServerRefusesTheNextClientAndTakesOneWhenAPlaceFrees)
+TEST_F(Check20Net_Peers, AFullServerRefusesTheNextClientAndTakesOneWhenAPlaceFrees)
 {
     double server = -1;
-    const int32_t port = Audit20Server(server, 2);
+    const int32_t port = Check20Server(server, 2);
     double a = -1, b = -1;
-    const int fa = Audit20Login(port, a);
-    const int fb = Audit20Login(port, b);
+    const int fa = Check20Login(port, a);
+    const int fb = Check20Login(port, b);
     const int fc = RawConnect(port);
     EXPECT_EQ(RawRead(fc, 6), Bytes("TX:BYE"));
     EXPECT_EQ(RawRead(fc, 1).size(), 0u);
@@ -150,22 +150,22 @@ TEST_F(Audit20Net_Peers, AFullServerRefusesTheNextClientAndTakesOneWhenAPlaceFre
     close(fa);
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
     double d = -1;
-    const int fd = Audit20Login(port, d);
+    const int fd = Check20Login(port, d);
     EXPECT_GE(d, 0);
     close(fb);
     close(fd);
 }
 
 // Many clients at once each get their own packets.
-TEST_F(Audit20Net_Peers, ManyClientsEachGetTheirOwnPackets)
+TEST_F(Check20Net_Peers, ManyClientsEachGetTheirOwnPackets)
 {
     double server = -1;
-    const int32_t port = Audit20Server(server, 200);
+    const int32_t port = Check20Server(server, 200);
     std::vector<int> fds;
     std::vector<double> ids;
     for (int i = 0; i < 150; ++i) {
         double id = -1;
-        fds.push_back(Audit20Login(port, id));
+        fds.push_back(Check20Login(port, id));
         ids.push_back(id);
     }
     for (size_t i = 0; i < fds.size(); ++i) RawWrite(fds[i], Framed(Bytes("c" + std::to_string(i))));
@@ -179,7 +179,7 @@ TEST_F(Audit20Net_Peers, ManyClientsEachGetTheirOwnPackets)
 }
 
 // Datagrams to a port nothing listens on, to bad hosts and over IPv6.
-TEST_F(Audit20Net_Peers, DatagramsToNowhereAndToBadHostsFailOrGoQuietly)
+TEST_F(Check20Net_Peers, DatagramsToNowhereAndToBadHostsFailOrGoQuietly)
 {
     const double udp = Call("network_create_socket", {N(SOCKET_UDP)});
     ASSERT_GE(udp, 0);
@@ -212,10 +212,10 @@ TEST_F(Audit20Net_Peers, DatagramsToNowhereAndToBadHostsFailOrGoQuietly)
 }
 
 // Connects to bad hosts fail with -1 and leave the socket usable.
-TEST_F(Audit20Net_Peers, ConnectsToBadHostsFailAndTheSocketConnectsAfter)
+TEST_F(Check20Net_Peers, ConnectsToBadHostsFailAndTheSocketConnectsAfter)
 {
     double server = -1;
-    const int32_t port = Audit20Server(server);
+    const int32_t port = Check20Server(server);
     const double s = Call("network_create_socket", {N(SOCKET_TCP)});
     for (const char* host : {"", "256.1.1.1", "no such host", "::g", "1.2.3.4.5"}) {
         SCOPED_TRACE(host);
@@ -229,7 +229,7 @@ TEST_F(Audit20Net_Peers, ConnectsToBadHostsFailAndTheSocketConnectsAfter)
 namespace {
 
 // A masked client frame (key 1 2 3 4) of the opcode and fin bit.
-std::vector<uint8_t> Audit20Frame(uint8_t opcode, bool fin, const std::vector<uint8_t>& payload)
+std::vector<uint8_t> Check20Frame(uint8_t opcode, bool fin, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> out{static_cast<uint8_t>((fin ? 0x80 : 0) | opcode)};
     if (payload.size() <= 125) {
@@ -246,7 +246,7 @@ std::vector<uint8_t> Audit20Frame(uint8_t opcode, bool fin, const std::vector<ui
 }
 
 // Reads server frames off fd until one of the opcode; its payload.
-std::vector<uint8_t> Audit20ReadFrame(int fd)
+std::vector<uint8_t> Check20ReadFrame(int fd)
 {
     std::vector<uint8_t> head = RawRead(fd, 2);
     if (head.size() < 2) return {};
@@ -259,7 +259,7 @@ std::vector<uint8_t> Audit20ReadFrame(int fd)
 }
 
 // The accepted socket's index by accepted (-1 when a step failed).
-int Audit20Net_Peers::Audit20WebSocketLogin(double& accepted)
+int Check20Net_Peers::Check20WebSocketLogin(double& accepted)
 {
     accepted = -1;
     const double server = Call("network_create_server", {N(SOCKET_WS), N(0), N(4)});
@@ -278,10 +278,10 @@ int Audit20Net_Peers::Audit20WebSocketLogin(double& accepted)
         }
         reply += static_cast<char>(b[0]);
     }
-    EXPECT_EQ(Audit20ReadFrame(fd).size(), static_cast<size_t>(kNetGreetingSize));
+    EXPECT_EQ(Check20ReadFrame(fd).size(), static_cast<size_t>(kNetGreetingSize));
     Events().clear();
-    RawWrite(fd, Audit20Frame(2, true, ClientLoginReply()));
-    EXPECT_EQ(Audit20ReadFrame(fd).size(), 12u);
+    RawWrite(fd, Check20Frame(2, true, ClientLoginReply()));
+    EXPECT_EQ(Check20ReadFrame(fd).size(), 12u);
     if (!PumpUntil([] { return !EventsOfType(1).empty(); })) {
         ADD_FAILURE() << "no connection event for the web-socket client";
         return fd;
@@ -296,16 +296,16 @@ int Audit20Net_Peers::Audit20WebSocketLogin(double& accepted)
 // A web-socket client of ours that sends its packet over fragments, a ping
 // among them, one byte a read, has it delivered once; then a frame longer than
 // any message ends the connection.
-TEST_F(Audit20Net_Peers, AWebSocketPacketInFragmentsByteByByteThenAnOversizeFrame)
+TEST_F(Check20Net_Peers, AWebSocketPacketInFragmentsByteByByteThenAnOversizeFrame)
 {
     double accepted = -1;
-    const int fd = Audit20WebSocketLogin(accepted);
+    const int fd = Check20WebSocketLogin(accepted);
     ASSERT_GE(accepted, 0);
     const std::vector<uint8_t> packet = Framed(std::vector<uint8_t>(300, 7));
-    std::vector<uint8_t> wire = Audit20Frame(2, false, {packet.begin(), packet.begin() + 5});
+    std::vector<uint8_t> wire = Check20Frame(2, false, {packet.begin(), packet.begin() + 5});
     for (const auto& part :
-         {Audit20Frame(9, true, Bytes("ping")), Audit20Frame(0, false, {packet.begin() + 5, packet.begin() + 200}),
-          Audit20Frame(0, true, {packet.begin() + 200, packet.end()})})
+         {Check20Frame(9, true, Bytes("ping")), Check20Frame(0, false, {packet.begin() + 5, packet.begin() + 200}),
+          Check20Frame(0, true, {packet.begin() + 200, packet.end()})})
         wire.insert(wire.end(), part.begin(), part.end());
     for (uint8_t byte : wire) {
         RawWrite(fd, {byte});
@@ -330,7 +330,7 @@ TEST_F(Audit20Net_Peers, AWebSocketPacketInFragmentsByteByByteThenAnOversizeFram
 // Datagrams of every odd shape reach a socket of ours: each is delivered as
 // the framing says (a header claiming more or less than the datagram holds,
 // an empty one, a debugger header, no header), and the socket goes on.
-TEST_F(Audit20Net_Peers, DatagramsOfOddShapesAreEachDeliveredAsTheirHeaderSays)
+TEST_F(Check20Net_Peers, DatagramsOfOddShapesAreEachDeliveredAsTheirHeaderSays)
 {
     const double udp = Call("network_create_server", {N(SOCKET_UDP), N(0), N(4)});
     ASSERT_GE(udp, 0);
@@ -406,14 +406,14 @@ TEST_F(Audit20Net_Peers, DatagramsOfOddShapesAreEachDeliveredAsTheirHeaderSays)
 // begun behind it in the same read is finished by the next read and its
 // packet delivered, not lost with the rest of the read and its tail taken
 // for frames of its own.
-TEST_F(Audit20Net_Peers, AFrameOfAnUnknownOpcodeIsDroppedAloneAndTheFramesBehindItStay)
+TEST_F(Check20Net_Peers, AFrameOfAnUnknownOpcodeIsDroppedAloneAndTheFramesBehindItStay)
 {
     double accepted = -1;
-    const int fd = Audit20WebSocketLogin(accepted);
+    const int fd = Check20WebSocketLogin(accepted);
     ASSERT_GE(accepted, 0);
     const std::vector<uint8_t> packet = Framed(std::vector<uint8_t>(200, 3));
-    const std::vector<uint8_t> frame = Audit20Frame(2, true, packet);
-    std::vector<uint8_t> first = Audit20Frame(3, true, Bytes("what is this"));
+    const std::vector<uint8_t> frame = Check20Frame(2, true, packet);
+    std::vector<uint8_t> first = Check20Frame(3, true, Bytes("what is this"));
     first.insert(first.end(), frame.begin(), frame.begin() + 100);
     {
         ConsoleCapture console;
@@ -434,7 +434,7 @@ TEST_F(Audit20Net_Peers, AFrameOfAnUnknownOpcodeIsDroppedAloneAndTheFramesBehind
 // A peer that announces a packet longer than any may be ends the connection
 // with a line saying so, on a socket of ours connected to it as on a
 // connection our server accepted.
-TEST_F(Audit20Net_Peers, ALengthNoPacketMayHaveClosesTheConnectionWithItsLine)
+TEST_F(Check20Net_Peers, ALengthNoPacketMayHaveClosesTheConnectionWithItsLine)
 {
     std::vector<uint8_t> oversize;
     PutLE(oversize, kNetPacketMagic);
@@ -469,8 +469,8 @@ TEST_F(Audit20Net_Peers, ALengthNoPacketMayHaveClosesTheConnectionWithItsLine)
     }
     {
         double server = -1, accepted = -1;
-        const int32_t port = Audit20Server(server);
-        const int fd = Audit20Login(port, accepted);
+        const int32_t port = Check20Server(server);
+        const int fd = Check20Login(port, accepted);
         ConsoleCapture console;
         RawWrite(fd, oversize);
         ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));

@@ -13,7 +13,7 @@ using namespace net_test;
 namespace {
 
 // One masked client frame (RFC 6455), key 1 2 3 4.
-std::vector<uint8_t> Audit23Frame(uint8_t first, const std::vector<uint8_t>& payload)
+std::vector<uint8_t> Check23Frame(uint8_t first, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> f{first};
     const size_t n = payload.size();
@@ -30,14 +30,14 @@ std::vector<uint8_t> Audit23Frame(uint8_t first, const std::vector<uint8_t>& pay
     return f;
 }
 
-std::vector<uint8_t> Audit23Join(std::initializer_list<std::vector<uint8_t>> parts)
+std::vector<uint8_t> Check23Join(std::initializer_list<std::vector<uint8_t>> parts)
 {
     std::vector<uint8_t> out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-std::vector<uint8_t> Audit23LoginReply()
+std::vector<uint8_t> Check23LoginReply()
 {
     std::vector<uint8_t> r;
     PutLE(r, kClientSignature1);
@@ -48,7 +48,7 @@ std::vector<uint8_t> Audit23LoginReply()
 }
 
 // The payloads of the data events, in order.
-std::vector<std::string> Audit23Payloads()
+std::vector<std::string> Check23Payloads()
 {
     std::vector<std::string> out;
     for (const Event& e : EventsOfType(3)) out.emplace_back(e.bytes.begin(), e.bytes.end());
@@ -57,7 +57,7 @@ std::vector<std::string> Audit23Payloads()
 
 // Writes the bytes in pieces cut at the offsets, running the network step
 // between them.
-void Audit23WriteCut(int fd, const std::vector<uint8_t>& bytes, std::initializer_list<size_t> cuts)
+void Check23WriteCut(int fd, const std::vector<uint8_t>& bytes, std::initializer_list<size_t> cuts)
 {
     size_t at = 0;
     for (size_t cut : cuts) {
@@ -68,7 +68,7 @@ void Audit23WriteCut(int fd, const std::vector<uint8_t>& bytes, std::initializer
     RawWrite(fd, std::vector<uint8_t>(bytes.begin() + at, bytes.end()));
 }
 
-struct Audit23Net : NetTest {};
+struct Check23Net : NetTest {};
 
 }  // namespace
 
@@ -76,17 +76,17 @@ struct Audit23Net : NetTest {};
 // reads, two packets in one read, and closes in the middle of a third: every
 // whole packet arrives once, in order, the cut one never, and the close is
 // the disconnect event.
-TEST_F(Audit23Net, PacketsCutAnywhereArriveWholeAndACloseMidPacketDeliversNothing)
+TEST_F(Check23Net, PacketsCutAnywhereArriveWholeAndACloseMidPacketDeliversNothing)
 {
     zbServer* server = nullptr;
     const int32_t index = StartServer(server, SOCKET_TCP, false);
     const int fd = RawConnect(PortOf(server));
     ASSERT_EQ(RawRead(fd, kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
-    Audit23WriteCut(fd, Audit23LoginReply(), {1, 9, 15});
+    Check23WriteCut(fd, Check23LoginReply(), {1, 9, 15});
     ASSERT_EQ(RawRead(fd, 12).size(), 12u);
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
     const std::vector<uint8_t> a = Framed(Bytes("first packet"));
-    Audit23WriteCut(fd, Audit23Join({a, Framed(Bytes("second")), Framed(Bytes("third"))}), {3, 11, 12, 20});
+    Check23WriteCut(fd, Check23Join({a, Framed(Bytes("second")), Framed(Bytes("third"))}), {3, 11, 12, 20});
     ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 3; }));
     const std::vector<uint8_t> cut = Framed(Bytes("never whole"));
     RawWrite(fd, std::vector<uint8_t>(cut.begin(), cut.begin() + 15));
@@ -94,7 +94,7 @@ TEST_F(Audit23Net, PacketsCutAnywhereArriveWholeAndACloseMidPacketDeliversNothin
     close(fd);
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
     for (int i = 0; i < 3; ++i) Network_Update();
-    EXPECT_EQ(Audit23Payloads(), (std::vector<std::string>{"first packet", "second", "third"}));
+    EXPECT_EQ(Check23Payloads(), (std::vector<std::string>{"first packet", "second", "third"}));
     EXPECT_EQ(EventsOfType(2).size(), 1u);
     Network_DestroySocket(index);
 }
@@ -103,7 +103,7 @@ TEST_F(Audit23Net, PacketsCutAnywhereArriveWholeAndACloseMidPacketDeliversNothin
 // right behind it: a message fragmented around a ping, a binary message of
 // two framed packets, a pong and an empty continuation. The ping is
 // answered, every packet arrives once and in order.
-TEST_F(Audit23Net, WebSocketMessagesFragmentedAroundControlFramesArriveWhole)
+TEST_F(Check23Net, WebSocketMessagesFragmentedAroundControlFramesArriveWhole)
 {
     zbServer* server = nullptr;
     StartServer(server, SOCKET_WS, true);
@@ -112,16 +112,16 @@ TEST_F(Audit23Net, WebSocketMessagesFragmentedAroundControlFramesArriveWhole)
         "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     const std::vector<uint8_t> packet = Framed(Bytes("fragmented over three frames"));
-    const std::vector<uint8_t> frames = Audit23Join({
-        Audit23Frame(0x02, std::vector<uint8_t>(packet.begin(), packet.begin() + 5)),
-        Audit23Frame(0x89, Bytes("hi")),
-        Audit23Frame(0x00, std::vector<uint8_t>(packet.begin() + 5, packet.begin() + 20)),
-        Audit23Frame(0x8A, Bytes("pong")),
-        Audit23Frame(0x80, std::vector<uint8_t>(packet.begin() + 20, packet.end())),
-        Audit23Frame(0x82, Audit23Join({Framed(Bytes("one")), Framed(Bytes("two"))})),
+    const std::vector<uint8_t> frames = Check23Join({
+        Check23Frame(0x02, std::vector<uint8_t>(packet.begin(), packet.begin() + 5)),
+        Check23Frame(0x89, Bytes("hi")),
+        Check23Frame(0x00, std::vector<uint8_t>(packet.begin() + 5, packet.begin() + 20)),
+        Check23Frame(0x8A, Bytes("pong")),
+        Check23Frame(0x80, std::vector<uint8_t>(packet.begin() + 20, packet.end())),
+        Check23Frame(0x82, Check23Join({Framed(Bytes("one")), Framed(Bytes("two"))})),
     });
-    const std::vector<uint8_t> all = Audit23Join({Bytes(request), frames});
-    Audit23WriteCut(fd, all, {30, request.size() + 3, request.size() + 9});
+    const std::vector<uint8_t> all = Check23Join({Bytes(request), frames});
+    Check23WriteCut(fd, all, {30, request.size() + 3, request.size() + 9});
     const std::string reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                               "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
     const std::vector<uint8_t> got = RawRead(fd, reply.size() + 4);
@@ -131,10 +131,10 @@ TEST_F(Audit23Net, WebSocketMessagesFragmentedAroundControlFramesArriveWhole)
     ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 2; }));
     for (int i = 0; i < 3; ++i) Network_Update();
     // The raw server hands on each message whole.
-    const std::vector<std::string> payloads = Audit23Payloads();
+    const std::vector<std::string> payloads = Check23Payloads();
     ASSERT_EQ(payloads.size(), 2u);
     EXPECT_EQ(payloads[0], std::string(packet.begin(), packet.end()));
-    const std::vector<uint8_t> two = Audit23Join({Framed(Bytes("one")), Framed(Bytes("two"))});
+    const std::vector<uint8_t> two = Check23Join({Framed(Bytes("one")), Framed(Bytes("two"))});
     EXPECT_EQ(payloads[1], std::string(two.begin(), two.end()));
     close(fd);
 }
@@ -143,7 +143,7 @@ TEST_F(Audit23Net, WebSocketMessagesFragmentedAroundControlFramesArriveWhole)
 // a short header and an acknowledgement whose list ends in a partial number:
 // each good one is delivered once, the rest are dropped with their lines and
 // nothing stops the socket.
-TEST_F(Audit23Net, ReliableDatagramsOutOfOrderTwiceAndDamagedAreDeliveredOnce)
+TEST_F(Check23Net, ReliableDatagramsOutOfOrderTwiceAndDamagedAreDeliveredOnce)
 {
     const ReliablePeer rely = OpenReliablePeer();
     ASSERT_TRUE(rely.bound);
@@ -164,7 +164,7 @@ TEST_F(Audit23Net, ReliableDatagramsOutOfOrderTwiceAndDamagedAreDeliveredOnce)
     send(RelyDatagram(1, 3, Framed(Bytes("three"))));
     ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 3; }));
     for (int i = 0; i < 5; ++i) Network_Update();
-    EXPECT_EQ(Audit23Payloads(), (std::vector<std::string>{"five", "three", "four"}));
+    EXPECT_EQ(Check23Payloads(), (std::vector<std::string>{"five", "three", "four"}));
     const std::string text = console.error.Text();
     EXPECT_NE(text.find("Already received packet 5"), std::string::npos) << text;
     EXPECT_NE(text.find("Already received packet 3"), std::string::npos) << text;
@@ -175,7 +175,7 @@ TEST_F(Audit23Net, ReliableDatagramsOutOfOrderTwiceAndDamagedAreDeliveredOnce)
 namespace {
 
 std::vector<int32_t> s_heldBuffers;
-void Audit23HoldEvent(int32_t map, int32_t buffer)
+void Check23HoldEvent(int32_t map, int32_t buffer)
 {
     DsMap_DestroyIndex(map);
     if (buffer >= 0) s_heldBuffers.push_back(buffer);
@@ -186,7 +186,7 @@ void Audit23HoldEvent(int32_t map, int32_t buffer)
 // Data events still waiting when their socket is destroyed keep their bytes:
 // the buffers are the game's until it frees them, on a client and on a
 // connection a server accepted alike.
-TEST_F(Audit23Net, ADataEventOutlivesTheSocketItCameFrom)
+TEST_F(Check23Net, ADataEventOutlivesTheSocketItCameFrom)
 {
     s_heldBuffers.clear();
     zbServer* server = nullptr;
@@ -194,7 +194,7 @@ TEST_F(Audit23Net, ADataEventOutlivesTheSocketItCameFrom)
     const int fd = RawConnect(PortOf(server));
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
     const int32_t accepted = static_cast<int32_t>(EventsOfType(1)[0].N("socket"));
-    g_pNetworkPostEvent = Audit23HoldEvent;
+    g_pNetworkPostEvent = Check23HoldEvent;
     RawWrite(fd, Bytes("bytes the server holds"));
     ASSERT_TRUE(PumpUntil([] { return !s_heldBuffers.empty(); }));
     Network_DestroySocket(accepted);
@@ -219,13 +219,13 @@ TEST_F(Audit23Net, ADataEventOutlivesTheSocketItCameFrom)
 // may hold: the packet is delivered with its bytes intact although the
 // connection it came on is freed in the same network step, before the
 // events go out.
-TEST_F(Audit23Net, APacketReadWithTheReadThatEndsItsConnectionKeepsItsBytes)
+TEST_F(Check23Net, APacketReadWithTheReadThatEndsItsConnectionKeepsItsBytes)
 {
     zbServer* server = nullptr;
     StartServer(server, SOCKET_TCP, false);
     const int fd = RawConnect(PortOf(server));
     ASSERT_EQ(RawRead(fd, kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
-    RawWrite(fd, Audit23LoginReply());
+    RawWrite(fd, Check23LoginReply());
     ASSERT_EQ(RawRead(fd, 12).size(), 12u);
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
     std::vector<uint8_t> huge;
@@ -233,16 +233,16 @@ TEST_F(Audit23Net, APacketReadWithTheReadThatEndsItsConnectionKeepsItsBytes)
     PutLE(huge, 12);
     PutLE(huge, 0x7FFFFFF0u);
     const std::string text(3000, 'k');
-    RawWrite(fd, Audit23Join({Framed(Bytes(text)), huge}));
+    RawWrite(fd, Check23Join({Framed(Bytes(text)), huge}));
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
-    ASSERT_EQ(Audit23Payloads(), std::vector<std::string>{text});
+    ASSERT_EQ(Check23Payloads(), std::vector<std::string>{text});
     close(fd);
 }
 
 // Random bytes, cut at random places, at every kind of entry a peer reaches:
 // nothing crashes, and afterwards the server still greets and serves a new
 // client.
-TEST_F(Audit23Net, RandomBytesAtEveryEntryLeaveItServing)
+TEST_F(Check23Net, RandomBytesAtEveryEntryLeaveItServing)
 {
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -283,11 +283,11 @@ TEST_F(Audit23Net, RandomBytesAtEveryEntryLeaveItServing)
                         "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n");
                     for (int i = 0; i < 20; ++i) {
                         std::vector<uint8_t> body = noise(next() % 60, true);
-                        const std::vector<uint8_t> f = Audit23Frame(static_cast<uint8_t>(next() % 3 | (next() % 2 ? 0x80 : 0)), body);
+                        const std::vector<uint8_t> f = Check23Frame(static_cast<uint8_t>(next() % 3 | (next() % 2 ? 0x80 : 0)), body);
                         bytes.insert(bytes.end(), f.begin(), f.end());
                     }
                 } else if (!raw && kind == SOCKET_TCP && round % 2 == 0) {
-                    bytes = Audit23LoginReply();
+                    bytes = Check23LoginReply();
                     const std::vector<uint8_t> n = noise(400, true);
                     bytes.insert(bytes.end(), n.begin(), n.end());
                 } else {
@@ -335,16 +335,16 @@ TEST_F(Audit23Net, RandomBytesAtEveryEntryLeaveItServing)
 }
 
 namespace {
-int64_t s_audit23Now = 1000000;
-int64_t Audit23Clock() { return s_audit23Now; }
+int64_t s_check23Now = 1000000;
+int64_t Check23Clock() { return s_check23Now; }
 }  // namespace
 
 // A reliable datagram still waiting for its acknowledgement when its socket
 // is destroyed is not sent again, neither by the socket that takes the
 // entry next nor later.
-TEST_F(Audit23Net, AReliableDatagramOfADestroyedSocketIsNotSentAgain)
+TEST_F(Check23Net, AReliableDatagramOfADestroyedSocketIsNotSentAgain)
 {
-    g_pNetClock = Audit23Clock;
+    g_pNetClock = Check23Clock;
     int32_t peerPort = 0;
     const int peer = LoopbackSocket(SOCK_DGRAM, &peerPort);
     const int32_t first = NewSocket(SOCKET_UDP);
@@ -359,7 +359,7 @@ TEST_F(Audit23Net, AReliableDatagramOfADestroyedSocketIsNotSentAgain)
     EXPECT_EQ(second, first);
     g_SocketTable[second].socket->m_reliable = true;
     for (int i = 0; i < 4; ++i) {
-        s_audit23Now += 3500000;
+        s_check23Now += 3500000;
         Network_Update();
     }
     uint8_t got[64];

@@ -34,9 +34,9 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-struct Audit28Sock_RemotePeers : NetBuiltinTest {};
+struct Check28Sock_RemotePeers : NetBuiltinTest {};
 
-TEST_F(Audit28Sock_RemotePeers, ARefusedPeerIsSaidOnceASocketAndOpeningEveryInterfaceTakesIt)
+TEST_F(Check28Sock_RemotePeers, ARefusedPeerIsSaidOnceASocketAndOpeningEveryInterfaceTakesIt)
 {
     const std::string address = OffLoopbackAddress();
     if (address.empty()) GTEST_SKIP() << "no address off the loopback interface";

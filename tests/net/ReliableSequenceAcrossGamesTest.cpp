@@ -11,7 +11,7 @@ using namespace net_test;
 
 namespace {
 
-struct Audit23Net_RelyAcrossGames : NetRunnerGameTest {
+struct Check23Net_RelyAcrossGames : NetRunnerGameTest {
     // One reliable datagram of a fresh reliable socket to the port; the
     // sequence number the peer reads.
     static uint32_t SendOne(int peer, int32_t peerPort)
@@ -38,7 +38,7 @@ struct Audit23Net_RelyAcrossGames : NetRunnerGameTest {
 // numbered its own from 1 again. A peer still running holds those numbers
 // as received and dropped the next game's datagrams as duplicates, without
 // acknowledging them, so they were lost after their last resend.
-TEST_F(Audit23Net_RelyAcrossGames, TheNextGameGoesOnWithTheSequenceNumbers)
+TEST_F(Check23Net_RelyAcrossGames, TheNextGameGoesOnWithTheSequenceNumbers)
 {
     int32_t peerPort = 0;
     const int peer = LoopbackSocket(SOCK_DGRAM, &peerPort);

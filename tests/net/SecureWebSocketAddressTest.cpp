@@ -11,7 +11,7 @@ using namespace net_test;
 
 namespace {
 
-struct Audit27Net_SecureAddress : NetTest {
+struct Check27Net_SecureAddress : NetTest {
     void TearDown() override
     {
         g_WebSocketCAFile.clear();
@@ -25,7 +25,7 @@ struct Audit27Net_SecureAddress : NetTest {
 // matches: a server with a certificate made out to its address was refused
 // ("hostname mismatch"). A certificate naming another address, or only a
 // host name, is still refused.
-TEST_F(Audit27Net_SecureAddress, ACertificateIsCheckedAgainstTheAddressTheUrlNames)
+TEST_F(Check27Net_SecureAddress, ACertificateIsCheckedAgainstTheAddressTheUrlNames)
 {
     zbServer* server = nullptr;
     StartServer(server, SOCKET_WS, false);

@@ -8,9 +8,9 @@ using namespace net_test;
 
 namespace {
 
-struct Audit28Sock_ServerTypes : NetBuiltinTest {};
+struct Check28Sock_ServerTypes : NetBuiltinTest {};
 
-TEST_F(Audit28Sock_ServerTypes, ATypeWithoutASocketIsRefusedWithALine)
+TEST_F(Check28Sock_ServerTypes, ATypeWithoutASocketIsRefusedWithALine)
 {
     struct Case {
         int32_t type;

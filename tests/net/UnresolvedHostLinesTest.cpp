@@ -8,9 +8,9 @@ using namespace net_test;
 
 namespace {
 
-struct Audit28Sock_UnresolvedHosts : NetBuiltinTest {};
+struct Check28Sock_UnresolvedHosts : NetBuiltinTest {};
 
-TEST_F(Audit28Sock_UnresolvedHosts, EveryConnectAndSendToANameWithoutAnAddressSaysSo)
+TEST_F(Check28Sock_UnresolvedHosts, EveryConnectAndSendToANameWithoutAnAddressSaysSo)
 {
     const char* const host = "no-such-host.invalid";
     const int32_t tcp = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_TCP)}));

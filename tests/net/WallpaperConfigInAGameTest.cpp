@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Audit22Net_WallpaperInAGame : runnerroom::RunnerRoomGameTest {
+struct Check22Net_WallpaperInAGame : runnerroom::RunnerRoomGameTest {
     static RValue Parsed(const char* json)
     {
         RValue v;
@@ -48,7 +48,7 @@ struct Audit22Net_WallpaperInAGame : runnerroom::RunnerRoomGameTest {
 // that place: its wallpaper_config read a member of whatever object stood
 // there (here the next game's globals), and its wallpaper_set_config let go
 // of that object as if it were the holder.
-TEST_F(Audit22Net_WallpaperInAGame, TheNextGameStartsWithoutTheLastGamesConfiguration)
+TEST_F(Check22Net_WallpaperInAGame, TheNextGameStartsWithoutTheLastGamesConfiguration)
 {
     Step(1);
     SetConfig(R"([{"name": "brightness", "value": 3}])");
@@ -78,7 +78,7 @@ TEST_F(Audit22Net_WallpaperInAGame, TheNextGameStartsWithoutTheLastGamesConfigur
 // depth): a struct keeps such a member under the built-in's row, which the
 // name lookup of the configuration did not look at. An update into a
 // section of such a name ended there, silently, and lost the rest.
-TEST_F(Audit22Net_WallpaperInAGame, SectionsAndSettingsNamedAsBuiltInVariablesTakeUpdates)
+TEST_F(Check22Net_WallpaperInAGame, SectionsAndSettingsNamedAsBuiltInVariablesTakeUpdates)
 {
     Step(1);
     SetConfig(R"([{"type": "section", "name": "speed", "children": [{"name": "x", "value": 1}]},)"

@@ -28,7 +28,7 @@ namespace {
 
 std::function<void(CInstance*, int32_t, int32_t)> g_wallpaperGameAct;
 
-void Audit27Net_WallpaperEvent(CInstance* self, CInstance*)
+void Check27Net_WallpaperEvent(CInstance* self, CInstance*)
 {
     if (g_wallpaperGameAct) g_wallpaperGameAct(self, g_CurrentEventType, g_CurrentEventNumber);
 }
@@ -36,7 +36,7 @@ void Audit27Net_WallpaperEvent(CInstance* self, CInstance*)
 constexpr EventRowKind kWallpaperGameEvents[] = {{EVENT_CREATE, 0}, {EVENT_OTHER, kWallpaperEventSub}};
 constexpr const char* kWallpaperGameObjects[] = {"obj_backdrop"};
 
-std::vector<std::string>& Audit27Net_WallpaperRows()
+std::vector<std::string>& Check27Net_WallpaperRows()
 {
     static std::vector<std::string> names = EventRows_Names(kWallpaperGameObjects, kWallpaperGameEvents);
     return names;
@@ -45,7 +45,7 @@ std::vector<std::string>& Audit27Net_WallpaperRows()
 constexpr const char* kWallpaperGameDefinition =
     R"([{"type": "section", "name": "colours", "children": [{"name": "red", "value": 1}]}, {"name": "speed", "value": 3}])";
 
-struct Audit27Net_WallpaperGame : RunnerEventGameTest {
+struct Check27Net_WallpaperGame : RunnerEventGameTest {
     int listener = -1;
     int host = -1;
     int32_t port = 0;
@@ -54,10 +54,10 @@ struct Audit27Net_WallpaperGame : RunnerEventGameTest {
     {
         g_wallpaperGameAct = nullptr;
         ASSERT_NO_FATAL_FAILURE(MakeFolder("wallgame"));
-        PackGame g = EventGame_Make("Backdrop", 320, 240, 1, Audit27Net_WallpaperRows());
+        PackGame g = EventGame_Make("Backdrop", 320, 240, 1, Check27Net_WallpaperRows());
         EventGame_AddObjects(g, kWallpaperGameObjects, kWallpaperGameEvents);
         g.rooms = {EventGame_Room("room_backdrop", 320, 240, {{10, 20, 0, 100001}, {60, 20, 0, 100002}})};
-        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Audit27Net_WallpaperRows, Audit27Net_WallpaperEvent>));
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Check27Net_WallpaperRows, Check27Net_WallpaperEvent>));
         listener = net_test::LoopbackSocket(SOCK_STREAM, &port);
         ASSERT_GE(listener, 0);
         setenv("OSTREL_WALLPAPER_PORT", std::to_string(port).c_str(), 1);
@@ -155,7 +155,7 @@ struct Audit27Net_WallpaperGame : RunnerEventGameTest {
 // The settings test of the link replaces the configuration event with a
 // counter; here the event is the game's own Other 79 on its instances, run
 // from the frame's last step, where the host's packets are handled.
-TEST_F(Audit27Net_WallpaperGame, EveryInstanceSeesTheHostsUpdatesAndResetsInTheConfigurationEvent)
+TEST_F(Check27Net_WallpaperGame, EveryInstanceSeesTheHostsUpdatesAndResetsInTheConfigurationEvent)
 {
     std::map<int32_t, int> events;
     std::map<int32_t, double> redSeen;

@@ -14,7 +14,7 @@ using namespace objtest;
 
 namespace {
 
-struct Audit20Vars_Folders : BuiltinVarTest {
+struct Check20Vars_Folders : BuiltinVarTest {
     void TearDown() override
     {
         Variable_GlobalFree();
@@ -37,7 +37,7 @@ struct Audit20Vars_Folders : BuiltinVarTest {
 // A game that ends by naming another game's file runs that game in the same
 // process: shut-down, pre-initialisation and the load of the second file.
 // The second game's files lie beside its own data file, not the first one's.
-TEST_F(Audit20Vars_Folders, AFollowOnGameReadsTheFolderOfItsOwnDataFile)
+TEST_F(Check20Vars_Folders, AFollowOnGameReadsTheFolderOfItsOwnDataFile)
 {
     ConsoleCapture capture;
     Variable_GlobalFree();
@@ -62,7 +62,7 @@ TEST_F(Audit20Vars_Folders, AFollowOnGameReadsTheFolderOfItsOwnDataFile)
 // A plain struct running a method has no instance fields: every writable
 // instance row, given values of every kind, leaves it without members and
 // reads undefined (id reads -1).
-TEST_F(Audit20Vars_Folders, InstanceRowsFromAPlainStructChangeNothing)
+TEST_F(Check20Vars_Folders, InstanceRowsFromAPlainStructChangeNothing)
 {
     RValue holder;
     ZBObjectBase* plain = RValue_SetNewStruct(&holder);

@@ -13,7 +13,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit21InstChangeAfterDelete : GameBuiltinsTest {
+struct Check21InstChangeAfterDelete : GameBuiltinsTest {
     std::vector<std::optional<ObjectDef>> Objects() const override
     {
         return {ObjectDef{"left"}, ObjectDef{"between"}, ObjectDef{"last", -1, {{EVENT_STEP, 0, LogEvent}}}};
@@ -39,7 +39,7 @@ struct Audit21InstChangeAfterDelete : GameBuiltinsTest {
 
 }  // namespace
 
-TEST_F(Audit21InstChangeAfterDelete, TheInstanceJoinsItsLastObjectsLists)
+TEST_F(Check21InstChangeAfterDelete, TheInstanceJoinsItsLastObjectsLists)
 {
     // The first change with and without a second object deleted: the
     // instance ends on the last object's lists either way.

@@ -13,11 +13,11 @@
 using namespace objtest;
 using testval::Num;
 
-namespace audit22col_changed {
+namespace check22col_changed {
 
 constexpr int32_t ASKER = 0, ROCK = 1, SPARK = 2, EMBER = 3;  // ember is a spark
 
-struct Audit22Col_Changed : objcheck::BoxGameTest {
+struct Check22Col_Changed : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -70,11 +70,11 @@ struct Audit22Col_Changed : objcheck::BoxGameTest {
     int32_t list = -1;
 };
 
-}  // namespace audit22col_changed
+}  // namespace check22col_changed
 
-using namespace audit22col_changed;
+using namespace check22col_changed;
 
-TEST_F(Audit22Col_Changed, AnInstanceChangedInThisStepIsMetForItsNewObject)
+TEST_F(Check22Col_Changed, AnInstanceChangedInThisStepIsMetForItsNewObject)
 {
     // The new object with no instance before, and with one already in the
     // tree (a query named it before the change).
@@ -103,7 +103,7 @@ TEST_F(Audit22Col_Changed, AnInstanceChangedInThisStepIsMetForItsNewObject)
     }
 }
 
-TEST_F(Audit22Col_Changed, AnInstanceChangedIntoAChildIsMetOnce)
+TEST_F(Check22Col_Changed, AnInstanceChangedIntoAChildIsMetOnce)
 {
     CInstance* asker = Make(ASKER, 0, 0);
     CInstance* spark = Make(SPARK, 100, 100);
@@ -114,7 +114,7 @@ TEST_F(Audit22Col_Changed, AnInstanceChangedIntoAChildIsMetOnce)
     ExpectQueries(asker, EMBER, spark->m_id, 1);
 }
 
-TEST_F(Audit22Col_Changed, AnInstanceActivatedInThisStepIsMet)
+TEST_F(Check22Col_Changed, AnInstanceActivatedInThisStepIsMet)
 {
     CInstance* asker = Make(ASKER, 0, 0);
     CInstance* rock = Make(ROCK, 100, 100);

@@ -48,7 +48,7 @@ struct ClearCollision : GameTest {
 
 }  // namespace
 
-TEST_F(ClearCollision, Audit26Events_ClearingADescendantsKeyKeepsTheOthers)
+TEST_F(ClearCollision, Check26Events_ClearingADescendantsKeyKeepsTheOthers)
 {
     ASSERT_TRUE(Has(HUNTER, PREY) && Has(HUNTER, CUB) && Has(HUNTER, RUNT));
     ASSERT_TRUE(Has(STALKER, PREY) && Has(STALKER, CUB) && Has(STALKER, RUNT));
@@ -75,7 +75,7 @@ TEST_F(ClearCollision, Audit26Events_ClearingADescendantsKeyKeepsTheOthers)
     EXPECT_EQ(Log(), (std::vector<std::string>{"hunter:4:1:" + std::to_string(hunter->m_id)}));
 }
 
-TEST_F(ClearCollision, Audit26Events_ClearingTheObjectsKeyTakesItsDescendantsToo)
+TEST_F(ClearCollision, Check26Events_ClearingTheObjectsKeyTakesItsDescendantsToo)
 {
     objcheck::Real("object_event_clear", {Num(HUNTER), Num(EVENT_COLLISION), Num(PREY)});
     for (int32_t object : {HUNTER, STALKER})

@@ -16,7 +16,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit25Coll_LineEnds : BoxGameTest {
+struct Check25Coll_LineEnds : BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -26,7 +26,7 @@ struct Audit25Coll_LineEnds : BoxGameTest {
 
 }  // namespace
 
-TEST_F(Audit25Coll_LineEnds, SegmentsToInfinityMeetWhatTheyCross)
+TEST_F(Check25Coll_LineEnds, SegmentsToInfinityMeetWhatTheyCross)
 {
     const float inf = INFINITY;
     CInstance* self = Make(0, 500, 500);
@@ -83,7 +83,7 @@ bool WalkedMaskLine(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, 
 // A level line from infinity through a precise mask: cut at the box's left
 // edge, its y became 0 times infinity over infinity, no number, and the mask
 // was asked about a segment that was not level.
-TEST_F(Audit25Coll_LineEnds, ALevelLineFromInfinityMeetsThePreciseMaskItCrosses)
+TEST_F(Check25Coll_LineEnds, ALevelLineFromInfinityMeetsThePreciseMaskItCrosses)
 {
     const float inf = INFINITY;
     CInstance* self = Make(0, 500, 500);

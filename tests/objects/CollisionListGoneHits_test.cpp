@@ -17,17 +17,17 @@ using testval::Num;
 
 namespace {
 
-std::function<void()> g_audit20CollideValueOf;
+std::function<void()> g_check20CollideValueOf;
 
-void F_Audit20CollideValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void F_Check20CollideValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    if (g_audit20CollideValueOf) g_audit20CollideValueOf();
+    if (g_check20CollideValueOf) g_check20CollideValueOf();
     RValue_SetReal(&r, 2);  // the third object
 }
 
-constexpr int32_t AUDIT20_ASKER = 0, AUDIT20_FIRST = 1, AUDIT20_THIRD = 2;
+constexpr int32_t CHECK20_ASKER = 0, CHECK20_FIRST = 1, CHECK20_THIRD = 2;
 
-struct Audit20CollideLists : objcheck::BoxGameTest {
+struct Check20CollideLists : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -36,20 +36,20 @@ struct Audit20CollideLists : objcheck::BoxGameTest {
     }
     void TearDown() override
     {
-        g_audit20CollideValueOf = nullptr;
+        g_check20CollideValueOf = nullptr;
         DsList_DestroyIndex(list);
         BoxGameTest::TearDown();
     }
     // [first, a struct whose valueOf does what it is given and names third]
     RValue Targets(std::function<void()> valueOf)
     {
-        g_audit20CollideValueOf = std::move(valueOf);
+        g_check20CollideValueOf = std::move(valueOf);
         RValue s;
-        TestStruct_PutNative(RValue_SetNewStruct(&s), "valueOf", F_Audit20CollideValueOf);
+        TestStruct_PutNative(RValue_SetNewStruct(&s), "valueOf", F_Check20CollideValueOf);
         RValue a;
         RValue_InitArray(&a);
         Array_Resize(a.pRefArray, 2);
-        a.pRefArray->items[0] = Num(AUDIT20_FIRST);
+        a.pRefArray->items[0] = Num(CHECK20_FIRST);
         a.pRefArray->items[1] = s;
         return a;
     }
@@ -58,11 +58,11 @@ struct Audit20CollideLists : objcheck::BoxGameTest {
 
 }  // namespace
 
-TEST_F(Audit20CollideLists, AnInstanceGoneWhileTheListIsGatheredIsNotListed)
+TEST_F(Check20CollideLists, AnInstanceGoneWhileTheListIsGatheredIsNotListed)
 {
-    CInstance* self = Make(AUDIT20_ASKER, 100, 100);
-    CInstance* first = Make(AUDIT20_FIRST, 100, 100);
-    const int32_t third = Make(AUDIT20_THIRD, 100, 100)->m_id;
+    CInstance* self = Make(CHECK20_ASKER, 100, 100);
+    CInstance* first = Make(CHECK20_FIRST, 100, 100);
+    const int32_t third = Make(CHECK20_THIRD, 100, 100)->m_id;
     const char* names[] = {"collision_point_list", "collision_rectangle_list", "collision_circle_list",
                            "collision_ellipse_list", "collision_line_list", "instance_position_list",
                            "instance_place_list"};

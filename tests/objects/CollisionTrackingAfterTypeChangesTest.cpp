@@ -16,21 +16,21 @@ using testval::Num;
 
 namespace {
 
-std::vector<std::string> g_audit28CollHits;
+std::vector<std::string> g_check28CollHits;
 
-void Audit28CollHit(CInstance* self, CInstance* other)
+void Check28CollHit(CInstance* self, CInstance* other)
 {
-    g_audit28CollHits.push_back(std::to_string(self->m_id) + ">" + std::to_string(other->m_id));
+    g_check28CollHits.push_back(std::to_string(self->m_id) + ">" + std::to_string(other->m_id));
 }
 
 enum : int32_t { TRACK_PARENT = 0, TRACK_CHILD = 1, TRACK_ASKER = 2, TRACK_OTHER = 3 };
 
-struct Audit28Coll_Tracking : objcheck::BoxGameTest {
+struct Check28Coll_Tracking : objcheck::BoxGameTest {
     void Load(const std::vector<std::optional<ObjectDef>>& objects)
     {
         ASSERT_NO_FATAL_FAILURE(LoadBoxGame(objects));
         Function_AddArea(BUILTIN_AREA_RESOURCE);  // object_set_parent, object_add
-        g_audit28CollHits.clear();
+        g_check28CollHits.clear();
     }
     void TearDown() override
     {
@@ -57,10 +57,10 @@ struct Audit28Coll_Tracking : objcheck::BoxGameTest {
 
 // The parent is tracked by a query (0x20) or by collision events with
 // another object (0x08); the child has neither until it takes the parent.
-void Audit28Coll_Tracking::ExpectChildFound(bool parentHasEvents)
+void Check28Coll_Tracking::ExpectChildFound(bool parentHasEvents)
 {
     std::vector<EventDef> events;
-    if (parentHasEvents) events.push_back({EVENT_COLLISION, TRACK_OTHER, Audit28CollHit});
+    if (parentHasEvents) events.push_back({EVENT_COLLISION, TRACK_OTHER, Check28CollHit});
     ASSERT_NO_FATAL_FAILURE(
         Load({ObjectDef{"parent", -1, events}, ObjectDef{"child"}, ObjectDef{"asker"}, ObjectDef{"other"}}));
     CInstance* self = Make(TRACK_ASKER, 900, 900);
@@ -77,27 +77,27 @@ void Audit28Coll_Tracking::ExpectChildFound(bool parentHasEvents)
     ExpectFound(self, 300, 300, TRACK_PARENT, -4);
 }
 
-TEST_F(Audit28Coll_Tracking, ATypeGivenAParentTrackedByAQueryIsFoundAsItsChild) { ExpectChildFound(false); }
+TEST_F(Check28Coll_Tracking, ATypeGivenAParentTrackedByAQueryIsFoundAsItsChild) { ExpectChildFound(false); }
 
-TEST_F(Audit28Coll_Tracking, ATypeGivenAParentWithCollisionEventsIsFoundAsItsChild) { ExpectChildFound(true); }
+TEST_F(Check28Coll_Tracking, ATypeGivenAParentWithCollisionEventsIsFoundAsItsChild) { ExpectChildFound(true); }
 
-TEST_F(Audit28Coll_Tracking, AnInstanceOfATypeThatInheritsCollisionEventsByANewParentIsSearched)
+TEST_F(Check28Coll_Tracking, AnInstanceOfATypeThatInheritsCollisionEventsByANewParentIsSearched)
 {
     // Both instances stand still: the other object's instance was searched in
     // an earlier pass, so the pair is found only from the child's side.
-    ASSERT_NO_FATAL_FAILURE(Load({ObjectDef{"parent", -1, {{EVENT_COLLISION, TRACK_OTHER, Audit28CollHit}}},
+    ASSERT_NO_FATAL_FAILURE(Load({ObjectDef{"parent", -1, {{EVENT_COLLISION, TRACK_OTHER, Check28CollHit}}},
                                   ObjectDef{"child"}, ObjectDef{"asker"}, ObjectDef{"other"}}));
     CInstance* c = Make(TRACK_CHILD, 100, 100);
     CInstance* o = Make(TRACK_OTHER, 104, 100);
     HandleCollision();
     HandleCollision();
-    EXPECT_TRUE(g_audit28CollHits.empty());
+    EXPECT_TRUE(g_check28CollHits.empty());
     objcheck::Real("object_set_parent", {Num(TRACK_CHILD), Num(TRACK_PARENT)});
     HandleCollision();
-    EXPECT_EQ(g_audit28CollHits, (std::vector<std::string>{std::to_string(c->m_id) + ">" + std::to_string(o->m_id)}));
+    EXPECT_EQ(g_check28CollHits, (std::vector<std::string>{std::to_string(c->m_id) + ">" + std::to_string(o->m_id)}));
 }
 
-TEST_F(Audit28Coll_Tracking, AnInstanceOfATypeAddedWhileEveryInstanceIsTrackedIsFound)
+TEST_F(Check28Coll_Tracking, AnInstanceOfATypeAddedWhileEveryInstanceIsTrackedIsFound)
 {
     ASSERT_NO_FATAL_FAILURE(Load({ObjectDef{"rock"}, ObjectDef{"asker"}}));
     CInstance* self = Make(1, 900, 900);

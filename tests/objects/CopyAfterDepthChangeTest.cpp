@@ -10,7 +10,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit27InstCopyDepth : LayerGame {
+struct Check27InstCopyDepth : LayerGame {
     void SetUp() override
     {
         LayerGame::SetUp();
@@ -43,7 +43,7 @@ struct Audit27InstCopyDepth : LayerGame {
 
 }  // namespace
 
-TEST_F(Audit27InstCopyDepth, ACopyFollowsADepthSetInTheSameStep)
+TEST_F(Check27InstCopyDepth, ACopyFollowsADepthSetInTheSameStep)
 {
     CInstance* a = Command_Create(0, 10, 10, 0, nullptr, nullptr);
     UpdateActiveLists();
@@ -68,7 +68,7 @@ TEST_F(Audit27InstCopyDepth, ACopyFollowsADepthSetInTheSameStep)
 
 // An instance placed on a named layer and then given a depth of its own
 // leaves that layer for one of its depth; its copy goes the same way.
-TEST_F(Audit27InstCopyDepth, ACopyLeavesANamedLayerWithItsSource)
+TEST_F(Check27InstCopyDepth, ACopyLeavesANamedLayerWithItsSource)
 {
     const int32_t main = static_cast<int32_t>(Real("layer_create", {Num(50), testval::Str("Main")}));
     CInstance* a = Command_Create(0, 10, 10, 50, nullptr, nullptr, main);

@@ -15,7 +15,7 @@ namespace {
 
 enum : int32_t { DELOBJ_KEPT = 0, DELOBJ_GONE = 1, DELOBJ_CHILD = 2 };
 
-struct Audit27AssetDeletedObject : GameTest {
+struct Check27AssetDeletedObject : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -35,7 +35,7 @@ struct Audit27AssetDeletedObject : GameTest {
 
 }  // namespace
 
-TEST_F(Audit27AssetDeletedObject, GettersGiveTheirDefaultWithoutAnError)
+TEST_F(Check27AssetDeletedObject, GettersGiveTheirDefaultWithoutAnError)
 {
     struct Case {
         const char* name;
@@ -61,7 +61,7 @@ TEST_F(Audit27AssetDeletedObject, GettersGiveTheirDefaultWithoutAnError)
               "object_get_sprite argument 1 invalid reference to (object)");
 }
 
-TEST_F(Audit27AssetDeletedObject, SettersDoNothingAndRefusalsUseTheirOwnMessages)
+TEST_F(Check27AssetDeletedObject, SettersDoNothingAndRefusalsUseTheirOwnMessages)
 {
     const char* setters[] = {"object_set_sprite", "object_set_mask", "object_set_solid", "object_set_visible",
                              "object_set_persistent"};

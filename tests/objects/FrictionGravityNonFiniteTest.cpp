@@ -15,11 +15,11 @@ using testval::Num;
 
 namespace {
 
-struct Audit23Mot_FrictionGravity : pathfollow::PathFollowTest {};
+struct Check23Mot_FrictionGravity : pathfollow::PathFollowTest {};
 
 }  // namespace
 
-TEST_F(Audit23Mot_FrictionGravity, NonFinitePullsLeaveTheMotion)
+TEST_F(Check23Mot_FrictionGravity, NonFinitePullsLeaveTheMotion)
 {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
     struct Case {

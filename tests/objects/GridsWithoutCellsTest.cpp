@@ -19,15 +19,15 @@ using testval::Num;
 
 namespace {
 
-enum : int32_t { AUDIT27MP_PLANNER = 0, AUDIT27MP_BLOCKER = 1 };
+enum : int32_t { CHECK27MP_PLANNER = 0, CHECK27MP_BLOCKER = 1 };
 
-int g_Audit27MpDrawnCells = 0;
-void Audit27MpCountCell(float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t, bool)
+int g_Check27MpDrawnCells = 0;
+void Check27MpCountCell(float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t, bool)
 {
-    ++g_Audit27MpDrawnCells;
+    ++g_Check27MpDrawnCells;
 }
 
-struct Audit27Mp_EmptyGrids : GameTest {
+struct Check27Mp_EmptyGrids : GameTest {
     std::unique_ptr<objcheck::SpriteHooks> sprites;
     decltype(g_pMotionGridDrawRect) drawWas = nullptr;
     int32_t path = -1;
@@ -47,8 +47,8 @@ struct Audit27Mp_EmptyGrids : GameTest {
         EnterBuiltinArea(BUILTIN_AREA_GAME);
         Function_AddArea(BUILTIN_AREA_RESOURCE);
         drawWas = g_pMotionGridDrawRect;
-        g_pMotionGridDrawRect = Audit27MpCountCell;
-        g_Audit27MpDrawnCells = 0;
+        g_pMotionGridDrawRect = Check27MpCountCell;
+        g_Check27MpDrawnCells = 0;
     }
     void TearDown() override
     {
@@ -66,7 +66,7 @@ struct Audit27Mp_EmptyGrids : GameTest {
 // Every grid built-in on a grid of no cells, ten times over; a blocker
 // scaled to cover every column is added to it. Exits 0 when nothing was
 // drawn, blocked or routed.
-void Audit27MpUseEmptyGrids(int32_t path, CInstance* blocker)
+void Check27MpUseEmptyGrids(int32_t path, CInstance* blocker)
 {
     alarm(20);  // before, each call took seconds: the child ends here
     blocker->SetSpriteIndex(objcheck::SPRITE_BOX);
@@ -81,30 +81,30 @@ void Audit27MpUseEmptyGrids(int32_t path, CInstance* blocker)
             objcheck::Real("mp_grid_draw", {Num(grid)});
             objcheck::Real("mp_grid_add_rectangle", {Num(grid), Num(kMin), Num(kMin), Num(kMax), Num(kMax)});
             objcheck::Real("mp_grid_clear_rectangle", {Num(grid), Num(kMin), Num(kMin), Num(kMax), Num(kMax)});
-            objcheck::Real("mp_grid_add_instances", {Num(grid), Num(AUDIT27MP_BLOCKER), Num(0)});
-            objcheck::Real("mp_grid_add_instances", {Num(grid), Num(AUDIT27MP_BLOCKER), Num(1)});
+            objcheck::Real("mp_grid_add_instances", {Num(grid), Num(CHECK27MP_BLOCKER), Num(0)});
+            objcheck::Real("mp_grid_add_instances", {Num(grid), Num(CHECK27MP_BLOCKER), Num(1)});
         }
         sound = sound && objcheck::Real("mp_grid_get_cell", {Num(grid), Num(0), Num(0)}) == -1 &&
                 objcheck::Real("mp_grid_path", {Num(grid), Num(path), Num(0), Num(0), Num(0), Num(0), Num(1)}) == 0;
         objcheck::Real("mp_grid_destroy", {Num(grid)});
     }
-    _exit(sound && g_Audit27MpDrawnCells == 0 ? 0 : 1);
+    _exit(sound && g_Check27MpDrawnCells == 0 ? 0 : 1);
 }
 
 }  // namespace
 
-TEST_F(Audit27Mp_EmptyGrids, GridsOfNoCellsAreWalkedAtOnce)
+TEST_F(Check27Mp_EmptyGrids, GridsOfNoCellsAreWalkedAtOnce)
 {
-    EXPECT_EXIT(Audit27MpUseEmptyGrids(path, Create(AUDIT27MP_BLOCKER, 0, 0)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(Check27MpUseEmptyGrids(path, Create(CHECK27MP_BLOCKER, 0, 0)), testing::ExitedWithCode(0), "");
 }
 
 // The same calls on a grid with cells still draw, block and clear them.
-TEST_F(Audit27Mp_EmptyGrids, GridsWithCellsAreStillDrawnAndBlocked)
+TEST_F(Check27Mp_EmptyGrids, GridsWithCellsAreStillDrawnAndBlocked)
 {
     const double grid = objcheck::Real("mp_grid_create", {Num(0), Num(0), Num(3), Num(2), Num(16), Num(16)});
     ASSERT_GE(grid, 0);
     objcheck::Real("mp_grid_draw", {Num(grid)});
-    EXPECT_EQ(g_Audit27MpDrawnCells, 6);
+    EXPECT_EQ(g_Check27MpDrawnCells, 6);
     objcheck::Real("mp_grid_add_rectangle", {Num(grid), Num(16), Num(0), Num(40), Num(15)});
     std::vector<double> cells;
     for (int32_t v = 0; v < 2; ++v)
@@ -112,9 +112,9 @@ TEST_F(Audit27Mp_EmptyGrids, GridsWithCellsAreStillDrawnAndBlocked)
     EXPECT_EQ(cells, (std::vector<double>{0, -1, -1, 0, 0, 0}));
     objcheck::Real("mp_grid_clear_rectangle", {Num(grid), Num(32), Num(0), Num(32), Num(0)});
     EXPECT_EQ(objcheck::Real("mp_grid_get_cell", {Num(grid), Num(2), Num(0)}), 0);
-    CInstance* blocker = Create(AUDIT27MP_BLOCKER, 8, 24);  // box 0..16 x 16..32: cell (0, 1)
+    CInstance* blocker = Create(CHECK27MP_BLOCKER, 8, 24);  // box 0..16 x 16..32: cell (0, 1)
     blocker->SetSpriteIndex(objcheck::SPRITE_BOX);
-    objcheck::Real("mp_grid_add_instances", {Num(grid), Num(AUDIT27MP_BLOCKER), Num(0)});
+    objcheck::Real("mp_grid_add_instances", {Num(grid), Num(CHECK27MP_BLOCKER), Num(0)});
     EXPECT_EQ(objcheck::Real("mp_grid_get_cell", {Num(grid), Num(0), Num(1)}), -1);
     EXPECT_EQ(objcheck::Real("mp_grid_get_cell", {Num(grid), Num(1), Num(1)}), 0);
 }

@@ -50,7 +50,7 @@ bool AnyWith(int32_t id)
     return false;
 }
 
-struct Audit23Tree_LeftRoom : objcheck::SavedRoomGameTest {
+struct Check23Tree_LeftRoom : objcheck::SavedRoomGameTest {
     std::map<std::string, RValue> kept;
 
     // Lets go of the kept methods.
@@ -159,7 +159,7 @@ struct Audit23Tree_LeftRoom : objcheck::SavedRoomGameTest {
 // Writes of its position, scale, sprite and mask through a kept method move
 // the box of the instance of room 1 (its box is still computed) but enter it
 // in no tree of room 0; back in room 1 it is met where it was moved to.
-TEST_F(Audit23Tree_LeftRoom, WritesThroughAKeptMethodStayOutOfTheRunningRoomsTree)
+TEST_F(Check23Tree_LeftRoom, WritesThroughAKeptMethodStayOutOfTheRunningRoomsTree)
 {
     CInstance* left = BindAndLeave({"variable_instance_set", "variable_instance_get", "move_snap"});
     ASSERT_NE(left, nullptr);
@@ -205,7 +205,7 @@ TEST_F(Audit23Tree_LeftRoom, WritesThroughAKeptMethodStayOutOfTheRunningRoomsTre
 // instance_change through a kept method: the instance of room 1 becomes an
 // actor (which has a collision event) but joins neither room 0's type lists
 // nor its collision candidates; back in room 1 it is an actor there.
-TEST_F(Audit23Tree_LeftRoom, ChangeThroughAKeptMethodStaysOutOfTheRunningRoom)
+TEST_F(Check23Tree_LeftRoom, ChangeThroughAKeptMethodStaysOutOfTheRunningRoom)
 {
     CInstance* left = BindAndLeave({"variable_instance_set", "instance_change"});
     ASSERT_NE(left, nullptr);
@@ -228,7 +228,7 @@ TEST_F(Audit23Tree_LeftRoom, ChangeThroughAKeptMethodStaysOutOfTheRunningRoom)
 
 // instance_destroy through a kept method, after moves: no entry of it is left
 // in room 0's tree to outlive it, nor anything of it when room 1 runs again.
-TEST_F(Audit23Tree_LeftRoom, DestroyThroughAKeptMethodLeavesNoEntry)
+TEST_F(Check23Tree_LeftRoom, DestroyThroughAKeptMethodLeavesNoEntry)
 {
     ASSERT_NE(BindAndLeave({"variable_instance_set", "instance_destroy"}), nullptr);
     Drop(CallKept("variable_instance_set", {Num(-1), Str("x"), Num(700)}));

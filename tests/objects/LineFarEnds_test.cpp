@@ -12,9 +12,9 @@ using testval::Num;
 
 namespace {
 
-constexpr int32_t AUDIT20_LOOKER = 0, AUDIT20_POST = 1;
+constexpr int32_t CHECK20_LOOKER = 0, CHECK20_POST = 1;
 
-struct Audit20CollideLine : objcheck::BoxGameTest {
+struct Check20CollideLine : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -24,10 +24,10 @@ struct Audit20CollideLine : objcheck::BoxGameTest {
 
 }  // namespace
 
-TEST_F(Audit20CollideLine, ASegmentWithFarEndsMeetsWhatItCrosses)
+TEST_F(Check20CollideLine, ASegmentWithFarEndsMeetsWhatItCrosses)
 {
-    CInstance* self = Make(AUDIT20_LOOKER, 100, 100);
-    const int32_t post = Make(AUDIT20_POST, 300, 300)->m_id;  // box (292, 292)-(308, 308)
+    CInstance* self = Make(CHECK20_LOOKER, 100, 100);
+    const int32_t post = Make(CHECK20_POST, 300, 300)->m_id;  // box (292, 292)-(308, 308)
     struct Case {
         double x1, y1, x2, y2;
         bool meets;
@@ -45,7 +45,7 @@ TEST_F(Audit20CollideLine, ASegmentWithFarEndsMeetsWhatItCrosses)
     };
     for (const Case& c : cases) {
         // every instance (searched in the tree), the object, and the id (walked)
-        for (int32_t target : {-3, AUDIT20_POST, post}) {
+        for (int32_t target : {-3, CHECK20_POST, post}) {
             SCOPED_TRACE(testing::Message() << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2
                                             << ") target " << target);
             const int32_t hit = objcheck::Hit(

@@ -17,9 +17,9 @@ using testval::Num;
 
 namespace {
 
-constexpr int32_t AUDIT20_MOVER = 0, AUDIT20_WALL = 1;
+constexpr int32_t CHECK20_MOVER = 0, CHECK20_WALL = 1;
 
-struct Audit20CollideMotion : objcheck::BoxGameTest {
+struct Check20CollideMotion : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -29,11 +29,11 @@ struct Audit20CollideMotion : objcheck::BoxGameTest {
 
 }  // namespace
 
-TEST_F(Audit20CollideMotion, ContactAndOutsideWithoutAFiniteDirectionStayPut)
+TEST_F(Check20CollideMotion, ContactAndOutsideWithoutAFiniteDirectionStayPut)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    CInstance* self = Make(AUDIT20_MOVER, 100, 100);
-    CInstance* wall = Make(AUDIT20_WALL, 300, 300);
+    CInstance* self = Make(CHECK20_MOVER, 100, 100);
+    CInstance* wall = Make(CHECK20_WALL, 300, 300);
     wall->m_instanceFlags |= INSTANCE_SOLID;
     wall->UpdateCollisionTree();
     struct Case {
@@ -58,10 +58,10 @@ TEST_F(Audit20CollideMotion, ContactAndOutsideWithoutAFiniteDirectionStayPut)
     EXPECT_EQ(self->m_x, 316);
 }
 
-TEST_F(Audit20CollideMotion, MotionWithoutFiniteArgumentsIsKept)
+TEST_F(Check20CollideMotion, MotionWithoutFiniteArgumentsIsKept)
 {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
-    CInstance* self = Make(AUDIT20_MOVER, 100, 100);
+    CInstance* self = Make(CHECK20_MOVER, 100, 100);
     struct Case {
         const char* name;
         std::vector<double> args;
@@ -91,9 +91,9 @@ TEST_F(Audit20CollideMotion, MotionWithoutFiniteArgumentsIsKept)
     EXPECT_EQ(self->m_vspeed, -4);
 }
 
-TEST_F(Audit20CollideMotion, SnapToAGridOfNoFiniteLineKeepsThePlace)
+TEST_F(Check20CollideMotion, SnapToAGridOfNoFiniteLineKeepsThePlace)
 {
-    CInstance* self = Make(AUDIT20_MOVER, 100, 37);
+    CInstance* self = Make(CHECK20_MOVER, 100, 37);
     for (double grid : {std::numeric_limits<double>::infinity(), 1e-40}) {
         SCOPED_TRACE(grid);
         objcheck::Real("move_snap", {Num(grid), Num(grid)}, self);

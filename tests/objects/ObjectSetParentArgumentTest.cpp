@@ -37,7 +37,7 @@ RValue ParentValue(double gives)
     return v;
 }
 
-struct Audit25Asset_SetParent : GameTest {
+struct Check25Asset_SetParent : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -60,7 +60,7 @@ struct Audit25Asset_SetParent : GameTest {
 
 }  // namespace
 
-TEST_F(Audit25Asset_SetParent, AParentGivenThroughValueOfIsConvertedOnce)
+TEST_F(Check25Asset_SetParent, AParentGivenThroughValueOfIsConvertedOnce)
 {
     struct Case {
         double gives;        // what the valueOf answers
@@ -81,7 +81,7 @@ TEST_F(Audit25Asset_SetParent, AParentGivenThroughValueOfIsConvertedOnce)
 
 // Plain numbers and references keep their meaning: -1 clears without a
 // line, a reference to an object sets it, one to no object is reported.
-TEST_F(Audit25Asset_SetParent, NumbersAndReferencesStillSetTheParent)
+TEST_F(Check25Asset_SetParent, NumbersAndReferencesStillSetTheParent)
 {
     EXPECT_EQ(ReportedScriptError([] { CallBuiltin("object_set_parent", {Num(1), Num(-1)}); }), "");
     EXPECT_EQ(ParentOf(1), -1);

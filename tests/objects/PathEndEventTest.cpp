@@ -21,20 +21,20 @@ double s_endEventPath = -1;
 // The speed a spawned walker starts its path at.
 double s_endEventSpawnSpeed = 0;
 
-void Audit26MotionSpawnWalker(CInstance*, CInstance*)
+void Check26MotionSpawnWalker(CInstance*, CInstance*)
 {
     CInstance* w = Command_Create(kEndEventWalker, 0, 0, 0, nullptr, nullptr);
     objcheck::Real("path_start", {Num(s_endEventPath), Num(s_endEventSpawnSpeed), Num(0), Num(1)}, w);
 }
 
-struct Audit26Motion_PathEnd : objcheck::BoxGameTest {
+struct Check26Motion_PathEnd : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(LoadBoxGame({
-            ObjectDef{"spawner", -1, {{EVENT_STEP, 0, Audit26MotionSpawnWalker}}},
+            ObjectDef{"spawner", -1, {{EVENT_STEP, 0, Check26MotionSpawnWalker}}},
             ObjectDef{"walker", -1, {{EVENT_OTHER, OTHER_END_OF_PATH, LogEvent}}},
-            ObjectDef{"relay", -1, {{EVENT_OTHER, OTHER_END_OF_PATH, Audit26MotionSpawnWalker}}},
+            ObjectDef{"relay", -1, {{EVENT_OTHER, OTHER_END_OF_PATH, Check26MotionSpawnWalker}}},
         }));
         Function_AddArea(BUILTIN_AREA_RESOURCE);
         Variable_BuiltIn_Init();
@@ -68,7 +68,7 @@ struct Audit26Motion_PathEnd : objcheck::BoxGameTest {
 // Step took) was made before the motion step; its path's end, reached in its
 // first motion step, reported no End of Path: a walker set to destroy itself
 // there stayed for good at the end, its path already stopped.
-TEST_F(Audit26Motion_PathEnd, WalkerMadeInTheStepEventGetsItsEndOfPath)
+TEST_F(Check26Motion_PathEnd, WalkerMadeInTheStepEventGetsItsEndOfPath)
 {
     struct Case {
         double speed;
@@ -99,7 +99,7 @@ TEST_F(Audit26Motion_PathEnd, WalkerMadeInTheStepEventGetsItsEndOfPath)
 // One made by an End of Path in the motion step itself hears of its own
 // path's end no sooner than in the next frame's step (made behind the last
 // instance of the list, it does not move before then either).
-TEST_F(Audit26Motion_PathEnd, WalkerMadeInTheMotionStepWaitsForTheNextFrame)
+TEST_F(Check26Motion_PathEnd, WalkerMadeInTheMotionStepWaitsForTheNextFrame)
 {
     s_endEventSpawnSpeed = 20;
     CInstance* relay = Create(kEndEventRelay, 0, 0);

@@ -13,14 +13,14 @@ using testval::Num;
 
 namespace {
 
-struct Audit20Paths_Follow : pathfollow::PathFollowTest {};
+struct Check20Paths_Follow : pathfollow::PathFollowTest {};
 
 }  // namespace
 
 // A path whose point is changed to no number while an instance follows it has
 // no length to advance by: the instance holds its place, as it does when the
 // path is deleted, rather than taking a place that is no number.
-TEST_F(Audit20Paths_Follow, PathChangedToNoNumberHoldsTheFollower)
+TEST_F(Check20Paths_Follow, PathChangedToNoNumberHoldsTheFollower)
 {
     for (const double bad : {std::nan(""), double(INFINITY)}) {
         SCOPED_TRACE(bad);
@@ -46,7 +46,7 @@ TEST_F(Audit20Paths_Follow, PathChangedToNoNumberHoldsTheFollower)
 
 // A path position written as no number holds the instance at the start of
 // the path; it is at neither end, so the end of the path is never reported.
-TEST_F(Audit20Paths_Follow, PositionOfNoNumberReportsNoEnd)
+TEST_F(Check20Paths_Follow, PositionOfNoNumberReportsNoEnd)
 {
     const double path = objcheck::Real("path_add", {});
     objcheck::Real("path_set_closed", {Num(path), Num(0)});

@@ -14,7 +14,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit28Path_Frames : pathfollow::PathFollowTest {
+struct Check28Path_Frames : pathfollow::PathFollowTest {
     objtest::ObjectDef Walker() const override
     {
         return ObjectDef{"walker", -1, {{EVENT_OTHER, OTHER_END_OF_PATH, LogEvent}}};
@@ -50,7 +50,7 @@ struct Audit28Path_Frames : pathfollow::PathFollowTest {
 // overshoot past an end is lost, restart and continue carry the position to
 // the other end, reverse turns the speed, stop and any other action end the
 // following (the other action at the far end, 1, from either end).
-TEST_F(Audit28Path_Frames, EachEndActionAtEitherEndThroughTheFrame)
+TEST_F(Check28Path_Frames, EachEndActionAtEitherEndThroughTheFrame)
 {
     struct Case {
         int32_t action;
@@ -105,7 +105,7 @@ TEST_F(Audit28Path_Frames, EachEndActionAtEitherEndThroughTheFrame)
 // A path speed of 0 (or -0) moves nothing and reports no end; a start on a
 // path of no length or on no path leaves path_index -1 and the walker where
 // it stands.
-TEST_F(Audit28Path_Frames, StillAndRefusedStartsMoveNothing)
+TEST_F(Check28Path_Frames, StillAndRefusedStartsMoveNothing)
 {
     const double line = MakePath({{0, 0}, {10, 0}});
     const double dot = MakePath({{30, 30}});
@@ -139,7 +139,7 @@ TEST_F(Audit28Path_Frames, StillAndRefusedStartsMoveNothing)
 // A path deleted under its walker holds it where it is, with no End of Path;
 // a path assigned into the emptied slot takes it on from its position there.
 // Cleared, the path holds it again; given points again, it goes on.
-TEST_F(Audit28Path_Frames, PathDeletedRefilledAndClearedUnderTheWalker)
+TEST_F(Check28Path_Frames, PathDeletedRefilledAndClearedUnderTheWalker)
 {
     const double path = MakePath({{0, 0}, {100, 0}});
     const double other = MakePath({{0, 0}, {0, 100}});
@@ -176,7 +176,7 @@ TEST_F(Audit28Path_Frames, PathDeletedRefilledAndClearedUnderTheWalker)
 // A path position written in the step between two motion steps is where the
 // next one goes on from, held to 0..1; written past the end it ends the path
 // in that step.
-TEST_F(Audit28Path_Frames, PositionWrittenBetweenStepsIsWhereTheWalkerGoesOn)
+TEST_F(Check28Path_Frames, PositionWrittenBetweenStepsIsWhereTheWalkerGoesOn)
 {
     const double path = MakePath({{0, 0}, {100, 0}});
     struct Case {
@@ -205,7 +205,7 @@ TEST_F(Audit28Path_Frames, PositionWrittenBetweenStepsIsWhereTheWalkerGoesOn)
 // Smooth paths of one or two points: open, the points themselves (one point
 // twice, of no length: no start on it); closed, two points smoothed into a
 // loop through their middle, and a loop of no points at precision 0.
-TEST_F(Audit28Path_Frames, ShortSmoothPaths)
+TEST_F(Check28Path_Frames, ShortSmoothPaths)
 {
     const double one = MakePath({{30, 40}}, false, 1);
     EXPECT_EQ(objcheck::Real("path_get_length", {Num(one)}), 0);

@@ -15,7 +15,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit22Path_Follow : pathfollow::PathFollowTest {
+struct Check22Path_Follow : pathfollow::PathFollowTest {
     // An open straight path from (0, 0) to (100, 0).
     static double StraightPath()
     {
@@ -33,7 +33,7 @@ struct Audit22Path_Follow : pathfollow::PathFollowTest {
 // place lies beyond the float range) put the follower at no number, its
 // direction too, and it stayed lost once the path ended. It now holds where
 // it is; given a finite value again it follows on from there.
-TEST_F(Audit22Path_Follow, ScaleOrOrientationOfNoFiniteNumberHoldsTheFollower)
+TEST_F(Check22Path_Follow, ScaleOrOrientationOfNoFiniteNumberHoldsTheFollower)
 {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
     struct Case {
@@ -69,7 +69,7 @@ TEST_F(Audit22Path_Follow, ScaleOrOrientationOfNoFiniteNumberHoldsTheFollower)
 // number shifted the path's start by no number, so the follower was lost
 // for good; the start now stays, and the path continues from its end once
 // the orientation is finite again.
-TEST_F(Audit22Path_Follow, ContinuedPathKeepsItsStartThroughAnOrientationOfNoNumber)
+TEST_F(Check22Path_Follow, ContinuedPathKeepsItsStartThroughAnOrientationOfNoNumber)
 {
     const double path = StraightPath();
     CInstance* i = Make(0, 0, 0);

@@ -18,7 +18,7 @@ namespace {
 enum : int32_t { PLANOBJ_PLANNER = 0, PLANOBJ_POST = 1 };
 constexpr double kAll = -3;
 
-struct Audit22Path_PlanObjectAll : objcheck::BoxGameTest {
+struct Check22Path_PlanObjectAll : objcheck::BoxGameTest {
     int32_t path = -1;
 
     void SetUp() override
@@ -44,7 +44,7 @@ struct Audit22Path_PlanObjectAll : objcheck::BoxGameTest {
 // One step towards a goal beyond a post one step ahead: with all (as with
 // the post's object) the planner does not step onto the post. It took all
 // for the plain forms' solid-only test and walked into it.
-TEST_F(Audit22Path_PlanObjectAll, StepsKeepOffEveryInstance)
+TEST_F(Check22Path_PlanObjectAll, StepsKeepOffEveryInstance)
 {
     // Boxes 16 wide about their origin: the post covers x 10..25, the planner
     // -8..7, so a step of 4 to the right meets the post.
@@ -67,7 +67,7 @@ TEST_F(Audit22Path_PlanObjectAll, StepsKeepOffEveryInstance)
 // A route beyond the post: with all no point of it puts the planner on the
 // post (the linear route stops short, the potential route goes round); it
 // ran straight through before.
-TEST_F(Audit22Path_PlanObjectAll, RoutesKeepOffEveryInstance)
+TEST_F(Check22Path_PlanObjectAll, RoutesKeepOffEveryInstance)
 {
     Make(PLANOBJ_POST, 40, 0);
     struct Case {

@@ -16,7 +16,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit24Obj_PlannerSelf : objcheck::BoxGameTest {
+struct Check24Obj_PlannerSelf : objcheck::BoxGameTest {
     int32_t path = -1;
     void SetUp() override
     {
@@ -36,7 +36,7 @@ struct Audit24Obj_PlannerSelf : objcheck::BoxGameTest {
 
 }  // namespace
 
-TEST_F(Audit24Obj_PlannerSelf, NoSelfWithErrorsSuppressedPlansNothing)
+TEST_F(Check24Obj_PlannerSelf, NoSelfWithErrorsSuppressedPlansNothing)
 {
     Make(1, 50, 50);
     CPath* p = Path_Data(path);

@@ -14,9 +14,9 @@ using testval::Num;
 
 namespace {
 
-constexpr int32_t AUDIT24_PLANNER = 0, AUDIT24_WALL = 1;
+constexpr int32_t CHECK24_PLANNER = 0, CHECK24_WALL = 1;
 
-struct Audit24Obj_PotentialTurn : objcheck::BoxGameTest {
+struct Check24Obj_PotentialTurn : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -32,14 +32,14 @@ struct Audit24Obj_PotentialTurn : objcheck::BoxGameTest {
 
 }  // namespace
 
-TEST_F(Audit24Obj_PotentialTurn, BoxedInTurnByAnInfiniteRotationKeepsTheDirection)
+TEST_F(Check24Obj_PotentialTurn, BoxedInTurnByAnInfiniteRotationKeepsTheDirection)
 {
-    CInstance* self = Make(AUDIT24_PLANNER, 100, 100);
+    CInstance* self = Make(CHECK24_PLANNER, 100, 100);
     // Solid walls on every side: no direction is free.
     for (int32_t k = -1; k <= 1; ++k)
         for (int32_t m = -1; m <= 1; ++m) {
             if (k == 0 && m == 0) continue;
-            CInstance* w = Make(AUDIT24_WALL, 100.0f + 16.0f * k, 100.0f + 16.0f * m);
+            CInstance* w = Make(CHECK24_WALL, 100.0f + 16.0f * k, 100.0f + 16.0f * m);
             w->m_instanceFlags |= INSTANCE_SOLID;
             w->UpdateCollisionTree();
         }

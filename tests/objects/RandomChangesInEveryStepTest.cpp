@@ -148,7 +148,7 @@ void RandomAlarm(CInstance* self, CInstance* other)
 }
 void RandomDriver(CInstance* self, CInstance*) { RandomChanges(self, 4); }
 
-struct Audit28Evt_RandomSteps : GameTest, testing::WithParamInterface<uint32_t> {
+struct Check28Evt_RandomSteps : GameTest, testing::WithParamInterface<uint32_t> {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -233,7 +233,7 @@ struct Audit28Evt_RandomSteps : GameTest, testing::WithParamInterface<uint32_t> 
 
 }  // namespace
 
-TEST_P(Audit28Evt_RandomSteps, TypeListsStaySoundAndEachStepRunsOncePerWalk)
+TEST_P(Check28Evt_RandomSteps, TypeListsStaySoundAndEachStepRunsOncePerWalk)
 {
     ConsoleCapture consoles;  // the refusals and the rebuilt collision pairs report
     objcheck::SpriteHooks sprites;
@@ -275,4 +275,4 @@ TEST_P(Audit28Evt_RandomSteps, TypeListsStaySoundAndEachStepRunsOncePerWalk)
     g_ErrorFlag = false;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Audit28Evt_RandomSteps, testing::Range(1u, 13u));
+INSTANTIATE_TEST_SUITE_P(Seeds, Check28Evt_RandomSteps, testing::Range(1u, 13u));

@@ -16,7 +16,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit27InstRegion : objcheck::BoxGameTest {
+struct Check27InstRegion : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -37,7 +37,7 @@ const double kRegions[][4] = {
 
 }  // namespace
 
-TEST_F(Audit27InstRegion, ARegionOfNoNumberDeactivatesNothing)
+TEST_F(Check27InstRegion, ARegionOfNoNumberDeactivatesNothing)
 {
     CInstance* caller = Make(0, 500, 500);
     CInstance* near = Make(1, 50, 50);
@@ -63,7 +63,7 @@ TEST_F(Audit27InstRegion, ARegionOfNoNumberDeactivatesNothing)
     EXPECT_FALSE(Deactivated(caller));
 }
 
-TEST_F(Audit27InstRegion, ARegionOfNoNumberActivatesNothing)
+TEST_F(Check27InstRegion, ARegionOfNoNumberActivatesNothing)
 {
     CInstance* caller = Make(0, 500, 500);
     CInstance* boxed = Make(1, 50, 50);

@@ -34,7 +34,7 @@ void BlockStep(CInstance* self, CInstance*)
 std::vector<int32_t> s_met;
 void ActorMeets(CInstance*, CInstance* other) { s_met.push_back(other ? other->m_id : -1); }
 
-struct Audit23Obj_SaveOtherRoom : objcheck::SavedRoomGameTest {
+struct Check23Obj_SaveOtherRoom : objcheck::SavedRoomGameTest {
     void SetUp() override
     {
         objcheck::SavedRoomGameTest::SetUp();
@@ -53,7 +53,7 @@ struct Audit23Obj_SaveOtherRoom : objcheck::SavedRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit23Obj_SaveOtherRoom, InstancesOfAPersistentRoomLeftStayOutOfTheRunningRoomsCollisions)
+TEST_F(Check23Obj_SaveOtherRoom, InstancesOfAPersistentRoomLeftStayOutOfTheRunningRoomsCollisions)
 {
     Command_RoomGoto(1);
     Run_Frame();

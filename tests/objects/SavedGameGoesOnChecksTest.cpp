@@ -14,7 +14,7 @@ using namespace objtest;
 
 namespace {
 
-struct Audit26Save_GoesOn : objcheck::SavedRoomGameTest {
+struct Check26Save_GoesOn : objcheck::SavedRoomGameTest {
     // What the frames move: position, motion, frame, alarms, path and flags.
     static std::string Trace(CInstance* i)
     {
@@ -45,7 +45,7 @@ struct Audit26Save_GoesOn : objcheck::SavedRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit26Save_GoesOn, MotionAnimationAlarmsAndPathsGoOnAsBeforeTheSave)
+TEST_F(Check26Save_GoesOn, MotionAnimationAlarmsAndPathsGoOnAsBeforeTheSave)
 {
     ObjectDef actor{"actor",
                     -1,

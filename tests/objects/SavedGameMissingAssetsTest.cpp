@@ -19,7 +19,7 @@ namespace {
 
 enum : int32_t { KEPT_ACTOR = 0, DELETED_BLOCK = 1 };
 
-struct Audit23Obj_MissingAssetSave : objcheck::SavedRoomGameTest {
+struct Check23Obj_MissingAssetSave : objcheck::SavedRoomGameTest {
     void SetUp() override
     {
         objcheck::SavedRoomGameTest::SetUp();
@@ -44,7 +44,7 @@ struct Audit23Obj_MissingAssetSave : objcheck::SavedRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit23Obj_MissingAssetSave, InstancesOfADeletedTypeLoadAsTheyWereSaved)
+TEST_F(Check23Obj_MissingAssetSave, InstancesOfADeletedTypeLoadAsTheyWereSaved)
 {
     CInstance* block = Find(100002);
     ASSERT_NE(block, nullptr);
@@ -77,7 +77,7 @@ TEST_F(Audit23Obj_MissingAssetSave, InstancesOfADeletedTypeLoadAsTheyWereSaved)
     EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:0:100001"}));
 }
 
-TEST_F(Audit23Obj_MissingAssetSave, SpriteAndMaskIndicesOfNoSpriteLoadAsTheyWereSaved)
+TEST_F(Check23Obj_MissingAssetSave, SpriteAndMaskIndicesOfNoSpriteLoadAsTheyWereSaved)
 {
     CInstance* actor = Find(100001);
     CInstance* block = Find(100002);

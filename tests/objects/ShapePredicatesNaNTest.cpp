@@ -15,7 +15,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit25Coll_ShapePredicates : BoxGameTest {
+struct Check25Coll_ShapePredicates : BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -25,7 +25,7 @@ struct Audit25Coll_ShapePredicates : BoxGameTest {
 
 }  // namespace
 
-TEST_F(Audit25Coll_ShapePredicates, AnOperandOfNoNumberSharesNoPoint)
+TEST_F(Check25Coll_ShapePredicates, AnOperandOfNoNumberSharesNoPoint)
 {
     struct Case {
         const char* name;

@@ -16,9 +16,9 @@ using testval::Num;
 
 namespace {
 
-TPageEntry g_Audit27InstSkelPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
+TPageEntry g_Check27InstSkelPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
-struct Audit27InstSkeletonBox : skelgame::SkeletonGameTest {
+struct Check27InstSkeletonBox : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -49,9 +49,9 @@ struct Audit27InstSkeletonBox : skelgame::SkeletonGameTest {
 // The queries go over the instances one by one (an id target, a circle):
 // a search of the collision tree meets an instance by the box its entry was
 // last given.
-TEST_F(Audit27InstSkeletonBox, ShapeTestsMeetTheBoundsOfTheFrameNow)
+TEST_F(Check27InstSkeletonBox, ShapeTestsMeetTheBoundsOfTheFrameNow)
 {
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit27InstSkelPage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check27InstSkelPage);
     CInstance* asker = Create(0, 0, 0);
     CInstance* skel = Create(1, 100, 50);
     skel->SetSpriteIndex(sprite);
@@ -82,9 +82,9 @@ TEST_F(Audit27InstSkeletonBox, ShapeTestsMeetTheBoundsOfTheFrameNow)
 }
 
 // distance_to_point measures from the box of the frame now.
-TEST_F(Audit27InstSkeletonBox, DistancesAreFromTheBoundsOfTheFrameNow)
+TEST_F(Check27InstSkeletonBox, DistancesAreFromTheBoundsOfTheFrameNow)
 {
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit27InstSkelPage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check27InstSkelPage);
     CInstance* skel = Create(1, 100, 50);
     skel->SetSpriteIndex(sprite);
     EXPECT_NEAR(Number("distance_to_point", {Num(0), Num(45)}, skel), 110, 1e-2);
@@ -95,9 +95,9 @@ TEST_F(Audit27InstSkeletonBox, DistancesAreFromTheBoundsOfTheFrameNow)
 // Placed at a trial position by place_meeting, the skeleton's box there is
 // not entered into the collision tree: it goes back where it stands, and a
 // search of the tree still finds it there.
-TEST_F(Audit27InstSkeletonBox, APlacementTestLeavesTheTreeEntryWhereTheInstanceStands)
+TEST_F(Check27InstSkeletonBox, APlacementTestLeavesTheTreeEntryWhereTheInstanceStands)
 {
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit27InstSkelPage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check27InstSkelPage);
     CInstance* asker = Create(0, 0, 0);
     CInstance* skel = Create(1, 100, 50);
     skel->SetSpriteIndex(sprite);

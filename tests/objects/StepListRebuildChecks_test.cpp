@@ -12,23 +12,23 @@ using testval::Num;
 namespace {
 
 // The parent the reparenting Step gives object 1 (-2: none given yet).
-int32_t g_Audit21InstNewParent = -2;
+int32_t g_Check21InstNewParent = -2;
 
-void Audit21InstReparentingStep(CInstance* self, CInstance* other)
+void Check21InstReparentingStep(CInstance* self, CInstance* other)
 {
     LogEvent(self, other);
-    if (g_Audit21InstNewParent == -2) return;
-    const int32_t parent = g_Audit21InstNewParent;
-    g_Audit21InstNewParent = -2;
+    if (g_Check21InstNewParent == -2) return;
+    const int32_t parent = g_Check21InstNewParent;
+    g_Check21InstNewParent = -2;
     RValue r = CallBuiltin("object_set_parent", {Num(1), Num(parent)}, self, self);
     RValue_Release(&r);
 }
 
-struct Audit21InstStepListRebuild : BuiltinVarTest {
+struct Check21InstStepListRebuild : BuiltinVarTest {
     void SetUp() override { BuiltinVarTest::SetUp(); }
     void TearDown() override
     {
-        g_Audit21InstNewParent = -2;
+        g_Check21InstNewParent = -2;
         Function_Free();
         BuiltinVarTest::TearDown();
     }
@@ -37,7 +37,7 @@ struct Audit21InstStepListRebuild : BuiltinVarTest {
     void Load(int32_t movedParent)
     {
         ASSERT_TRUE(LoadGame({ObjectDef{"first", -1, {{EVENT_STEP, 0, LogEvent}}}, ObjectDef{"moved", movedParent},
-                              ObjectDef{"reparenter", -1, {{EVENT_STEP, 0, Audit21InstReparentingStep}}},
+                              ObjectDef{"reparenter", -1, {{EVENT_STEP, 0, Check21InstReparentingStep}}},
                               ObjectDef{"parent", -1, {{EVENT_STEP, 0, LogEvent}}}}));
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_RESOURCE);  // (object_set_parent)
@@ -48,14 +48,14 @@ std::string Line(const char* owner, const CInstance* i) { return std::string(own
 
 }  // namespace
 
-TEST_F(Audit21InstStepListRebuild, ATypeGainingAStepBeforeTheWalkRunsNoStepTwice)
+TEST_F(Check21InstStepListRebuild, ATypeGainingAStepBeforeTheWalkRunsNoStepTwice)
 {
     Load(-1);
     CInstance* first = Create(0);
     CInstance* moved = Create(1);
     CInstance* reparenter = Create(2);
     CInstance* parent = Create(3);
-    g_Audit21InstNewParent = 3;  // "moved" (index 1, passed already) gains the parent's Step
+    g_Check21InstNewParent = 3;  // "moved" (index 1, passed already) gains the parent's Step
     HandleStep(STEP_NORMAL);
     EXPECT_EQ(Log(), (std::vector<std::string>{Line("first", first), Line("reparenter", reparenter),
                                                Line("parent", parent)}));
@@ -66,14 +66,14 @@ TEST_F(Audit21InstStepListRebuild, ATypeGainingAStepBeforeTheWalkRunsNoStepTwice
                                                Line("reparenter", reparenter), Line("parent", parent)}));
 }
 
-TEST_F(Audit21InstStepListRebuild, ATypeLosingItsStepBeforeTheWalkLeavesNoLaterTypeOut)
+TEST_F(Check21InstStepListRebuild, ATypeLosingItsStepBeforeTheWalkLeavesNoLaterTypeOut)
 {
     Load(3);
     CInstance* first = Create(0);
     CInstance* moved = Create(1);
     CInstance* reparenter = Create(2);
     CInstance* parent = Create(3);
-    g_Audit21InstNewParent = -1;  // "moved" (index 1, passed already) loses the Step it inherited
+    g_Check21InstNewParent = -1;  // "moved" (index 1, passed already) loses the Step it inherited
     HandleStep(STEP_NORMAL);
     EXPECT_EQ(Log(), (std::vector<std::string>{Line("first", first), Line("parent", moved),
                                                Line("reparenter", reparenter), Line("parent", parent)}));

@@ -6,11 +6,11 @@
 
 namespace {
 
-struct Audit23Mot_TilemapEdges : TilemapTargets {};
+struct Check23Mot_TilemapEdges : TilemapTargets {};
 
 }  // namespace
 
-TEST_F(Audit23Mot_TilemapEdges, AnInstanceBoxPastTheFloatRangeMissesAMapAtAnInfinitePlace)
+TEST_F(Check23Mot_TilemapEdges, AnInstanceBoxPastTheFloatRangeMissesAMapAtAnInfinitePlace)
 {
     CInstance* self = Make(TILE_PLAYER, 5, 5);
     struct Case {
@@ -46,7 +46,7 @@ TEST_F(Audit23Mot_TilemapEdges, AnInstanceBoxPastTheFloatRangeMissesAMapAtAnInfi
     }
 }
 
-TEST_F(Audit23Mot_TilemapEdges, NonFinitePlacesMeetNothing)
+TEST_F(Check23Mot_TilemapEdges, NonFinitePlacesMeetNothing)
 {
     const float inf = INFINITY, nan = NAN;
     CInstance* self = Make(TILE_PLAYER, 5, 5);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Audit27InstTileLines = TilemapTargets;
+using Check27InstTileLines = TilemapTargets;
 
 // A tile set image 8 x 4 whose mask has every bit set: the same tiles, precise.
 bool GetPreciseTileSet(int32_t sprite, TileSetSprite* out)
@@ -22,7 +22,7 @@ bool GetPreciseTileSet(int32_t sprite, TileSetSprite* out)
 
 }  // namespace
 
-TEST_F(Audit27InstTileLines, GridLinesMeetTheTilesTheyRunAlong)
+TEST_F(Check27InstTileLines, GridLinesMeetTheTilesTheyRunAlong)
 {
     // Map A covers 0..12 on both axes in 4 x 4 tiles, every one solid.
     const uint64_t a = PayloadOf(mapA);
@@ -59,7 +59,7 @@ TEST_F(Audit27InstTileLines, GridLinesMeetTheTilesTheyRunAlong)
 }
 
 // An instance whose box covers the map answers the same level lines alike.
-TEST_F(Audit27InstTileLines, AnInstanceBoxMeetsTheSameLines)
+TEST_F(Check27InstTileLines, AnInstanceBoxMeetsTheSameLines)
 {
     CInstance* box = Make(TILE_PLAYER, 8, 8);  // its box is 0..16
     for (float y : {0.0f, 4.0f, 8.0f}) {

@@ -52,7 +52,7 @@ bool BareHalfMask(const MaskPlacement& m, int32_t x, int32_t) { return x >= m.x 
 
 const uint32_t kBareTileFrames[2] = {0, 1};
 
-struct Audit25Coll_TilesWithoutMasks : GameTest {
+struct Check25Coll_TilesWithoutMasks : GameTest {
     TilemapRoom tiles;
     CLayerTilemapElement* map = nullptr;  // 3 x 3 solid tiles of 4 x 4: room 0 .. 12
 
@@ -97,7 +97,7 @@ struct Audit25Coll_TilesWithoutMasks : GameTest {
 
 }  // namespace
 
-TEST_F(Audit25Coll_TilesWithoutMasks, APreciseInstanceMeetsTilesOfASetWithoutMaskData)
+TEST_F(Check25Coll_TilesWithoutMasks, APreciseInstanceMeetsTilesOfASetWithoutMaskData)
 {
     CInstance* self = Create(0, 100, 100);
     self->SetSpriteIndex(kBarePreciseSprite);
@@ -121,7 +121,7 @@ TEST_F(Audit25Coll_TilesWithoutMasks, APreciseInstanceMeetsTilesOfASetWithoutMas
     }
 }
 
-TEST_F(Audit25Coll_TilesWithoutMasks, APreciseTileSetWithoutMaskDataIsSolidOverItsTiles)
+TEST_F(Check25Coll_TilesWithoutMasks, APreciseTileSetWithoutMaskDataIsSolidOverItsTiles)
 {
     s_bareTileKind = COLLISION_KIND_PRECISE;
     map->m_cells[4] = 0;  // the middle cell, room 4 .. 8, is empty

@@ -17,7 +17,7 @@ std::vector<int32_t> g_nanTlRan;
 
 void NanTlMoment(CInstance*, CInstance*) { g_nanTlRan.push_back(g_CurrentEventNumber); }
 
-struct Audit21TimeNoNumber : GameTest {
+struct Check21TimeNoNumber : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -47,7 +47,7 @@ struct Audit21TimeNoNumber : GameTest {
 
 }  // namespace
 
-TEST_F(Audit21TimeNoNumber, ANanSpeedOrPositionPassesNoMomentAndTheTimelineGoesOnAfter)
+TEST_F(Check21TimeNoNumber, ANanSpeedOrPositionPassesNoMomentAndTheTimelineGoesOnAfter)
 {
     const float nan = std::nanf("");
     struct Case {

@@ -41,21 +41,21 @@ struct MethodSeen {
     CInstance* self = nullptr;
     CInstance* other = nullptr;
     std::vector<ZBObjectBase*> withOther, withSelf;
-} g_Audit20IterSeen;
+} g_Check20IterSeen;
 
-RValue* Audit20Iter_Method(CInstance* self, CInstance* other, RValue* result, int32_t, RValue**)
+RValue* Check20Iter_Method(CInstance* self, CInstance* other, RValue* result, int32_t, RValue**)
 {
-    ++g_Audit20IterSeen.calls;
-    g_Audit20IterSeen.self = self;
-    g_Audit20IterSeen.other = other;
-    g_Audit20IterSeen.withOther = WithSelves(TARGET_OTHER, self, other);
-    g_Audit20IterSeen.withSelf = WithSelves(TARGET_SELF, self, other);
+    ++g_Check20IterSeen.calls;
+    g_Check20IterSeen.self = self;
+    g_Check20IterSeen.other = other;
+    g_Check20IterSeen.withOther = WithSelves(TARGET_OTHER, self, other);
+    g_Check20IterSeen.withSelf = WithSelves(TARGET_SELF, self, other);
     RValue_Release(result);
     RValue_InitReal(result, 0);
     return result;
 }
 
-struct Audit20IterTargets : BuiltinVarTest {
+struct Check20IterTargets : BuiltinVarTest {
     void SetUp() override
     {
         BuiltinVarTest::SetUp();
@@ -63,7 +63,7 @@ struct Audit20IterTargets : BuiltinVarTest {
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);
         Function_AddArea(BUILTIN_AREA_DS);
-        g_Audit20IterSeen = MethodSeen();
+        g_Check20IterSeen = MethodSeen();
     }
     void TearDown() override
     {
@@ -88,11 +88,11 @@ using V = std::vector<ZBObjectBase*>;
 // A method bound to an instance that the engine calls with no caller (the
 // cell test of ds_grid_to_mp_grid) has no other: with (other) inside it ran
 // its body once on no instance, where the bytecode form selects nothing.
-TEST_F(Audit20IterTargets, WithOtherOrSelfOfNoInstanceSelectsNothing)
+TEST_F(Check20IterTargets, WithOtherOrSelfOfNoInstanceSelectsNothing)
 {
     CInstance* a = Create(0);
     auto* method = new CScriptRef(g_InstanceVariableCount, VALUE_UNSET);
-    method->m_compiled = Audit20Iter_Method;
+    method->m_compiled = Check20Iter_Method;
     method->m_name = "txs_Script_cell_blocked";
     method->m_boundSelf.kind = VALUE_STRUCT;
     method->m_boundSelf.flags = 0;
@@ -111,11 +111,11 @@ TEST_F(Audit20IterTargets, WithOtherOrSelfOfNoInstanceSelectsNothing)
     MotionGrid_Destroy(mp);
     RValue_Release(&grid);
 
-    ASSERT_EQ(g_Audit20IterSeen.calls, 1);
-    EXPECT_EQ(g_Audit20IterSeen.self, a);
-    EXPECT_EQ(g_Audit20IterSeen.other, nullptr);
-    EXPECT_EQ(g_Audit20IterSeen.withOther, V{});
-    EXPECT_EQ(g_Audit20IterSeen.withSelf, (V{a}));
+    ASSERT_EQ(g_Check20IterSeen.calls, 1);
+    EXPECT_EQ(g_Check20IterSeen.self, a);
+    EXPECT_EQ(g_Check20IterSeen.other, nullptr);
+    EXPECT_EQ(g_Check20IterSeen.withOther, V{});
+    EXPECT_EQ(g_Check20IterSeen.withSelf, (V{a}));
 
     // The same for each special target with its instance missing.
     EXPECT_EQ(WithSelves(TARGET_OTHER, a, nullptr), V{});
@@ -130,7 +130,7 @@ TEST_F(Audit20IterTargets, WithOtherOrSelfOfNoInstanceSelectsNothing)
 // instances selected at the start are all visited, the new one is not; then
 // the built-ins and a new with agree on who is there, before and after the
 // step's lists are brought up to date.
-TEST_F(Audit20IterTargets, BodyThatChangesTheWalkedObjectThenTargetsAgree)
+TEST_F(Check20IterTargets, BodyThatChangesTheWalkedObjectThenTargetsAgree)
 {
     CInstance* b1 = Create(0);
     CInstance* c1 = Create(1);

@@ -15,18 +15,18 @@ using testval::Bool;
 using testval::Num;
 using testval::Str;
 
-constexpr uint32_t kAudit23PrtLoadGreen = 0xFF00FF00u;
-constexpr uint32_t kAudit23PrtLoadWhite = 0xFFFFFFFFu;
-constexpr uint32_t kAudit23PrtLoadRoom = 0xFF000000u | runnerroom::kRoomColour;
-constexpr int32_t kAudit23PrtEffectStar = 6;
+constexpr uint32_t kCheck23PrtLoadGreen = 0xFF00FF00u;
+constexpr uint32_t kCheck23PrtLoadWhite = 0xFFFFFFFFu;
+constexpr uint32_t kCheck23PrtLoadRoom = 0xFF000000u | runnerroom::kRoomColour;
+constexpr int32_t kCheck23PrtEffectStar = 6;
 
 // Room 0 has an assets layer "Sky" (id 2, depth 100); room 1 has an unrelated
 // assets layer "Ground" with the same id (depth -100), which a system of the
 // room left must not land on.
-struct Audit23Prt_LoadRooms : particlerooms::ParticleRoomsTest {
+struct Check23Prt_LoadRooms : particlerooms::ParticleRoomsTest {
     bool skyPersistent = false;
 
-    Audit23Prt_LoadRooms() { projectName = "ParticleLoads"; }
+    Check23Prt_LoadRooms() { projectName = "ParticleLoads"; }
     void AdjustGame(PackGame& g) override
     {
         using particlerooms::AssetsLayer;
@@ -57,40 +57,40 @@ struct Audit23Prt_LoadRooms : particlerooms::ParticleRoomsTest {
     std::string Errors() const { return consoles.error.Text(); }
 };
 
-struct Audit23Prt_LoadPersistentRoom : Audit23Prt_LoadRooms {
-    Audit23Prt_LoadPersistentRoom() { skyPersistent = true; }
+struct Check23Prt_LoadPersistentRoom : Check23Prt_LoadRooms {
+    Check23Prt_LoadPersistentRoom() { skyPersistent = true; }
 };
 
 // A persistent system (a star field made by part_system_create) is drawn in
 // the loaded room, and a system of the room left goes with that room instead
 // of living on, or being put on the loaded room's layer of the same id.
-TEST_F(Audit23Prt_LoadRooms, ALoadOfAnotherRoomMovesPersistentSystemsAndEndsTheOthers)
+TEST_F(Check23Prt_LoadRooms, ALoadOfAnotherRoomMovesPersistentSystemsAndEndsTheOthers)
 {
     const double green = GreenSquare();
     const double kept = Call("part_system_create", {});
     Call("part_particles_create", {Num(kept), Num(30), Num(30), Num(green), Num(1)});
     GoTo(1);
-    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(30, 30), kCheck23PrtLoadGreen);
     Call("game_save", {Str("rooms.sav")});
     Step(1);
     GoTo(0);
     const double roomOnly = Call("part_system_create_layer", {Str("Sky"), Bool(false)});
     Call("part_particles_create", {Num(roomOnly), Num(60), Num(30), Num(green), Num(1)});
     Step(1);
-    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
-    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(30, 30), kCheck23PrtLoadGreen);
+    EXPECT_EQ(Pixel(60, 30), kCheck23PrtLoadGreen);
 
     Load("rooms.sav", 1);
-    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen) << "the persistent system is drawn in the loaded room";
+    EXPECT_EQ(Pixel(30, 30), kCheck23PrtLoadGreen) << "the persistent system is drawn in the loaded room";
     EXPECT_GE(Call("part_system_get_layer", {Num(kept)}), 0);
-    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadRoom) << "not on the loaded room's layer of the same id";
+    EXPECT_EQ(Pixel(60, 30), kCheck23PrtLoadRoom) << "not on the loaded room's layer of the same id";
     EXPECT_EQ(Call("part_system_exists", {Num(roomOnly)}), 0) << "a system of the room left goes with it";
     EXPECT_EQ(Systems(), 1);
     EXPECT_EQ(Elements(), 1);
 
     // The loaded room is left and entered as any other.
     GoTo(0);
-    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(30, 30), kCheck23PrtLoadGreen);
     EXPECT_EQ(Elements(), 1);
     EXPECT_EQ(Errors().find("part_"), std::string::npos) << Errors();
 }
@@ -98,30 +98,30 @@ TEST_F(Audit23Prt_LoadRooms, ALoadOfAnotherRoomMovesPersistentSystemsAndEndsTheO
 // The ready-made effects: the shared systems start the loaded room empty as
 // at a room change, and a layer's effect system goes with its room, so an
 // effect on the loaded room's layer of the same id gets a system of its own.
-TEST_F(Audit23Prt_LoadRooms, EffectsStartTheLoadedRoomEmptyAndLayerEffectsGoWithTheirRoom)
+TEST_F(Check23Prt_LoadRooms, EffectsStartTheLoadedRoomEmptyAndLayerEffectsGoWithTheirRoom)
 {
     GoTo(1);
     Call("game_save", {Str("effects.sav")});
     Step(1);
     GoTo(0);
-    Call("effect_create_above", {Num(kAudit23PrtEffectStar), Num(120), Num(30), Num(1), Num(0xFFFFFF)});
-    Call("effect_create_layer", {Str("Sky"), Num(kAudit23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
+    Call("effect_create_above", {Num(kCheck23PrtEffectStar), Num(120), Num(30), Num(1), Num(0xFFFFFF)});
+    Call("effect_create_layer", {Str("Sky"), Num(kCheck23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
     Step(1);
-    EXPECT_EQ(Pixel(120, 30), kAudit23PrtLoadWhite);
-    EXPECT_EQ(Pixel(150, 30), kAudit23PrtLoadWhite);
+    EXPECT_EQ(Pixel(120, 30), kCheck23PrtLoadWhite);
+    EXPECT_EQ(Pixel(150, 30), kCheck23PrtLoadWhite);
     const int32_t before = Systems();
     EXPECT_EQ(before, 3) << "the two shared systems and Sky's";
 
     Load("effects.sav", 1);
-    EXPECT_EQ(Pixel(120, 30), kAudit23PrtLoadRoom) << "the shared systems start the room empty";
-    EXPECT_EQ(Pixel(150, 30), kAudit23PrtLoadRoom) << "Sky's effects went with their room";
+    EXPECT_EQ(Pixel(120, 30), kCheck23PrtLoadRoom) << "the shared systems start the room empty";
+    EXPECT_EQ(Pixel(150, 30), kCheck23PrtLoadRoom) << "Sky's effects went with their room";
     EXPECT_EQ(Systems(), 2);
 
-    Call("effect_create_above", {Num(kAudit23PrtEffectStar), Num(120), Num(30), Num(1), Num(0xFFFFFF)});
-    Call("effect_create_layer", {Str("Ground"), Num(kAudit23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
+    Call("effect_create_above", {Num(kCheck23PrtEffectStar), Num(120), Num(30), Num(1), Num(0xFFFFFF)});
+    Call("effect_create_layer", {Str("Ground"), Num(kCheck23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
     Step(1);
-    EXPECT_EQ(Pixel(120, 30), kAudit23PrtLoadWhite);
-    EXPECT_EQ(Pixel(150, 30), kAudit23PrtLoadWhite);
+    EXPECT_EQ(Pixel(120, 30), kCheck23PrtLoadWhite);
+    EXPECT_EQ(Pixel(150, 30), kCheck23PrtLoadWhite);
     EXPECT_EQ(Systems(), 3) << "one effect system for Ground, none left over";
     EXPECT_EQ(Elements(), 3);
     EXPECT_EQ(Errors().find("part_"), std::string::npos) << Errors();
@@ -130,7 +130,7 @@ TEST_F(Audit23Prt_LoadRooms, EffectsStartTheLoadedRoomEmptyAndLayerEffectsGoWith
 // A load gives element ids out again from the saved count: a script's system
 // that takes the slot of a layer's effect system gone with its room, and an
 // element of the same id, is not taken for that layer's effect system.
-TEST_F(Audit23Prt_LoadRooms, AScriptsSystemInAnEffectSystemsSlotKeepsItsOwnParticles)
+TEST_F(Check23Prt_LoadRooms, AScriptsSystemInAnEffectSystemsSlotKeepsItsOwnParticles)
 {
     GoTo(1);
     Call("game_save", {Str("reuse.sav")});
@@ -138,7 +138,7 @@ TEST_F(Audit23Prt_LoadRooms, AScriptsSystemInAnEffectSystemsSlotKeepsItsOwnParti
     GoTo(0);
     // Element ids used up after the save.
     for (int32_t k = 0; k < 8; ++k) Call("part_system_destroy", {Num(Call("part_system_create", {}))});
-    Call("effect_create_layer", {Str("Sky"), Num(kAudit23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
+    Call("effect_create_layer", {Str("Sky"), Num(kCheck23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
     const double sky = Call("layer_get_id", {Str("Sky")});
     int32_t effects = -1;
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id)
@@ -155,7 +155,7 @@ TEST_F(Audit23Prt_LoadRooms, AScriptsSystemInAnEffectSystemsSlotKeepsItsOwnParti
         Step(1);
     }
     ASSERT_EQ(ParticleSystem_Get(effects)->elementId, element);
-    Call("effect_create_layer", {Str("Ground"), Num(kAudit23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
+    Call("effect_create_layer", {Str("Ground"), Num(kCheck23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
     EXPECT_EQ(Call("part_particles_count", {Num(script)}), 0) << "the effect went into the script's system";
     EXPECT_EQ(Systems(), 4) << "the shared two, the script's and Ground's";
 }
@@ -163,7 +163,7 @@ TEST_F(Audit23Prt_LoadRooms, AScriptsSystemInAnEffectSystemsSlotKeepsItsOwnParti
 // Through a persistent room both ways: saved in it and loaded from the other
 // room, and saved in the other room and loaded from it. Each system is drawn
 // once, on one element, and a room left and entered again gains none.
-TEST_F(Audit23Prt_LoadPersistentRoom, SystemsCrossAPersistentRoomOnceEachWay)
+TEST_F(Check23Prt_LoadPersistentRoom, SystemsCrossAPersistentRoomOnceEachWay)
 {
     const double green = GreenSquare();
     const double kept = Call("part_system_create", {});
@@ -180,9 +180,9 @@ TEST_F(Audit23Prt_LoadPersistentRoom, SystemsCrossAPersistentRoomOnceEachWay)
     Call("part_particles_create", {Num(roomOnly), Num(90), Num(30), Num(green), Num(1)});
 
     Load("sky.sav", 0);
-    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
-    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadGreen);
-    EXPECT_EQ(Pixel(90, 30), kAudit23PrtLoadRoom);
+    EXPECT_EQ(Pixel(30, 30), kCheck23PrtLoadGreen);
+    EXPECT_EQ(Pixel(60, 30), kCheck23PrtLoadGreen);
+    EXPECT_EQ(Pixel(90, 30), kCheck23PrtLoadRoom);
     const CLayer* sky = Room_FindLayerByName(g_RunRoom, "Sky");
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(Call("part_system_get_layer", {Num(skyKept)}), sky->m_id) << "back on its named layer";
@@ -190,12 +190,12 @@ TEST_F(Audit23Prt_LoadPersistentRoom, SystemsCrossAPersistentRoomOnceEachWay)
     EXPECT_EQ(Elements(), 2);
 
     Load("plain.sav", 1);
-    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
-    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(30, 30), kCheck23PrtLoadGreen);
+    EXPECT_EQ(Pixel(60, 30), kCheck23PrtLoadGreen);
     EXPECT_EQ(Elements(), 2);
     GoTo(0);
-    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
-    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(30, 30), kCheck23PrtLoadGreen);
+    EXPECT_EQ(Pixel(60, 30), kCheck23PrtLoadGreen);
     EXPECT_EQ(Call("part_system_get_layer", {Num(skyKept)}), Room_FindLayerByName(g_RunRoom, "Sky")->m_id);
     EXPECT_EQ(Elements(), 2) << "the persistent room kept no element of its last visit";
     GoTo(1);

@@ -28,7 +28,7 @@ using testval::Str;
 
 std::function<void(CInstance*, int32_t, int32_t)> g_prtLeaveAct;
 
-void Audit25Prt_Event(CInstance* self, CInstance*)
+void Check25Prt_Event(CInstance* self, CInstance*)
 {
     if (g_prtLeaveAct) g_prtLeaveAct(self, g_CurrentEventType, g_CurrentEventNumber);
 }
@@ -40,7 +40,7 @@ constexpr EventRowKind kPrtLeaveEvents[] = {
 };
 constexpr const char* kPrtLeaveObjects[] = {"obj_leaver"};
 
-std::vector<std::string>& Audit25Prt_RowNames()
+std::vector<std::string>& Check25Prt_RowNames()
 {
     static std::vector<std::string> names = EventRows_Names(kPrtLeaveObjects, kPrtLeaveEvents);
     return names;
@@ -50,18 +50,18 @@ std::vector<std::string>& Audit25Prt_RowNames()
 constexpr uint32_t kPrtGreen = 0x00FF00u;
 constexpr uint32_t kPrtRoom = 0x000000u;
 
-struct Audit25Prt_LeaveEvents : RunnerEventGameTest, ParticleBuiltinCalls {
+struct Check25Prt_LeaveEvents : RunnerEventGameTest, ParticleBuiltinCalls {
     void SetUp() override
     {
         g_prtLeaveAct = nullptr;
         ASSERT_NO_FATAL_FAILURE(MakeFolder("prtleave"));
-        PackGame g = EventGame_Make("Leaving", 320, 240, 2, Audit25Prt_RowNames());
+        PackGame g = EventGame_Make("Leaving", 320, 240, 2, Check25Prt_RowNames());
         EventGame_AddObjects(g, kPrtLeaveObjects, kPrtLeaveEvents);
         PackRoom first = EventGame_Room("leave_first", 320, 240, {{10, 20, 0, 100001}});
         PackRoom second = EventGame_Room("leave_second", 320, 240, {});
         first.colour = second.colour = 0;
         g.rooms = {first, second};
-        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Audit25Prt_RowNames, Audit25Prt_Event>));
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Check25Prt_RowNames, Check25Prt_Event>));
         ASSERT_NO_FATAL_FAILURE(Begin());
     }
     void TearDown() override
@@ -88,7 +88,7 @@ struct Audit25Prt_LeaveEvents : RunnerEventGameTest, ParticleBuiltinCalls {
 // persist, was drawn in the next room (on a new layer at its depth) until
 // that room ended too. It goes with the room it was made for; one made to
 // persist there, and a depth set in Room End, reach the next room.
-TEST_F(Audit25Prt_LeaveEvents, SystemsMadeWhileTheRoomIsLeftGoWithItUnlessPersistent)
+TEST_F(Check25Prt_LeaveEvents, SystemsMadeWhileTheRoomIsLeftGoWithItUnlessPersistent)
 {
     const double green = GreenSquare();
     const double moved = Call("part_system_create", {});

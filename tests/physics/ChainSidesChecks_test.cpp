@@ -10,23 +10,23 @@ using namespace phytest;
 
 namespace {
 
-int32_t g_Audit23WallEvents = 0, g_Audit23BoxEvents = 0;
-double g_Audit23Points = 0;
+int32_t g_Check23WallEvents = 0, g_Check23BoxEvents = 0;
+double g_Check23Points = 0;
 
-struct Audit23Phys_ChainSides : PhysicsTest {
+struct Check23Phys_ChainSides : PhysicsTest {
     void SetUp() override
     {
         PhysicsTest::SetUp();
         // Objects 0 (walls) and 1 (boxes) collide.
         Variable_BuiltIn_Init();
-        g_Audit23WallEvents = g_Audit23BoxEvents = 0;
-        auto wall = [](CInstance*, CInstance*) { ++g_Audit23WallEvents; };
+        g_Check23WallEvents = g_Check23BoxEvents = 0;
+        auto wall = [](CInstance*, CInstance*) { ++g_Check23WallEvents; };
         auto box = [](CInstance* self, CInstance*) {
-            ++g_Audit23BoxEvents;
+            ++g_Check23BoxEvents;
             RValue r;
             RValue_InitUndefined(&r);
             Variable_GetBuiltIn(self, Variable_BuiltIn_Find("phy_collision_points"), NO_ARRAY_INDEX, &r);
-            g_Audit23Points = r.val;
+            g_Check23Points = r.val;
             RValue_Release(&r);
         };
         ASSERT_TRUE(LoadGame({ObjectDef("obj_wall", -1, {{EVENT_COLLISION, 1, wall}}),
@@ -69,7 +69,7 @@ struct Audit23Phys_ChainSides : PhysicsTest {
 
 // Boxes 30 pixels to either side of the wall head for it at 300 pixels a
 // second; after a second each is still on its own side.
-TEST_F(Audit23Phys_ChainSides, ABodyStopsAtAChainFromEitherSide)
+TEST_F(Check23Phys_ChainSides, ABodyStopsAtAChainFromEitherSide)
 {
     struct Case {
         const char* kind;
@@ -99,7 +99,7 @@ TEST_F(Audit23Phys_ChainSides, ABodyStopsAtAChainFromEitherSide)
 // events a frame until it sleeps, with the points of the side it rests on. The chain's
 // friction set on the fixture holds on both sides, and removing the fixture
 // takes both: the box then falls through.
-TEST_F(Audit23Phys_ChainSides, EachSideIsTheFixturesOneContactAndGoesWithIt)
+TEST_F(Check23Phys_ChainSides, EachSideIsTheFixturesOneContactAndGoesWithIt)
 {
     int32_t events = -1;
     for (const double gravity : {10.0, -10.0}) {
@@ -111,12 +111,12 @@ TEST_F(Audit23Phys_ChainSides, EachSideIsTheFixturesOneContactAndGoesWithIt)
         for (int32_t k = 0; k < 30; ++k) Step(30);  // two sub-steps a frame
         EXPECT_NEAR(box->m_y, gravity > 0 ? 96 : 104, 1) << gravity;
         // One pair a frame until the box sleeps, alike on both sides.
-        EXPECT_EQ(g_Audit23WallEvents, g_Audit23BoxEvents) << gravity;
-        EXPECT_LE(g_Audit23BoxEvents, 30) << gravity;
-        if (events < 0) events = g_Audit23BoxEvents;
-        EXPECT_EQ(g_Audit23BoxEvents, events) << gravity;
+        EXPECT_EQ(g_Check23WallEvents, g_Check23BoxEvents) << gravity;
+        EXPECT_LE(g_Check23BoxEvents, 30) << gravity;
+        if (events < 0) events = g_Check23BoxEvents;
+        EXPECT_EQ(g_Check23BoxEvents, events) << gravity;
         EXPECT_GT(events, 10);
-        EXPECT_EQ(g_Audit23Points, 2 * 2) << gravity;  // two manifolds of two points
+        EXPECT_EQ(g_Check23Points, 2 * 2) << gravity;  // two manifolds of two points
 
         EXPECT_EQ(ReportOf([&] { Call("physics_set_friction", {Num(0), Num(0.7)}, wall); }), "");
         int32_t sides = 0;
@@ -136,7 +136,7 @@ TEST_F(Audit23Phys_ChainSides, EachSideIsTheFixturesOneContactAndGoesWithIt)
 
 // physics_test_overlap takes a chain's first segment, as it takes the first
 // child of every shape: the chain's other side adds no segment to it.
-TEST_F(Audit23Phys_ChainSides, AnOverlapTestMeetsOnlyTheChainsFirstSegment)
+TEST_F(Check23Phys_ChainSides, AnOverlapTestMeetsOnlyTheChainsFirstSegment)
 {
     Wall("chain", {{0, 100}, {100, 100}, {100, 200}});
     CInstance* box = Mover(300, 300, 0, 0);

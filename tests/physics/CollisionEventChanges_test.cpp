@@ -19,7 +19,7 @@ std::function<void(CInstance*, CInstance*)> g_OnA;  // obj_a's collision event w
 std::function<void(CInstance*, CInstance*)> g_OnB;  // obj_b's with obj_a
 int32_t g_EventsA = 0, g_EventsB = 0;
 
-struct Audit21Phys : PhysicsTest {
+struct Check21Phys : PhysicsTest {
     void SetUp() override
     {
         PhysicsTest::SetUp();
@@ -70,7 +70,7 @@ struct Audit21Phys : PhysicsTest {
 // to make a new one from) and then removes its own fixture; b's event still
 // runs and reads no points of fixtures that are gone, and later frames step
 // the bodies left.
-TEST_F(Audit21Phys, BodiesReplacedInTheFirstEventLeaveTheSecondSound)
+TEST_F(Check21Phys, BodiesReplacedInTheFirstEventLeaveTheSecondSound)
 {
     CInstance *a, *b;
     Pair(&a, &b);
@@ -92,7 +92,7 @@ TEST_F(Audit21Phys, BodiesReplacedInTheFirstEventLeaveTheSecondSound)
 // changes the world's settings, pausing it at last: the destroyed bodies go
 // at the next step, the new pairs collide in the frames after, and the
 // paused world holds what it had.
-TEST_F(Audit21Phys, EventsThatMakeAndDestroyBodiesAndChangeTheWorld)
+TEST_F(Check21Phys, EventsThatMakeAndDestroyBodiesAndChangeTheWorld)
 {
     CInstance *a, *b;
     Pair(&a, &b);
@@ -122,7 +122,7 @@ TEST_F(Audit21Phys, EventsThatMakeAndDestroyBodiesAndChangeTheWorld)
 
 // physics_remove_fixture reads its target before the fixture id, as the
 // script gives them: with both of a wrong kind, the report names the first.
-TEST_F(Audit21Phys, RemoveFixtureReadsItsArgumentsInScriptOrder)
+TEST_F(Check21Phys, RemoveFixtureReadsItsArgumentsInScriptOrder)
 {
     CInstance *a, *b;
     Pair(&a, &b);
@@ -142,7 +142,7 @@ TEST_F(Audit21Phys, RemoveFixtureReadsItsArgumentsInScriptOrder)
 // and two thirds of one). Counted in the float itself, a count from 2^25 up
 // (an update speed of 2^31 - 1 at 60 frames) lost nothing when 1 was taken
 // away, and the frame step never returned.
-TEST(Audit21Phys_FrameSteps, CountsMatchTheFloatCountAndEndPastItsPrecision)
+TEST(Check21Phys_FrameSteps, CountsMatchTheFloatCountAndEndPastItsPrecision)
 {
     const std::pair<int32_t, int32_t> cases[] = {{60, 30}, {30, 60}, {50, 30}, {60, 60}, {1, 60}, {61, 7},
                                                  {1000, 3}, {16777215, 1}, {16777216, 1}, {100000007, 60}};
@@ -167,7 +167,7 @@ TEST(Audit21Phys_FrameSteps, CountsMatchTheFloatCountAndEndPastItsPrecision)
 // With the game-speed setting the world steps at the game speed: phy_speed_x
 // written before its first step (in a Create event) is pixels per frame of
 // that speed, not of the room speed.
-TEST_F(Audit21Phys, SpeedWrittenBeforeTheFirstStepIsPerFrameOfTheGameSpeed)
+TEST_F(Check21Phys, SpeedWrittenBeforeTheFirstStepIsPerFrameOfTheGameSpeed)
 {
     const bool version2Was = g_GameHeader.version2;
     const double gameSpeedWas = g_GameHeader.gameSpeed;

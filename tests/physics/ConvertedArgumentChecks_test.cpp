@@ -12,30 +12,30 @@
 using namespace objtest;
 using namespace phytest;
 
-namespace audit23_converted_test {
+namespace check23_converted_test {
 
 using phytest::Num;
 
-std::function<void()> g_Audit23PhyAction;  // what the valueOf below runs
-double g_Audit23PhyValue = 0;              // and the number it gives
+std::function<void()> g_Check23PhyAction;  // what the valueOf below runs
+double g_Check23PhyValue = 0;              // and the number it gives
 
-void F_Audit23PhyValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void F_Check23PhyValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    if (g_Audit23PhyAction) g_Audit23PhyAction();
-    RValue_SetReal(&r, g_Audit23PhyValue);
+    if (g_Check23PhyAction) g_Check23PhyAction();
+    RValue_SetReal(&r, g_Check23PhyValue);
 }
 
-RValue Audit23PhyStruct(std::function<void()> action, double value)
+RValue Check23PhyStruct(std::function<void()> action, double value)
 {
-    g_Audit23PhyAction = std::move(action);
-    g_Audit23PhyValue = value;
+    g_Check23PhyAction = std::move(action);
+    g_Check23PhyValue = value;
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    TestStruct_PutNative(o, "valueOf", F_Audit23PhyValueOf);
+    TestStruct_PutNative(o, "valueOf", F_Check23PhyValueOf);
     return v;
 }
 
-struct Audit23Phys_Converted : PhysicsTest {
+struct Check23Phys_Converted : PhysicsTest {
     void SetUp() override
     {
         PhysicsTest::SetUp();
@@ -44,7 +44,7 @@ struct Audit23Phys_Converted : PhysicsTest {
     }
     void TearDown() override
     {
-        g_Audit23PhyAction = nullptr;
+        g_Check23PhyAction = nullptr;
         PhysicsTest::TearDown();
     }
 };
@@ -53,7 +53,7 @@ struct Audit23Phys_Converted : PhysicsTest {
 // self's object (obj_b makes no body): the body found first is freed, and
 // the setter reports self as having none instead of reading it. A
 // conversion that leaves the body alone sets the fixture.
-TEST_F(Audit23Phys_Converted, AMaterialSetterFindsTheBodyAgainAfterTheFixtureId)
+TEST_F(Check23Phys_Converted, AMaterialSetterFindsTheBodyAgainAfterTheFixtureId)
 {
     const struct {
         const char* set;
@@ -66,16 +66,16 @@ TEST_F(Audit23Phys_Converted, AMaterialSetterFindsTheBodyAgainAfterTheFixtureId)
         Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(i->m_id)}, i);
         ASSERT_NE(Body(i), nullptr);
         const std::string report = ReportOf(
-            [&] { Call(s.set, {Audit23PhyStruct([i] { i->ChangeObject(1); }, 0), Num(0.5)}, i); });
+            [&] { Call(s.set, {Check23PhyStruct([i] { i->ChangeObject(1); }, 0), Num(0.5)}, i); });
         EXPECT_EQ(Body(i), nullptr) << s.set;
         EXPECT_EQ(report, "The instance does not have an associated physics representation") << s.set;
 
         CInstance* j = Create(0, 80, 40);
         Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(j->m_id)}, j);
-        EXPECT_EQ(ReportOf([&] { Call(s.set, {Audit23PhyStruct([] {}, 0), Num(0.5)}, j); }), "") << s.set;
+        EXPECT_EQ(ReportOf([&] { Call(s.set, {Check23PhyStruct([] {}, 0), Num(0.5)}, j); }), "") << s.set;
         EXPECT_NEAR(Call(s.get, {Num(0)}, j), 0.5, 1e-6) << s.set;
         Step();
     }
 }
 
-}  // namespace audit23_converted_test
+}  // namespace check23_converted_test

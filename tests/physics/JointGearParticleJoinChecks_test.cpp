@@ -16,7 +16,7 @@ namespace {
 
 std::function<void(CInstance*, CInstance*)> g_OnHit;  // obj_a's collision event with obj_b
 
-struct Audit27Joint : PhysicsTest {
+struct Check27Joint : PhysicsTest {
     CInstance* a = nullptr;
     CInstance* b = nullptr;
     CInstance* ground = nullptr;
@@ -65,7 +65,7 @@ struct Audit27Joint : PhysicsTest {
 
 // A gear over one hinge twice joins a's body to itself: the world steps it
 // to finite places and values, and it goes with the hinge and with a.
-TEST_F(Audit27Joint, AGearOverOneHingeTwiceStepsAndGoesWithIt)
+TEST_F(Check27Joint, AGearOverOneHingeTwiceStepsAndGoesWithIt)
 {
     const int32_t hinge = Hinge(ground, a, 90, 100);  // off a's centre: a swings
     const int32_t gear = Gear(hinge, hinge);
@@ -92,7 +92,7 @@ TEST_F(Audit27Joint, AGearOverOneHingeTwiceStepsAndGoesWithIt)
 // deletes a's hinge (the new gear goes with it) and changes b's object,
 // whose body goes with its joints: every id then reads "A joint does not
 // exist", and later steps go on with the bodies left.
-TEST_F(Audit27Joint, JointsMadeAndDeletedInACollisionEvent)
+TEST_F(Check27Joint, JointsMadeAndDeletedInACollisionEvent)
 {
     const int32_t h1 = Hinge(ground, a, 100, 100), h2 = Hinge(ground, b, 106, 100);
     int32_t hits = 0, rod = -1, gear = -1;
@@ -121,7 +121,7 @@ TEST_F(Audit27Joint, JointsMadeAndDeletedInACollisionEvent)
 // deleted from the middle of a joined group and a region cut out of it
 // leave the springs on the particles still there, a negative radius is
 // stepped through, and deleting the last group empties the world.
-TEST_F(Audit27Joint, GroupsJoinedAndThinnedAcrossSteps)
+TEST_F(Check27Joint, GroupsJoinedAndThinnedAcrossSteps)
 {
     ConsoleCapture console;
     Try("physics_particle_set_radius", {Num(2)});

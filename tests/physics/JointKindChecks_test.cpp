@@ -9,7 +9,7 @@ using namespace phytest;
 
 namespace {
 
-struct Audit23Phys_Joints : PhysicsTest {
+struct Check23Phys_Joints : PhysicsTest {
     CInstance* ground = nullptr;
     CInstance* wheel = nullptr;
 
@@ -39,7 +39,7 @@ struct Audit23Phys_Joints : PhysicsTest {
 // A wheel's spring acts only for a positive frequency, as for the distance
 // and weld joints: 0 or below leaves the wheel free along its axis (it falls
 // about 50 pixels in a second), a positive one holds it near the anchor.
-TEST_F(Audit23Phys_Joints, AWheelSpringActsOnlyForAPositiveFrequency)
+TEST_F(Check23Phys_Joints, AWheelSpringActsOnlyForAPositiveFrequency)
 {
     struct Case {
         double frequency;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-struct Audit20Joints : PhysicsTest {
+struct Check20Joints : PhysicsTest {
     CInstance* a = nullptr;
     CInstance* b = nullptr;
     CInstance* ground = nullptr;
@@ -67,7 +67,7 @@ const std::pair<bool, int32_t> kForceCodes[] = {{true, 4},  {true, 5},  {true, 6
 // A world whose update speed is 0 (or below) takes no steps: the forces and
 // torques its joints read are none, not the last impulses over a step of no
 // length (infinite, or no number where the impulse is 0) or of a negative one.
-TEST_F(Audit20Joints, ForcesReadZeroWhileTheWorldTakesNoSteps)
+TEST_F(Check20Joints, ForcesReadZeroWhileTheWorldTakesNoSteps)
 {
     const int32_t hinge = Hinge(ground, a, 100, 50), slide = Slider(160, 50);
     ASSERT_GT(hinge, 0);
@@ -91,7 +91,7 @@ TEST_F(Audit20Joints, ForcesReadZeroWhileTheWorldTakesNoSteps)
 // bodies at no number; the step is undone for them (they are put back where
 // it found them), and the joints then exerted no force: they read 0, not the
 // impulses of no number the undone step left in them.
-TEST_F(Audit20Joints, AJointWhoseStepWasUndoneReadsNoForceOfNoNumber)
+TEST_F(Check20Joints, AJointWhoseStepWasUndoneReadsNoForceOfNoNumber)
 {
     ConsoleCapture console;
     const int32_t hinge = Hinge(ground, a, 1e20, 1e20), slide = Slider(1e20, 1e20);
@@ -113,7 +113,7 @@ TEST_F(Audit20Joints, AJointWhoseStepWasUndoneReadsNoForceOfNoNumber)
 // or of no number, every code read and written on them with such values,
 // the motor switched, each id deleted twice and ids that name nothing: no
 // Box2D stop, the bodies stay at finite places, the ids all go.
-TEST_F(Audit20Joints, JointsOfValuesPastTheFloatsAndIdsThatNameNothing)
+TEST_F(Check20Joints, JointsOfValuesPastTheFloatsAndIdsThatNameNothing)
 {
     ConsoleCapture console;
     Physics_RemoveAssertHandler();  // as a game runs: Box2D's checks are not script errors
@@ -162,7 +162,7 @@ TEST_F(Audit20Joints, JointsOfValuesPastTheFloatsAndIdsThatNameNothing)
 // An instance with joints destroyed in the frame: its joints (and a gear over
 // one of them) go with its body at the next step, the others stay; the
 // ground's go when it does.
-TEST_F(Audit20Joints, JointsOfAnInstanceDestroyedInTheFrameGoWithIt)
+TEST_F(Check20Joints, JointsOfAnInstanceDestroyedInTheFrameGoWithIt)
 {
     const int32_t r1 = Hinge(ground, a, 100, 50), r2 = Hinge(ground, b, 160, 50);
     const int32_t gear =
@@ -192,7 +192,7 @@ TEST_F(Audit20Joints, JointsOfAnInstanceDestroyedInTheFrameGoWithIt)
 // deleted twice and before the step, read out into buffers of every kind,
 // alignment and small size: nothing is written past a buffer and its
 // position is kept; a deleted group's slot reads 0.
-TEST_F(Audit20Joints, ParticlesOfOddValuesReadIntoBuffersOfOddSizes)
+TEST_F(Check20Joints, ParticlesOfOddValuesReadIntoBuffersOfOddSizes)
 {
     ConsoleCapture console;
     Physics_RemoveAssertHandler();

@@ -25,8 +25,8 @@ double CallAt(const char* name, std::vector<RValue> args)
     return d;
 }
 
-struct Audit27Phys_LoadedWorld : runnerroom::RunnerRoomGameTest {
-    Audit27Phys_LoadedWorld()
+struct Check27Phys_LoadedWorld : runnerroom::RunnerRoomGameTest {
+    Check27Phys_LoadedWorld()
     {
         PackObjectType mover;
         mover.name = "obj_mover27";
@@ -81,7 +81,7 @@ struct Audit27Phys_LoadedWorld : runnerroom::RunnerRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit27Phys_LoadedWorld, AWorldMadeAfterTheSaveGoesWithTheLoad)
+TEST_F(Check27Phys_LoadedWorld, AWorldMadeAfterTheSaveGoesWithTheLoad)
 {
     Step(1);
     const int32_t id = MakeMover();
@@ -98,7 +98,7 @@ TEST_F(Audit27Phys_LoadedWorld, AWorldMadeAfterTheSaveGoesWithTheLoad)
     EXPECT_NE(Physics_CurrentWorld(), nullptr);
 }
 
-TEST_F(Audit27Phys_LoadedWorld, AKeptRoomsWorldMadeAfterTheSaveGoesWithTheLoad)
+TEST_F(Check27Phys_LoadedWorld, AKeptRoomsWorldMadeAfterTheSaveGoesWithTheLoad)
 {
     Step(1);
     GoTo(1);

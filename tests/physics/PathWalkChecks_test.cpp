@@ -10,7 +10,7 @@ namespace {
 
 std::vector<int32_t> g_EndedPaths;  // ids of the instances whose End of Path event ran
 
-struct Audit25Phys_Paths : PhysicsTest {
+struct Check25Phys_Paths : PhysicsTest {
     void SetUp() override
     {
         PhysicsTest::SetUp();
@@ -41,7 +41,7 @@ struct Audit25Phys_Paths : PhysicsTest {
 // leaves the room at the frame's end) neither moves along its path nor gets
 // its End of Path event; one destroyed later in the same way, and one kept,
 // do. Its static body stays where it was.
-TEST_F(Audit25Phys_Paths, ADestroyedInstanceNoLongerFollowsItsPath)
+TEST_F(Check25Phys_Paths, ADestroyedInstanceNoLongerFollowsItsPath)
 {
     CInstance* kept = Walker();
     CInstance* destroyed = Walker();
@@ -63,7 +63,7 @@ TEST_F(Audit25Phys_Paths, ADestroyedInstanceNoLongerFollowsItsPath)
 // path puts it: its body goes to the place less that offset, so the step's
 // write-back (body origin plus offset) leaves the instance on the path
 // instead of the offset away, at every step, whatever the instance's angle.
-TEST_F(Audit25Phys_Paths, AnOffCentreKinematicBodyFollowsThePathWithTheInstance)
+TEST_F(Check25Phys_Paths, AnOffCentreKinematicBodyFollowsThePathWithTheInstance)
 {
     CObjectType* t = Object_FindByIndex(0);
     t->m_usesPhysics = true;

@@ -29,10 +29,10 @@ double CallNumber(const char* name, std::vector<RValue> args, CInstance* self = 
     return d;
 }
 
-struct Audit23Phys_RoomChange : runnerroom::RunnerRoomGameTest {
+struct Check23Phys_RoomChange : runnerroom::RunnerRoomGameTest {
     bool keptRoom = false;  // the first room persistent
 
-    Audit23Phys_RoomChange()
+    Check23Phys_RoomChange()
     {
         PackObjectType keep;
         keep.name = "obj_keep23";
@@ -157,12 +157,12 @@ struct Audit23Phys_RoomChange : runnerroom::RunnerRoomGameTest {
     }
 };
 
-struct Audit23Phys_RoomChangeKept : Audit23Phys_RoomChange {
-    Audit23Phys_RoomChangeKept() { keptRoom = true; }
+struct Check23Phys_RoomChangeKept : Check23Phys_RoomChange {
+    Check23Phys_RoomChangeKept() { keptRoom = true; }
 };
 
 }  // namespace
 
-TEST_F(Audit23Phys_RoomChange, JointsOfARoomMadeAnewGoWithItsBodies) { Play(); }
+TEST_F(Check23Phys_RoomChange, JointsOfARoomMadeAnewGoWithItsBodies) { Play(); }
 
-TEST_F(Audit23Phys_RoomChangeKept, JointsOfAKeptRoomStayWhileTheirBodiesDo) { Play(); }
+TEST_F(Check23Phys_RoomChangeKept, JointsOfAKeptRoomStayWhileTheirBodiesDo) { Play(); }

@@ -85,7 +85,7 @@ TEST_F(UnopenableOutput, EachConsoleReportsItsFileOnceThenWritesWhenItOpens)
 
 // A file that opens but takes no bytes (a full disk): the lost lines are told
 // once on standard error.
-TEST(Audit20Startup_ConsoleFile, AFullOutputFileIsToldOnce)
+TEST(Check20Startup_ConsoleFile, AFullOutputFileIsToldOnce)
 {
     struct Case {
         const char* name;

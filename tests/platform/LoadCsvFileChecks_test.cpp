@@ -15,7 +15,7 @@ using namespace services_test;
 
 namespace {
 
-struct Audit28Plat_LoadCsv : ServicesTest {
+struct Check28Plat_LoadCsv : ServicesTest {
     svc_test::TempDir root;
     std::unique_ptr<svc_test::ChangeDir> cwd;
     void SetUp() override
@@ -38,7 +38,7 @@ struct Audit28Plat_LoadCsv : ServicesTest {
 
 }  // namespace
 
-TEST_F(Audit28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
+TEST_F(Check28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
 {
     svc_test::WriteAll(root / "save/empty.csv", "");
     svc_test::WriteAll(root / "game/blank.csv", "\r\n\n\r");
@@ -80,7 +80,7 @@ TEST_F(Audit28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
 
 // The mark is no text of the first cell, also when that cell is quoted; a
 // mark anywhere else is the field's text.
-TEST_F(Audit28Plat_LoadCsv, AByteOrderMarkIsNotPartOfTheFirstCell)
+TEST_F(Check28Plat_LoadCsv, AByteOrderMarkIsNotPartOfTheFirstCell)
 {
     const struct {
         const char* text;

@@ -18,7 +18,7 @@ using namespace svc_test;
 namespace {
 
 // A stream holding the u32 length of the zlib form of data, then that form.
-CStream* Audit26MemPacked(const std::string& data)
+CStream* Check26MemPacked(const std::string& data)
 {
     uLongf length = compressBound(data.size());
     std::vector<uint8_t> z(length);
@@ -30,7 +30,7 @@ CStream* Audit26MemPacked(const std::string& data)
     return s;
 }
 
-std::string Audit26MemPattern(size_t n)
+std::string Check26MemPattern(size_t n)
 {
     std::string s;
     for (size_t i = 0; i < n; ++i) s += static_cast<char>('A' + (i * 31) % 23);
@@ -39,13 +39,13 @@ std::string Audit26MemPattern(size_t n)
 
 }  // namespace
 
-TEST(Audit26Mem_InflatedStream, SizeIsTheInflatedLength)
+TEST(Check26Mem_InflatedStream, SizeIsTheInflatedLength)
 {
     // Lengths inside the first 16 KiB chunk, on a chunk's edge and a few
     // chunks past it, where the block has doubled beyond the data.
     for (size_t n : {size_t(1), size_t(1000), size_t(16384), size_t(16385), size_t(50000), size_t(100000)}) {
-        const std::string original = Audit26MemPattern(n);
-        CStream* in = Audit26MemPacked(original);
+        const std::string original = Check26MemPattern(n);
+        CStream* in = Check26MemPacked(original);
         CStream* out = ZDecompressStream(in);
         ASSERT_NE(out, nullptr) << n;
         EXPECT_EQ(out->GetPosition(), 0) << n;
@@ -61,10 +61,10 @@ TEST(Audit26Mem_InflatedStream, SizeIsTheInflatedLength)
     }
 }
 
-TEST(Audit26Mem_InflatedStream, TrimmedStreamStillGrowsCleanly)
+TEST(Check26Mem_InflatedStream, TrimmedStreamStillGrowsCleanly)
 {
-    const std::string original = Audit26MemPattern(40000);
-    CStream* in = Audit26MemPacked(original);
+    const std::string original = Check26MemPattern(40000);
+    CStream* in = Check26MemPacked(original);
     CStream* out = ZDecompressStream(in);
     ASSERT_NE(out, nullptr);
     // Writing past the new end: the bytes between are zero, not the old tail.
@@ -77,10 +77,10 @@ TEST(Audit26Mem_InflatedStream, TrimmedStreamStillGrowsCleanly)
     delete in;
 }
 
-TEST(Audit26Mem_InflatedStream, DamagedDataIsReported)
+TEST(Check26Mem_InflatedStream, DamagedDataIsReported)
 {
-    const std::string original = Audit26MemPattern(5000);
-    CStream* in = Audit26MemPacked(original);
+    const std::string original = Check26MemPattern(5000);
+    CStream* in = Check26MemPacked(original);
     // Cut the zlib bytes to half, keeping the length word honest.
     const int64_t zlen = in->GetSize() - 4;
     std::vector<uint8_t> cut(in->GetData() + 4, in->GetData() + 4 + zlen / 2);

@@ -36,12 +36,12 @@ void HolderStep(CInstance* self, CInstance*)
     if (g_Rollback.currentFrame == 5 && rock) CallBuiltin("instance_destroy", {}, rock);
 }
 
-using Audit24RbGoneInstance = rollback_test::RunnerSyncTest;
+using Check24RbGoneInstance = rollback_test::RunnerSyncTest;
 
 // The first run after the removal saved the member as the gone instance's id,
 // the run after a load (which finds no instance under it) as undefined: the
 // sync test reported every such frame.
-TEST_F(Audit24RbGoneInstance, AValueHoldingARemovedInstanceSavesAsTheLoadReadsIt)
+TEST_F(Check24RbGoneInstance, AValueHoldingARemovedInstanceSavesAsTheLoadReadsIt)
 {
     objtest::ObjectDef controller("obj_holder", -1, {{EVENT_STEP, 0, HolderStep}});
     objtest::ObjectDef rock("obj_held");

@@ -65,7 +65,7 @@ const std::vector<FieldCase>& FieldCases()
     return cases;
 }
 
-struct Audit27Rb_FixedPartMatch : RollbackGameTest {
+struct Check27Rb_FixedPartMatch : RollbackGameTest {
     void TearDown() override
     {
         Rollback_LimitVectorBytes(64);
@@ -73,7 +73,7 @@ struct Audit27Rb_FixedPartMatch : RollbackGameTest {
     }
 };
 
-TEST_F(Audit27Rb_FixedPartMatch, EachFieldChangedAloneIsFoundInEveryWidth)
+TEST_F(Check27Rb_FixedPartMatch, EachFieldChangedAloneIsFoundInEveryWidth)
 {
     CInstance* a = Create(0, 10, 20);
     CInstance* b = Create(0, 30, 40);

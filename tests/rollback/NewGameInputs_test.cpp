@@ -14,7 +14,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit22Rb_NewGameInputs : GameTest {
+struct Check22Rb_NewGameInputs : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -63,7 +63,7 @@ struct Audit22Rb_NewGameInputs : GameTest {
 // A game ended with space held; the next one starts with space up or held.
 // Its first frames read as those of a game played first: no release of a
 // key it never saw held, and a press of a key held from its start.
-TEST_F(Audit22Rb_NewGameInputs, AGamesFirstFramesReadAsThoughNoGameCameBefore)
+TEST_F(Check22Rb_NewGameInputs, AGamesFirstFramesReadAsThoughNoGameCameBefore)
 {
     ConsoleCapture quiet;
     Call("rollback_use_random_input", {testval::Bool(0)});

@@ -63,7 +63,7 @@ void ChangeRockStep(CInstance* self, CInstance*)
     self->AddReal("t", (t ? t->val : 0) + 1, PROP_DEFAULT);
 }
 
-struct Audit24RbObjectChange : rollback_test::RunnerSyncTest {
+struct Check24RbObjectChange : rollback_test::RunnerSyncTest {
     void SetUp() override
     {
         rollback_test::RunnerSyncTest::SetUp();
@@ -74,7 +74,7 @@ struct Audit24RbObjectChange : rollback_test::RunnerSyncTest {
 // The save that follows a frame's second run sets the room to the state it
 // is then loaded from; the rock it changed back went to the end of the
 // rocks, so the frame run again changed the other rock.
-TEST_F(Audit24RbObjectChange, TheFrameRunAgainChangesTheSameInstance)
+TEST_F(Check24RbObjectChange, TheFrameRunAgainChangesTheSameInstance)
 {
     objtest::ObjectDef controller("obj_controller", -1, {{EVENT_STEP, 0, ChangeControllerStep}});
     objtest::ObjectDef rock("obj_rock", -1, {{EVENT_STEP, 0, ChangeRockStep}});

@@ -209,9 +209,9 @@ void RandomRoomStart(CInstance*, CInstance*)
         Layer_CreateInRoom(g_RunRoom, 0, "Instances");
 }
 
-using Audit24RbRandomGame = rollback_test::RunnerSyncTest;
+using Check24RbRandomGame = rollback_test::RunnerSyncTest;
 
-TEST_F(Audit24RbRandomGame, EveryFrameRunsTheSameTwice)
+TEST_F(Check24RbRandomGame, EveryFrameRunsTheSameTwice)
 {
     objtest::ObjectDef controller("obj_random_controller", -1,
                                   {{EVENT_STEP, 0, RandomControllerStep}, {EVENT_OTHER, 4, RandomRoomStart}});

@@ -19,7 +19,7 @@ using namespace rollback_test;
 
 namespace {
 
-struct Audit27Rb2UnsetMemberTest : RollbackGameTest {
+struct Check27Rb2UnsetMemberTest : RollbackGameTest {
     Sync sync{};
     std::vector<CInstance*> units;
 
@@ -96,7 +96,7 @@ const UnsetCase kUnsetCases[] = {
 
 // The patch and the comparison with the state of the plan both refuse a
 // room in which a planned unset member was set.
-TEST_F(Audit27Rb2UnsetMemberTest, APatchAndAComparisonRefuseAMemberSetSince)
+TEST_F(Check27Rb2UnsetMemberTest, APatchAndAComparisonRefuseAMemberSetSince)
 {
     for (const UnsetCase& c : kUnsetCases) {
         Build();
@@ -128,7 +128,7 @@ TEST_F(Audit27Rb2UnsetMemberTest, APatchAndAComparisonRefuseAMemberSetSince)
 // writes; when an unset member turns out set, the room is set back, the
 // state written whole is the room's, and the load then takes it back to the
 // earlier one.
-TEST_F(Audit27Rb2UnsetMemberTest, ASaveSettingTheRoomSetsItBackForAMemberSetSince)
+TEST_F(Check27Rb2UnsetMemberTest, ASaveSettingTheRoomSetsItBackForAMemberSetSince)
 {
     for (const UnsetCase& c : kUnsetCases) {
         Build();

@@ -9,12 +9,12 @@
 #include <random>
 #include <string>
 
-#include "Audit31LayGame.h"
+#include "Check31LayGame.h"
 #include "core/Error.h"
 #include "rooms/Layer.h"
 
 namespace {
-using namespace audit31lay;
+using namespace check31lay;
 using testval::Num;
 using testval::Str;
 
@@ -60,13 +60,13 @@ std::string Ck33LayR_Check(CRoom* r, bool running)
 
 }  // namespace
 
-TEST_F(Audit31LayGame, Ck33LaySeededLayerEditsKeepBothRoomsLayersWhole)
+TEST_F(Check31LayGame, Ck33LaySeededLayerEditsKeepBothRoomsLayersWhole)
 {
     Step(2);
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         std::mt19937 rng(seed);
         auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
-        std::vector<double> layers = {1, 2, 3}, elements, instances = {kAudit31LayRedId, kAudit31LayGreenId};
+        std::vector<double> layers = {1, 2, 3}, elements, instances = {kCheck31LayRedId, kCheck31LayGreenId};
         const int depths[] = {-10, 0, 0, 10, 25, 40, 100};
         for (int op = 0; op < 400; ++op) {
             const int k = pick(24);
@@ -80,61 +80,61 @@ TEST_F(Audit31LayGame, Ck33LaySeededLayerEditsKeepBothRoomsLayersWhole)
             std::string what = std::to_string(k);
             try {
                 switch (k) {
-                case 0: layers.push_back(Audit31Lay_Call("layer_create", {Num(depths[pick(7)])})); break;
-                case 1: Audit31Lay_Call("layer_destroy", {L()}); break;
-                case 2: Audit31Lay_Call("layer_depth", {L(), Num(depths[pick(7)])}); break;
+                case 0: layers.push_back(Check31Lay_Call("layer_create", {Num(depths[pick(7)])})); break;
+                case 1: Check31Lay_Call("layer_destroy", {L()}); break;
+                case 2: Check31Lay_Call("layer_depth", {L(), Num(depths[pick(7)])}); break;
                 case 3:
                     elements.push_back(
-                        Audit31Lay_Call("layer_sprite_create", {L(), Num(pick(200)), Num(pick(200)), Num(pick(2))}));
+                        Check31Lay_Call("layer_sprite_create", {L(), Num(pick(200)), Num(pick(200)), Num(pick(2))}));
                     break;
-                case 4: elements.push_back(Audit31Lay_Call("layer_background_create", {L(), Num(pick(3) - 1)})); break;
-                case 5: Audit31Lay_Call(pick(2) ? "layer_sprite_destroy" : "layer_background_destroy", {E()}); break;
-                case 6: Audit31Lay_Call("layer_element_move", {E(), L()}); break;
+                case 4: elements.push_back(Check31Lay_Call("layer_background_create", {L(), Num(pick(3) - 1)})); break;
+                case 5: Check31Lay_Call(pick(2) ? "layer_sprite_destroy" : "layer_background_destroy", {E()}); break;
+                case 6: Check31Lay_Call("layer_element_move", {E(), L()}); break;
                 case 7:
                     instances.push_back(
-                        Audit31Lay_Call("instance_create_layer", {Num(pick(200)), Num(pick(200)), L(), Num(pick(2))}));
+                        Check31Lay_Call("instance_create_layer", {Num(pick(200)), Num(pick(200)), L(), Num(pick(2))}));
                     break;
                 case 8:
-                    instances.push_back(Audit31Lay_Call(
+                    instances.push_back(Check31Lay_Call(
                         "instance_create_depth", {Num(pick(200)), Num(pick(200)), Num(depths[pick(7)]), Num(pick(2))}));
                     break;
-                case 9: Audit31Lay_Call("instance_destroy", {I()}); break;
+                case 9: Check31Lay_Call("instance_destroy", {I()}); break;
                 case 10:
-                    Audit31Lay_Call("variable_instance_set", {I(), Str("depth"), Num(depths[pick(7)] + pick(3))});
+                    Check31Lay_Call("variable_instance_set", {I(), Str("depth"), Num(depths[pick(7)] + pick(3))});
                     break;
                 case 11:
-                    Audit31Lay_Call(pick(2) ? "instance_deactivate_object" : "instance_activate_object", {I()});
+                    Check31Lay_Call(pick(2) ? "instance_deactivate_object" : "instance_activate_object", {I()});
                     break;
                 case 12:
-                    if (pick(3)) Audit31Lay_Call("layer_reset_target_room", {});
-                    else Audit31Lay_Call("layer_set_target_room", {Num(pick(2))});
+                    if (pick(3)) Check31Lay_Call("layer_reset_target_room", {});
+                    else Check31Lay_Call("layer_set_target_room", {Num(pick(2))});
                     break;
                 case 13:
-                    Audit31Lay_Call("room_goto", {Num(pick(2))});
+                    Check31Lay_Call("room_goto", {Num(pick(2))});
                     Step(1);
                     break;
-                case 14: Audit31Lay_Call("layer_add_instance", {L(), I()}); break;
-                case 15: Audit31Lay_Call("layer_destroy_instances", {L()}); break;
+                case 14: Check31Lay_Call("layer_add_instance", {L(), I()}); break;
+                case 15: Check31Lay_Call("layer_destroy_instances", {L()}); break;
                 case 16:
-                    Audit31Lay_Call(pick(2) ? "instance_deactivate_layer" : "instance_activate_layer", {L()});
+                    Check31Lay_Call(pick(2) ? "instance_deactivate_layer" : "instance_activate_layer", {L()});
                     break;
                 case 18: {
-                    for (double e : Audit31Lay_Array("layer_get_all_elements", {L()})) elements.push_back(e);
+                    for (double e : Check31Lay_Array("layer_get_all_elements", {L()})) elements.push_back(e);
                     break;
                 }
-                case 19: Audit31Lay_Call("game_save", {Str("ck33.sav")}); break;
+                case 19: Check31Lay_Call("game_save", {Str("ck33.sav")}); break;
                 case 20:
-                    Audit31Lay_Call("game_load", {Str("ck33.sav")});
+                    Check31Lay_Call("game_load", {Str("ck33.sav")});
                     Step(1);
                     break;
                 case 21:
-                    Audit31Lay_Call("room_restart", {});
+                    Check31Lay_Call("room_restart", {});
                     Step(1);
                     break;
                 case 22:
-                    for (double e : Audit31Lay_Array("layer_get_all_elements", {L()}))
-                        if (pick(2)) Audit31Lay_Call("layer_sprite_destroy", {Num(e)});
-                        else Audit31Lay_Call("layer_element_move", {Num(e), L()});
+                    for (double e : Check31Lay_Array("layer_get_all_elements", {L()}))
+                        if (pick(2)) Check31Lay_Call("layer_sprite_destroy", {Num(e)});
+                        else Check31Lay_Call("layer_element_move", {Num(e), L()});
                     break;
                 default: Step(1); break;
                 }
@@ -149,6 +149,6 @@ TEST_F(Audit31LayGame, Ck33LaySeededLayerEditsKeepBothRoomsLayersWhole)
                 ASSERT_EQ(Ck33LayR_Check(t, false), "") << "seed " << seed << " op " << op << " target";
             }
         }
-        Audit31Lay_Call("layer_reset_target_room", {});
+        Check31Lay_Call("layer_reset_target_room", {});
     }
 }

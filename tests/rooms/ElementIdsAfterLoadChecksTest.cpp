@@ -20,8 +20,8 @@ using namespace runnerroom;
 using testval::Num;
 using testval::Str;
 
-struct Audit24Rooms_ElementIdsAfterLoad : RunnerRoomGameTest {
-    Audit24Rooms_ElementIdsAfterLoad() { projectName = "ElementIds24"; }
+struct Check24Rooms_ElementIdsAfterLoad : RunnerRoomGameTest {
+    Check24Rooms_ElementIdsAfterLoad() { projectName = "ElementIds24"; }
     void AdjustGame(PackGame& g) override
     {
         PackRoom& first = *g.rooms[0];
@@ -44,14 +44,14 @@ struct Audit24Rooms_ElementIdsAfterLoad : RunnerRoomGameTest {
         g.rooms.push_back(second);
         g.header.roomOrder = {0, 1};
     }
-    static double Audit24Rooms_Real(const char* name, std::vector<RValue> args)
+    static double Check24Rooms_Real(const char* name, std::vector<RValue> args)
     {
         RValue r = CallBuiltin(name, std::move(args));
         const double v = r.val;
         RValue_Release(&r);
         return v;
     }
-    static std::vector<double> Audit24Rooms_Elements(const char* layer)
+    static std::vector<double> Check24Rooms_Elements(const char* layer)
     {
         RValue r = CallBuiltin("layer_get_all_elements", {Str(layer)});
         std::vector<double> ids;
@@ -62,40 +62,40 @@ struct Audit24Rooms_ElementIdsAfterLoad : RunnerRoomGameTest {
         return ids;
     }
     // A sprite element at x on "Far" of room 1's definition.
-    static double Audit24Rooms_FarSprite(double x)
+    static double Check24Rooms_FarSprite(double x)
     {
-        Audit24Rooms_Real("layer_set_target_room", {Num(1)});
-        const double id = Audit24Rooms_Real("layer_sprite_create", {Str("Far"), Num(x), Num(0), Num(0)});
-        Audit24Rooms_Real("layer_reset_target_room", {});
+        Check24Rooms_Real("layer_set_target_room", {Num(1)});
+        const double id = Check24Rooms_Real("layer_sprite_create", {Str("Far"), Num(x), Num(0), Num(0)});
+        Check24Rooms_Real("layer_reset_target_room", {});
         return id;
     }
 };
 
 }  // namespace
 
-TEST_F(Audit24Rooms_ElementIdsAfterLoad, ElementsMadeAfterALoadTakeIdsTheRoomDoesNotHold)
+TEST_F(Check24Rooms_ElementIdsAfterLoad, ElementsMadeAfterALoadTakeIdsTheRoomDoesNotHold)
 {
     Step(2);
-    Audit24Rooms_Real("game_save", {Str("ids.sav")});
-    const double before = Audit24Rooms_FarSprite(11);
+    Check24Rooms_Real("game_save", {Str("ids.sav")});
+    const double before = Check24Rooms_FarSprite(11);
     ASSERT_GE(before, 0);
-    Audit24Rooms_Real("game_load", {Str("ids.sav")});
+    Check24Rooms_Real("game_load", {Str("ids.sav")});
     Step(2);
-    const double after = Audit24Rooms_FarSprite(22);
+    const double after = Check24Rooms_FarSprite(22);
     ASSERT_GE(after, 0);
     // Given one id, the two froze the next start of the room: its walk over
     // the elements, finding the other by the id, went round for ever.
     ASSERT_NE(after, before) << "one id for two elements of the room";
     // A running room of the definition holds both, each found by its id.
-    Audit24Rooms_Real("room_goto", {Num(1)});
+    Check24Rooms_Real("room_goto", {Num(1)});
     Step(2);
     ASSERT_EQ(g_RunState.roomIndex, 1);
-    EXPECT_EQ(Audit24Rooms_Elements("Far"), (std::vector<double>{std::min(before, after), std::max(before, after)}));
-    EXPECT_EQ(Audit24Rooms_Real("layer_sprite_get_x", {Num(before)}), 11);
-    EXPECT_EQ(Audit24Rooms_Real("layer_sprite_get_x", {Num(after)}), 22);
+    EXPECT_EQ(Check24Rooms_Elements("Far"), (std::vector<double>{std::min(before, after), std::max(before, after)}));
+    EXPECT_EQ(Check24Rooms_Real("layer_sprite_get_x", {Num(before)}), 11);
+    EXPECT_EQ(Check24Rooms_Real("layer_sprite_get_x", {Num(after)}), 22);
     // Destroying one by its id leaves the other.
-    Audit24Rooms_Real("layer_sprite_destroy", {Num(before)});
-    EXPECT_EQ(Audit24Rooms_Elements("Far"), (std::vector<double>{after}));
-    EXPECT_EQ(Audit24Rooms_Real("layer_sprite_get_x", {Num(after)}), 22);
-    EXPECT_EQ(Audit24Rooms_Real("layer_sprite_exists", {Str("Far"), Num(before)}), 0);
+    Check24Rooms_Real("layer_sprite_destroy", {Num(before)});
+    EXPECT_EQ(Check24Rooms_Elements("Far"), (std::vector<double>{after}));
+    EXPECT_EQ(Check24Rooms_Real("layer_sprite_get_x", {Num(after)}), 22);
+    EXPECT_EQ(Check24Rooms_Real("layer_sprite_exists", {Str("Far"), Num(before)}), 0);
 }

@@ -16,7 +16,7 @@ using testval::Str;
 
 namespace {
 
-struct Audit24Rooms_LayerActivation : roomtest::TwoRoomGameTest {
+struct Check24Rooms_LayerActivation : roomtest::TwoRoomGameTest {
     void SetUp() override
     {
         TwoRoomGameTest::SetUp();
@@ -110,7 +110,7 @@ struct Audit24Rooms_LayerActivation : roomtest::TwoRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit24Rooms_LayerActivation, ALeftRoomsLayerReachesNoInstanceOfThatRoom)
+TEST_F(Check24Rooms_LayerActivation, ALeftRoomsLayerReachesNoInstanceOfThatRoom)
 {
     ASSERT_NO_FATAL_FAILURE(Load());
     ConsoleCapture consoles;

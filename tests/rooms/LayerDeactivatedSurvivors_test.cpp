@@ -25,9 +25,9 @@ const CLayerInstanceElement* HolderOn(const CLayer* layer, const CInstance* i)
     return nullptr;
 }
 
-struct Audit20Rooms_LayerSurvivors : LayerGame {};
+struct Check20Rooms_LayerSurvivors : LayerGame {};
 
-TEST_F(Audit20Rooms_LayerSurvivors, DeactivatedInstancesKeepALayerWhenTheirsGoes)
+TEST_F(Check20Rooms_LayerSurvivors, DeactivatedInstancesKeepALayerWhenTheirsGoes)
 {
     for (const char* how : {"layer_destroy", "layer_destroy_instances"}) {
         SCOPED_TRACE(how);

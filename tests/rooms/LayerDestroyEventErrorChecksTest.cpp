@@ -14,28 +14,28 @@ using testval::Str;
 
 namespace {
 
-int32_t s_audit27LayerThrowsLeft = 0;
-std::vector<int32_t> s_audit27LayerDestroyed;
+int32_t s_check27LayerThrowsLeft = 0;
+std::vector<int32_t> s_check27LayerDestroyed;
 
-void Audit27Layer_DestroyThrows(CInstance* self, CInstance*)
+void Check27Layer_DestroyThrows(CInstance* self, CInstance*)
 {
-    s_audit27LayerDestroyed.push_back(self->m_id);
-    if (s_audit27LayerThrowsLeft-- > 0) Error_Report("an error in a Destroy event");
+    s_check27LayerDestroyed.push_back(self->m_id);
+    if (s_check27LayerThrowsLeft-- > 0) Error_Report("an error in a Destroy event");
 }
 
-struct Audit27LayerDestroyError : objtest::GameTest {
+struct Check27LayerDestroyError : objtest::GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
         ASSERT_TRUE(objtest::LoadGame(
-            {objtest::ObjectDef{"minion", -1, {{EVENT_DESTROY, 0, Audit27Layer_DestroyThrows}}}}));
+            {objtest::ObjectDef{"minion", -1, {{EVENT_DESTROY, 0, Check27Layer_DestroyThrows}}}}));
         g_GameHeader.version2 = true;
         Room_InstallHooks();
         ResetLayerGlobals();
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_ZABRO);
         EnterBuiltinArea(BUILTIN_AREA_GAME);
-        s_audit27LayerDestroyed.clear();
+        s_check27LayerDestroyed.clear();
     }
     void TearDown() override
     {
@@ -43,7 +43,7 @@ struct Audit27LayerDestroyError : objtest::GameTest {
         ResetLayerGlobals();
         GameTest::TearDown();
     }
-    static double Audit27Layer_Real(const char* name, std::vector<RValue> args)
+    static double Check27Layer_Real(const char* name, std::vector<RValue> args)
     {
         RValue r = CallBuiltin(name, std::move(args));
         const double v = r.val;
@@ -55,19 +55,19 @@ struct Audit27LayerDestroyError : objtest::GameTest {
 }  // namespace
 
 // One or every Destroy event raising: the same outcome.
-TEST_F(Audit27LayerDestroyError, ALayerGoesWholeWhenADestroyEventRaisesACaughtError)
+TEST_F(Check27LayerDestroyError, ALayerGoesWholeWhenADestroyEventRaisesACaughtError)
 {
     for (const int32_t throws : {1, 3}) {
         SCOPED_TRACE(throws);
-        s_audit27LayerDestroyed.clear();
-        const auto id = static_cast<int32_t>(Audit27Layer_Real("layer_create", {Num(0), Str("Main")}));
+        s_check27LayerDestroyed.clear();
+        const auto id = static_cast<int32_t>(Check27Layer_Real("layer_create", {Num(0), Str("Main")}));
         std::vector<int32_t> made;
         for (int32_t k = 0; k < 3; ++k) made.push_back(Command_Create(0, 0, 0, 0, nullptr, nullptr, id)->m_id);
-        const double sprite = Audit27Layer_Real("layer_sprite_create", {Num(id), Num(0), Num(0), Num(0)});
-        s_audit27LayerThrowsLeft = throws;
+        const double sprite = Check27Layer_Real("layer_sprite_create", {Num(id), Num(0), Num(0), Num(0)});
+        s_check27LayerThrowsLeft = throws;
         bool caught = false;
         try {
-            Audit27Layer_Real("layer_destroy", {Num(id)});
+            Check27Layer_Real("layer_destroy", {Num(id)});
         } catch (const ZBTXSException&) {
             caught = true;
         }
@@ -76,12 +76,12 @@ TEST_F(Audit27LayerDestroyError, ALayerGoesWholeWhenADestroyEventRaisesACaughtEr
         // marked as being destroyed: skipped by the draw, refused by every
         // later layer_destroy.
         EXPECT_EQ(Room_FindLayer(room, id), nullptr);
-        EXPECT_EQ(Audit27Layer_Real("layer_exists", {Num(id)}), 0);
+        EXPECT_EQ(Check27Layer_Real("layer_exists", {Num(id)}), 0);
         EXPECT_EQ(Room_FindElement(room, static_cast<int32_t>(sprite), nullptr), nullptr);
-        std::vector<int32_t> destroyed = s_audit27LayerDestroyed;
+        std::vector<int32_t> destroyed = s_check27LayerDestroyed;
         std::sort(destroyed.begin(), destroyed.end());
         EXPECT_EQ(destroyed, made) << "each instance's Destroy event ran once";
-        for (const int32_t i : made) EXPECT_EQ(Audit27Layer_Real("instance_exists", {Num(i)}), 0) << i;
+        for (const int32_t i : made) EXPECT_EQ(Check27Layer_Real("instance_exists", {Num(i)}), 0) << i;
         room->RemoveDestroyedInstances(false);
     }
 }

@@ -29,7 +29,7 @@ void OnDestroySplitter(CInstance* self, CInstance*)
 
 void OnDestroySpark(CInstance* self, CInstance* other) { OnDestroySplitter(self, other); }
 
-struct Audit20Rooms_DestroyInstancesSpawn : objtest::GameTest {
+struct Check20Rooms_DestroyInstancesSpawn : objtest::GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -51,7 +51,7 @@ struct Audit20Rooms_DestroyInstancesSpawn : objtest::GameTest {
     }
 };
 
-TEST_F(Audit20Rooms_DestroyInstancesSpawn, InstancesMadeByTheDestroyEventsStay)
+TEST_F(Check20Rooms_DestroyInstancesSpawn, InstancesMadeByTheDestroyEventsStay)
 {
     for (const int32_t count : {1, 3}) {
         SCOPED_TRACE("splitters: " + std::to_string(count));
@@ -97,7 +97,7 @@ TEST_F(Audit20Rooms_DestroyInstancesSpawn, InstancesMadeByTheDestroyEventsStay)
 }
 
 // layer_destroy: the sparks made on the dying layer go to a layer of their depth.
-TEST_F(Audit20Rooms_DestroyInstancesSpawn, LayerDestroyEndsWhileEventsMakeInstancesOnIt)
+TEST_F(Check20Rooms_DestroyInstancesSpawn, LayerDestroyEndsWhileEventsMakeInstancesOnIt)
 {
     RValue made = CallBuiltin("layer_create", {Num(5), Str("Wave")});
     s_spawnLayerId = static_cast<int32_t>(made.val);

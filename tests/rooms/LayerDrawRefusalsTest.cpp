@@ -32,8 +32,8 @@ using testval::Str;
 
 constexpr uint32_t kSpriteGreen = 0xFF00FF00u;  // opaque green as bytes red, green, blue, alpha
 
-struct Audit22SceneLayerDrawRefusals : RunnerRoomGameTest {
-    Audit22SceneLayerDrawRefusals() { projectName = "LayerDrawRefusals"; }
+struct Check22SceneLayerDrawRefusals : RunnerRoomGameTest {
+    Check22SceneLayerDrawRefusals() { projectName = "LayerDrawRefusals"; }
 
     void SetUp() override
     {
@@ -73,7 +73,7 @@ struct Audit22SceneLayerDrawRefusals : RunnerRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit22SceneLayerDrawRefusals, NineSliceBackgroundsAndTilesAreRefusedAndTheGameGoesOn)
+TEST_F(Check22SceneLayerDrawRefusals, NineSliceBackgroundsAndTilesAreRefusedAndTheGameGoesOn)
 {
     const int32_t sliced = Sprite(true), plain = Sprite(false);
     ASSERT_GE(sliced, 0);
@@ -94,7 +94,7 @@ TEST_F(Audit22SceneLayerDrawRefusals, NineSliceBackgroundsAndTilesAreRefusedAndT
     EXPECT_EQ(Count(consoles.error.Text(), "nine-slice"), 2u) << consoles.error.Text();
 }
 
-TEST_F(Audit22SceneLayerDrawRefusals, ALayerWhoseShaderNamesNoneIsDrawnWithoutIt)
+TEST_F(Check22SceneLayerDrawRefusals, ALayerWhoseShaderNamesNoneIsDrawnWithoutIt)
 {
     const int32_t spriteIndex = Sprite(false);
     ASSERT_GE(spriteIndex, 0);

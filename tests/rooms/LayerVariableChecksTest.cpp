@@ -8,7 +8,7 @@ using namespace layertest;
 
 namespace {
 
-struct Audit26Rooms_LayerVariable : LayerGame {
+struct Check26Rooms_LayerVariable : LayerGame {
     void SetUp() override
     {
         LayerGame::SetUp();
@@ -34,7 +34,7 @@ struct Audit26Rooms_LayerVariable : LayerGame {
 
 }  // namespace
 
-TEST_F(Audit26Rooms_LayerVariable, AnInstanceSetToTheLayerItIsOnStaysOnIt)
+TEST_F(Check26Rooms_LayerVariable, AnInstanceSetToTheLayerItIsOnStaysOnIt)
 {
     CLayer* named = Layer_Create(room, 40, "Named");
     ASSERT_NE(named, nullptr);
@@ -56,7 +56,7 @@ TEST_F(Audit26Rooms_LayerVariable, AnInstanceSetToTheLayerItIsOnStaysOnIt)
     }
 }
 
-TEST_F(Audit26Rooms_LayerVariable, ADepthLayerLeftForAnotherGoesAndTheInstanceIsOnTheNewOne)
+TEST_F(Check26Rooms_LayerVariable, ADepthLayerLeftForAnotherGoesAndTheInstanceIsOnTheNewOne)
 {
     CLayer* named = Layer_Create(room, 40, "Named");
     ASSERT_NE(named, nullptr);

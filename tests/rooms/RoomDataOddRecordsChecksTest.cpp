@@ -30,12 +30,12 @@ using testval::Str;
 // The runner start installs the sprite module's mask tests and leaves them:
 // the layer tests run later in this program count every tile pixel as hit
 // only without them.
-struct Audit23Room_KeepSpriteHooks {
+struct Check23Room_KeepSpriteHooks {
     SpriteMaskTests maskTests = g_SpriteMaskTests;
-    ~Audit23Room_KeepSpriteHooks() { g_SpriteMaskTests = maskTests; }
+    ~Check23Room_KeepSpriteHooks() { g_SpriteMaskTests = maskTests; }
 };
 
-double Audit23Room_Real(const char* name, std::vector<RValue> args)
+double Check23Room_Real(const char* name, std::vector<RValue> args)
 {
     RValue r = CallBuiltin(name, std::move(args));
     const double v = r.kind == VALUE_NUMBER || r.kind == VALUE_BOOL ? r.val : -999;
@@ -43,13 +43,13 @@ double Audit23Room_Real(const char* name, std::vector<RValue> args)
     return v;
 }
 
-bool Audit23Room_Said(const ConsoleCapture& c, const char* line) { return strstr(c.error.Text(), line) != nullptr; }
+bool Check23Room_Said(const ConsoleCapture& c, const char* line) { return strstr(c.error.Text(), line) != nullptr; }
 
 constexpr int32_t kSharedId = 100100, kNoObjectId = 100101, kNoElementId = 100102;
 
-struct Audit23RoomOddRecords : RunnerRoomGameTest {
-    Audit23Room_KeepSpriteHooks hooks;
-    Audit23RoomOddRecords()
+struct Check23RoomOddRecords : RunnerRoomGameTest {
+    Check23Room_KeepSpriteHooks hooks;
+    Check23RoomOddRecords()
     {
         projectName = "Odd23";
         PackObjectType o;
@@ -128,16 +128,16 @@ struct Audit23RoomOddRecords : RunnerRoomGameTest {
 // Views of no size, of negative size and past the int range: the room is
 // drawn, saved and loaded without a fault, the views read back as they were,
 // and a drawable view beside a view of no size shows the room.
-TEST_F(Audit23RoomOddRecords, ViewsOfNoNegativeOrHugeSizeDrawSaveAndLoad)
+TEST_F(Check23RoomOddRecords, ViewsOfNoNegativeOrHugeSizeDrawSaveAndLoad)
 {
     Step(3);
     RoomView before[8];
     for (int v = 0; v < 8; ++v) before[v] = g_RunRoom->m_views[v];
-    Audit23Room_Real("game_save", {Str("odd.sav")});
-    ASSERT_FALSE(Audit23Room_Said(consoles, "could not be saved")) << consoles.error.Text();
+    Check23Room_Real("game_save", {Str("odd.sav")});
+    ASSERT_FALSE(Check23Room_Said(consoles, "could not be saved")) << consoles.error.Text();
     g_RunRoom->m_views[2].portX = 5;
     g_RunRoom->m_views[0].visible = false;
-    Audit23Room_Real("game_load", {Str("odd.sav")});
+    Check23Room_Real("game_load", {Str("odd.sav")});
     Step(3);
     ASSERT_EQ(g_RunState.roomIndex, 0);
     for (int v = 0; v < 4; ++v) {
@@ -172,64 +172,64 @@ TEST_F(Audit23RoomOddRecords, ViewsOfNoNegativeOrHugeSizeDrawSaveAndLoad)
 // per room start); a record of no object is not made; one that no layer
 // lists goes to a layer of its depth. Leaving the persistent room, coming
 // back, a save and its load, and a destroyed layer keep that.
-TEST_F(Audit23RoomOddRecords, SharedIdsAndUnlistedInstancesKeepTheirLayers)
+TEST_F(Check23RoomOddRecords, SharedIdsAndUnlistedInstancesKeepTheirLayers)
 {
     Step(1);
-    Audit23Room_Real("room_goto", {Num(1)});
+    Check23Room_Real("room_goto", {Num(1)});
     Step(2);
     ASSERT_EQ(g_RunState.roomIndex, 1);
-    EXPECT_EQ(Audit23Room_Real("instance_number", {Num(0)}), 3);
-    EXPECT_TRUE(Audit23Room_Said(consoles, "Attempting to add instance 100100 multiple times to a layer"));
-    EXPECT_TRUE(Audit23Room_Said(consoles, "Room instance 100101 is not created"));
+    EXPECT_EQ(Check23Room_Real("instance_number", {Num(0)}), 3);
+    EXPECT_TRUE(Check23Room_Said(consoles, "Attempting to add instance 100100 multiple times to a layer"));
+    EXPECT_TRUE(Check23Room_Said(consoles, "Room instance 100101 is not created"));
     EXPECT_EQ(Instance_FindById(kNoObjectId), nullptr);
     ExpectOnExistingLayers("first visit");
-    Audit23Room_Real("game_save", {Str("dup.sav")});
-    ASSERT_FALSE(Audit23Room_Said(consoles, "could not be saved")) << consoles.error.Text();
+    Check23Room_Real("game_save", {Str("dup.sav")});
+    ASSERT_FALSE(Check23Room_Said(consoles, "could not be saved")) << consoles.error.Text();
 
-    Audit23Room_Real("room_goto", {Num(0)});
+    Check23Room_Real("room_goto", {Num(0)});
     Step(2);
-    Audit23Room_Real("room_goto", {Num(1)});
+    Check23Room_Real("room_goto", {Num(1)});
     Step(2);
-    EXPECT_EQ(Audit23Room_Real("instance_number", {Num(0)}), 3);
+    EXPECT_EQ(Check23Room_Real("instance_number", {Num(0)}), 3);
     ExpectOnExistingLayers("back");
 
     // The layer holding the first of the shared id goes, and its instance.
-    Audit23Room_Real("layer_destroy", {Str("Again")});
+    Check23Room_Real("layer_destroy", {Str("Again")});
     Step(1);
-    EXPECT_EQ(Audit23Room_Real("instance_number", {Num(0)}), 2);
+    EXPECT_EQ(Check23Room_Real("instance_number", {Num(0)}), 2);
     ExpectOnExistingLayers("layer destroyed");
-    Audit23Room_Real("game_save", {Str("less.sav")});
-    ASSERT_FALSE(Audit23Room_Said(consoles, "could not be saved")) << consoles.error.Text();
+    Check23Room_Real("game_save", {Str("less.sav")});
+    ASSERT_FALSE(Check23Room_Said(consoles, "could not be saved")) << consoles.error.Text();
 
-    Audit23Room_Real("game_load", {Str("dup.sav")});
+    Check23Room_Real("game_load", {Str("dup.sav")});
     Step(2);
-    EXPECT_EQ(Audit23Room_Real("instance_number", {Num(0)}), 3);
-    EXPECT_GE(Audit23Room_Real("layer_get_id", {Str("Again")}), 0);
+    EXPECT_EQ(Check23Room_Real("instance_number", {Num(0)}), 3);
+    EXPECT_GE(Check23Room_Real("layer_get_id", {Str("Again")}), 0);
     ExpectOnExistingLayers("first save loaded");
 
-    Audit23Room_Real("game_load", {Str("less.sav")});
+    Check23Room_Real("game_load", {Str("less.sav")});
     Step(2);
-    EXPECT_EQ(Audit23Room_Real("instance_number", {Num(0)}), 2);
-    EXPECT_EQ(Audit23Room_Real("layer_get_id", {Str("Again")}), -1);
+    EXPECT_EQ(Check23Room_Real("instance_number", {Num(0)}), 2);
+    EXPECT_EQ(Check23Room_Real("layer_get_id", {Str("Again")}), -1);
     ExpectOnExistingLayers("second save loaded");
     // After the load the second of the shared id has the element its first left.
     CInstance* shared = Instance_FindById(kSharedId);
     ASSERT_NE(shared, nullptr);
     EXPECT_NE(Room_FindLayer(g_RunRoom, shared->m_layerId), nullptr);
 
-    Audit23Room_Real("room_goto", {Num(0)});
+    Check23Room_Real("room_goto", {Num(0)});
     Step(2);
-    Audit23Room_Real("room_goto", {Num(1)});
+    Check23Room_Real("room_goto", {Num(1)});
     Step(2);
-    EXPECT_EQ(Audit23Room_Real("instance_number", {Num(0)}), 2);
+    EXPECT_EQ(Check23Room_Real("instance_number", {Num(0)}), 2);
     ExpectOnExistingLayers("back after the loads");
 }
 
 namespace {
 
-struct Audit23RoomOddLayers : RunnerRoomGameTest {
-    Audit23Room_KeepSpriteHooks hooks;
-    Audit23RoomOddLayers() { projectName = "OddLayers23"; }
+struct Check23RoomOddLayers : RunnerRoomGameTest {
+    Check23Room_KeepSpriteHooks hooks;
+    Check23RoomOddLayers() { projectName = "OddLayers23"; }
     void AdjustGame(PackGame& g) override
     {
         PackRoom& r = *g.rooms[0];
@@ -292,27 +292,27 @@ struct Audit23RoomOddLayers : RunnerRoomGameTest {
 // Layers of every kind naming sprites, tile sets, sequences, particle types
 // and an effect the game does not have are drawn, saved, loaded, destroyed
 // and made again by a restart of the room; the room shows what it showed first.
-TEST_F(Audit23RoomOddLayers, LayersNamingAssetsThatDoNotExistPlayThrough)
+TEST_F(Check23RoomOddLayers, LayersNamingAssetsThatDoNotExistPlayThrough)
 {
     Step(3);
     // The background layer of no sprite fills the room with its colour.
     const uint32_t shown = ScreenPixelAt(10, 10);
     EXPECT_EQ(shown, 0xFFFFFFu);
-    Audit23Room_Real("game_save", {Str("l.sav")});
-    ASSERT_FALSE(Audit23Room_Said(consoles, "could not be saved")) << consoles.error.Text();
-    Audit23Room_Real("room_goto", {Num(1)});
+    Check23Room_Real("game_save", {Str("l.sav")});
+    ASSERT_FALSE(Check23Room_Said(consoles, "could not be saved")) << consoles.error.Text();
+    Check23Room_Real("room_goto", {Num(1)});
     Step(2);
-    Audit23Room_Real("game_load", {Str("l.sav")});
+    Check23Room_Real("game_load", {Str("l.sav")});
     Step(3);
     ASSERT_EQ(g_RunState.roomIndex, 0);
-    EXPECT_GE(Audit23Room_Real("layer_get_id", {Str("Tiles")}), 0);
-    EXPECT_GE(Audit23Room_Real("layer_get_id", {Str("Fx")}), 0);
+    EXPECT_GE(Check23Room_Real("layer_get_id", {Str("Tiles")}), 0);
+    EXPECT_GE(Check23Room_Real("layer_get_id", {Str("Fx")}), 0);
     // One of the two layers of id 3 is found by it; the other keeps drawing.
-    Audit23Room_Real("layer_destroy", {Num(3)});
+    Check23Room_Real("layer_destroy", {Num(3)});
     Step(2);
-    Audit23Room_Real("room_restart", {});
+    Check23Room_Real("room_restart", {});
     Step(2);
     EXPECT_EQ(g_RunState.roomIndex, 0);
-    EXPECT_GE(Audit23Room_Real("layer_get_id", {Str("Bg")}), 0);
+    EXPECT_GE(Check23Room_Real("layer_get_id", {Str("Bg")}), 0);
     EXPECT_EQ(ScreenPixelAt(10, 10), shown);
 }

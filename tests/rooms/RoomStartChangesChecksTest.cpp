@@ -12,47 +12,47 @@
 
 namespace {
 
-int s_audit23Visits = 0, s_audit23Creates = 0, s_audit23Bounces = 0;
+int s_check23Visits = 0, s_check23Creates = 0, s_check23Bounces = 0;
 
-void Audit23Room_Log(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
+void Check23Room_Log(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
 
 // Room 0's keeper sends the game to room 1 from its Room Start, three times.
-void Audit23Room_StartGoesToOne(CInstance* self, CInstance* other)
+void Check23Room_StartGoesToOne(CInstance* self, CInstance* other)
 {
     objtest::LogEvent(self, other);
-    if (g_RunState.roomIndex == 0 && s_audit23Visits++ < 3) Command_RoomGoto(1);
+    if (g_RunState.roomIndex == 0 && s_check23Visits++ < 3) Command_RoomGoto(1);
 }
 // An instance of room 1 sends the game back from its step.
-void Audit23Room_StepGoesBack(CInstance* self, CInstance* other)
+void Check23Room_StepGoesBack(CInstance* self, CInstance* other)
 {
     objtest::LogEvent(self, other);
     if (g_RunState.roomIndex == 1) Command_RoomGoto(0);
 }
 // The first placed instance's Create destroys the second before its Create.
-void Audit23Room_CreateDestroysOther(CInstance* self, CInstance* other)
+void Check23Room_CreateDestroysOther(CInstance* self, CInstance* other)
 {
     objtest::LogEvent(self, other);
     if (CInstance* victim = Instance_FindById(100002)) Command_Destroy(victim);
 }
 // Create asks for room 1 (the first two times) and destroys its instance.
-void Audit23Room_CreateGoesAndDies(CInstance* self, CInstance* other)
+void Check23Room_CreateGoesAndDies(CInstance* self, CInstance* other)
 {
     objtest::LogEvent(self, other);
-    if (s_audit23Creates++ < 2) Command_RoomGoto(1);
+    if (s_check23Creates++ < 2) Command_RoomGoto(1);
     Command_Destroy(self);
 }
 // Room Start asks for the other room, six times in all.
-void Audit23Room_StartBounces(CInstance* self, CInstance* other)
+void Check23Room_StartBounces(CInstance* self, CInstance* other)
 {
     objtest::LogEvent(self, other);
-    if (s_audit23Bounces++ < 6) Command_RoomGoto(g_RunState.roomIndex == 0 ? 1 : 0);
+    if (s_check23Bounces++ < 6) Command_RoomGoto(g_RunState.roomIndex == 0 ? 1 : 0);
 }
 
-struct Audit23RoomStart : roomtest::TwoRoomGameTest {
+struct Check23RoomStart : roomtest::TwoRoomGameTest {
     void SetUp() override
     {
         roomtest::TwoRoomGameTest::SetUp();
-        s_audit23Visits = s_audit23Creates = s_audit23Bounces = 0;
+        s_check23Visits = s_check23Creates = s_check23Bounces = 0;
     }
     static int Count(const std::string& line)
     {
@@ -75,11 +75,11 @@ struct Audit23RoomStart : roomtest::TwoRoomGameTest {
 
 // Room 1 entered again and again from room 0's Room Start: its instance is
 // made and gets Create once, and it is the only one the room holds.
-TEST_F(Audit23RoomStart, APersistentRoomEnteredFromRoomStartKeepsItsOneInstance)
+TEST_F(Check23RoomStart, APersistentRoomEnteredFromRoomStartKeepsItsOneInstance)
 {
-    objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_OTHER, OTHER_ROOM_START, Audit23Room_StartGoesToOne}});
+    objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_OTHER, OTHER_ROOM_START, Check23Room_StartGoesToOne}});
     objtest::ObjectDef plain("obj_plain", -1,
-                             {{EVENT_CREATE, 0, Audit23Room_Log}, {EVENT_STEP, 0, Audit23Room_StepGoesBack}});
+                             {{EVENT_CREATE, 0, Check23Room_Log}, {EVENT_STEP, 0, Check23Room_StepGoesBack}});
     ASSERT_NO_FATAL_FAILURE(LoadRooms({keeper, plain}, true));
     ConsoleCapture consoles;
     Run(20);
@@ -92,12 +92,12 @@ TEST_F(Audit23RoomStart, APersistentRoomEnteredFromRoomStartKeepsItsOneInstance)
 
 // A Create that destroys a placed instance whose Create has not run: that
 // instance gets its Destroy and never its Create or Room Start.
-TEST_F(Audit23RoomStart, ACreateThatDestroysALaterPlacedInstance)
+TEST_F(Check23RoomStart, ACreateThatDestroysALaterPlacedInstance)
 {
-    objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_CREATE, 0, Audit23Room_CreateDestroysOther}});
+    objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_CREATE, 0, Check23Room_CreateDestroysOther}});
     objtest::ObjectDef plain("obj_plain", -1,
-                             {{EVENT_CREATE, 0, Audit23Room_Log}, {EVENT_DESTROY, 0, Audit23Room_Log},
-                              {EVENT_OTHER, OTHER_ROOM_START, Audit23Room_Log}});
+                             {{EVENT_CREATE, 0, Check23Room_Log}, {EVENT_DESTROY, 0, Check23Room_Log},
+                              {EVENT_OTHER, OTHER_ROOM_START, Check23Room_Log}});
     ASSERT_NO_FATAL_FAILURE(LoadRooms({keeper, plain}));
     Run(3);
     EXPECT_EQ(Count("obj_plain:1:0:100002"), 1);
@@ -109,11 +109,11 @@ TEST_F(Audit23RoomStart, ACreateThatDestroysALaterPlacedInstance)
 
 // A Create that asks for another room and destroys its own instance: the
 // instance is gone when room 0 comes back and room 1 keeps one instance.
-TEST_F(Audit23RoomStart, ACreateThatChangesRoomAndDestroysItself)
+TEST_F(Check23RoomStart, ACreateThatChangesRoomAndDestroysItself)
 {
-    objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_CREATE, 0, Audit23Room_CreateGoesAndDies}});
-    objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, Audit23Room_Log},
-                                               {EVENT_STEP, 0, Audit23Room_StepGoesBack}});
+    objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_CREATE, 0, Check23Room_CreateGoesAndDies}});
+    objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, Check23Room_Log},
+                                               {EVENT_STEP, 0, Check23Room_StepGoesBack}});
     ASSERT_NO_FATAL_FAILURE(LoadRooms({keeper, plain}, true));
     Run(8);
     EXPECT_EQ(g_RunState.roomIndex, 0);
@@ -125,11 +125,11 @@ TEST_F(Audit23RoomStart, ACreateThatChangesRoomAndDestroysItself)
 
 // Room Starts in both rooms asking for the other: the game bounces through
 // them and settles in room 0 with each room's instances once.
-TEST_F(Audit23RoomStart, RoomStartsBouncingThroughAPersistentRoom)
+TEST_F(Check23RoomStart, RoomStartsBouncingThroughAPersistentRoom)
 {
-    objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_OTHER, OTHER_ROOM_START, Audit23Room_StartBounces}});
-    objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, Audit23Room_Log},
-                                               {EVENT_OTHER, OTHER_ROOM_START, Audit23Room_StartBounces}});
+    objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_OTHER, OTHER_ROOM_START, Check23Room_StartBounces}});
+    objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, Check23Room_Log},
+                                               {EVENT_OTHER, OTHER_ROOM_START, Check23Room_StartBounces}});
     ASSERT_NO_FATAL_FAILURE(LoadRooms({keeper, plain}, true));
     Run(12);
     EXPECT_EQ(g_RunState.roomIndex, 0);

@@ -11,7 +11,7 @@ using testval::Str;
 
 namespace {
 
-struct Audit20Rooms_SavedBackgroundName : LayerGame {
+struct Check20Rooms_SavedBackgroundName : LayerGame {
     void RoundTrip()
     {
         IBuffer out;
@@ -22,7 +22,7 @@ struct Audit20Rooms_SavedBackgroundName : LayerGame {
     }
 };
 
-TEST_F(Audit20Rooms_SavedBackgroundName, TheDataBackgroundIsFoundByItsLayerAfterALoad)
+TEST_F(Check20Rooms_SavedBackgroundName, TheDataBackgroundIsFoundByItsLayerAfterALoad)
 {
     // As the room data builds it: the layer's name in place, the background named so.
     static const char kLayerName[] = "Backdrop";

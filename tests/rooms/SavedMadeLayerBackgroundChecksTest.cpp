@@ -12,8 +12,8 @@ using testval::Str;
 
 namespace {
 
-struct Audit27LayerBackSaved : LayerGame {
-    void Audit27Layer_RoundTrip()
+struct Check27LayerBackSaved : LayerGame {
+    void Check27Layer_RoundTrip()
     {
         IBuffer out;
         Room_Serialise(room, &out);
@@ -25,7 +25,7 @@ struct Audit27LayerBackSaved : LayerGame {
 
 }  // namespace
 
-TEST_F(Audit27LayerBackSaved, OnlyTheDataLayersBackgroundIsFoundByNameAfterALoad)
+TEST_F(Check27LayerBackSaved, OnlyTheDataLayersBackgroundIsFoundByNameAfterALoad)
 {
     // A layer of the room's data (its name in place, its background named so).
     static const char kDataName[] = "Sky";
@@ -45,7 +45,7 @@ TEST_F(Audit27LayerBackSaved, OnlyTheDataLayersBackgroundIsFoundByNameAfterALoad
     ASSERT_EQ(Real("layer_background_get_id", {Str("Made")}), -1);
     ASSERT_EQ(Real("layer_background_get_id", {Str("Other")}), -1);
 
-    Audit27Layer_RoundTrip();
+    Check27Layer_RoundTrip();
     // Before, the oldest background of every named layer took the name back:
     // code that makes its background when it finds none saw one after a load.
     EXPECT_EQ(Real("layer_background_get_id", {Str("Made")}), -1);

@@ -13,14 +13,14 @@ using testval::Str;
 
 namespace {
 
-std::vector<uint8_t> Audit24Rooms_Save(CRoom* r)
+std::vector<uint8_t> Check24Rooms_Save(CRoom* r)
 {
     IBuffer b;
     Room_Serialise(r, &b);
     return std::vector<uint8_t>(b.Data(), b.Data() + b.UsedSize());
 }
 
-TEST_F(LayerGame, Audit24Rooms_TilemapSizesComeBackFromASave)
+TEST_F(LayerGame, Check24Rooms_TilemapSizesComeBackFromASave)
 {
     const struct {
         int32_t width, height;
@@ -35,7 +35,7 @@ TEST_F(LayerGame, Audit24Rooms_TilemapSizesComeBackFromASave)
         if (s.width * s.height > 0) {
             ASSERT_EQ(Real("tilemap_set", {Num(id), Num(5), Num(1), Num(1)}), 1.0);
         }
-        const std::vector<uint8_t> bytes = Audit24Rooms_Save(room);
+        const std::vector<uint8_t> bytes = Check24Rooms_Save(room);
         IBuffer in(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), buffer_fixed, 1, false);
         ASSERT_TRUE(Room_Deserialise(room, &in, true)) << Errors();
 

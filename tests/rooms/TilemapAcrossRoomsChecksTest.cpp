@@ -23,8 +23,8 @@ using testval::Str;
 constexpr uint32_t kArRed = 0x0000FFu, kArGreen = 0x00FF00u;
 constexpr uint32_t kArMirror = 0x10000000u;
 
-struct Audit27TileRooms : splittiles::SplitTileSetGameTest {
-    Audit27TileRooms() { projectName = "TilesAcrossRooms"; }
+struct Check27TileRooms : splittiles::SplitTileSetGameTest {
+    Check27TileRooms() { projectName = "TilesAcrossRooms"; }
 
     void AdjustGame(PackGame& g) override
     {
@@ -45,7 +45,7 @@ struct Audit27TileRooms : splittiles::SplitTileSetGameTest {
 
 // A map made for a room that is not running, with its mask set, starts with
 // that mask when the room does.
-TEST_F(Audit27TileRooms, MaskSetForAnotherRoomHoldsWhenItStarts)
+TEST_F(Check27TileRooms, MaskSetForAnotherRoomHoldsWhenItStarts)
 {
     MakeSet("ar_split");
     Real("layer_set_target_room", {Num(1)});
@@ -63,7 +63,7 @@ TEST_F(Audit27TileRooms, MaskSetForAnotherRoomHoldsWhenItStarts)
 
 // Tile elements: a persistent room keeps them as they were changed; a load
 // brings back each field.
-TEST_F(Audit27TileRooms, TileElementsThroughAPersistentRoomAndALoad)
+TEST_F(Check27TileRooms, TileElementsThroughAPersistentRoomAndALoad)
 {
     MakeSet("ar_split");
     const double surface = Real("surface_create", {Num(8), Num(8)});
@@ -105,7 +105,7 @@ TEST_F(Audit27TileRooms, TileElementsThroughAPersistentRoomAndALoad)
 
 // A point just inside a map's last column or row lies in that cell: for a
 // tile size whose reciprocal rounds up, the cell queries still name it.
-TEST_F(Audit27TileRooms, APointJustInsideTheLastCellNamesIt)
+TEST_F(Check27TileRooms, APointJustInsideTheLastCellNamesIt)
 {
     MakeSet("ar_split");
     static const uint32_t frames[2] = {0, 0};

@@ -27,7 +27,7 @@ bool FarShapesTileSet(int32_t sprite, TileSetSprite* out)
 }
 const uint32_t kFarShapesFrames[2] = {0, 1};
 
-struct Audit25Coll_TileLineEnds : GameTest {
+struct Check25Coll_TileLineEnds : GameTest {
     TilemapRoom tiles;
     CLayerTilemapElement* map = nullptr;
     RValue ref{};
@@ -50,7 +50,7 @@ struct Audit25Coll_TileLineEnds : GameTest {
 
 }  // namespace
 
-TEST_F(Audit25Coll_TileLineEnds, FarAndInfiniteSegmentsMeetTheSolidPixelsTheyCross)
+TEST_F(Check25Coll_TileLineEnds, FarAndInfiniteSegmentsMeetTheSolidPixelsTheyCross)
 {
     const float inf = INFINITY, nan = NAN;
     struct Case {
@@ -78,7 +78,7 @@ TEST_F(Audit25Coll_TileLineEnds, FarAndInfiniteSegmentsMeetTheSolidPixelsTheyCro
 
 // The ellipse inscribed in a box from minus to plus infinity (collision_circle
 // of an infinite radius) had no number for its centre and met no tile.
-TEST_F(Audit25Coll_TileLineEnds, AnEllipseOverTheWholePlaneMeetsTheSolidTiles)
+TEST_F(Check25Coll_TileLineEnds, AnEllipseOverTheWholePlaneMeetsTheSolidTiles)
 {
     const float inf = INFINITY;
     for (bool precise : {true, false}) {

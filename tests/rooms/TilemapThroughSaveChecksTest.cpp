@@ -24,15 +24,15 @@ using testval::Str;
 constexpr uint32_t kTmRed = 0x0000FFu, kTmGreen = 0x00FF00u;
 constexpr uint32_t kTmMirror = 0x10000000u, kTmFlip = 0x20000000u, kTmRotate = 0x40000000u;
 
-struct Audit25Tile_OnScreen : splittiles::SplitTileSetGameTest {
-    Audit25Tile_OnScreen() { projectName = "TilesOnScreen"; }
+struct Check25Tile_OnScreen : splittiles::SplitTileSetGameTest {
+    Check25Tile_OnScreen() { projectName = "TilesOnScreen"; }
 };
 
 }  // namespace
 
 // Unused bits 19-27 and the flag bits are carried; the index decides what is
 // drawn and whether a word fits the set.
-TEST_F(Audit25Tile_OnScreen, WordsWithFlagsAndSpareBitsDrawAndStoreWhole)
+TEST_F(Check25Tile_OnScreen, WordsWithFlagsAndSpareBitsDrawAndStoreWhole)
 {
     MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
@@ -83,7 +83,7 @@ TEST_F(Audit25Tile_OnScreen, WordsWithFlagsAndSpareBitsDrawAndStoreWhole)
 
 // Shrinking drops the cells outside; growing back brings empty cells, the
 // overlap kept. Sizes of 0, negative or NaN give one cell.
-TEST_F(Audit25Tile_OnScreen, ResizingKeepsTheOverlapOnScreen)
+TEST_F(Check25Tile_OnScreen, ResizingKeepsTheOverlapOnScreen)
 {
     MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
@@ -120,7 +120,7 @@ TEST_F(Audit25Tile_OnScreen, ResizingKeepsTheOverlapOnScreen)
 
 // A hidden layer hides its map, a moved one moves it, draw_tilemap at NaN
 // draws nothing and a destroyed layer's map is gone.
-TEST_F(Audit25Tile_OnScreen, LayersHideMoveAndTakeTheirMaps)
+TEST_F(Check25Tile_OnScreen, LayersHideMoveAndTakeTheirMaps)
 {
     MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
@@ -155,7 +155,7 @@ TEST_F(Audit25Tile_OnScreen, LayersHideMoveAndTakeTheirMaps)
 
 // A map's cells, mask, place and size come back with a load; changes made
 // after the save are undone.
-TEST_F(Audit25Tile_OnScreen, AMapComesBackWithALoad)
+TEST_F(Check25Tile_OnScreen, AMapComesBackWithALoad)
 {
     MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
@@ -186,7 +186,7 @@ TEST_F(Audit25Tile_OnScreen, AMapComesBackWithALoad)
 namespace {
 
 // A second room, "room_other", after the first.
-struct Audit25Tile_Rooms : Audit25Tile_OnScreen {
+struct Check25Tile_Rooms : Check25Tile_OnScreen {
     void AdjustGame(PackGame& g) override
     {
         PackRoom other = *g.rooms[0];
@@ -216,7 +216,7 @@ struct Audit25Tile_Rooms : Audit25Tile_OnScreen {
 
 // A persistent room keeps a map made at run time with its cells and id; a
 // room that is not persistent starts again without it.
-TEST_F(Audit25Tile_Rooms, WhatARoomChangeKeeps)
+TEST_F(Check25Tile_Rooms, WhatARoomChangeKeeps)
 {
     MakeSet("tm_split");
     g_RunRoom->m_persistent = true;  // room_persistent = true
@@ -238,7 +238,7 @@ TEST_F(Audit25Tile_Rooms, WhatARoomChangeKeeps)
 
 // A map made for a room that is not running shows when that room starts;
 // a restart drops run-time maps.
-TEST_F(Audit25Tile_Rooms, AMapForAnotherRoomAndARestart)
+TEST_F(Check25Tile_Rooms, AMapForAnotherRoomAndARestart)
 {
     MakeSet("tm_split");
     Real("layer_set_target_room", {Num(1)});
@@ -266,7 +266,7 @@ TEST_F(Audit25Tile_Rooms, AMapForAnotherRoomAndARestart)
 namespace {
 
 // The room seen through one view whose left and top edges lie 16 pixels in.
-struct Audit25Tile_View : Audit25Tile_OnScreen {
+struct Check25Tile_View : Check25Tile_OnScreen {
     void AdjustGame(PackGame& g) override
     {
         PackRoom& room = *g.rooms[0];
@@ -284,7 +284,7 @@ struct Audit25Tile_View : Audit25Tile_OnScreen {
 
 // A map at a fraction past a whole pixel: the cell that reaches over the
 // view's left or top edge by most of a pixel shows there.
-TEST_F(Audit25Tile_View, ACellReachingOverTheViewEdgeIsDrawn)
+TEST_F(Check25Tile_View, ACellReachingOverTheViewEdgeIsDrawn)
 {
     MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
@@ -303,7 +303,7 @@ TEST_F(Audit25Tile_View, ACellReachingOverTheViewEdgeIsDrawn)
 
 // A tile element of a sprite made at run time: drawn, then the sprite deleted
 // under it, its region far out, negative or its scale NaN.
-TEST_F(Audit25Tile_OnScreen, ATileElementOutlivesItsSprite)
+TEST_F(Check25Tile_OnScreen, ATileElementOutlivesItsSprite)
 {
     Step(2);
     const double surface = Real("surface_create", {Num(8), Num(8)});
@@ -346,7 +346,7 @@ TEST_F(Audit25Tile_OnScreen, ATileElementOutlivesItsSprite)
 
 // A load made in another room brings back the map of a persistent room left
 // behind, with its cells; the animation frame comes back with the map.
-TEST_F(Audit25Tile_Rooms, APersistentRoomsMapThroughALoadMadeElsewhere)
+TEST_F(Check25Tile_Rooms, APersistentRoomsMapThroughALoadMadeElsewhere)
 {
     MakeSet("tm_split");
     g_RunRoom->m_persistent = true;
@@ -374,7 +374,7 @@ TEST_F(Audit25Tile_Rooms, APersistentRoomsMapThroughALoadMadeElsewhere)
 // draw_tile takes the global mask as a tilemap's cells do: the index bits it
 // clears leave no tile, and index 0 is empty whatever the set's frame table
 // holds for it.
-TEST_F(Audit25Tile_OnScreen, DrawTileMasksTheIndexAsTheMapDoes)
+TEST_F(Check25Tile_OnScreen, DrawTileMasksTheIndexAsTheMapDoes)
 {
     MakeSet("tm_split");
     CBackground* set = Background_Get(tileset);

@@ -27,7 +27,7 @@ std::vector<double> AddedRoom_Viewport(int32_t room, int32_t view)
     return out;
 }
 
-struct Audit22Asset_AddedRoom : roomtest::TwoRoomGameTest {
+struct Check22Asset_AddedRoom : roomtest::TwoRoomGameTest {
     void Load()
     {
         objtest::ObjectDef a("obj_a", -1, {}), b("obj_b", -1, {});
@@ -35,7 +35,7 @@ struct Audit22Asset_AddedRoom : roomtest::TwoRoomGameTest {
     }
 };
 
-TEST_F(Audit22Asset_AddedRoom, StartsWithTheSizeColourAndViewsOfANewRoom)
+TEST_F(Check22Asset_AddedRoom, StartsWithTheSizeColourAndViewsOfANewRoom)
 {
     Load();
     ConsoleCapture consoles;

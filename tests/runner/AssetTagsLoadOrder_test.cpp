@@ -16,14 +16,14 @@
 
 namespace {
 
-using Audit21RunTagV = ds_test::V;
+using Check21RunTagV = ds_test::V;
 
-constexpr int32_t kAudit21RunManyTags = 6000;
-constexpr int32_t kAudit21RunDistinctTags = 4000;
+constexpr int32_t kCheck21RunManyTags = 6000;
+constexpr int32_t kCheck21RunDistinctTags = 4000;
 
-std::string Audit21RunManyTagName(int32_t i) { return "wave_" + std::to_string(i % kAudit21RunDistinctTags); }
+std::string Check21RunManyTagName(int32_t i) { return "wave_" + std::to_string(i % kCheck21RunDistinctTags); }
 
-struct Audit21Run_TagLoad : LoaderFixture {
+struct Check21Run_TagLoad : LoaderFixture {
     std::vector<uint8_t> file;
 
     void SetUp() override
@@ -45,7 +45,7 @@ struct Audit21Run_TagLoad : LoaderFixture {
         g.rooms = {level};
         g.tags.names = {"enemy", "small", "fast", "armoured"};
         PackTaggedAsset many{0, 2, {}};
-        for (int32_t i = 0; i < kAudit21RunManyTags; ++i) many.tags.push_back(Audit21RunManyTagName(i));
+        for (int32_t i = 0; i < kCheck21RunManyTags; ++i) many.tags.push_back(Check21RunManyTagName(i));
         g.tags.assets = {
             {0, 1, {"small", "enemy", "small", "", "fast", "enemy"}},
             {0, 0, {"fast"}},
@@ -67,7 +67,7 @@ struct Audit21Run_TagLoad : LoaderFixture {
     }
     std::vector<std::string> TagsOf(const char* asset)
     {
-        Audit21RunTagV a = ds_test::Call("asset_get_tags", {Audit21RunTagV(asset)});
+        Check21RunTagV a = ds_test::Call("asset_get_tags", {Check21RunTagV(asset)});
         std::vector<std::string> out;
         for (int32_t i = 0; a.Kind() == VALUE_ARRAY && i < a.v.pRefArray->length; ++i)
             out.push_back(RValue_GetText(&a.v.pRefArray->items[i]));
@@ -77,17 +77,17 @@ struct Audit21Run_TagLoad : LoaderFixture {
 
 }  // namespace
 
-TEST_F(Audit21Run_TagLoad, TagsKeepFileOrderWithRepeatsDroppedPerAsset)
+TEST_F(Check21Run_TagLoad, TagsKeepFileOrderWithRepeatsDroppedPerAsset)
 {
     EXPECT_EQ(TagsOf("obj_rock"), (std::vector<std::string>{"small", "enemy", "fast", "armoured"}));
     EXPECT_EQ(TagsOf("obj_ship"), (std::vector<std::string>{"fast"}));
     std::vector<std::string> expected;
-    for (int32_t i = 0; i < kAudit21RunDistinctTags; ++i) expected.push_back(Audit21RunManyTagName(i));
+    for (int32_t i = 0; i < kCheck21RunDistinctTags; ++i) expected.push_back(Check21RunManyTagName(i));
     EXPECT_EQ(TagsOf("obj_boss"), expected);
     // The loaded tags answer queries as the built-ins' own tags do.
-    Audit21RunTagV ids = ds_test::Call("tag_get_asset_ids", {Audit21RunTagV("fast"), Audit21RunTagV(0)});
+    Check21RunTagV ids = ds_test::Call("tag_get_asset_ids", {Check21RunTagV("fast"), Check21RunTagV(0)});
     ASSERT_EQ(ids.Kind(), VALUE_ARRAY);
     EXPECT_EQ(ids.v.pRefArray->length, 2);
-    EXPECT_EQ(ds_test::Call("asset_has_tags", {Audit21RunTagV("obj_boss"), Audit21RunTagV("wave_3999")}).Num(), 1);
+    EXPECT_EQ(ds_test::Call("asset_has_tags", {Check21RunTagV("obj_boss"), Check21RunTagV("wave_3999")}).Num(), 1);
     EXPECT_EQ(std::string(errors.Text()), "");
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Audit28StartLine : testing::Test {
+struct Check28StartLine : testing::Test {
     std::string folder, game;
     void SetUp() override
     {
@@ -48,7 +48,7 @@ size_t LineCount(const std::string& text, const std::string& what)
 
 // A line that stops the run stops the game "-exit" names too, wherever the
 // switches stand: that game would run without the rest of the line.
-TEST_F(Audit28StartLine, AnIncompleteLineRunsNoFollowOnGame)
+TEST_F(Check28StartLine, AnIncompleteLineRunsNoFollowOnGame)
 {
     for (const std::string& line :
          {"-game " + game + " -exit " + game + " -record", "-exit " + game + " -game " + game + " -profiledump x",
@@ -73,7 +73,7 @@ namespace {
 
 // A debugger port that is no number from 0 to 65535 is refused with a line,
 // and no server starts on some other port; a port that is one starts it.
-TEST_F(Audit28StartLine, DebuggerPortsThatAreNoPortsAreRefused)
+TEST_F(Check28StartLine, DebuggerPortsThatAreNoPortsAreRefused)
 {
     for (const char* port : {"abc", "-7", "70000", ""}) {
         SCOPED_TRACE(port);

@@ -49,7 +49,7 @@ struct RunnerWithDataWin {
 
 // The data.win beside the runner is another game than the one "-game" named:
 // it was run when the name was too long to be taken.
-TEST(Audit20Startup_RefusedOperand, AnOverlongGameNameRunsNoOtherGame)
+TEST(Check20Startup_RefusedOperand, AnOverlongGameNameRunsNoOtherGame)
 {
     RunnerWithDataWin setup;
     ASSERT_EQ(access((setup.folder + "/data.win").c_str(), R_OK), 0);
@@ -77,7 +77,7 @@ TEST(Audit20Startup_RefusedOperand, AnOverlongGameNameRunsNoOtherGame)
 }
 
 // An overlong token that is no switch's value is only skipped.
-TEST(Audit20Startup_RefusedOperand, AnOverlongLooseTokenLeavesTheLineComplete)
+TEST(Check20Startup_RefusedOperand, AnOverlongLooseTokenLeavesTheLineComplete)
 {
     LaunchSettings_Reset();
     const std::string overlong(5000, 'x');

@@ -23,14 +23,14 @@
 
 namespace {
 
-void Audit25DataErrorsNoCode(CompiledCodeLink*) {}
+void Check25DataErrorsNoCode(CompiledCodeLink*) {}
 
 // A debugger link that takes every error in place of the dialog.
-bool Audit25DataDebuggerTakes(const char*) { return true; }
+bool Check25DataDebuggerTakes(const char*) { return true; }
 
-constexpr const char* kAudit25DataError = "Audit25Data: a reported error";
+constexpr const char* kCheck25DataError = "Check25Data: a reported error";
 
-struct Audit25Data_ErrorDisplay : testing::Test {
+struct Check25Data_ErrorDisplay : testing::Test {
     std::string root;
     GCSettings gcWas = g_GCSettings;
     bool automaticWas = GC_IsAutomatic();
@@ -42,7 +42,7 @@ struct Audit25Data_ErrorDisplay : testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = std::filesystem::canonical(pattern).string();
         std::filesystem::create_directories(root + "/game");
-        Run_SetCompiledLinkSource(Audit25DataErrorsNoCode);
+        Run_SetCompiledLinkSource(Check25DataErrorsNoCode);
         GLDriver_Pin();
     }
     void TearDown() override
@@ -86,12 +86,12 @@ struct Audit25Data_ErrorDisplay : testing::Test {
             "-game \"" + root + "/game/data.win\" -noaudio -savedir \"" + root + "/save\" " + switches;
         seen.started = Run_Begin((root + "/game/ostrel").c_str(), line);
         if (seen.started) {
-            if (debuggerTakes) g_ErrorDebuggerHook = Audit25DataDebuggerTakes;
+            if (debuggerTakes) g_ErrorDebuggerHook = Check25DataDebuggerTakes;
             const size_t errorsBefore = std::string(consoles.error.Text()).size();
-            Error_ShowMessage(kAudit25DataError, false);
+            Error_ShowMessage(kCheck25DataError, false);
             g_ErrorDebuggerHook = nullptr;
-            seen.dialog = std::string(consoles.error.Text()).find(kAudit25DataError, errorsBefore) != std::string::npos;
-            seen.printed = std::string(consoles.release.Text()).find(std::string("ERROR!!! :: ") + kAudit25DataError) !=
+            seen.dialog = std::string(consoles.error.Text()).find(kCheck25DataError, errorsBefore) != std::string::npos;
+            seen.printed = std::string(consoles.release.Text()).find(std::string("ERROR!!! :: ") + kCheck25DataError) !=
                            std::string::npos;
             seen.ended = g_ErrorAbortRequested && g_RoomSwitchCode == ROOM_SWITCH_ABORT;
             g_ErrorAbortRequested = false;
@@ -103,12 +103,12 @@ struct Audit25Data_ErrorDisplay : testing::Test {
     }
 };
 
-constexpr uint64_t kAudit25DataOptions = PackOption_ShowCursor | PackOption_AltEnterFullScreen |
+constexpr uint64_t kCheck25DataOptions = PackOption_ShowCursor | PackOption_AltEnterFullScreen |
                                          PackOption_ArrayCopyOnWrite;
 
 }  // namespace
 
-TEST_F(Audit25Data_ErrorDisplay, HeadlessKeepsErrorsOutOfTheDialogAndAbortOnErrorsEndsTheGame)
+TEST_F(Check25Data_ErrorDisplay, HeadlessKeepsErrorsOutOfTheDialogAndAbortOnErrorsEndsTheGame)
 {
     const struct {
         const char* what;
@@ -118,16 +118,16 @@ TEST_F(Audit25Data_ErrorDisplay, HeadlessKeepsErrorsOutOfTheDialogAndAbortOnErro
         bool dialog, ended;
     } cases[] = {
         // The dialog on this platform answers "Abort".
-        {"window", kAudit25DataOptions, "", false, true, true},
+        {"window", kCheck25DataOptions, "", false, true, true},
         // No dialog: the error is recorded and printed, and the game goes on.
-        {"headless", kAudit25DataOptions, "-headless", false, false, false},
-        {"headless, abort on errors", kAudit25DataOptions | PackOption_AbortOnErrors, "-headless", false, false, true},
+        {"headless", kCheck25DataOptions, "-headless", false, false, false},
+        {"headless, abort on errors", kCheck25DataOptions | PackOption_AbortOnErrors, "-headless", false, false, true},
         // A connected debugger takes the error and the game goes on, unless
         // the options say every error ends it.
-        {"debugger", kAudit25DataOptions, "", true, false, false},
-        {"debugger, abort on errors", kAudit25DataOptions | PackOption_AbortOnErrors, "", true, false, true},
+        {"debugger", kCheck25DataOptions, "", true, false, false},
+        {"debugger, abort on errors", kCheck25DataOptions | PackOption_AbortOnErrors, "", true, false, true},
         // "-noerrors" holds only until the options reset of the data file's read.
-        {"-noerrors", kAudit25DataOptions, "-noerrors", false, true, true},
+        {"-noerrors", kCheck25DataOptions, "-noerrors", false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -38,9 +38,9 @@ std::mt19937 g_a25Random;
 int32_t g_a25Depth = 0;  // nested actions (an action's own events act too, up to a depth)
 bool g_a25Quiet = false;  // set while a fixture takes its game down
 
-int32_t Audit25Loop_Pick(int32_t n) { return static_cast<int32_t>(g_a25Random() % static_cast<uint32_t>(n)); }
+int32_t Check25Loop_Pick(int32_t n) { return static_cast<int32_t>(g_a25Random() % static_cast<uint32_t>(n)); }
 
-void Audit25Loop_Call(const char* name, std::vector<RValue> args, CInstance* self, CInstance* other)
+void Check25Loop_Call(const char* name, std::vector<RValue> args, CInstance* self, CInstance* other)
 {
     try {
         RValue r = CallBuiltin(name, std::move(args), self, other);
@@ -54,7 +54,7 @@ void Audit25Loop_Call(const char* name, std::vector<RValue> args, CInstance* sel
 // list and once on each ancestor's list of all instances, and found by its
 // id; deactivated ones are on no list; every listed instance is active, of
 // that type or a descendant.
-void Audit25Loop_ExpectListsAgree(int32_t step)
+void Check25Loop_ExpectListsAgree(int32_t step)
 {
     const CRoom* room = g_RunRoom;
     if (room == nullptr) return;
@@ -95,53 +95,53 @@ void Audit25Loop_ExpectListsAgree(int32_t step)
 
 enum : int32_t { kShip = 0, kRock = 1, kChild = 2, kKeeper = 3 };
 
-void Audit25Loop_RoomAct(CInstance* self, CInstance* other)
+void Check25Loop_RoomAct(CInstance* self, CInstance* other)
 {
-    if (g_a25Quiet || g_a25Depth > 3 || Audit25Loop_Pick(3) != 0) return;
+    if (g_a25Quiet || g_a25Depth > 3 || Check25Loop_Pick(3) != 0) return;
     ++g_a25Depth;
     const bool crowded = g_RunRoom && g_RunRoom->m_active.count > 60;
     const bool another = other && other != self && ZBObject_IsInstance(other);
-    auto at = [] { return Num(Audit25Loop_Pick(200)); };
-    auto object = [] { return Num(Audit25Loop_Pick(4)); };
-    switch (Audit25Loop_Pick(20)) {
-    case 0: Audit25Loop_Call("instance_destroy", {}, self, other); break;
+    auto at = [] { return Num(Check25Loop_Pick(200)); };
+    auto object = [] { return Num(Check25Loop_Pick(4)); };
+    switch (Check25Loop_Pick(20)) {
+    case 0: Check25Loop_Call("instance_destroy", {}, self, other); break;
     case 1:
-        if (another) Audit25Loop_Call("instance_destroy", {Num(other->m_id)}, self, other);
+        if (another) Check25Loop_Call("instance_destroy", {Num(other->m_id)}, self, other);
         break;
     case 2:
-        if (!crowded) Audit25Loop_Call("instance_create_depth", {at(), at(), Num(0), object()}, self, other);
+        if (!crowded) Check25Loop_Call("instance_create_depth", {at(), at(), Num(0), object()}, self, other);
         break;
-    case 3: Audit25Loop_Call("instance_change", {object(), Num(Audit25Loop_Pick(2))}, self, other); break;
+    case 3: Check25Loop_Call("instance_change", {object(), Num(Check25Loop_Pick(2))}, self, other); break;
     case 4:
-        if (another) Audit25Loop_Call("instance_change", {object(), Num(Audit25Loop_Pick(2))}, other, self);
+        if (another) Check25Loop_Call("instance_change", {object(), Num(Check25Loop_Pick(2))}, other, self);
         break;
-    case 5: Audit25Loop_Call("instance_deactivate_object", {object()}, self, other); break;
-    case 6: Audit25Loop_Call("instance_activate_all", {}, self, other); break;
-    case 7: Audit25Loop_Call("instance_activate_object", {object()}, self, other); break;
+    case 5: Check25Loop_Call("instance_deactivate_object", {object()}, self, other); break;
+    case 6: Check25Loop_Call("instance_activate_all", {}, self, other); break;
+    case 7: Check25Loop_Call("instance_activate_object", {object()}, self, other); break;
     case 8:
-        Audit25Loop_Call("instance_deactivate_region", {at(), at(), Num(50), Num(50), Num(1), Num(1)}, self, other);
+        Check25Loop_Call("instance_deactivate_region", {at(), at(), Num(50), Num(50), Num(1), Num(1)}, self, other);
         break;
-    case 9: self->SetPosition(static_cast<float>(Audit25Loop_Pick(200)), static_cast<float>(Audit25Loop_Pick(200))); break;
+    case 9: self->SetPosition(static_cast<float>(Check25Loop_Pick(200)), static_cast<float>(Check25Loop_Pick(200))); break;
     case 10:
         if (another)
-            other->SetPosition(static_cast<float>(Audit25Loop_Pick(200)), static_cast<float>(Audit25Loop_Pick(200)));
+            other->SetPosition(static_cast<float>(Check25Loop_Pick(200)), static_cast<float>(Check25Loop_Pick(200)));
         break;
-    case 11: self->SetHSpeed(static_cast<float>(Audit25Loop_Pick(9) - 4)); break;
-    case 12: Audit25Loop_Call("event_user", {Num(0)}, self, other); break;
-    case 13: Audit25Loop_Call("event_inherited", {}, self, other); break;
+    case 11: self->SetHSpeed(static_cast<float>(Check25Loop_Pick(9) - 4)); break;
+    case 12: Check25Loop_Call("event_user", {Num(0)}, self, other); break;
+    case 13: Check25Loop_Call("event_inherited", {}, self, other); break;
     case 14:
-        if (!crowded) Audit25Loop_Call("instance_copy", {Num(Audit25Loop_Pick(2))}, self, other);
+        if (!crowded) Check25Loop_Call("instance_copy", {Num(Check25Loop_Pick(2))}, self, other);
         break;
-    case 15: Audit25Loop_Call("alarm_set", {Num(0), Num(Audit25Loop_Pick(4) - 1)}, self, other); break;
-    case 16: Audit25Loop_Call("place_meeting", {at(), at(), object()}, self, other); break;
-    case 17: Audit25Loop_Call("object_set_parent", {Num(kKeeper), Num(Audit25Loop_Pick(2) ? kRock : -1)}, self, other); break;
-    case 18: Audit25Loop_Call("object_set_solid", {object(), Num(Audit25Loop_Pick(2))}, self, other); break;
-    case 19: Audit25Loop_Call("position_destroy", {at(), at()}, self, other); break;
+    case 15: Check25Loop_Call("alarm_set", {Num(0), Num(Check25Loop_Pick(4) - 1)}, self, other); break;
+    case 16: Check25Loop_Call("place_meeting", {at(), at(), object()}, self, other); break;
+    case 17: Check25Loop_Call("object_set_parent", {Num(kKeeper), Num(Check25Loop_Pick(2) ? kRock : -1)}, self, other); break;
+    case 18: Check25Loop_Call("object_set_solid", {object(), Num(Check25Loop_Pick(2))}, self, other); break;
+    case 19: Check25Loop_Call("position_destroy", {at(), at()}, self, other); break;
     }
     --g_a25Depth;
 }
 
-std::vector<objtest::EventDef> Audit25Loop_RoomEvents()
+std::vector<objtest::EventDef> Check25Loop_RoomEvents()
 {
     std::vector<objtest::EventDef> events;
     const EventRowKind kinds[] = {{EVENT_CREATE, 0},
@@ -158,24 +158,24 @@ std::vector<objtest::EventDef> Audit25Loop_RoomEvents()
                                   {EVENT_COLLISION, kShip},
                                   {EVENT_COLLISION, kRock},
                                   {EVENT_COLLISION, kKeeper}};
-    for (const EventRowKind& k : kinds) events.push_back({k.type, k.sub, Audit25Loop_RoomAct});
+    for (const EventRowKind& k : kinds) events.push_back({k.type, k.sub, Check25Loop_RoomAct});
     return events;
 }
 
 // ship, rock (solid), child (of rock: its own Step and a collision with its
 // own kind, the rest inherited) and keeper (persistent), every instance with
 // the 16 x 16 square sprite, in a 200 x 200 room.
-struct Audit25Loop_RoomActions : objtest::GameTest, testing::WithParamInterface<int32_t> {
+struct Check25Loop_RoomActions : objtest::GameTest, testing::WithParamInterface<int32_t> {
     void SetUp() override
     {
         objtest::GameTest::SetUp();
         square16::Install();
-        objtest::ObjectDef ship{"ship", -1, Audit25Loop_RoomEvents()};
-        objtest::ObjectDef rock{"rock", -1, Audit25Loop_RoomEvents()};
+        objtest::ObjectDef ship{"ship", -1, Check25Loop_RoomEvents()};
+        objtest::ObjectDef rock{"rock", -1, Check25Loop_RoomEvents()};
         rock.solid = true;
         objtest::ObjectDef child{"child", kRock,
-                                 {{EVENT_STEP, STEP_NORMAL, Audit25Loop_RoomAct}, {EVENT_COLLISION, kChild, Audit25Loop_RoomAct}}};
-        objtest::ObjectDef keeper{"keeper", -1, Audit25Loop_RoomEvents()};
+                                 {{EVENT_STEP, STEP_NORMAL, Check25Loop_RoomAct}, {EVENT_COLLISION, kChild, Check25Loop_RoomAct}}};
+        objtest::ObjectDef keeper{"keeper", -1, Check25Loop_RoomEvents()};
         keeper.persistent = true;
         ASSERT_TRUE(objtest::LoadGame({ship, rock, child, keeper}));
         Function_Free();
@@ -203,15 +203,15 @@ struct Audit25Loop_RoomActions : objtest::GameTest, testing::WithParamInterface<
     void Populate(int32_t upTo)
     {
         while (room->m_active.count < upTo) {
-            CInstance* i = Create(Audit25Loop_Pick(4), static_cast<float>(Audit25Loop_Pick(200)),
-                                  static_cast<float>(Audit25Loop_Pick(200)));
+            CInstance* i = Create(Check25Loop_Pick(4), static_cast<float>(Check25Loop_Pick(200)),
+                                  static_cast<float>(Check25Loop_Pick(200)));
             if (i == nullptr) break;
             i->SetSpriteIndex(0);
         }
     }
 };
 
-TEST_P(Audit25Loop_RoomActions, ListsAgreeAfterEveryStep)
+TEST_P(Check25Loop_RoomActions, ListsAgreeAfterEveryStep)
 {
     g_a25Random.seed(static_cast<uint32_t>(GetParam()));
     Populate(20);
@@ -221,20 +221,20 @@ TEST_P(Audit25Loop_RoomActions, ListsAgreeAfterEveryStep)
         g_RoomSwitchCode = ROOM_SWITCH_NONE;
         room->RemoveDestroyedInstances(false);  // as the draw section does
         UpdateActiveLists();
-        Audit25Loop_ExpectListsAgree(step);
+        Check25Loop_ExpectListsAgree(step);
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
             if (i->m_spriteIndex < 0) i->SetSpriteIndex(0);  // an instance_change may take the sprite away
         Populate(15);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Audit25Loop_RoomActions, testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(Seeds, Check25Loop_RoomActions, testing::Range(1, 11));
 
 // ---- the whole game run by the runner: room changes, restarts, saves, loads ----
 
 std::function<void(CInstance*)> g_a25GameAct;
 
-void Audit25Loop_GameEvent(CInstance* self, CInstance*)
+void Check25Loop_GameEvent(CInstance* self, CInstance*)
 {
     if (g_a25GameAct) g_a25GameAct(self);
 }
@@ -263,58 +263,58 @@ constexpr EventRowKind kA25GameEvents[] = {
 };
 constexpr const char* kA25GameObjects[] = {"obj_a25", "obj_a25_keep", "obj_a25_other"};
 
-std::vector<std::string>& Audit25Loop_GameRows()
+std::vector<std::string>& Check25Loop_GameRows()
 {
     static std::vector<std::string> names = EventRows_Names(kA25GameObjects, kA25GameEvents);
     return names;
 }
 
-void Audit25Loop_GameAct(CInstance* self)
+void Check25Loop_GameAct(CInstance* self)
 {
-    if (g_a25Depth > 2 || Audit25Loop_Pick(3) != 0) return;
+    if (g_a25Depth > 2 || Check25Loop_Pick(3) != 0) return;
     ++g_a25Depth;
     const int32_t count = g_RunRoom ? g_RunRoom->m_active.count : 0;
-    auto object = [] { return Num(Audit25Loop_Pick(3)); };
-    switch (Audit25Loop_Pick(19)) {
+    auto object = [] { return Num(Check25Loop_Pick(3)); };
+    switch (Check25Loop_Pick(19)) {
     case 0:
-        if (Audit25Loop_Pick(4) == 0) Audit25Loop_Call("game_restart", {}, self, self);
+        if (Check25Loop_Pick(4) == 0) Check25Loop_Call("game_restart", {}, self, self);
         break;
-    case 1: Audit25Loop_Call("room_goto", {Num(Audit25Loop_Pick(3))}, self, self); break;
-    case 2: Audit25Loop_Call("room_restart", {}, self, self); break;
-    case 3: Audit25Loop_Call("instance_destroy", {}, self, self); break;
+    case 1: Check25Loop_Call("room_goto", {Num(Check25Loop_Pick(3))}, self, self); break;
+    case 2: Check25Loop_Call("room_restart", {}, self, self); break;
+    case 3: Check25Loop_Call("instance_destroy", {}, self, self); break;
     case 4:
         if (count < 40)
-            Audit25Loop_Call("instance_create_depth",
-                             {Num(Audit25Loop_Pick(300)), Num(Audit25Loop_Pick(300)), Num(0), object()}, self, self);
+            Check25Loop_Call("instance_create_depth",
+                             {Num(Check25Loop_Pick(300)), Num(Check25Loop_Pick(300)), Num(0), object()}, self, self);
         break;
-    case 5: Audit25Loop_Call("instance_change", {object(), Num(Audit25Loop_Pick(2))}, self, self); break;
-    case 6: Audit25Loop_Call("instance_deactivate_object", {object()}, self, self); break;
-    case 7: Audit25Loop_Call("instance_activate_all", {}, self, self); break;
-    case 8: Audit25Loop_Call("alarm_set", {Num(0), Num(Audit25Loop_Pick(3))}, self, self); break;
-    case 9: Audit25Loop_Call("instance_destroy", {object()}, self, self); break;
-    case 10: Audit25Loop_Call("game_save", {Str("a25.sav")}, self, self); break;
-    case 11: Audit25Loop_Call("game_load", {Str("a25.sav")}, self, self); break;
-    case 12: Audit25Loop_Call("room_set_persistent", {Num(Audit25Loop_Pick(3)), Num(Audit25Loop_Pick(2))}, self, self); break;
-    case 13: Audit25Loop_Call("game_set_speed", {Num(Audit25Loop_Pick(3) * 30), Num(0)}, self, self); break;
-    case 14: Audit25Loop_Call("event_user", {Num(0)}, self, self); break;
+    case 5: Check25Loop_Call("instance_change", {object(), Num(Check25Loop_Pick(2))}, self, self); break;
+    case 6: Check25Loop_Call("instance_deactivate_object", {object()}, self, self); break;
+    case 7: Check25Loop_Call("instance_activate_all", {}, self, self); break;
+    case 8: Check25Loop_Call("alarm_set", {Num(0), Num(Check25Loop_Pick(3))}, self, self); break;
+    case 9: Check25Loop_Call("instance_destroy", {object()}, self, self); break;
+    case 10: Check25Loop_Call("game_save", {Str("a25.sav")}, self, self); break;
+    case 11: Check25Loop_Call("game_load", {Str("a25.sav")}, self, self); break;
+    case 12: Check25Loop_Call("room_set_persistent", {Num(Check25Loop_Pick(3)), Num(Check25Loop_Pick(2))}, self, self); break;
+    case 13: Check25Loop_Call("game_set_speed", {Num(Check25Loop_Pick(3) * 30), Num(0)}, self, self); break;
+    case 14: Check25Loop_Call("event_user", {Num(0)}, self, self); break;
     case 15:
-        if (count < 40) Audit25Loop_Call("instance_copy", {Num(Audit25Loop_Pick(2))}, self, self);
+        if (count < 40) Check25Loop_Call("instance_copy", {Num(Check25Loop_Pick(2))}, self, self);
         break;
-    case 16: Audit25Loop_Call("instance_deactivate_all", {Num(1)}, self, self); break;
-    case 17: Audit25Loop_Call("draw_enable_drawevent", {Num(Audit25Loop_Pick(2))}, self, self); break;
-    case 18: Audit25Loop_Call("room_goto_next", {}, self, self); break;
+    case 16: Check25Loop_Call("instance_deactivate_all", {Num(1)}, self, self); break;
+    case 17: Check25Loop_Call("draw_enable_drawevent", {Num(Check25Loop_Pick(2))}, self, self); break;
+    case 18: Check25Loop_Call("room_goto_next", {}, self, self); break;
     }
     --g_a25Depth;
 }
 
 // Room 0 with one instance of each object (obj_a25_keep persistent), room 1
 // persistent with two, room 2 with one.
-struct Audit25Loop_GameActions : RunnerEventGameTest, testing::WithParamInterface<int32_t> {
+struct Check25Loop_GameActions : RunnerEventGameTest, testing::WithParamInterface<int32_t> {
     void SetUp() override
     {
         g_a25GameAct = nullptr;
         ASSERT_NO_FATAL_FAILURE(MakeFolder("a25"));
-        PackGame g = EventGame_Make("Actions", 320, 240, 3, Audit25Loop_GameRows());
+        PackGame g = EventGame_Make("Actions", 320, 240, 3, Check25Loop_GameRows());
         EventGame_AddObjects(g, kA25GameObjects, kA25GameEvents, kA25GameObjects[1]);
         PackRoom first =
             EventGame_Room("a25_first", 320, 240, {{10, 20, 0, 100001}, {30, 40, 1, 100002}, {-50, 40, 2, 100004}});
@@ -322,7 +322,7 @@ struct Audit25Loop_GameActions : RunnerEventGameTest, testing::WithParamInterfac
         kept.persistent = true;
         PackRoom last = EventGame_Room("a25_last", 320, 240, {{5, 5, 2, 100005}});
         g.rooms = {first, kept, last};
-        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Audit25Loop_GameRows, Audit25Loop_GameEvent>));
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Check25Loop_GameRows, Check25Loop_GameEvent>));
     }
     void TearDown() override
     {
@@ -331,18 +331,18 @@ struct Audit25Loop_GameActions : RunnerEventGameTest, testing::WithParamInterfac
     }
 };
 
-TEST_P(Audit25Loop_GameActions, ListsAgreeAfterEveryFrame)
+TEST_P(Check25Loop_GameActions, ListsAgreeAfterEveryFrame)
 {
     g_a25Random.seed(static_cast<uint32_t>(GetParam()) * 7919u + 13u);
-    g_a25GameAct = Audit25Loop_GameAct;
+    g_a25GameAct = Check25Loop_GameAct;
     ASSERT_NO_FATAL_FAILURE(Begin());
     for (int32_t frame = 0; frame < 150 && !HasFailure(); ++frame) {
         if (!Run_Step()) break;
-        Audit25Loop_ExpectListsAgree(frame);
+        Check25Loop_ExpectListsAgree(frame);
     }
     g_a25GameAct = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Audit25Loop_GameActions, testing::Range(0, 16));
+INSTANTIATE_TEST_SUITE_P(Seeds, Check25Loop_GameActions, testing::Range(0, 16));
 
 }  // namespace

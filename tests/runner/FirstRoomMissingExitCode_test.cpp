@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Audit21RunFirstRoomCase {
+struct Check21RunFirstRoomCase {
     const char* what;
     std::vector<uint32_t> roomOrder;
     bool withRoom;        // a room 0 in the ROOM chunk
@@ -25,7 +25,7 @@ struct Audit21RunFirstRoomCase {
     const char* line;     // the console line, or null for a game that starts
 };
 
-std::vector<uint8_t> Audit21RunFirstRoomGame(const Audit21RunFirstRoomCase& c)
+std::vector<uint8_t> Check21RunFirstRoomGame(const Check21RunFirstRoomCase& c)
 {
     PackGame g;
     g.header.projectName = "FirstRoom";
@@ -70,7 +70,7 @@ std::vector<uint8_t> Audit21RunFirstRoomGame(const Audit21RunFirstRoomCase& c)
     return bytes;
 }
 
-std::string Audit21RunFirstRoomWrite(const std::string& name, const std::vector<uint8_t>& bytes)
+std::string Check21RunFirstRoomWrite(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     const std::string path =
         fs::temp_directory_path().string() + "/ostrel_firstroom_" + std::to_string(getpid()) + "_" + name;
@@ -83,9 +83,9 @@ std::string Audit21RunFirstRoomWrite(const std::string& name, const std::vector<
 
 }  // namespace
 
-TEST(Audit21Run_FirstRoom, AGameWithNoStartableFirstRoomEndsWithAFailingExitCode)
+TEST(Check21Run_FirstRoom, AGameWithNoStartableFirstRoomEndsWithAFailingExitCode)
 {
-    const Audit21RunFirstRoomCase cases[] = {
+    const Check21RunFirstRoomCase cases[] = {
         {"empty room order", {}, true, false, "Unexisting room number: -1"},
         {"no rooms at all", {}, false, false, "Unexisting room number: -1"},
         {"order names a room the file lacks", {0}, false, false, "Unexisting room number: 0"},
@@ -96,7 +96,7 @@ TEST(Audit21Run_FirstRoom, AGameWithNoStartableFirstRoomEndsWithAFailingExitCode
     };
     int index = 0;
     for (const auto& c : cases) {
-        const std::string game = Audit21RunFirstRoomWrite(std::to_string(index++), Audit21RunFirstRoomGame(c));
+        const std::string game = Check21RunFirstRoomWrite(std::to_string(index++), Check21RunFirstRoomGame(c));
         ASSERT_FALSE(game.empty()) << c.what;
         const ChildRun r = RunChildProcess(OSTREL_EXECUTABLE, "-game " + game + " -headless -noaudio");
         fs::remove(game);

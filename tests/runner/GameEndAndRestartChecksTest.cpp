@@ -32,7 +32,7 @@ using testval::Str;
 // What an event does: self, event type, sub-kind.
 std::function<void(CInstance*, int32_t, int32_t)> g_a23Act;
 
-void Audit23Run_Event(CInstance* self, CInstance*)
+void Check23Run_Event(CInstance* self, CInstance*)
 {
     if (g_a23Act) g_a23Act(self, g_CurrentEventType, g_CurrentEventNumber);
 }
@@ -54,7 +54,7 @@ constexpr const char* kA23Objects[] = {"obj_a23", "obj_a23_keep"};
 std::function<void()> g_a23GameEndCode;
 int g_a23GameEndRuns = 0;
 
-void Audit23Run_GameEndCode(CInstance*, CInstance*)
+void Check23Run_GameEndCode(CInstance*, CInstance*)
 {
     ++g_a23GameEndRuns;
     if (g_a23GameEndCode) g_a23GameEndCode();
@@ -63,7 +63,7 @@ void Audit23Run_GameEndCode(CInstance*, CInstance*)
 constexpr const char* kA23GameEndRow = "txs_GameEnd_a23";
 
 // Code entry i runs row i: every event of both types, then the game-end code.
-std::vector<std::string>& Audit23Run_RowNames()
+std::vector<std::string>& Check23Run_RowNames()
 {
     static std::vector<std::string> names = [] {
         std::vector<std::string> n = EventRows_Names(kA23Objects, kA23Events);
@@ -73,16 +73,16 @@ std::vector<std::string>& Audit23Run_RowNames()
     return names;
 }
 
-void Audit23Run_FillLink(CompiledCodeLink* link)
+void Check23Run_FillLink(CompiledCodeLink* link)
 {
     static std::vector<CompiledFunctionEntry> rows;
     static FunctionRef* functionRefs[] = {nullptr};
     static VariableRef* variableRefs[] = {nullptr};
     if (rows.empty())
-        for (const std::string& n : Audit23Run_RowNames())
+        for (const std::string& n : Check23Run_RowNames())
             rows.push_back({n.c_str(),
-                            reinterpret_cast<TCompiledFunction>(n == kA23GameEndRow ? Audit23Run_GameEndCode
-                                                                                    : Audit23Run_Event),
+                            reinterpret_cast<TCompiledFunction>(n == kA23GameEndRow ? Check23Run_GameEndCode
+                                                                                    : Check23Run_Event),
                             nullptr});
     link->functionCount = static_cast<int32_t>(rows.size());
     link->functions = rows.data();
@@ -94,22 +94,22 @@ void Audit23Run_FillLink(CompiledCodeLink* link)
 // Room 0 "a23_first": 100001 (obj_a23) and 100002 (obj_a23_keep) on "Field";
 // room 1 "a23_kept" (persistent): 100003 (obj_a23) on "Field"; room 2
 // "a23_bare": no layers, no instances.
-struct Audit23Run_Rooms : RunnerEventGameTest {
+struct Check23Run_Rooms : RunnerEventGameTest {
     void SetUp() override
     {
         g_a23Act = nullptr;
         g_a23GameEndCode = nullptr;
         g_a23GameEndRuns = 0;
         ASSERT_NO_FATAL_FAILURE(MakeFolder("a23"));
-        PackGame g = EventGame_Make("Chains", 320, 240, 3, Audit23Run_RowNames());
+        PackGame g = EventGame_Make("Chains", 320, 240, 3, Check23Run_RowNames());
         EventGame_AddObjects(g, kA23Objects, kA23Events, kA23Objects[1]);
         PackRoom first = EventGame_Room("a23_first", 320, 240, {{10, 20, 0, 100001}, {30, 40, 1, 100002}});
         PackRoom kept = EventGame_Room("a23_kept", 320, 240, {{50, 60, 0, 100003}});
         kept.persistent = true;
         PackRoom bare = EventGame_Room("a23_bare", 320, 240, {}, false);
         g.rooms = {first, kept, bare};
-        g.gameEndCode = {static_cast<uint32_t>(Audit23Run_RowNames().size() - 1)};
-        ASSERT_NO_FATAL_FAILURE(WriteGame(g, Audit23Run_FillLink));
+        g.gameEndCode = {static_cast<uint32_t>(Check23Run_RowNames().size() - 1)};
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, Check23Run_FillLink));
         ASSERT_NO_FATAL_FAILURE(Begin());
     }
     void TearDown() override
@@ -133,7 +133,7 @@ struct Audit23Run_Rooms : RunnerEventGameTest {
 // did nothing at all: the game could no longer be ended by its own code.
 // The error leaves nothing of the ending behind: the game goes on, and the
 // next game_end ends it (the game-end code, which ran, does not run again).
-TEST_F(Audit23Run_Rooms, GameEndCodeFailingInsideACatchLeavesTheGameAbleToEnd)
+TEST_F(Check23Run_Rooms, GameEndCodeFailingInsideACatchLeavesTheGameAbleToEnd)
 {
     g_a23GameEndCode = [] { Error_Report("game-end code failed"); };
     bool caught = false;
@@ -170,9 +170,9 @@ TEST_F(Audit23Run_Rooms, GameEndCodeFailingInsideACatchLeavesTheGameAbleToEnd)
 // Game End or CleanUp) was applied to the restarted run at its first step:
 // the restart went straight back to the saved room. A load the ending game
 // asks for is dropped with it, wherever it is asked for.
-struct Audit23Run_RestartLoad : Audit23Run_Rooms, testing::WithParamInterface<int32_t> {};
+struct Check23Run_RestartLoad : Check23Run_Rooms, testing::WithParamInterface<int32_t> {};
 
-TEST_P(Audit23Run_RestartLoad, ALoadAskedForByTheRestartingGamesEventsIsDropped)
+TEST_P(Check23Run_RestartLoad, ALoadAskedForByTheRestartingGamesEventsIsDropped)
 {
     const int32_t loadIn = GetParam();
     Real("room_goto", {Num(2)});
@@ -200,7 +200,7 @@ TEST_P(Audit23Run_RestartLoad, ALoadAskedForByTheRestartingGamesEventsIsDropped)
     EXPECT_NE(Instance_FindById(100001), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, Audit23Run_RestartLoad, testing::Values(OTHER_ROOM_END, OTHER_GAME_END, -1),
+INSTANTIATE_TEST_SUITE_P(Events, Check23Run_RestartLoad, testing::Values(OTHER_ROOM_END, OTHER_GAME_END, -1),
                          [](const testing::TestParamInfo<int32_t>& info) {
                              return std::string(info.param == OTHER_ROOM_END   ? "RoomEnd"
                                                 : info.param == OTHER_GAME_END ? "GameEnd"

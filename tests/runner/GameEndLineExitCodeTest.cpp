@@ -14,7 +14,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 
-namespace audit27game_endline {
+namespace check27game_endline {
 
 // What the game-end code passes to game_end (none: no argument).
 std::vector<double> g_a27EndCodeArgs;
@@ -24,7 +24,7 @@ void A27Event(CInstance* self, CInstance* other) { objtest::LogEvent(self, other
 void A27Step(CInstance* self, CInstance*) { CallBuiltinNumbers("game_end", {g_a27StepArg}, self); }
 void A27GameEndCode(CInstance* self, CInstance*) { CallBuiltinNumbers("game_end", g_a27EndCodeArgs, self); }
 
-struct Audit27GameEndLine : roomtest::TwoRoomGameTest {
+struct Check27GameEndLine : roomtest::TwoRoomGameTest {
     std::vector<CompiledFunctionEntry> rows;
     CompiledFunctionEntry* savedRows = nullptr;
     int32_t savedRowCount = 0;
@@ -62,18 +62,18 @@ struct Audit27GameEndLine : roomtest::TwoRoomGameTest {
     }
 };
 
-struct Audit27GameEndLineCase {
+struct Check27GameEndLineCase {
     const char* name;
     double stepArg;
     std::vector<double> endCodeArgs;
     int32_t exitCode;
 };
 
-struct Audit27GameEndLineCodes : Audit27GameEndLine, ::testing::WithParamInterface<Audit27GameEndLineCase> {};
+struct Check27GameEndLineCodes : Check27GameEndLine, ::testing::WithParamInterface<Check27GameEndLineCase> {};
 
-TEST_P(Audit27GameEndLineCodes, TheLineNamesTheCodeTheGameEndsWith)
+TEST_P(Check27GameEndLineCodes, TheLineNamesTheCodeTheGameEndsWith)
 {
-    const Audit27GameEndLineCase& c = GetParam();
+    const Check27GameEndLineCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Load());
     g_a27StepArg = c.stepArg;
     g_a27EndCodeArgs = c.endCodeArgs;
@@ -88,9 +88,9 @@ TEST_P(Audit27GameEndLineCodes, TheLineNamesTheCodeTheGameEndsWith)
     EXPECT_EQ(release.find("###game_end###"), release.rfind("###game_end###")) << release;
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, Audit27GameEndLineCodes,
-                         ::testing::Values(Audit27GameEndLineCase{"NoCodeFromTheGameEndCode", 3, {}, 3},
-                                           Audit27GameEndLineCase{"TheGameEndCodesOwnCode", 3, {7}, 7}),
+INSTANTIATE_TEST_SUITE_P(Codes, Check27GameEndLineCodes,
+                         ::testing::Values(Check27GameEndLineCase{"NoCodeFromTheGameEndCode", 3, {}, 3},
+                                           Check27GameEndLineCase{"TheGameEndCodesOwnCode", 3, {7}, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace audit27game_endline
+}  // namespace check27game_endline

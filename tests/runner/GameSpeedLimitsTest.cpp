@@ -21,7 +21,7 @@ using testval::Num;
 constexpr double kSpeedInf = std::numeric_limits<double>::infinity();
 constexpr double kSpeedNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Audit20GameFns_Speed : runnerroom::RunnerRoomGameTest {
+struct Check20GameFns_Speed : runnerroom::RunnerRoomGameTest {
     static double Read(const char* name)
     {
         RValue r;
@@ -58,7 +58,7 @@ struct Audit20GameFns_Speed : runnerroom::RunnerRoomGameTest {
 // game_get_speed read 0, without a word. An infinite frame length (kind 1)
 // converted to 0 frames a second and ran the game flat out. Each is refused
 // now and the speed stays.
-TEST_F(Audit20GameFns_Speed, NotASpeedIsRefusedAndTheSpeedStays)
+TEST_F(Check20GameFns_Speed, NotASpeedIsRefusedAndTheSpeedStays)
 {
     struct Case {
         const char* what;
@@ -97,7 +97,7 @@ TEST_F(Audit20GameFns_Speed, NotASpeedIsRefusedAndTheSpeedStays)
 }
 
 // A kind other than fps or microseconds changes nothing, NaN or not.
-TEST_F(Audit20GameFns_Speed, AnOtherKindIgnoresNaNWithoutAnError)
+TEST_F(Check20GameFns_Speed, AnOtherKindIgnoresNaNWithoutAnError)
 {
     SetSpeed(60, 0);
     g_ErrorSuppress = true;
@@ -111,7 +111,7 @@ TEST_F(Audit20GameFns_Speed, AnOtherKindIgnoresNaNWithoutAnError)
 
 // Speeds at the ends of the range run, never wait longer than the frame
 // loop's longest budget and read back without NaN.
-TEST_F(Audit20GameFns_Speed, SpeedsAtTheLimitsRunAndReadBack)
+TEST_F(Check20GameFns_Speed, SpeedsAtTheLimitsRunAndReadBack)
 {
     struct Case {
         double value;

@@ -31,7 +31,7 @@ std::vector<std::string>& GpuStackRestart_RowNames()
 }
 
 // One 320 x 240 room of version-2 data holding one instance.
-struct Audit28Vtx_StackRestart : RunnerEventGameTest {
+struct Check28Vtx_StackRestart : RunnerEventGameTest {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(MakeFolder("gpustack"));
@@ -53,7 +53,7 @@ struct Audit28Vtx_StackRestart : RunnerEventGameTest {
 // Pops past the bottom (one more than the game pushed, and one more again),
 // then states of the ending game's own: the restarted run has none of them,
 // and its stack has the bottom set under what it pushes.
-TEST_F(Audit28Vtx_StackRestart, ARestartAfterPoppingPastTheBottomStartsFromThePreparedStates)
+TEST_F(Check28Vtx_StackRestart, ARestartAfterPoppingPastTheBottomStartsFromThePreparedStates)
 {
     ASSERT_TRUE(Run_Step());
     const double blend = Real("gpu_get_blendenable"), zwrite = Real("gpu_get_zwriteenable");

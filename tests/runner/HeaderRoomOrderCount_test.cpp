@@ -13,10 +13,10 @@
 
 namespace {
 
-struct Audit21Data_RoomOrder : LoaderFixture {};
+struct Check21Data_RoomOrder : LoaderFixture {};
 
 // Lines of the text that hold the word.
-int Audit21Data_LinesWith(const std::string& text, const char* word)
+int Check21Data_LinesWith(const std::string& text, const char* word)
 {
     int n = 0;
     for (size_t start = 0; start < text.size();) {
@@ -30,7 +30,7 @@ int Audit21Data_LinesWith(const std::string& text, const char* word)
 
 }  // namespace
 
-TEST_F(Audit21Data_RoomOrder, CountPastTheChunkIsReportedOnceAsACount)
+TEST_F(Check21Data_RoomOrder, CountPastTheChunkIsReportedOnceAsACount)
 {
     struct Case {
         uint8_t version;
@@ -56,7 +56,7 @@ TEST_F(Audit21Data_RoomOrder, CountPastTheChunkIsReportedOnceAsACount)
         EXPECT_TRUE(first) << errors.Text();  // the first pass reads no room order
         EXPECT_FALSE(second);
         const std::string text = errors.Text();
-        EXPECT_EQ(Audit21Data_LinesWith(text, "Bad GEN8 chunk"), 1) << text;
+        EXPECT_EQ(Check21Data_LinesWith(text, "Bad GEN8 chunk"), 1) << text;
         EXPECT_NE(text.find("1000000 room-order entries do not fit"), std::string::npos) << text;
         EXPECT_EQ(text.find("does not fit in"), std::string::npos) << "the header is whole: " << text;
         EXPECT_TRUE(g_GameHeader.roomOrder.empty());

@@ -13,10 +13,10 @@
 
 namespace {
 
-struct Audit21Data_ManyChunks : LoaderFixture {};
+struct Check21Data_ManyChunks : LoaderFixture {};
 
 // How often the word stands in the text.
-size_t Audit21Data_Count(const std::string& text, const char* word)
+size_t Check21Data_Count(const std::string& text, const char* word)
 {
     size_t n = 0;
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
@@ -25,10 +25,10 @@ size_t Audit21Data_Count(const std::string& text, const char* word)
 
 }  // namespace
 
-TEST_F(Audit21Data_ManyChunks, EachTagIsNamedOnceAndARepeatAsASecondChunk)
+TEST_F(Check21Data_ManyChunks, EachTagIsNamedOnceAndARepeatAsASecondChunk)
 {
     PackGame g;
-    g.header.projectName = "Audit21ManyChunks";
+    g.header.projectName = "Check21ManyChunks";
     std::vector<uint8_t> file;
     std::string error;
     ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
@@ -52,7 +52,7 @@ TEST_F(Audit21Data_ManyChunks, EachTagIsNamedOnceAndARepeatAsASecondChunk)
     EXPECT_TRUE(first) << "the first pass passes over tags it does not read";
     EXPECT_FALSE(second);
     const std::string text = errors.Text();
-    EXPECT_EQ(Audit21Data_Count(text, "unknown Chunk "), chunks + 1u);
-    EXPECT_EQ(Audit21Data_Count(text, "a second "), 1u);
+    EXPECT_EQ(Check21Data_Count(text, "unknown Chunk "), chunks + 1u);
+    EXPECT_EQ(Check21Data_Count(text, "a second "), 1u);
     EXPECT_NE(text.find("Game data: a second aaaa chunk at offset"), std::string::npos);
 }

@@ -27,9 +27,9 @@ namespace {
 
 using testval::Str;
 
-void Audit25DataNoCode(CompiledCodeLink*) {}
+void Check25DataNoCode(CompiledCodeLink*) {}
 
-struct Audit25Data_OptionSwitches : testing::Test {
+struct Check25Data_OptionSwitches : testing::Test {
     std::string root;
     // A file in neither the game's folder nor its save area.
     std::string outside;
@@ -43,7 +43,7 @@ struct Audit25Data_OptionSwitches : testing::Test {
         std::filesystem::create_directories(root + "/elsewhere");
         outside = root + "/elsewhere/note.txt";
         std::ofstream(outside) << "kept outside\n";
-        Run_SetCompiledLinkSource(Audit25DataNoCode);
+        Run_SetCompiledLinkSource(Check25DataNoCode);
         GLDriver_Pin();
     }
     void TearDown() override
@@ -91,7 +91,7 @@ struct Audit25Data_OptionSwitches : testing::Test {
 
 }  // namespace
 
-TEST_F(Audit25Data_OptionSwitches, TheGameGetsItsSandboxAndCopyOnWriteSwitchesAndTheNextGameTheStartValues)
+TEST_F(Check25Data_OptionSwitches, TheGameGetsItsSandboxAndCopyOnWriteSwitchesAndTheNextGameTheStartValues)
 {
     const uint64_t base = PackOption_ShowCursor | PackOption_AltEnterFullScreen;
     const struct {

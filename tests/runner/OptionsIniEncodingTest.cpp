@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Audit28StartOptionsIni : runnerroom::RunnerRoomGameTest {
+struct Check28StartOptionsIni : runnerroom::RunnerRoomGameTest {
     void SetUp() override {}  // each case starts the game with its own file
     void Start(const std::string& ini)
     {
@@ -33,7 +33,7 @@ std::string Utf16(const std::string& ascii)
 // A file with a zero byte (UTF-16 text, or bytes cut into it) is read up to
 // that byte, with a line naming where the reading stopped; a plain file
 // gives no line. The sleep margin shows what was read.
-TEST_F(Audit28StartOptionsIni, AZeroByteIsReportedWhereTheReadingStops)
+TEST_F(Check28StartOptionsIni, AZeroByteIsReportedWhereTheReadingStops)
 {
     using namespace std::string_literals;
     struct Case {

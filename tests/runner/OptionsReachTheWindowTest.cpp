@@ -17,7 +17,7 @@ namespace {
 
 // The game's header shows the cursor (window flag 0x20); its options chunk
 // holds `optionFlags`.
-struct Audit28StartWindowOptions : runnerroom::RunnerRoomGameTest {
+struct Check28StartWindowOptions : runnerroom::RunnerRoomGameTest {
     uint64_t optionFlags = PackOption_ShowCursor | PackOption_AltEnterFullScreen | PackOption_ArrayCopyOnWrite;
     void AdjustGame(PackGame& g) override
     {
@@ -59,7 +59,7 @@ struct Audit28StartWindowOptions : runnerroom::RunnerRoomGameTest {
 constexpr uint64_t kBaseFlags = PackOption_ArrayCopyOnWrite;
 
 // Alt+Enter switches to full screen only in a game whose options allow it.
-TEST_F(Audit28StartWindowOptions, AltEnterFollowsTheGamesOption)
+TEST_F(Check28StartWindowOptions, AltEnterFollowsTheGamesOption)
 {
     for (const bool allowed : {false, true}) {
         SCOPED_TRACE(allowed ? "allowed" : "not allowed");
@@ -76,7 +76,7 @@ TEST_F(Audit28StartWindowOptions, AltEnterFollowsTheGamesOption)
 
 // A game whose options hide the cursor starts without one (cr_none), though
 // its header shows it; with the option on, it starts with the arrow.
-TEST_F(Audit28StartWindowOptions, TheCursorFollowsTheGamesOption)
+TEST_F(Check28StartWindowOptions, TheCursorFollowsTheGamesOption)
 {
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "shown" : "hidden");

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kParentLaunchSwitch = "AUDIT28PARENT_LAUNCH_WORKING";
+constexpr const char* kParentLaunchSwitch = "CHECK28PARENT_LAUNCH_WORKING";
 
 std::string ParentLaunchSelfPath()
 {
@@ -29,7 +29,7 @@ std::string ParentLaunchSelfPath()
 }  // namespace
 
 // The child's side: its working folder is the switch's value ("-" for none).
-TEST(Audit28ParentLaunchChild, StartsEnvWithItsWorkingFolder)
+TEST(Check28ParentLaunchChild, StartsEnvWithItsWorkingFolder)
 {
     const char* mode = getenv(kParentLaunchSwitch);
     if (mode == nullptr) GTEST_SKIP() << "runs only as the child of the tests below";
@@ -41,13 +41,13 @@ TEST(Audit28ParentLaunchChild, StartsEnvWithItsWorkingFolder)
     _exit(0);
 }
 
-TEST(Audit28ParentLaunch, StartedGameGetsThisGamesWorkingFolder)
+TEST(Check28ParentLaunch, StartedGameGetsThisGamesWorkingFolder)
 {
     if (getenv(kParentLaunchSwitch)) GTEST_SKIP();
     const std::string variable = PARENT_WORKING_DIR_VARIABLE;
     // An older value in this environment (this game's own parent) is not passed on.
     const std::string prefix = variable + "=/grandparent/ ";
-    const ChildRun r = RunChildProcess(ParentLaunchSelfPath(), "--gtest_filter=Audit28ParentLaunchChild.*",
+    const ChildRun r = RunChildProcess(ParentLaunchSelfPath(), "--gtest_filter=Check28ParentLaunchChild.*",
                                        prefix + kParentLaunchSwitch + "='/games/first one/' ");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("\n" + variable + "=/games/first one/\n"), std::string::npos) << r.output;
@@ -57,7 +57,7 @@ TEST(Audit28ParentLaunch, StartedGameGetsThisGamesWorkingFolder)
         << r.output;
 
     // A game without a working folder passes none on.
-    const ChildRun none = RunChildProcess(ParentLaunchSelfPath(), "--gtest_filter=Audit28ParentLaunchChild.*",
+    const ChildRun none = RunChildProcess(ParentLaunchSelfPath(), "--gtest_filter=Check28ParentLaunchChild.*",
                                           prefix + kParentLaunchSwitch + "='-' ");
     EXPECT_EQ(none.exitCode, 0) << none.output;
     EXPECT_EQ(none.output.find(variable + "="), std::string::npos) << none.output;

@@ -22,7 +22,7 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-struct Audit26Save_PendingBuffer : SaveRoomGameTest {
+struct Check26Save_PendingBuffer : SaveRoomGameTest {
     svc_test::TempDir saveArea;
 
     void SetUp() override
@@ -47,7 +47,7 @@ struct Audit26Save_PendingBuffer : SaveRoomGameTest {
 // game_load_buffer, then buffer_delete of that buffer and another saved game
 // made in a new buffer that takes the freed index: the game never asked to
 // load the new one.
-TEST_F(Audit26Save_PendingBuffer, ADeletedScriptBufferIsNotReadThroughANewBufferOfItsIndex)
+TEST_F(Check26Save_PendingBuffer, ADeletedScriptBufferIsNotReadThroughANewBufferOfItsIndex)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     g_GlobalGame.score = 10;
@@ -73,7 +73,7 @@ TEST_F(Audit26Save_PendingBuffer, ADeletedScriptBufferIsNotReadThroughANewBuffer
 // game_load of a file: the engine's own buffer for it, deleted by the game
 // and its index taken by a buffer of the game's, is not the engine's to free
 // (nor to read) at the next step, nor when the game ends.
-TEST_F(Audit26Save_PendingBuffer, ABufferOfTheGameInTheLoadsOldSlotIsNotFreedByTheEngine)
+TEST_F(Check26Save_PendingBuffer, ABufferOfTheGameInTheLoadsOldSlotIsNotFreedByTheEngine)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     g_GlobalGame.score = 10;

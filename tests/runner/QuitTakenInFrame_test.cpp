@@ -16,9 +16,9 @@ using namespace runnerroom;
 
 namespace {
 
-struct Audit21Run_QuitInFrame : RunnerRoomGameTest {};
+struct Check21Run_QuitInFrame : RunnerRoomGameTest {};
 
-TEST_F(Audit21Run_QuitInFrame, AQuitTakenByAPumpInsideTheFrameEndsTheRun)
+TEST_F(Check21Run_QuitInFrame, AQuitTakenByAPumpInsideTheFrameEndsTheRun)
 {
     ASSERT_TRUE(Run_Step());
     SysWindow_PostMessage(true, WM_CLOSE, 0, 0);

@@ -20,27 +20,27 @@ namespace {
 
 using AssignV = ds_test::V;
 
-AssignV Audit20Assets_Call(const char* name, std::vector<AssignV> args = {})
+AssignV Check20Assets_Call(const char* name, std::vector<AssignV> args = {})
 {
     return ds_test::Call(name, std::move(args));
 }
 
 // valueOf: room 1 becomes a copy of room 0, then the value 0.
-void Audit20Assets_AssignValueOf(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+void Check20Assets_AssignValueOf(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Audit20Assets_Call("room_assign", {AssignV(1), AssignV(0)});
+    Check20Assets_Call("room_assign", {AssignV(1), AssignV(0)});
     RValue_SetReal(&result, 0);
 }
 
-AssignV Audit20Assets_AssigningStruct()
+AssignV Check20Assets_AssigningStruct()
 {
     AssignV v;
     ZBObjectBase* o = RValue_SetNewStruct(&v.v);
-    TestStruct_PutNative(o, "valueOf", Audit20Assets_AssignValueOf);
+    TestStruct_PutNative(o, "valueOf", Check20Assets_AssignValueOf);
     return v;
 }
 
-struct Audit20Assets_RoomAssign : roomtest::TwoRoomGameTest {
+struct Check20Assets_RoomAssign : roomtest::TwoRoomGameTest {
     void Load()
     {
         objtest::ObjectDef a("obj_a", -1, {}), b("obj_b", -1, {});
@@ -59,7 +59,7 @@ struct Audit20Assets_RoomAssign : roomtest::TwoRoomGameTest {
 // visited) and then converts its argument, whose valueOf assigns over that
 // very room: the built-in goes on with the room it found, which must still
 // be there. The assignment itself stands.
-TEST_F(Audit20Assets_RoomAssign, ALayerBuiltinWhoseArgumentAssignsOverItsTargetRoomGoesOn)
+TEST_F(Check20Assets_RoomAssign, ALayerBuiltinWhoseArgumentAssignsOverItsTargetRoomGoesOn)
 {
     Load();
     ConsoleCapture consoles;
@@ -69,21 +69,21 @@ TEST_F(Audit20Assets_RoomAssign, ALayerBuiltinWhoseArgumentAssignsOverItsTargetR
                            "layer_get_id_at_depth"};
     for (const char* name : calls) {
         SCOPED_TRACE(name);
-        Audit20Assets_Call("layer_set_target_room", {AssignV(1)});
-        Audit20Assets_Call(name, {Audit20Assets_AssigningStruct()});
-        Audit20Assets_Call("layer_reset_target_room");
+        Check20Assets_Call("layer_set_target_room", {AssignV(1)});
+        Check20Assets_Call(name, {Check20Assets_AssigningStruct()});
+        Check20Assets_Call("layer_reset_target_room");
         EXPECT_STREQ(Room_GetName(1), "room1");
         ASSERT_NE(Room_Get(1), nullptr);
         EXPECT_EQ(Room_Get(1)->m_definition.size(), 2u);
     }
     // The room now starts as room 0 over again.
-    Audit20Assets_Call("room_goto", {AssignV(1)});
+    Check20Assets_Call("room_goto", {AssignV(1)});
     Run_Frame();
     ASSERT_EQ(g_RunState.roomIndex, 1);
     EXPECT_EQ(RunningIds(), (std::vector<int32_t>{100001, 100002}));
     // Assigned again between frames and restarted: still sound.
-    Audit20Assets_Call("room_assign", {AssignV(1), AssignV(0)});
-    Audit20Assets_Call("room_restart");
+    Check20Assets_Call("room_assign", {AssignV(1), AssignV(0)});
+    Check20Assets_Call("room_restart");
     Run_Frame();
     EXPECT_EQ(RunningIds(), (std::vector<int32_t>{100001, 100002}));
     EXPECT_EQ(consoles.error.m_text.find("Room instance"), std::string::npos) << consoles.error.m_text;

@@ -26,16 +26,16 @@
 
 namespace {
 
-using Audit21SaveRooms = SaveRoomGameTest;
+using Check21SaveRooms = SaveRoomGameTest;
 
-RValue Audit21SaveNum(double v)
+RValue Check21SaveNum(double v)
 {
     RValue r;
     RValue_InitReal(&r, v);
     return r;
 }
 
-double Audit21SaveCall(const char* name, std::vector<RValue> args)
+double Check21SaveCall(const char* name, std::vector<RValue> args)
 {
     RValue r = CallBuiltin(name, std::move(args));
     const int32_t kind = KindOf(&r);
@@ -45,14 +45,14 @@ double Audit21SaveCall(const char* name, std::vector<RValue> args)
 }
 
 // Collision events met, as "self>other".
-std::vector<std::string> g_audit21SaveHits;
+std::vector<std::string> g_check21SaveHits;
 
-void Audit21SaveHit(CInstance* self, CInstance* other)
+void Check21SaveHit(CInstance* self, CInstance* other)
 {
-    g_audit21SaveHits.push_back(std::to_string(self->m_id) + ">" + std::to_string(other->m_id));
+    g_check21SaveHits.push_back(std::to_string(self->m_id) + ">" + std::to_string(other->m_id));
 }
 
-void Audit21SaveGoto(int32_t room)
+void Check21SaveGoto(int32_t room)
 {
     Command_RoomGoto(room);
     Run_Frame();
@@ -61,23 +61,23 @@ void Audit21SaveGoto(int32_t room)
 
 }  // namespace
 
-TEST_F(Audit21SaveRooms, PersistentRoomLeftAndEnteredAroundALoadInAnotherRoom)
+TEST_F(Check21SaveRooms, PersistentRoomLeftAndEnteredAroundALoadInAnotherRoom)
 {
     objtest::ObjectDef a("obj_a", -1, {});
     objtest::ObjectDef b("obj_b", -1, {});
     ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
     Run_Start();
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
     Instance_FindById(100003)->SetPosition(55, 66);
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(0));
     const int32_t save = Buffer_Create(16, buffer_grow, 1);
-    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
+    Check21SaveCall("game_save_buffer", {Check21SaveNum(save)});
 
     // In the persistent room when the save made in room 0 is loaded; one
     // more instance made in the step that asked for the load.
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
     Instance_FindById(100003)->SetPosition(1, 2);
-    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    Check21SaveCall("game_load_buffer", {Check21SaveNum(save)});
     CInstance* made = Command_Create(1, 5, 5, 0, nullptr, nullptr, -1);
     ASSERT_NE(made, nullptr);
     const int32_t madeId = made->m_id;
@@ -87,17 +87,17 @@ TEST_F(Audit21SaveRooms, PersistentRoomLeftAndEnteredAroundALoadInAnotherRoom)
         EXPECT_EQ(std::string(consoles.error.Text()), "");
     }
     ASSERT_EQ(g_RunState.roomIndex, 0);
-    EXPECT_EQ(Audit21SaveCall("instance_exists", {Audit21SaveNum(madeId)}), 0);
-    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(0)}), 1);
-    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(1)}), 1);
-    EXPECT_EQ(Audit21SaveCall("instance_exists", {Audit21SaveNum(100003)}), 0);
+    EXPECT_EQ(Check21SaveCall("instance_exists", {Check21SaveNum(madeId)}), 0);
+    EXPECT_EQ(Check21SaveCall("instance_number", {Check21SaveNum(0)}), 1);
+    EXPECT_EQ(Check21SaveCall("instance_number", {Check21SaveNum(1)}), 1);
+    EXPECT_EQ(Check21SaveCall("instance_exists", {Check21SaveNum(100003)}), 0);
 
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
     CInstance* back = Instance_FindById(100003);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->m_x, 55);
     EXPECT_EQ(back->m_y, 66);
-    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(1)}), 1);
+    EXPECT_EQ(Check21SaveCall("instance_number", {Check21SaveNum(1)}), 1);
     int32_t inRoom = 0;
     for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) ++inRoom;
     EXPECT_EQ(inRoom, 1);
@@ -105,27 +105,27 @@ TEST_F(Audit21SaveRooms, PersistentRoomLeftAndEnteredAroundALoadInAnotherRoom)
     // Saved in the persistent room, loaded back from room 0.
     back->SetPosition(70, 80);
     Buffer_Get(save)->Seek(0, 0);
-    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
-    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    Check21SaveCall("game_save_buffer", {Check21SaveNum(save)});
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(0));
+    Check21SaveCall("game_load_buffer", {Check21SaveNum(save)});
     Run_Frame();
     ASSERT_EQ(g_RunState.roomIndex, 1);
-    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(0)}), 0);
-    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(1)}), 1);
+    EXPECT_EQ(Check21SaveCall("instance_number", {Check21SaveNum(0)}), 0);
+    EXPECT_EQ(Check21SaveCall("instance_number", {Check21SaveNum(1)}), 1);
     back = Instance_FindById(100003);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->m_x, 70);
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
-    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(0)}), 1);
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
-    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(1)}), 1);
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(0));
+    EXPECT_EQ(Check21SaveCall("instance_number", {Check21SaveNum(0)}), 1);
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
+    EXPECT_EQ(Check21SaveCall("instance_number", {Check21SaveNum(1)}), 1);
     EXPECT_EQ(Instance_FindById(100003)->m_x, 70);
     Buffer_Free(save);
 }
 
 // Members of each plain kind, alarms and the path record of an instance come
 // back with their kinds and values.
-TEST_F(Audit21SaveRooms, MembersOfEveryPlainKindAlarmsAndPathComeBack)
+TEST_F(Check21SaveRooms, MembersOfEveryPlainKindAlarmsAndPathComeBack)
 {
     objtest::ObjectDef a("obj_a", -1, {});
     objtest::ObjectDef b("obj_b", -1, {});
@@ -158,8 +158,8 @@ TEST_F(Audit21SaveRooms, MembersOfEveryPlainKindAlarmsAndPathComeBack)
     i->SetPathScale(2.5f);
     i->SetTimelineSpeed(0.25f);
     const int32_t save = Buffer_Create(16, buffer_grow, 1);
-    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
-    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    Check21SaveCall("game_save_buffer", {Check21SaveNum(save)});
+    Check21SaveCall("game_load_buffer", {Check21SaveNum(save)});
     Run_Frame();
     CInstance* back = Instance_FindById(100001);
     ASSERT_NE(back, nullptr);
@@ -190,9 +190,9 @@ TEST_F(Audit21SaveRooms, MembersOfEveryPlainKindAlarmsAndPathComeBack)
 // A solid instance of a persistent room that is not running when the game is
 // loaded takes no entry in the running room's collision tree and meets none
 // of its instances; entered again, its room finds it where it was saved.
-TEST_F(Audit21SaveRooms, SolidInstanceOfARoomNotRunningStaysOutOfTheCollisionTree)
+TEST_F(Check21SaveRooms, SolidInstanceOfARoomNotRunningStaysOutOfTheCollisionTree)
 {
-    objtest::ObjectDef a("obj_a", -1, {{EVENT_COLLISION, 1, Audit21SaveHit}});
+    objtest::ObjectDef a("obj_a", -1, {{EVENT_COLLISION, 1, Check21SaveHit}});
     objtest::ObjectDef b("obj_b", -1, {});
     b.solid = true;
     ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
@@ -200,35 +200,35 @@ TEST_F(Audit21SaveRooms, SolidInstanceOfARoomNotRunningStaysOutOfTheCollisionTre
     struct SpriteGuard {
         ~SpriteGuard() { square16::Remove(); }
     } spriteGuard;
-    g_audit21SaveHits.clear();
+    g_check21SaveHits.clear();
     Run_Start();
     // In room 0 one of each object, apart; in room 1 one of each, together.
     Instance_FindById(100001)->SetSpriteIndex(0);
     Instance_FindById(100002)->SetSpriteIndex(0);
     Instance_FindById(100002)->SetPosition(500, 500);
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
     CInstance* far = Instance_FindById(100003);
     far->SetSpriteIndex(0);
     far->SetPosition(10, 20);
     CInstance* seeker = Command_Create(0, 500, 500, 0, nullptr, nullptr, -1);
     ASSERT_NE(seeker, nullptr);
     seeker->SetSpriteIndex(0);
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(0));
     const int32_t save = Buffer_Create(16, buffer_grow, 1);
-    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
-    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
-    g_audit21SaveHits.clear();
+    Check21SaveCall("game_save_buffer", {Check21SaveNum(save)});
+    Check21SaveCall("game_load_buffer", {Check21SaveNum(save)});
+    g_check21SaveHits.clear();
     Run_Frame();
     Run_Frame();
-    EXPECT_EQ(g_audit21SaveHits, std::vector<std::string>{});
+    EXPECT_EQ(g_check21SaveHits, std::vector<std::string>{});
     CRoom* other = Run_RoomSlots()[1];
     ASSERT_NE(other, nullptr);
     ASSERT_NE(other->m_active.first, nullptr);
     EXPECT_FALSE(other->m_active.first->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
     // Entered again, it is found where it was saved.
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
-    EXPECT_EQ(Audit21SaveCall("collision_point", {Audit21SaveNum(10), Audit21SaveNum(20), Audit21SaveNum(-3),
-                                                  Audit21SaveNum(0), Audit21SaveNum(0)}),
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
+    EXPECT_EQ(Check21SaveCall("collision_point", {Check21SaveNum(10), Check21SaveNum(20), Check21SaveNum(-3),
+                                                  Check21SaveNum(0), Check21SaveNum(0)}),
               100003);
     Buffer_Free(save);
 }
@@ -236,7 +236,7 @@ TEST_F(Audit21SaveRooms, SolidInstanceOfARoomNotRunningStaysOutOfTheCollisionTre
 // An instance a sequence made is read back as no sequence's: sequences are
 // not saved, so none drives or draws it after the load (marked, it read
 // in_sequence true and its layer left its drawing to that sequence).
-TEST_F(Audit21SaveRooms, InstanceASequenceMadeIsNoSequencesAfterALoad)
+TEST_F(Check21SaveRooms, InstanceASequenceMadeIsNoSequencesAfterALoad)
 {
     objtest::ObjectDef a("obj_a", -1, {});
     objtest::ObjectDef b("obj_b", -1, {});
@@ -263,8 +263,8 @@ TEST_F(Audit21SaveRooms, InstanceASequenceMadeIsNoSequencesAfterALoad)
     ASSERT_EQ(read("in_sequence", made), 1);
     ASSERT_EQ(read("drawn_by_sequence", made), 1);
     const int32_t save = Buffer_Create(16, buffer_grow, 1);
-    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
-    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    Check21SaveCall("game_save_buffer", {Check21SaveNum(save)});
+    Check21SaveCall("game_load_buffer", {Check21SaveNum(save)});
     Run_Frame();
     CInstance* back = Instance_FindById(id);
     ASSERT_NE(back, nullptr);
@@ -281,7 +281,7 @@ TEST_F(Audit21SaveRooms, InstanceASequenceMadeIsNoSequencesAfterALoad)
 // With layers: the instances of a persistent room loaded while another room
 // runs go back on their layers when the room is entered again, once each,
 // and the running room's instances are on theirs at once.
-TEST_F(Audit21SaveRooms, LoadedInstancesAreOnTheirLayersOnceInEachRoom)
+TEST_F(Check21SaveRooms, LoadedInstancesAreOnTheirLayersOnceInEachRoom)
 {
     objtest::ObjectDef a("obj_a", -1, {});
     objtest::ObjectDef b("obj_b", -1, {});
@@ -304,14 +304,14 @@ TEST_F(Audit21SaveRooms, LoadedInstancesAreOnTheirLayersOnceInEachRoom)
     };
     Run_Start();
     ASSERT_EQ(layered(g_RunRoom), "2 on, 2 elements");
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
     ASSERT_EQ(layered(g_RunRoom), "1 on, 1 elements");
     Instance_FindById(100003)->SetPosition(7, 8);
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(0));
     const int32_t save = Buffer_Create(16, buffer_grow, 1);
-    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
-    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
-    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    Check21SaveCall("game_save_buffer", {Check21SaveNum(save)});
+    ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
+    Check21SaveCall("game_load_buffer", {Check21SaveNum(save)});
     {
         ConsoleCapture consoles;
         Run_Frame();
@@ -321,10 +321,10 @@ TEST_F(Audit21SaveRooms, LoadedInstancesAreOnTheirLayersOnceInEachRoom)
     EXPECT_EQ(layered(g_RunRoom), "2 on, 2 elements");
     for (int32_t round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+        ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(1));
         EXPECT_EQ(layered(g_RunRoom), "1 on, 1 elements");
         EXPECT_EQ(Instance_FindById(100003)->m_x, 7);
-        ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+        ASSERT_NO_FATAL_FAILURE(Check21SaveGoto(0));
         EXPECT_EQ(layered(g_RunRoom), "2 on, 2 elements");
     }
     Buffer_Free(save);

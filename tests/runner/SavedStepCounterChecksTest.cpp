@@ -17,7 +17,7 @@ namespace {
 
 using testval::Num;
 
-struct Audit26Save_StepCounter : SaveRoomGameTest {
+struct Check26Save_StepCounter : SaveRoomGameTest {
     void SetUp() override
     {
         SaveRoomGameTest::SetUp();
@@ -27,7 +27,7 @@ struct Audit26Save_StepCounter : SaveRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit26Save_StepCounter, ALoadAtTheLastCountGoesOnFromZero)
+TEST_F(Check26Save_StepCounter, ALoadAtTheLastCountGoesOnFromZero)
 {
     objtest::ObjectDef a("obj_a", -1, {});
     ASSERT_NO_FATAL_FAILURE(LoadRooms({a}, true));

@@ -27,7 +27,7 @@ ChildRun RunRunner(const std::string& arguments) { return RunChildProcess(OSTREL
 // "-profiledump" on a game whose data disables debugging writes no report:
 // that is said on the error console, and the game still runs. A game that
 // allows debugging writes the report, without the line.
-TEST(Audit26Start_ProfileDump, AGameThatDisablesDebuggingSaysNoReportIsWritten)
+TEST(Check26Start_ProfileDump, AGameThatDisablesDebuggingSaysNoReportIsWritten)
 {
     const std::string refusal = "-profiledump: the game's data disables debugging; no profile is written to ";
     for (const uint8_t debugDisable : {uint8_t(1), uint8_t(0)}) {
@@ -55,7 +55,7 @@ TEST(Audit26Start_ProfileDump, AGameThatDisablesDebuggingSaysNoReportIsWritten)
 // own running (as a browser opened by a game stays) ends the wait when it
 // ends. The first runner is a forked copy of this test, which would be left
 // waiting for the stray one.
-TEST(Audit26Start_GameChange, TheFirstRunnerDoesNotWaitForAStrayProcessOfTheChain)
+TEST(Check26Start_GameChange, TheFirstRunnerDoesNotWaitForAStrayProcessOfTheChain)
 {
     smallgames::TempFolder folder;
     ASSERT_FALSE(folder.path.empty());

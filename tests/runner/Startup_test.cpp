@@ -186,7 +186,7 @@ TEST(Startup, TwoGamesInTurnInOneProcess)
 // A follow-on game named by "-exit" runs as the process was started: the
 // restart's command line is "-game" and the file alone, and the second game
 // opened a window and ran its frame loop where the run asked for neither.
-TEST(Audit20Startup_FollowOn, AHeadlessRunStaysHeadlessForTheExitGame)
+TEST(Check20Startup_FollowOn, AHeadlessRunStaysHeadlessForTheExitGame)
 {
     TempFile first(SmallGame());
     TempFile second(SmallGame());

@@ -23,7 +23,7 @@ void PostAnother(CRoom*, int32_t, int32_t)
     if (g_asyncEventsRun <= kPostsAtMost) Call("event_perform_async", {V(ASYNC_SYSTEM_EVENT), Call("ds_map_create")});
 }
 
-struct Audit25Async_PostedFromEvent : ds_test::DsTest {
+struct Check25Async_PostedFromEvent : ds_test::DsTest {
     void (*savedDispatch)(CRoom*, int32_t, int32_t) = nullptr;
     void SetUp() override
     {
@@ -43,7 +43,7 @@ struct Audit25Async_PostedFromEvent : ds_test::DsTest {
 };
 
 
-TEST_F(Audit25Async_PostedFromEvent, RunsAtTheNextStepOneAStep)
+TEST_F(Check25Async_PostedFromEvent, RunsAtTheNextStepOneAStep)
 {
     // Two queued before the step both run in it; each queues one for the next.
     Call("event_perform_async", {V(ASYNC_SYSTEM_EVENT), Call("ds_map_create")});

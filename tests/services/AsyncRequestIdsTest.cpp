@@ -19,7 +19,7 @@ using namespace services_test;
 
 namespace {
 
-struct Audit21Http_RequestIds : ServicesTest {
+struct Check21Http_RequestIds : ServicesTest {
     int32_t saved = 0;
     void SetUp() override
     {
@@ -36,7 +36,7 @@ struct Audit21Http_RequestIds : ServicesTest {
     }
 };
 
-TEST_F(Audit21Http_RequestIds, TheLargestIdIsFollowedByZero)
+TEST_F(Check21Http_RequestIds, TheLargestIdIsFollowedByZero)
 {
     LoopbackConnections server(8, [](int c) {
         char buffer[2048];

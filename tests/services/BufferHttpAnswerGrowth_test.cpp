@@ -21,10 +21,10 @@ using namespace services_test;
 
 namespace {
 
-double g_audit32BufHttpResult = -99;
-double g_audit32BufHttpStatus = -99;
+double g_check32BufHttpResult = -99;
+double g_check32BufHttpStatus = -99;
 
-double Audit32BufHttpField(int32_t map, const char* key)
+double Check32BufHttpField(int32_t map, const char* key)
 {
     CDS_Map* m = DsMap_Get(map);
     if (m == nullptr) return -99;
@@ -33,16 +33,16 @@ double Audit32BufHttpField(int32_t map, const char* key)
     return e ? e->value.val : -99;
 }
 
-void Audit32BufHttpRecord(CRoom*, int32_t, int32_t sub)
+void Check32BufHttpRecord(CRoom*, int32_t, int32_t sub)
 {
     if (sub != ASYNC_HTTP) return;
-    const double status = Audit32BufHttpField(g_AsyncLoadMap, "status");
+    const double status = Check32BufHttpField(g_AsyncLoadMap, "status");
     if (status == 1) return;  // progress
-    g_audit32BufHttpStatus = status;
-    g_audit32BufHttpResult = Audit32BufHttpField(g_AsyncLoadMap, "result");
+    g_check32BufHttpStatus = status;
+    g_check32BufHttpResult = Check32BufHttpField(g_AsyncLoadMap, "result");
 }
 
-struct Audit32Buf_HttpAnswerGrowth : HttpEventsTest<Audit32BufHttpRecord> {
+struct Check32Buf_HttpAnswerGrowth : HttpEventsTest<Check32BufHttpRecord> {
     // Answers every request with "hello".
     LoopbackConnections server{8, [](int c) {
                                    Loopback_ReadRequestHead(c);
@@ -58,7 +58,7 @@ struct Audit32Buf_HttpAnswerGrowth : HttpEventsTest<Audit32BufHttpRecord> {
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         HttpEventsTest::SetUp();
         Buffer_FreeAll();
-        g_audit32BufHttpResult = g_audit32BufHttpStatus = -99;
+        g_check32BufHttpResult = g_check32BufHttpStatus = -99;
     }
     void TearDown() override
     {
@@ -75,11 +75,11 @@ struct Audit32Buf_HttpAnswerGrowth : HttpEventsTest<Audit32BufHttpRecord> {
     // Steps the queue until the answer is delivered (or 10 s pass).
     static bool Delivered()
     {
-        for (int i = 0; i < 2000 && g_audit32BufHttpStatus == -99; ++i) {
+        for (int i = 0; i < 2000 && g_check32BufHttpStatus == -99; ++i) {
             Http_ProcessResponses();
-            if (g_audit32BufHttpStatus == -99) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (g_check32BufHttpStatus == -99) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return g_audit32BufHttpStatus != -99;
+        return g_check32BufHttpStatus != -99;
     }
     static std::string Bytes(int32_t b, int32_t offset, int32_t count)
     {
@@ -89,7 +89,7 @@ struct Audit32Buf_HttpAnswerGrowth : HttpEventsTest<Audit32BufHttpRecord> {
     }
 };
 
-TEST_F(Audit32Buf_HttpAnswerGrowth, TheBufferGrowsWhileTheRequestIsInFlight)
+TEST_F(Check32Buf_HttpAnswerGrowth, TheBufferGrowsWhileTheRequestIsInFlight)
 {
     const int32_t b = static_cast<int32_t>(Call("buffer_create", {V(1), V(int(buffer_grow)), V(1)}).Num());
     Ask(b);
@@ -103,9 +103,9 @@ TEST_F(Audit32Buf_HttpAnswerGrowth, TheBufferGrowsWhileTheRequestIsInFlight)
     EXPECT_EQ(ReportOf([&] { Call("buffer_delete", {V(b)}); }), "Cannot delete buffer, it's in use by 1 others");
 
     ASSERT_TRUE(Delivered());
-    EXPECT_EQ(g_audit32BufHttpStatus, 0);
+    EXPECT_EQ(g_check32BufHttpStatus, 0);
     // The answer lands at the position the writes left, and grows the buffer past it.
-    EXPECT_EQ(g_audit32BufHttpResult, 13);
+    EXPECT_EQ(g_check32BufHttpResult, 13);
     EXPECT_EQ(Bytes(b, 0, 13), "ABCDEFGHhello");
     EXPECT_EQ(Buffer_Get(b)->m_pendingOperations, 0);
     EXPECT_EQ(ReportOf([&] { Call("buffer_delete", {V(b)}); }), "");
@@ -114,7 +114,7 @@ TEST_F(Audit32Buf_HttpAnswerGrowth, TheBufferGrowsWhileTheRequestIsInFlight)
 
 // Raised as a buffer sound raises it: the game's growth is refused with the
 // holder alone counted, and the answer copies only what fits.
-TEST_F(Audit32Buf_HttpAnswerGrowth, AnInPlaceHolderKeepsTheBlockUnderIt)
+TEST_F(Check32Buf_HttpAnswerGrowth, AnInPlaceHolderKeepsTheBlockUnderIt)
 {
     const int32_t b = static_cast<int32_t>(Call("buffer_create", {V(4), V(int(buffer_grow)), V(1)}).Num());
     IBuffer* buffer = Buffer_Get(b);

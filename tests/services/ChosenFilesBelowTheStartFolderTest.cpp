@@ -33,7 +33,7 @@ bool ChosenBackend(const SysDialogRequest&, SysDialogAnswer* answer)
 
 // T/home is the folder the runner was started from; the game lies below it
 // in T/home/games/g, the save area in T/home/.local/share/g.
-struct Audit28Ext_ChosenFiles : ServicesTest {
+struct Check28Ext_ChosenFiles : ServicesTest {
     svc_test::TempDir root;
     std::unique_ptr<svc_test::ChangeDir> cwd;
     fs::path home, game, save;
@@ -81,7 +81,7 @@ struct Audit28Ext_ChosenFiles : ServicesTest {
     }
 };
 
-TEST_F(Audit28Ext_ChosenFiles, APickedFileIsReadWhereItIs)
+TEST_F(Check28Ext_ChosenFiles, APickedFileIsReadWhereItIs)
 {
     svc_test::WriteAll(home / "Documents/level.txt", "picked level");
     // A file of the same name in the game's folder must not be read instead.
@@ -96,7 +96,7 @@ TEST_F(Audit28Ext_ChosenFiles, APickedFileIsReadWhereItIs)
     Call("file_text_close", {file});
 }
 
-TEST_F(Audit28Ext_ChosenFiles, APickedSaveNameIsWrittenWhereItIs)
+TEST_F(Check28Ext_ChosenFiles, APickedSaveNameIsWrittenWhereItIs)
 {
     const std::string chosen = Choose("get_save_filename", home / "Documents/out.txt");
     ASSERT_EQ(chosen, (home / "Documents/out.txt").string());
@@ -111,7 +111,7 @@ TEST_F(Audit28Ext_ChosenFiles, APickedSaveNameIsWrittenWhereItIs)
 }
 
 // With the sandbox off an absolute name is the file it names, as a picked one is.
-TEST_F(Audit28Ext_ChosenFiles, WithTheSandboxOffAnAbsoluteNameIsUsedWhereItIs)
+TEST_F(Check28Ext_ChosenFiles, WithTheSandboxOffAnAbsoluteNameIsUsedWhereItIs)
 {
     struct SandboxOff {
         SandboxOff() { LoadSave_SetSandboxOff(true); }
@@ -149,7 +149,7 @@ TEST_F(Audit28Ext_ChosenFiles, WithTheSandboxOffAnAbsoluteNameIsUsedWhereItIs)
 
 // What keeps its mapping: names nobody chose, relative names, and a choice
 // inside the game's own folder (read there, saved into the save area).
-TEST_F(Audit28Ext_ChosenFiles, OtherNamesKeepTheirMapping)
+TEST_F(Check28Ext_ChosenFiles, OtherNamesKeepTheirMapping)
 {
     svc_test::WriteAll(home / "Documents/other.txt", "not chosen");
     ConsoleSwap errors(g_pErrorConsole);

@@ -15,9 +15,9 @@ namespace {
 
 RValue* CloneMidSelf(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
 
-struct Audit21Gc_CloneMidCollection : ServicesTest {};
+struct Check21Gc_CloneMidCollection : ServicesTest {};
 
-TEST_F(Audit21Gc_CloneMidCollection, TheReboundMethodTakesNoCollectorMarks)
+TEST_F(Check21Gc_CloneMidCollection, TheReboundMethodTakesNoCollectorMarks)
 {
     V source;
     RValue_SetNewStruct(&source.v);

@@ -9,9 +9,9 @@ namespace date_unreadable {
 
 using namespace datetest;
 
-struct Audit27Date_Unreadable : DateFixture {};
+struct Check27Date_Unreadable : DateFixture {};
 
-TEST_F(Audit27Date_Unreadable, EveryReaderGivesItsFailureValue)
+TEST_F(Check27Date_Unreadable, EveryReaderGivesItsFailureValue)
 {
     const double kNaN = std::numeric_limits<double>::quiet_NaN();
     const double kInf = std::numeric_limits<double>::infinity();

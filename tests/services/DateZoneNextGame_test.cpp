@@ -11,9 +11,9 @@ using namespace services_test;
 
 namespace {
 
-struct Audit21Http_ZoneNextGame : ServicesTest {};
+struct Check21Http_ZoneNextGame : ServicesTest {};
 
-TEST_F(Audit21Http_ZoneNextGame, ANewPassStartsInLocalTime)
+TEST_F(Check21Http_ZoneNextGame, ANewPassStartsInLocalTime)
 {
     Call("date_set_timezone", {V(1)});
     ASSERT_EQ(Call("date_get_timezone", {}).Num(), 1);

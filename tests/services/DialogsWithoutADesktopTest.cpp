@@ -46,7 +46,7 @@ void HeadlessRecordEvent(CRoom*, int32_t, int32_t sub)
                                 result && KindOf(result) == VALUE_STRING ? RValue_GetText(result) : ""});
 }
 
-struct Audit27HsHeadlessDialogs : ServicesTest {
+struct Check27HsHeadlessDialogs : ServicesTest {
     std::string emptyDir, oldPath, oldDisplay, oldWayland;
     void (*savedDispatch)(CRoom*, int32_t, int32_t) = nullptr;
     void SetUp() override
@@ -54,7 +54,7 @@ struct Audit27HsHeadlessDialogs : ServicesTest {
         ServicesTest::SetUp();
         if (Function_FindBuiltin("show_question") < 0) EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
         SysDialog_SetBackend(nullptr);  // the real dialogs
-        char pattern[] = "/tmp/audit27hs_nodesk_XXXXXX";
+        char pattern[] = "/tmp/check27hs_nodesk_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         emptyDir = pattern;
         const char* path = getenv("PATH");
@@ -93,7 +93,7 @@ struct Audit27HsHeadlessDialogs : ServicesTest {
     }
 };
 
-TEST_F(Audit27HsHeadlessDialogs, ModalDialogsReturnCancelledWithALine)
+TEST_F(Check27HsHeadlessDialogs, ModalDialogsReturnCancelledWithALine)
 {
     const struct {
         const char* builtin;
@@ -123,7 +123,7 @@ TEST_F(Audit27HsHeadlessDialogs, ModalDialogsReturnCancelledWithALine)
     }
 }
 
-TEST_F(Audit27HsHeadlessDialogs, AsynchronousDialogsStillRaiseTheirEvents)
+TEST_F(Check27HsHeadlessDialogs, AsynchronousDialogsStillRaiseTheirEvents)
 {
     ConsoleCapture consoles;
     const double message = Call("show_message_async", {V("Saved.")}).Num();

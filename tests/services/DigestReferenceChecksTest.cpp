@@ -19,7 +19,7 @@ using namespace services_test;
 
 namespace {
 
-std::string Audit27DigReference(const EVP_MD* md, const std::string& bytes)
+std::string Check27DigReference(const EVP_MD* md, const std::string& bytes)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned n = 0;
@@ -33,13 +33,13 @@ std::string Audit27DigReference(const EVP_MD* md, const std::string& bytes)
     return hex;
 }
 
-struct Audit27Dig : ServicesTest {
+struct Check27Dig : ServicesTest {
     std::string dir;
     void SetUp() override
     {
         ServicesTest::SetUp();
         if (Function_FindBuiltin("buffer_md5") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        char pattern[] = "/tmp/audit27dig_XXXXXX";
+        char pattern[] = "/tmp/check27dig_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         LoadSave_SetSaveFolder((dir + "/save/").c_str());
@@ -55,7 +55,7 @@ struct Audit27Dig : ServicesTest {
 
 // Fed in pieces of random sizes (none, single bytes, whole blocks and more),
 // the contexts give the digest of the whole input.
-TEST_F(Audit27Dig, ContextsFedInPiecesMatchTheReference)
+TEST_F(Check27Dig, ContextsFedInPiecesMatchTheReference)
 {
     std::mt19937 rng(27);
     for (int round = 0; round < 2000; ++round) {
@@ -74,14 +74,14 @@ TEST_F(Audit27Dig, ContextsFedInPiecesMatchTheReference)
         }
         MD5_Finish(&md5);
         ASSERT_TRUE(SHA1_Finish(&sha1));
-        ASSERT_EQ(MD5_HexOf(md5), Audit27DigReference(EVP_md5(), bytes)) << "length " << length;
-        ASSERT_EQ(SHA1_HexOf(sha1), Audit27DigReference(EVP_sha1(), bytes)) << "length " << length;
+        ASSERT_EQ(MD5_HexOf(md5), Check27DigReference(EVP_md5(), bytes)) << "length " << length;
+        ASSERT_EQ(SHA1_HexOf(sha1), Check27DigReference(EVP_sha1(), bytes)) << "length " << length;
     }
 }
 
 // The string built-ins: the UTF-8 bytes, and the 16-bit units (a character
 // above U+FFFF as its low 16 bits, then the bits above them).
-TEST_F(Audit27Dig, StringDigestsMatchTheReference)
+TEST_F(Check27Dig, StringDigestsMatchTheReference)
 {
     std::mt19937 rng(5);
     const char* pieces[] = {"a", "Z", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", " ", "~"};
@@ -99,15 +99,15 @@ TEST_F(Audit27Dig, StringDigestsMatchTheReference)
             if (points[k] > 0xFFFF) put(points[k] >> 16);
         }
         SCOPED_TRACE(text);
-        EXPECT_EQ(Call("md5_string_utf8", {V(text.c_str())}).Text(), Audit27DigReference(EVP_md5(), text));
-        EXPECT_EQ(Call("sha1_string_utf8", {V(text.c_str())}).Text(), Audit27DigReference(EVP_sha1(), text));
-        EXPECT_EQ(Call("md5_string_unicode", {V(text.c_str())}).Text(), Audit27DigReference(EVP_md5(), units));
-        EXPECT_EQ(Call("sha1_string_unicode", {V(text.c_str())}).Text(), Audit27DigReference(EVP_sha1(), units));
+        EXPECT_EQ(Call("md5_string_utf8", {V(text.c_str())}).Text(), Check27DigReference(EVP_md5(), text));
+        EXPECT_EQ(Call("sha1_string_utf8", {V(text.c_str())}).Text(), Check27DigReference(EVP_sha1(), text));
+        EXPECT_EQ(Call("md5_string_unicode", {V(text.c_str())}).Text(), Check27DigReference(EVP_md5(), units));
+        EXPECT_EQ(Call("sha1_string_unicode", {V(text.c_str())}).Text(), Check27DigReference(EVP_sha1(), units));
     }
 }
 
 // Files of sizes around the 64-byte blocks and the 64 KiB read steps.
-TEST_F(Audit27Dig, FileDigestsMatchTheReferenceAcrossReadSteps)
+TEST_F(Check27Dig, FileDigestsMatchTheReferenceAcrossReadSteps)
 {
     std::mt19937 rng(9);
     for (const size_t size : {size_t(0), size_t(55), size_t(56), size_t(64), size_t(65535), size_t(65536),
@@ -116,15 +116,15 @@ TEST_F(Audit27Dig, FileDigestsMatchTheReferenceAcrossReadSteps)
         std::string bytes(size, 0);
         for (char& c : bytes) c = static_cast<char>(rng());
         ASSERT_TRUE(LoadSave_WriteFile("blob.bin", bytes.data(), static_cast<int64_t>(bytes.size())));
-        EXPECT_EQ(Call("md5_file", {V("blob.bin")}).Text(), Audit27DigReference(EVP_md5(), bytes));
-        EXPECT_EQ(Call("sha1_file", {V("blob.bin")}).Text(), Audit27DigReference(EVP_sha1(), bytes));
+        EXPECT_EQ(Call("md5_file", {V("blob.bin")}).Text(), Check27DigReference(EVP_md5(), bytes));
+        EXPECT_EQ(Call("sha1_file", {V("blob.bin")}).Text(), Check27DigReference(EVP_sha1(), bytes));
     }
 }
 
 // buffer_md5 / buffer_sha1 over the whole size: a negative size is the size;
 // a wrap buffer folds the offset and continues at 0, the others clamp the
 // offset and cut the span at the end.
-TEST_F(Audit27Dig, BufferSpansMatchTheReference)
+TEST_F(Check27Dig, BufferSpansMatchTheReference)
 {
     constexpr int kWrap = 2;
     std::mt19937 rng(11);
@@ -152,8 +152,8 @@ TEST_F(Audit27Dig, BufferSpansMatchTheReference)
             }
             SCOPED_TRACE(testing::Message() << "type " << type << " size " << size << " offset " << offset
                                             << " count " << count);
-            EXPECT_EQ(Call("buffer_md5", {V(b), V(offset), V(count)}).Text(), Audit27DigReference(EVP_md5(), want));
-            EXPECT_EQ(Call("buffer_sha1", {V(b), V(offset), V(count)}).Text(), Audit27DigReference(EVP_sha1(), want));
+            EXPECT_EQ(Call("buffer_md5", {V(b), V(offset), V(count)}).Text(), Check27DigReference(EVP_md5(), want));
+            EXPECT_EQ(Call("buffer_sha1", {V(b), V(offset), V(count)}).Text(), Check27DigReference(EVP_sha1(), want));
             Call("buffer_delete", {V(b)});
         }
     }

@@ -15,7 +15,7 @@ using namespace services_test;
 
 namespace {
 
-struct Audit24Files_ArchiveBit : FileFoldersTest {
+struct Check24Files_ArchiveBit : FileFoldersTest {
     std::vector<std::string> Found(const char* mask, int attributes)
     {
         std::vector<std::string> names;
@@ -32,7 +32,7 @@ constexpr int kReadOnly = 1, kHidden = 2, kDirectory = 16, kArchive = 32, kAll =
 
 }  // namespace
 
-TEST_F(Audit24Files_ArchiveBit, FilesTheGameWroteAreFoundAsArchived)
+TEST_F(Check24Files_ArchiveBit, FilesTheGameWroteAreFoundAsArchived)
 {
     const V f = Call("file_text_open_write", {V("slot1.sav")});
     ASSERT_GT(f.Num(), 0);

@@ -11,11 +11,11 @@ using namespace services_test;
 
 namespace {
 
-struct Audit22Files_EmptyName : FileFoldersTest {};
+struct Check22Files_EmptyName : FileFoldersTest {};
 
 }  // namespace
 
-TEST_F(Audit22Files_EmptyName, NamesNoFolderOfTheGame)
+TEST_F(Check22Files_EmptyName, NamesNoFolderOfTheGame)
 {
     std::filesystem::create_directories(root / "game/sub");
     EXPECT_EQ(Call("directory_exists", {V("")}).Num(), 0);

@@ -17,22 +17,22 @@ using namespace services_test;
 
 namespace {
 
-struct Audit26Files_FailureLines : FileFoldersTest {};
+struct Check26Files_FailureLines : FileFoldersTest {};
 
-int g_audit26NameCalls = 0;
+int g_check26NameCalls = 0;
 
-void Audit26CountedName(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+void Check26CountedName(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    ++g_audit26NameCalls;
+    ++g_check26NameCalls;
     RValue_SetString(&result, "taken.txt");
 }
 
 // A struct whose toString counts its runs and gives "taken.txt".
-V Audit26CountedNameStruct()
+V Check26CountedNameStruct()
 {
     V s;
     ZBObjectBase* o = RValue_SetNewStruct(&s.v);
-    o->AddObject("toString", JS_NewBuiltinFunction(Audit26CountedName, 0, false), PROP_DEFAULT);
+    o->AddObject("toString", JS_NewBuiltinFunction(Check26CountedName, 0, false), PROP_DEFAULT);
     return s;
 }
 
@@ -41,7 +41,7 @@ V Audit26CountedNameStruct()
 // A shipped file that cannot be read (here a FIFO in the game's folder) makes
 // an append fail; the line names that file, not the copy in the save area
 // that was never attempted, and nothing appears in the save area.
-TEST_F(Audit26Files_FailureLines, AnAppendWhoseShippedFileCannotBeReadNamesIt)
+TEST_F(Check26Files_FailureLines, AnAppendWhoseShippedFileCannotBeReadNamesIt)
 {
     ASSERT_EQ(mkfifo((root / "game/shipped.txt").c_str(), 0644), 0);
     svc_test::CaptureErrors errors;
@@ -54,14 +54,14 @@ TEST_F(Audit26Files_FailureLines, AnAppendWhoseShippedFileCannotBeReadNamesIt)
 
 // A rename onto a name already taken fails with its line; the new name's
 // toString runs once, and the line shows the name it gave.
-TEST_F(Audit26Files_FailureLines, AFailedRenameMakesTheNewNameOnce)
+TEST_F(Check26Files_FailureLines, AFailedRenameMakesTheNewNameOnce)
 {
     svc_test::WriteAll(root / "save/old.txt", "old");
     svc_test::WriteAll(root / "save/taken.txt", "taken");
-    g_audit26NameCalls = 0;
+    g_check26NameCalls = 0;
     svc_test::CaptureErrors errors;
-    EXPECT_FALSE(Call("file_rename", {V("old.txt"), Audit26CountedNameStruct()}).Num());
-    EXPECT_EQ(g_audit26NameCalls, 1);
+    EXPECT_FALSE(Call("file_rename", {V("old.txt"), Check26CountedNameStruct()}).Num());
+    EXPECT_EQ(g_check26NameCalls, 1);
     EXPECT_NE(errors.Text().find("Unable to rename file old.txt to taken.txt"), std::string::npos) << errors.Text();
     EXPECT_EQ(svc_test::ReadAll(root / "save/old.txt"), "old");
     EXPECT_EQ(svc_test::ReadAll(root / "save/taken.txt"), "taken");

@@ -14,11 +14,11 @@ using namespace services_test;
 
 namespace {
 
-struct Audit24Files_FolderFailures : FileFoldersTest {};
+struct Check24Files_FolderFailures : FileFoldersTest {};
 
 }  // namespace
 
-TEST_F(Audit24Files_FolderFailures, FailuresAreSaidOnTheConsole)
+TEST_F(Check24Files_FolderFailures, FailuresAreSaidOnTheConsole)
 {
     svc_test::WriteAll(root / "save/locked/slot.sav", "kept");
     std::filesystem::create_directories(root / "save/tree/inner");

@@ -13,11 +13,11 @@ using namespace services_test;
 
 namespace {
 
-struct Audit24Files_SearchMany : FileFoldersTest {};
+struct Check24Files_SearchMany : FileFoldersTest {};
 
 }  // namespace
 
-TEST_F(Audit24Files_SearchMany, EveryNameOnceOverBothAreas)
+TEST_F(Check24Files_SearchMany, EveryNameOnceOverBothAreas)
 {
     constexpr int kPerArea = 2000, kShared = 1000;
     for (int i = 0; i < kPerArea; ++i) {

@@ -13,7 +13,7 @@ using namespace services_test;
 
 namespace {
 
-struct Audit24Files_SearchOrder : FileFoldersTest {
+struct Check24Files_SearchOrder : FileFoldersTest {
     std::vector<std::string> Found(const char* mask)
     {
         std::vector<std::string> names;
@@ -27,7 +27,7 @@ struct Audit24Files_SearchOrder : FileFoldersTest {
 
 }  // namespace
 
-TEST_F(Audit24Files_SearchOrder, EachAreaInNameOrderSaveAreaFirst)
+TEST_F(Check24Files_SearchOrder, EachAreaInNameOrderSaveAreaFirst)
 {
     std::vector<std::string> saved;
     for (int i = 40; i >= 1; --i) saved.push_back("slot" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".sav");

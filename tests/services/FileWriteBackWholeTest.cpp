@@ -22,7 +22,7 @@ using namespace services_test;
 
 namespace {
 
-struct Audit20OsFiles_WriteBack : FileFoldersTest {};
+struct Check20OsFiles_WriteBack : FileFoldersTest {};
 
 // Bytes a file may grow to while the call runs: more than the old files
 // below, less than what the game writes.
@@ -49,7 +49,7 @@ const std::string kNew(16 * 1024, 'n');
 
 }  // namespace
 
-TEST_F(Audit20OsFiles_WriteBack, AFailedCloseLeavesTheOldFile)
+TEST_F(Check20OsFiles_WriteBack, AFailedCloseLeavesTheOldFile)
 {
     struct Case {
         const char* what;
@@ -97,7 +97,7 @@ TEST_F(Audit20OsFiles_WriteBack, AFailedCloseLeavesTheOldFile)
     }
 }
 
-TEST_F(Audit20OsFiles_WriteBack, AnAppendWhoseShippedCopyFailsDoesNotOpen)
+TEST_F(Check20OsFiles_WriteBack, AnAppendWhoseShippedCopyFailsDoesNotOpen)
 {
     // Copied part-way, the shipped file would be cut in the save area; not
     // copied at all, the appended text alone would hide it there.
@@ -117,7 +117,7 @@ TEST_F(Audit20OsFiles_WriteBack, AnAppendWhoseShippedCopyFailsDoesNotOpen)
     EXPECT_EQ(svc_test::ReadAll(root / "save/log.txt"), kNew + "tail");
 }
 
-TEST_F(Audit20OsFiles_WriteBack, AReadOnlyFileIsNotWrittenOver)
+TEST_F(Check20OsFiles_WriteBack, AReadOnlyFileIsNotWrittenOver)
 {
     // Made read-only by the player to keep it: a write straight into it
     // fails, and one beside it moved over it must fail the same way.

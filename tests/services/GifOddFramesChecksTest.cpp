@@ -19,7 +19,7 @@ using namespace services_test;
 
 namespace {
 
-struct Audit27GifOddFrames : GifServicesTest {
+struct Check27GifOddFrames : GifServicesTest {
 };
 
 struct OddReader {
@@ -64,7 +64,7 @@ int Distance(const GifColorType& got, uint32_t want)
            std::abs(got.Blue - static_cast<int>((want >> 16) & 255));
 }
 
-TEST_F(Audit27GifOddFrames, OddSizesDecodeAtTheAnimationsSize)
+TEST_F(Check27GifOddFrames, OddSizesDecodeAtTheAnimationsSize)
 {
     struct Case {
         int w, h;
@@ -112,7 +112,7 @@ TEST_F(Audit27GifOddFrames, OddSizesDecodeAtTheAnimationsSize)
 
 // A frame of thousands of colours, sampled sparsely by the quantiser: no pixel
 // decodes far from where it came from, quantised or on the fixed palette.
-TEST_F(Audit27GifOddFrames, ManyColoursQuantiseClose)
+TEST_F(Check27GifOddFrames, ManyColoursQuantiseClose)
 {
     const int w = 200, h = 100;
     std::vector<uint32_t> pixels(w * h);

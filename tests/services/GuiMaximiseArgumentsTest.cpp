@@ -19,38 +19,38 @@ namespace {
 
 // The valueOf's count of calls, the value it gives and whether it sets the
 // GUI size the way a game's handler might.
-struct Audit25OsConversion {
+struct Check25OsConversion {
     int32_t calls = 0;
     double value = 0;
     bool setsGuiSize = false;
 };
 
-Audit25OsConversion& Audit25Os_TheConversion()
+Check25OsConversion& Check25Os_TheConversion()
 {
-    static Audit25OsConversion c;
+    static Check25OsConversion c;
     return c;
 }
 
-void F_Audit25OsValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void F_Check25OsValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Audit25OsConversion& c = Audit25Os_TheConversion();
+    Check25OsConversion& c = Check25Os_TheConversion();
     ++c.calls;
     if (c.setsGuiSize) Call("display_set_gui_size", {V(640), V(360)});
     RValue_SetReal(&r, c.value);
 }
 
-V Audit25Os_Converting(double value, bool setsGuiSize)
+V Check25Os_Converting(double value, bool setsGuiSize)
 {
-    Audit25Os_TheConversion() = {0, value, setsGuiSize};
+    Check25Os_TheConversion() = {0, value, setsGuiSize};
     V v;
     ZBObjectBase* o = RValue_SetNewStruct(&v.v);
-    TestStruct_PutNative(o, "valueOf", F_Audit25OsValueOf);
+    TestStruct_PutNative(o, "valueOf", F_Check25OsValueOf);
     return v;
 }
 
-struct Audit25Os_GuiMaximise : GuiDisplayTest {};
+struct Check25Os_GuiMaximise : GuiDisplayTest {};
 
-TEST_F(Audit25Os_GuiMaximise, EachArgumentIsConvertedOnce)
+TEST_F(Check25Os_GuiMaximise, EachArgumentIsConvertedOnce)
 {
     struct Case {
         double first;  // the converting argument's value
@@ -61,9 +61,9 @@ TEST_F(Audit25Os_GuiMaximise, EachArgumentIsConvertedOnce)
         {-1, -1, 1280, 720},  // both -1: the scales stay 1
     };
     for (const Case& c : cases) {
-        V scale = Audit25Os_Converting(c.first, false);
+        V scale = Check25Os_Converting(c.first, false);
         Call("display_set_gui_maximise", {scale, V(c.second)});
-        EXPECT_EQ(Audit25Os_TheConversion().calls, 1) << c.first;
+        EXPECT_EQ(Check25Os_TheConversion().calls, 1) << c.first;
         EXPECT_EQ(Call("display_get_gui_width").Num(), c.width) << c.first;
         EXPECT_EQ(Call("display_get_gui_height").Num(), c.height) << c.first;
     }
@@ -72,11 +72,11 @@ TEST_F(Audit25Os_GuiMaximise, EachArgumentIsConvertedOnce)
 // The second scale's valueOf sets a fixed GUI size; the call's maximised
 // layer with scales 2 and 4 is what holds afterwards, not that size with
 // one of the call's scales.
-TEST_F(Audit25Os_GuiMaximise, GameCodeInAConversionDoesNotMixItsSettingsIn)
+TEST_F(Check25Os_GuiMaximise, GameCodeInAConversionDoesNotMixItsSettingsIn)
 {
-    V scale = Audit25Os_Converting(4, true);
+    V scale = Check25Os_Converting(4, true);
     Call("display_set_gui_maximise", {V(2), scale});
-    EXPECT_EQ(Audit25Os_TheConversion().calls, 1);
+    EXPECT_EQ(Check25Os_TheConversion().calls, 1);
     EXPECT_TRUE(g_IO.gui.maximise);
     EXPECT_EQ(g_IO.gui.width, -1);
     EXPECT_EQ(Call("display_get_gui_width").Num(), 640);

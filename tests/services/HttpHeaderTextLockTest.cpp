@@ -18,7 +18,7 @@ using namespace services_test;
 
 namespace {
 
-struct Audit21Http_HeaderTextLock : ServicesTest {
+struct Check21Http_HeaderTextLock : ServicesTest {
     void SetUp() override
     {
         ServicesTest::SetUp();
@@ -37,7 +37,7 @@ std::thread g_headerTextPoster;
 // Another thread posts an event just as the header's text is made (an audio
 // or video notification, say), and the text's game code then posts one of
 // its own.
-void Audit21HttpPostingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+void Check21HttpPostingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     g_headerTextPoster = std::thread([] { Async_PostEvent(-1, ASYNC_SYSTEM_EVENT); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -45,12 +45,12 @@ void Audit21HttpPostingToString(RValue& result, CInstance*, CInstance*, int32_t,
     RValue_SetString(&result, "v");
 }
 
-void Audit21HttpHeaderTextPosts()
+void Check21HttpHeaderTextPosts()
 {
     alarm(10);  // a deadlock ends the child
     const V map = Call("ds_map_create");
     V text;
-    RValue_SetNewStruct(&text.v)->AddObject("toString", JS_NewBuiltinFunction(Audit21HttpPostingToString, 0, false),
+    RValue_SetNewStruct(&text.v)->AddObject("toString", JS_NewBuiltinFunction(Check21HttpPostingToString, 0, false),
                                              PROP_DEFAULT);
     Call("ds_map_add", {map, V("X-Text"), text});
     // Headers are built before the address is looked at: no request is made.
@@ -59,12 +59,12 @@ void Audit21HttpHeaderTextPosts()
     _exit(id == -1 && Async_PendingCount() == 2 ? 0 : 1);
 }
 
-TEST_F(Audit21Http_HeaderTextLock, AHeaderTextThatPostsAnEventWhileAnotherThreadPostsGoesOn)
+TEST_F(Check21Http_HeaderTextLock, AHeaderTextThatPostsAnEventWhileAnotherThreadPostsGoesOn)
 {
     // A child started afresh: a forked copy of this process can inherit a
     // lock another thread held at the fork.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(Audit21HttpHeaderTextPosts(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(Check21HttpHeaderTextPosts(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

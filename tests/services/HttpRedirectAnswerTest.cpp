@@ -100,7 +100,7 @@ void RecordAnswer(CRoom*, int32_t, int32_t sub)
     g_answers[find("id")->val] = a;
 }
 
-struct Audit27Http_Redirects : HttpEventsTest<RecordAnswer> {
+struct Check27Http_Redirects : HttpEventsTest<RecordAnswer> {
     void SetUp() override
     {
         HttpEventsTest::SetUp();
@@ -119,7 +119,7 @@ struct Audit27Http_Redirects : HttpEventsTest<RecordAnswer> {
     }
 };
 
-TEST_F(Audit27Http_Redirects, TheFinalResponsesHeadersAndBodyAreDelivered)
+TEST_F(Check27Http_Redirects, TheFinalResponsesHeadersAndBodyAreDelivered)
 {
     LoopbackConnections server(8, AnswerRedirects);
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
@@ -175,7 +175,7 @@ TEST_F(Audit27Http_Redirects, TheFinalResponsesHeadersAndBodyAreDelivered)
 
 // Failed requests: the answer says -1, the error console says why, and a
 // target buffer keeps what it held.
-TEST_F(Audit27Http_Redirects, FailuresAreSaidAndDeliverNothing)
+TEST_F(Check27Http_Redirects, FailuresAreSaidAndDeliverNothing)
 {
     LoopbackConnections server(8, AnswerRedirects);
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());

@@ -83,7 +83,7 @@ struct ProbeServer {
     }
 };
 
-struct Audit21Http_HeaderMaps : HttpEventsTest<HeaderMapRecord> {
+struct Check21Http_HeaderMaps : HttpEventsTest<HeaderMapRecord> {
     void SetUp() override
     {
         HttpEventsTest::SetUp();
@@ -114,7 +114,7 @@ struct Audit21Http_HeaderMaps : HttpEventsTest<HeaderMapRecord> {
 // second request's header map holds that slot, then makes a map of its own
 // there. The second answer's headers still reach its event, in a map that is
 // not the game's, and the game's map keeps only what the game put in it.
-TEST_F(Audit21Http_HeaderMaps, AStaleIndexDestroyedAndReusedKeepsTheGamesMapItsOwn)
+TEST_F(Check21Http_HeaderMaps, AStaleIndexDestroyedAndReusedKeepsTheGamesMapItsOwn)
 {
     ProbeServer server;
     const double first = Call("http_get", {V(server.Url("/first").c_str())}).Num();
@@ -149,7 +149,7 @@ TEST_F(Audit21Http_HeaderMaps, AStaleIndexDestroyedAndReusedKeepsTheGamesMapItsO
 // The same when the slot changes hands between the answer's arrival and its
 // event: an earlier answer's event, delivered in the same step, destroys the
 // waiting answer's header map by a stale index and makes a map there.
-TEST_F(Audit21Http_HeaderMaps, AStaleIndexReusedBeforeTheEventIsNotHandedOut)
+TEST_F(Check21Http_HeaderMaps, AStaleIndexReusedBeforeTheEventIsNotHandedOut)
 {
     ProbeServer server;
     const double warm = Call("http_get", {V(server.Url("/first").c_str())}).Num();

@@ -40,7 +40,7 @@ void RecordUrlAnswer(CRoom*, int32_t, int32_t sub)
         {UrlAnswerField("id").Num(), UrlAnswerField("status").Num(), result.Kind() == VALUE_STRING ? result.Text() : ""});
 }
 
-struct Audit25Lib_HttpUrls : HttpEventsTest<RecordUrlAnswer> {
+struct Check25Lib_HttpUrls : HttpEventsTest<RecordUrlAnswer> {
     void SetUp() override
     {
         HttpEventsTest::SetUp();
@@ -73,7 +73,7 @@ void EchoRequestLine(int c)
     close(c);
 }
 
-TEST_F(Audit25Lib_HttpUrls, SpacesInAnAddressAreSentEncoded)
+TEST_F(Check25Lib_HttpUrls, SpacesInAnAddressAreSentEncoded)
 {
     LoopbackConnections server(8, EchoRequestLine);
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());

@@ -21,7 +21,7 @@ namespace {
 // T/game is the current, game's and working folder, T/save the save area,
 // T/parent the working folder of the game that started this one (the
 // variable set as a launch sets it), T/out lies outside all of them.
-struct Audit28Parent_Writes : ServicesTest {
+struct Check28Parent_Writes : ServicesTest {
     svc_test::TempDir root;
     std::unique_ptr<svc_test::ChangeDir> cwd;
 
@@ -71,7 +71,7 @@ struct Audit28Parent_Writes : ServicesTest {
 
 }  // namespace
 
-TEST_F(Audit28Parent_Writes, NamesInTheParentsFolderAreWrittenThere)
+TEST_F(Check28Parent_Writes, NamesInTheParentsFolderAreWrittenThere)
 {
     svc_test::CaptureErrors errors;
     ASSERT_TRUE(WriteText(root / "parent/score.txt", "12"));
@@ -105,7 +105,7 @@ TEST_F(Audit28Parent_Writes, NamesInTheParentsFolderAreWrittenThere)
     Call("file_text_close", {r});
 }
 
-TEST_F(Audit28Parent_Writes, NamesLeavingTheParentsFolderAreRefused)
+TEST_F(Check28Parent_Writes, NamesLeavingTheParentsFolderAreRefused)
 {
     std::filesystem::create_directory_symlink(root / "out", root / "parent/outlink");
     const struct {
@@ -129,7 +129,7 @@ TEST_F(Audit28Parent_Writes, NamesLeavingTheParentsFolderAreRefused)
     EXPECT_TRUE(std::filesystem::is_empty(root / "out"));
 }
 
-TEST_F(Audit28Parent_Writes, WriteListMatchInTheParentsFolderWarns)
+TEST_F(Check28Parent_Writes, WriteListMatchInTheParentsFolderWarns)
 {
     const std::string name = root / "parent/picked.txt";
     LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, name.c_str(), false);
@@ -143,7 +143,7 @@ TEST_F(Audit28Parent_Writes, WriteListMatchInTheParentsFolderWarns)
 
 // Without a parent (not started by another game) or with a value that names
 // no folder, the folder is refused as any other.
-TEST_F(Audit28Parent_Writes, NoOrUnusableParentFolderGrantsNothing)
+TEST_F(Check28Parent_Writes, NoOrUnusableParentFolderGrantsNothing)
 {
     const std::string relative = (root / "parent").substr(1);
     for (const char* parent : {static_cast<const char*>(nullptr), "", relative.c_str(), "/", "/.."}) {

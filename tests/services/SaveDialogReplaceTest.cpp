@@ -34,8 +34,8 @@ bool ReplaceBackend(const SysDialogRequest& request, SysDialogAnswer* answer)
     return true;
 }
 
-struct Audit24ExtSaveDialog : ServicesTest {
-    std::string dir = fs::temp_directory_path().string() + "/audit24_save_dialog_" + std::to_string(getpid());
+struct Check24ExtSaveDialog : ServicesTest {
+    std::string dir = fs::temp_directory_path().string() + "/check24_save_dialog_" + std::to_string(getpid());
 
     void SetUp() override
     {
@@ -56,7 +56,7 @@ struct Audit24ExtSaveDialog : ServicesTest {
 // "report" typed in a "Text|*.txt" dialog was handed back as report.txt and
 // the game wrote over the existing report.txt: the dialog had only asked
 // about a file called "report", which did not exist.
-TEST_F(Audit24ExtSaveDialog, AnExistingFileOfTheExtendedNameIsAskedAbout)
+TEST_F(Check24ExtSaveDialog, AnExistingFileOfTheExtendedNameIsAskedAbout)
 {
     struct Case {
         const char* typed;

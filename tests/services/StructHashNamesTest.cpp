@@ -8,11 +8,11 @@ using namespace services_test;
 
 namespace {
 
-struct Audit23Var_Hashes : ServicesTest {};
+struct Check23Var_Hashes : ServicesTest {};
 
 // Names that begin like the table's placeholder for unnamed ids are names all
 // the same: their hash was refused as "not a variable hash".
-TEST_F(Audit23Var_Hashes, NamesLikeThePlaceholderAreReachedByTheirHash)
+TEST_F(Check23Var_Hashes, NamesLikeThePlaceholderAreReachedByTheirHash)
 {
     for (const char* name : {"<unit>", "<u", "<up>", "<unknown>"}) {
         SCOPED_TRACE(name);
@@ -26,10 +26,10 @@ TEST_F(Audit23Var_Hashes, NamesLikeThePlaceholderAreReachedByTheirHash)
 }
 
 // A hash no name was ever given stays refused, and reads nothing.
-TEST_F(Audit23Var_Hashes, AHashNoNameWasGivenIsRefused)
+TEST_F(Check23Var_Hashes, AHashNoNameWasGivenIsRefused)
 {
     V s = NewStruct();
-    const V hash = Call("variable_get_hash", {V("audit23_known")});
+    const V hash = Call("variable_get_hash", {V("check23_known")});
     const int32_t unnamed = static_cast<int32_t>(hash.Num()) + 100000;
     EXPECT_EQ(ReportOf([&] { Call("struct_set_from_hash", {s, V(unnamed), V(1)}); }),
               "struct_set_from_hash :: " + std::to_string(unnamed) + " is not a variable hash");

@@ -19,7 +19,7 @@ void UnzipLineRecord(CRoom*, int32_t, int32_t)
     g_unzipLineEvents.push_back({AsyncMapField(g_AsyncLoadMap, "id"), AsyncMapField(g_AsyncLoadMap, "status")});
 }
 
-struct Audit27Zip : ServicesTest, AsyncFolders {
+struct Check27Zip : ServicesTest, AsyncFolders {
     void SetUp() override
     {
         ServicesTest::SetUp();
@@ -37,7 +37,7 @@ struct Audit27Zip : ServicesTest, AsyncFolders {
 
 }  // namespace
 
-TEST_F(Audit27Zip, EachFailedEntryWriteIsALineOfItsOwn)
+TEST_F(Check27Zip, EachFailedEntryWriteIsALineOfItsOwn)
 {
     std::ofstream(root / "save/a.txt") << "hello";
     V zip = CallRow("zip_create", {});
@@ -62,7 +62,7 @@ TEST_F(Audit27Zip, EachFailedEntryWriteIsALineOfItsOwn)
 
 // A download that failed leaves a file of no bytes: no archive, not an
 // empty one that unpacks to nothing with success.
-TEST_F(Audit27Zip, AFileOfNoBytesIsAnArchiveThatCannotBeOpened)
+TEST_F(Check27Zip, AFileOfNoBytesIsAnArchiveThatCannotBeOpened)
 {
     std::ofstream(root / "save/empty.zip").flush();
     ASSERT_TRUE(std::filesystem::exists(root / "save/empty.zip"));

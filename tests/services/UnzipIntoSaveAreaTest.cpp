@@ -20,21 +20,21 @@ using namespace ds_test;
 
 namespace {
 
-std::vector<double> g_audit21UnzipStatus;
+std::vector<double> g_check21UnzipStatus;
 
-void Audit21UnzipEvent(CRoom*, int32_t, int32_t)
+void Check21UnzipEvent(CRoom*, int32_t, int32_t)
 {
-    g_audit21UnzipStatus.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
+    g_check21UnzipStatus.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
 }
 
-struct Audit21Json_Unzip : DsTest, AsyncFolders {
+struct Check21Json_Unzip : DsTest, AsyncFolders {
     void SetUp() override
     {
         DsTest::SetUp();
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         if (Function_FindBuiltin("zip_unzip") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        BeginFolders(Audit21UnzipEvent);
-        g_audit21UnzipStatus.clear();
+        BeginFolders(Check21UnzipEvent);
+        g_check21UnzipStatus.clear();
     }
     void TearDown() override
     {
@@ -50,7 +50,7 @@ struct Audit21Json_Unzip : DsTest, AsyncFolders {
 
 }  // namespace
 
-TEST_F(Audit21Json_Unzip, AnEmptyDestinationIsTheSaveArea)
+TEST_F(Check21Json_Unzip, AnEmptyDestinationIsTheSaveArea)
 {
     const std::string archive = ZipOfEntries({{"top.txt", "top"}, {"deep/inner.txt", "inner"}});
     ASSERT_FALSE(archive.empty());
@@ -70,7 +70,7 @@ TEST_F(Audit21Json_Unzip, AnEmptyDestinationIsTheSaveArea)
     std::filesystem::remove(root / "save/top.txt");
     ASSERT_GE(Call("zip_unzip_async", {V("pack.zip"), V("")}).Num(), 0);
     for (int i = 0; i < 8; ++i) Http_ProcessResponses();
-    EXPECT_EQ(g_audit21UnzipStatus, std::vector<double>{0});
+    EXPECT_EQ(g_check21UnzipStatus, std::vector<double>{0});
     EXPECT_EQ(SavedText("top.txt"), "top");
     EXPECT_EQ(SavedText("deep/inner.txt"), "inner");
 }

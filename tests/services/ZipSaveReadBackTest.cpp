@@ -33,7 +33,7 @@ void RecordSavedZipEvent(CRoom*, int32_t, int32_t sub)
             {AsyncMapField(g_AsyncLoadMap, "id"), AsyncMapField(g_AsyncLoadMap, "status")});
 }
 
-struct Audit27ZipSave : DsTest, AsyncFolders {
+struct Check27ZipSave : DsTest, AsyncFolders {
     void SetUp() override
     {
         DsTest::SetUp();
@@ -85,7 +85,7 @@ struct Audit27ZipSave : DsTest, AsyncFolders {
     }
 };
 
-TEST_F(Audit27ZipSave, EachSaveHoldsTheSourcesAsTheyWereThen)
+TEST_F(Check27ZipSave, EachSaveHoldsTheSourcesAsTheyWereThen)
 {
     Write("save/empty.txt", "");
     Write("save/a.txt", "one");
@@ -134,7 +134,7 @@ TEST_F(Audit27ZipSave, EachSaveHoldsTheSourcesAsTheyWereThen)
 // Sources and outputs outside the save area are refused with a line: a
 // refused source fails its save through the one event, a refused output
 // starts none.
-TEST_F(Audit27ZipSave, PathsOutsideTheSaveAreaAreRefused)
+TEST_F(Check27ZipSave, PathsOutsideTheSaveAreaAreRefused)
 {
     Write("outside.txt", "secret");
     Write("save/a.txt", "one");

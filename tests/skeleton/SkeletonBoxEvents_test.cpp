@@ -17,18 +17,18 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_Audit21SkelBoxPage{};
-int32_t g_Audit21SkelBoxHeard = 0;
+TPageEntry g_Check21SkelBoxPage{};
+int32_t g_Check21SkelBoxHeard = 0;
 
-void Audit21SkelBox_Event(CInstance*, CInstance*) { ++g_Audit21SkelBoxHeard; }
+void Check21SkelBox_Event(CInstance*, CInstance*) { ++g_Check21SkelBoxHeard; }
 
-struct Audit21SkelBoxEvents : skelgame::SkeletonGameTest {
+struct Check21SkelBoxEvents : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame(
-            {ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, Audit21SkelBox_Event}}}}));
-        g_Audit21SkelBoxHeard = 0;
+            {ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, Check21SkelBox_Event}}}}));
+        g_Check21SkelBoxHeard = 0;
     }
 };
 
@@ -36,12 +36,12 @@ struct Audit21SkelBoxEvents : skelgame::SkeletonGameTest {
 
 // "walk" keys "step" at 0.25 s and 0.75 s: the frames of one second pass both (the step
 // moves the image on at the sprite's speed against the game's).
-TEST_F(Audit21SkelBoxEvents, TheKeysReachTheInstanceWhoseBoxWasReadFirst)
+TEST_F(Check21SkelBoxEvents, TheKeysReachTheInstanceWhoseBoxWasReadFirst)
 {
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit21SkelBoxPage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check21SkelBoxPage);
     for (const bool readBox : {false, true}) {
         SCOPED_TRACE(readBox ? "box read before each draw" : "draws only");
-        g_Audit21SkelBoxHeard = 0;
+        g_Check21SkelBoxHeard = 0;
         CInstance* i = Create(0, 100, 50);
         i->SetSpriteIndex(sprite);
         i->m_imageSpeed = 1;
@@ -55,6 +55,6 @@ TEST_F(Audit21SkelBoxEvents, TheKeysReachTheInstanceWhoseBoxWasReadFirst)
             g_pSpriteSkeletonDraw(Sprite_Data(sprite), i, i->GetImageIndex(), i->m_x, i->m_y, 1, 1, 0, 0xFFFFFF, 1);
             g_DrawCurrentInstance = nullptr;
         }
-        EXPECT_EQ(g_Audit21SkelBoxHeard, 2);
+        EXPECT_EQ(g_Check21SkelBoxHeard, 2);
     }
 }

@@ -19,18 +19,18 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_Audit21SkelCopyPage{};
-std::vector<CInstance*> g_Audit21SkelCopyHeard;  // the instance of each Animation Event
+TPageEntry g_Check21SkelCopyPage{};
+std::vector<CInstance*> g_Check21SkelCopyHeard;  // the instance of each Animation Event
 
-void Audit21SkelCopy_Event(CInstance* self, CInstance*) { g_Audit21SkelCopyHeard.push_back(self); }
+void Check21SkelCopy_Event(CInstance* self, CInstance*) { g_Check21SkelCopyHeard.push_back(self); }
 
-struct Audit21SkelCopyEvents : skelgame::SkeletonGameTest {
+struct Check21SkelCopyEvents : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame(
-            {ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, Audit21SkelCopy_Event}}}}));
-        g_Audit21SkelCopyHeard.clear();
+            {ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, Check21SkelCopy_Event}}}}));
+        g_Check21SkelCopyHeard.clear();
     }
     double Number(const char* name, std::vector<RValue> args, CInstance* i)
     {
@@ -44,9 +44,9 @@ struct Audit21SkelCopyEvents : skelgame::SkeletonGameTest {
 }  // namespace
 
 // "walk" keys "step" at 0.25 s and 0.75 s: frames 7.5 and 22.5 at 30 a second.
-TEST_F(Audit21SkelCopyEvents, TheCopyFiresOnlyTheKeysItReachesAfterTheSource)
+TEST_F(Check21SkelCopyEvents, TheCopyFiresOnlyTheKeysItReachesAfterTheSource)
 {
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit21SkelCopyPage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check21SkelCopyPage);
     const struct {
         const char* name;
         float at;      // the source's frame when copied
@@ -68,11 +68,11 @@ TEST_F(Audit21SkelCopyEvents, TheCopyFiresOnlyTheKeysItReachesAfterTheSource)
         source->m_imageIndex = c.at;
         CInstance* copy = Instance_FindById(int32_t(Number("instance_copy", {testval::Num(0)}, source)));
         ASSERT_NE(copy, nullptr);
-        g_Audit21SkelCopyHeard.clear();
+        g_Check21SkelCopyHeard.clear();
         CSkeletonInstance* t = SkeletonRun_Get(copy);
         ASSERT_NE(t, nullptr);
         SkeletonRun_Pose(t, copy, nullptr, c.next, 100, 50, 1, 1, 0);
-        EXPECT_EQ(g_Audit21SkelCopyHeard.size(), c.heard);
-        for (CInstance* heard : g_Audit21SkelCopyHeard) EXPECT_EQ(heard, copy);
+        EXPECT_EQ(g_Check21SkelCopyHeard.size(), c.heard);
+        for (CInstance* heard : g_Check21SkelCopyHeard) EXPECT_EQ(heard, copy);
     }
 }

@@ -22,17 +22,17 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_Audit21SkelFinitePage{};
+TPageEntry g_Check21SkelFinitePage{};
 
-struct Audit21SkelNonFinite : skelgame::OneObjectSkeletonTest {};
+struct Check21SkelNonFinite : skelgame::OneObjectSkeletonTest {};
 
 }  // namespace
 
-TEST_F(Audit21SkelNonFinite, AMixOfNoFiniteLengthIsRefused)
+TEST_F(Check21SkelNonFinite, AMixOfNoFiniteLengthIsRefused)
 {
     using testval::Num;
     using testval::Str;
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit21SkelFinitePage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check21SkelFinitePage);
     for (const double mix : {double(INFINITY), std::nan("")}) {
         SCOPED_TRACE(mix);
         CInstance* i = Create(0, 100, 50);
@@ -47,10 +47,10 @@ TEST_F(Audit21SkelNonFinite, AMixOfNoFiniteLengthIsRefused)
     }
 }
 
-TEST_F(Audit21SkelNonFinite, APositionOfNoFiniteNumberLeavesTheTrack)
+TEST_F(Check21SkelNonFinite, APositionOfNoFiniteNumberLeavesTheTrack)
 {
     using testval::Num;
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit21SkelFinitePage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check21SkelFinitePage);
     for (const double position : {double(INFINITY), -double(INFINITY), std::nan("")}) {
         SCOPED_TRACE(position);
         CInstance* i = Create(0, 100, 50);

@@ -23,9 +23,9 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_Audit25SkelFramePage{};
+TPageEntry g_Check25SkelFramePage{};
 
-struct Audit25Skel_OtherFrame : skelgame::SkeletonGameTest {
+struct Check25Skel_OtherFrame : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -46,10 +46,10 @@ struct Audit25Skel_OtherFrame : skelgame::SkeletonGameTest {
 // box it meets the skeleton exactly when the frame taken is 0 (an index past
 // the integer range had no cast and ended the game; -0.5 took the empty
 // frame, where the bitmap tests take the solid one).
-TEST_F(Audit25Skel_OtherFrame, TheDotsFrameIsTheOneItsBitmapCollisionsTake)
+TEST_F(Check25Skel_OtherFrame, TheDotsFrameIsTheOneItsBitmapCollisionsTake)
 {
     CInstance* skel = Create(0, 100, 50);
-    skel->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit25SkelFramePage));
+    skel->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_Check25SkelFramePage));
     skel->m_imageSpeed = 0;
     const int32_t dotSprite = Bitmap({SpriteBitmap(4, 4, 0xFFFFFFFFu), SpriteBitmap(4, 4, 0)}, 2);
     const double nan = std::numeric_limits<double>::quiet_NaN();

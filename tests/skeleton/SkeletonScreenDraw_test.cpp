@@ -24,8 +24,8 @@ using namespace runnerroom;
 
 constexpr uint32_t kOnRed = 0x0000FF, kOnBlue = 0xFF0000, kOnGreen = 0x00FF00, kOnBlack = 0x000000;
 
-struct Audit25Skel_ScreenDraw : skelscreen::SkeletonScreenGameTest {
-    Audit25Skel_ScreenDraw()
+struct Check25Skel_ScreenDraw : skelscreen::SkeletonScreenGameTest {
+    Check25Skel_ScreenDraw()
     {
         projectName = "SkeletonScreenDraw";
         PackObjectType keep;
@@ -51,7 +51,7 @@ struct Audit25Skel_ScreenDraw : skelscreen::SkeletonScreenGameTest {
 
 }  // namespace
 
-TEST_F(Audit25Skel_ScreenDraw, RegionsStandUprightTurnAndTakeTheBlendColour)
+TEST_F(Check25Skel_ScreenDraw, RegionsStandUprightTurnAndTakeTheBlendColour)
 {
     Step(2);
     const int32_t sprite = AddSkeleton();
@@ -92,7 +92,7 @@ TEST_F(Audit25Skel_ScreenDraw, RegionsStandUprightTurnAndTakeTheBlendColour)
     EXPECT_FALSE(g_ErrorAbortRequested) << consoles.release.Text();
 }
 
-TEST_F(Audit25Skel_ScreenDraw, APersistentInstanceIsDrawnInTheNextRoom)
+TEST_F(Check25Skel_ScreenDraw, APersistentInstanceIsDrawnInTheNextRoom)
 {
     Step(2);
     const int32_t sprite = AddSkeleton();

@@ -16,9 +16,9 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_Audit23SkelTrackPage{};
+TPageEntry g_Check23SkelTrackPage{};
 
-struct Audit23Skel_TrackRange : skelgame::OneObjectSkeletonTest {
+struct Check23Skel_TrackRange : skelgame::OneObjectSkeletonTest {
     std::string AnimationOn(double track, CInstance* i)
     {
         RValue r = CallBuiltin("skeleton_animation_get_ext", {testval::Num(track)}, i, i);
@@ -31,11 +31,11 @@ struct Audit23Skel_TrackRange : skelgame::OneObjectSkeletonTest {
 
 }  // namespace
 
-TEST_F(Audit23Skel_TrackRange, ATrackTheStateCannotHoldIsReported)
+TEST_F(Check23Skel_TrackRange, ATrackTheStateCannotHoldIsReported)
 {
     using testval::Num;
     using testval::Str;
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit23SkelTrackPage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check23SkelTrackPage);
     CInstance* i = Create(0, 100, 50);
     i->SetSpriteIndex(sprite);
     struct Case {

@@ -21,9 +21,9 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_Audit21SkelTurnPage{};
+TPageEntry g_Check21SkelTurnPage{};
 
-struct Audit21SkelTurnedSlots : skelgame::SkeletonGameTest {
+struct Check21SkelTurnedSlots : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -70,9 +70,9 @@ struct Audit21SkelTurnedSlots : skelgame::SkeletonGameTest {
 
 }  // namespace
 
-TEST_F(Audit21SkelTurnedSlots, TheBoxIsFoundWhereTheTurnedPoseHasIt)
+TEST_F(Check21SkelTurnedSlots, TheBoxIsFoundWhereTheTurnedPoseHasIt)
 {
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit21SkelTurnPage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check21SkelTurnPage);
     for (const float angle : {0.0f, 90.0f, 180.0f, -45.0f}) {
         SCOPED_TRACE(angle);
         CInstance* i = Create(0, 100, 50);

@@ -21,17 +21,17 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_Audit21SkelUpperPage{};
+TPageEntry g_Check21SkelUpperPage{};
 
-struct Audit21SkelUpperTracks : skelgame::OneObjectSkeletonTest {};
+struct Check21SkelUpperTracks : skelgame::OneObjectSkeletonTest {};
 
 }  // namespace
 
-TEST_F(Audit21SkelUpperTracks, AScriptChangeMovesTrackOneOnlyByTheFrameStep)
+TEST_F(Check21SkelUpperTracks, AScriptChangeMovesTrackOneOnlyByTheFrameStep)
 {
     using testval::Num;
     using testval::Str;
-    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit21SkelUpperPage);
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_Check21SkelUpperPage);
     const int32_t map = DsMap_CreateWithPairs(0);
     const struct {
         const char* name;

@@ -14,9 +14,9 @@ namespace {
 using MissingV = ds_test::V;
 using ds_test::Call;
 
-class Audit23SprMissingFile : public SpriteFileTest {
+class Check23SprMissingFile : public SpriteFileTest {
 protected:
-    Audit23SprMissingFile() : SpriteFileTest("/tmp/ostrel_missing_sprite_file_XXXXXX", {}) {}
+    Check23SprMissingFile() : SpriteFileTest("/tmp/ostrel_missing_sprite_file_XXXXXX", {}) {}
     void SetUp() override
     {
         SpriteFileTest::SetUp();
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(Audit23SprMissingFile, TheErrorConsoleNamesTheFile)
+TEST_F(Check23SprMissingFile, TheErrorConsoleNamesTheFile)
 {
     MissingV kept = Call("sprite_add", {MissingV("strip.png"), MissingV(1), MissingV(0), MissingV(0), MissingV(0),
                                         MissingV(0)});

@@ -25,9 +25,9 @@ namespace {
 using SkelRefillV = ds_test::V;
 using ds_test::Call;
 
-class Audit25Spr_SkeletonRefill : public SpriteFileTest {
+class Check25Spr_SkeletonRefill : public SpriteFileTest {
 protected:
-    Audit25Spr_SkeletonRefill() : SpriteFileTest("/tmp/ostrel_refill_XXXXXX", {spritetest::Sprite("spr_page", 4, 4, 1)})
+    Check25Spr_SkeletonRefill() : SpriteFileTest("/tmp/ostrel_refill_XXXXXX", {spritetest::Sprite("spr_page", 4, 4, 1)})
     {
     }
     void SetUp() override
@@ -53,7 +53,7 @@ protected:
 };
 
 // A vector file of one empty 16 x 8 frame (bounds in twentieths of a pixel).
-std::vector<uint8_t> Audit25Spr_VectorFile()
+std::vector<uint8_t> Check25Spr_VectorFile()
 {
     std::vector<uint32_t> words = {0, 0, 0, 1};  // no tables, no items; one timeline frame
     const float bounds[4] = {0, 320, 0, 160};
@@ -78,7 +78,7 @@ struct HeldSkeleton {
     uint64_t serial = 0;
 };
 
-HeldSkeleton Audit25Spr_Held(int32_t sprite)
+HeldSkeleton Check25Spr_Held(int32_t sprite)
 {
     const CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(sprite));
     if (skeleton == nullptr || skeleton->m_data == nullptr) return {};
@@ -89,9 +89,9 @@ HeldSkeleton Audit25Spr_Held(int32_t sprite)
 // held is let go, so instances still posing it find it gone. Before, only
 // a local image did so: a vector file or a downloaded image left the data
 // held by the sprite table until the sprite was deleted.
-TEST_F(Audit25Spr_SkeletonRefill, EveryRefillOfASkeletalSpriteLetsGoOfItsSkeleton)
+TEST_F(Check25Spr_SkeletonRefill, EveryRefillOfASkeletalSpriteLetsGoOfItsSkeleton)
 {
-    Write("shape.zbs", Audit25Spr_VectorFile());
+    Write("shape.zbs", Check25Spr_VectorFile());
     std::vector<uint32_t> strip(8 * 4, RGBA(200, 10, 10));
     ASSERT_TRUE(PNG_WriteFile((dir + "/save/strip.png").c_str(), reinterpret_cast<const uint8_t*>(strip.data()), 8, 4));
     int32_t size = 0;
@@ -111,7 +111,7 @@ TEST_F(Audit25Spr_SkeletonRefill, EveryRefillOfASkeletalSpriteLetsGoOfItsSkeleto
                             Refill{"downloaded image", url, SPRITE_KIND_BITMAP}}) {
         SCOPED_TRACE(r.name);
         const int32_t sprite = Skeletal();
-        const HeldSkeleton held = Audit25Spr_Held(sprite);
+        const HeldSkeleton held = Check25Spr_Held(sprite);
         ASSERT_NE(held.data, nullptr);
         ASSERT_TRUE(SkeletonSprite_HoldsData(held.data, held.serial));
         Call("sprite_replace", {Ref(sprite), SkelRefillV(r.file.c_str()), SkelRefillV(2), SkelRefillV(0),

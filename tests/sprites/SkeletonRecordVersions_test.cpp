@@ -16,7 +16,7 @@ namespace {
 
 using VersionsV = ds_test::V;
 
-struct Audit20Sprites_SkeletonVersions : SpriteLoaderTest {
+struct Check20Sprites_SkeletonVersions : SpriteLoaderTest {
     void SetUp() override
     {
         SpriteLoaderTest::SetUp();
@@ -31,7 +31,7 @@ struct Audit20Sprites_SkeletonVersions : SpriteLoaderTest {
 
 }  // namespace
 
-TEST_F(Audit20Sprites_SkeletonVersions, ANewerRecordLoadsWithoutSkeletonData)
+TEST_F(Check20Sprites_SkeletonVersions, ANewerRecordLoadsWithoutSkeletonData)
 {
     PackSprite skeleton = Sprite("spr_newer", 40, 30, 0);
     skeleton.kind = 2;

@@ -19,12 +19,12 @@ namespace {
 
 using SequenceSpeedV = ds_test::V;
 
-constexpr uint32_t kAudit20SequenceAt = 4096;
+constexpr uint32_t kCheck20SequenceAt = 4096;
 
 // The one frame sequence of the test: 12 frames per game frame.
-bool Audit20Sequence_Speed(uint32_t offset, bool set, float* speed, int32_t* type)
+bool Check20Sequence_Speed(uint32_t offset, bool set, float* speed, int32_t* type)
 {
-    if (offset != kAudit20SequenceAt) return false;
+    if (offset != kCheck20SequenceAt) return false;
     if (!set) {
         *speed = 12;
         *type = 1;
@@ -32,7 +32,7 @@ bool Audit20Sequence_Speed(uint32_t offset, bool set, float* speed, int32_t* typ
     return true;
 }
 
-class Audit20Sprites_SequenceSpeed : public RenderTest {
+class Check20Sprites_SequenceSpeed : public RenderTest {
 protected:
     bool (*m_savedSpeed)(uint32_t, bool, float*, int32_t*) = nullptr;
     void (*m_savedInfo)(int32_t, RValue*, RValue*) = nullptr;
@@ -50,7 +50,7 @@ protected:
         Sprite_Init();
         m_savedSpeed = g_pSpriteSequenceSpeed;
         m_savedInfo = g_pSpriteSequenceInfo;
-        g_pSpriteSequenceSpeed = Audit20Sequence_Speed;
+        g_pSpriteSequenceSpeed = Check20Sequence_Speed;
         g_pSpriteSequenceInfo = nullptr;
     }
     void TearDown() override
@@ -74,7 +74,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Audit20Sprites_SequenceSpeed, InfoGivesTheSequencesSpeed)
+TEST_F(Check20Sprites_SequenceSpeed, InfoGivesTheSequencesSpeed)
 {
     std::vector<SpriteBitmap> frames;
     frames.emplace_back(4, 4, RGBA(10, 20, 30));
@@ -82,7 +82,7 @@ TEST_F(Audit20Sprites_SequenceSpeed, InfoGivesTheSequencesSpeed)
     s->SetBitmapFrames(std::move(frames), 0, 0);
     s->m_playbackSpeed = 30;  // the record's copy
     s->m_playbackSpeedType = 0;
-    s->m_sequenceOffset = kAudit20SequenceAt;
+    s->m_sequenceOffset = kCheck20SequenceAt;
     const SequenceSpeedV sprite = SequenceSpeedV::Ref(REFTYPE_SPRITE, Sprite_Add(s));
 
     EXPECT_EQ(ds_test::Call("sprite_get_speed", {sprite}).Num(), 12);

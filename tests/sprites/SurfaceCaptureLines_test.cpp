@@ -14,9 +14,9 @@
 
 namespace {
 
-using Audit22SprSV = ds_test::V;
+using Check22SprSV = ds_test::V;
 
-class Audit22Spr_SurfaceCapture : public RenderTest {
+class Check22Spr_SurfaceCapture : public RenderTest {
 protected:
     void SetUp() override
     {
@@ -33,14 +33,14 @@ protected:
     }
 };
 
-TEST_F(Audit22Spr_SurfaceCapture, AMissingSurfaceIsNamedOnTheErrorConsole)
+TEST_F(Check22Spr_SurfaceCapture, AMissingSurfaceIsNamedOnTheErrorConsole)
 {
     const int32_t live = Surface_Create(8, 8, -1, 6);
     ASSERT_GE(live, 0);
     const int32_t freed = Surface_Create(8, 8, -1, 6);
     ASSERT_GE(freed, 0);
     Surface_Free(freed, true);
-    Audit22SprSV base = ds_test::Call("sprite_create_from_surface", {live, 0, 0, 4, 4, 0, 0, 0, 0});
+    Check22SprSV base = ds_test::Call("sprite_create_from_surface", {live, 0, 0, 4, 4, 0, 0, 0, 0});
     ASSERT_EQ(Sprite_Data(int32_t(base.Num()))->m_frameCount, 1);
 
     struct Case {
@@ -54,7 +54,7 @@ TEST_F(Audit22Spr_SurfaceCapture, AMissingSurfaceIsNamedOnTheErrorConsole)
         const std::string gone = " surface " + std::to_string(c.surface) + " does not exist\n";
         {
             ConsoleCapture consoles;
-            Audit22SprSV made = ds_test::Call("sprite_create_from_surface", {c.surface, 0, 0, 4, 4, 0, 0, 0, 0});
+            Check22SprSV made = ds_test::Call("sprite_create_from_surface", {c.surface, 0, 0, 4, 4, 0, 0, 0, 0});
             ASSERT_EQ(made.Kind(), VALUE_NUMBER);
             const CSprite* s = Sprite_Data(int32_t(made.Num()));
             ASSERT_NE(s, nullptr);

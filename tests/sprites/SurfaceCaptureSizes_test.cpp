@@ -16,9 +16,9 @@ namespace {
 using SizesV = ds_test::V;
 using ds_test::Call;
 
-class Audit25Spr_SurfaceSizes : public SpriteFileTest {
+class Check25Spr_SurfaceSizes : public SpriteFileTest {
 protected:
-    Audit25Spr_SurfaceSizes()
+    Check25Spr_SurfaceSizes()
         : SpriteFileTest("/tmp/ostrel_surface_sizes_XXXXXX", {spritetest::Sprite("spr_page", 4, 4, 1)})
     {
     }
@@ -45,7 +45,7 @@ protected:
 // with a line naming the built-in and the size: sprite_create_from_surface
 // still gives its new, empty sprite, sprite_add_from_surface adds no frame.
 // Before, both stayed silent and the game saw an empty sprite or no frame.
-TEST_F(Audit25Spr_SurfaceSizes, SurfaceRectanglesWithoutAPixelAreNamed)
+TEST_F(Check25Spr_SurfaceSizes, SurfaceRectanglesWithoutAPixelAreNamed)
 {
     const int32_t surface = Surface_Create(8, 8, -1, 6);
     ASSERT_GE(surface, 0);

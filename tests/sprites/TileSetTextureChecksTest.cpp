@@ -24,7 +24,7 @@ namespace {
 using TileSetV = ds_test::V;
 using ds_test::Call;
 
-PackTexturePage Audit27SprRawPage(uint32_t side)
+PackTexturePage Check27SprRawPage(uint32_t side)
 {
     PackTexturePage page;
     page.kind = PackImageKind::Raw;
@@ -34,11 +34,11 @@ PackTexturePage Audit27SprRawPage(uint32_t side)
 
 // Page 0 of 16 x 16 and page 1 of 32 x 32; the tile set's 16 x 16 image sits
 // at (8, 4) of page 1.
-PackGame Audit27SprTileSetGame()
+PackGame Check27SprTileSetGame()
 {
     PackGame g;
     g.header.majorVersion = 2;
-    g.texturePages = {Audit27SprRawPage(16), Audit27SprRawPage(32)};
+    g.texturePages = {Check27SprRawPage(16), Check27SprRawPage(32)};
     PackTPageEntry first;
     first.sourceWidth = first.sourceHeight = first.targetWidth = first.targetHeight = 16;
     first.boundingWidth = first.boundingHeight = 16;
@@ -60,7 +60,7 @@ PackGame Audit27SprTileSetGame()
     return g;
 }
 
-class Audit27SprTileSetTextures : public RenderTest {
+class Check27SprTileSetTextures : public RenderTest {
 protected:
     ConsoleCapture capture;
     std::vector<uint8_t> file;
@@ -70,7 +70,7 @@ protected:
     {
         RenderTest::SetUp();
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        file = spritetest::Pack(Audit27SprTileSetGame());
+        file = spritetest::Pack(Check27SprTileSetGame());
         LoaderFixture::UnloadGame();
         Form_ResetChunkLoaders();
         GR_Texture_RegisterChunkReaders();
@@ -107,7 +107,7 @@ protected:
 
 // The coordinates are those of the tile set's own page, and its handle names
 // that page: drawing through it shows the tile set.
-TEST_F(Audit27SprTileSetTextures, UVsAndHandleNameTheTileSetsOwnPage)
+TEST_F(Check27SprTileSetTextures, UVsAndHandleNameTheTileSetsOwnPage)
 {
     const std::vector<double> uvs = {0.25, 0.125, 0.75, 0.625, 0, 0, 1, 1};
     EXPECT_EQ(Numbers(Call("tileset_get_uvs", {TileSetV(0)})), uvs) << capture.error.Text();
@@ -119,7 +119,7 @@ TEST_F(Audit27SprTileSetTextures, UVsAndHandleNameTheTileSetsOwnPage)
 
 // tileset_get_info's "texture" is that page's texture id, the one the entry
 // behind tileset_get_texture's handle names.
-TEST_F(Audit27SprTileSetTextures, InfoNamesThePagesTextureId)
+TEST_F(Check27SprTileSetTextures, InfoNamesThePagesTextureId)
 {
     const TileSetV info = Call("tileset_get_info", {TileSetV(0)});
     ASSERT_EQ(info.Kind(), VALUE_STRUCT);

@@ -41,7 +41,7 @@ std::vector<uint32_t> FramePixels(int f)
     return p;
 }
 
-class Audit28Draw_TrimmedFrames : public RenderTest {
+class Check28Draw_TrimmedFrames : public RenderTest {
 protected:
     ConsoleCapture capture;
     CRoom room;
@@ -115,7 +115,7 @@ protected:
     std::vector<uint8_t> bytes;
 };
 
-TEST_F(Audit28Draw_TrimmedFrames, EveryDrawShowsTheFrameAsAWholeFrameDoes)
+TEST_F(Check28Draw_TrimmedFrames, EveryDrawShowsTheFrameAsAWholeFrameDoes)
 {
     constexpr double kWhite = 0xFFFFFF;
     const struct {

@@ -16,7 +16,7 @@ namespace {
 
 using VectorBoxV = ds_test::V;
 
-class Audit20Sprites_VectorBox : public RenderTest {
+class Check20Sprites_VectorBox : public RenderTest {
 protected:
     void SetUp() override
     {
@@ -42,7 +42,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Audit20Sprites_VectorBox, AutomaticModeGivesTheTimelineBoundsAgain)
+TEST_F(Check20Sprites_VectorBox, AutomaticModeGivesTheTimelineBoundsAgain)
 {
     // One 32 x 32 square; its timeline bounds are 0..32 both ways.
     const std::vector<uint8_t> block = spritetest::SquareVectorBlock();

@@ -15,10 +15,10 @@ namespace {
 using ds_test::Call;
 using ds_test::V;
 
-class Audit25Os_VideoPlaylist : public VideoClipFilesTest {
+class Check25Os_VideoPlaylist : public VideoClipFilesTest {
 protected:
     // The game's folder is another one: the part lies outside it.
-    Audit25Os_VideoPlaylist() : VideoClipFilesTest("/tmp/ostrel_videoplaylist_XXXXXX", {.game = true}) {}
+    Check25Os_VideoPlaylist() : VideoClipFilesTest("/tmp/ostrel_videoplaylist_XXXXXX", {.game = true}) {}
 
     std::string segment;  // the part's bytes, as the server sends them
 
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(Audit25Os_VideoPlaylist, PartsComeFromTheNetworkOnly)
+TEST_F(Check25Os_VideoPlaylist, PartsComeFromTheNetworkOnly)
 {
     EXPECT_TRUE(PlaysList("network"));
     EXPECT_FALSE(PlaysList("file://" + dir + "/part.ts"));

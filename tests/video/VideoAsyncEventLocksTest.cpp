@@ -24,14 +24,14 @@ namespace {
 
 using ds_test::V;
 
-uint8_t Audit22Video_Grey(int, int, int, int) { return 128; }
+uint8_t Check22Video_Grey(int, int, int, int) { return 128; }
 
 // Long enough for the thread to reach its start and wait there for the queue.
 constexpr auto kThreadReachesStart = std::chrono::milliseconds(400);
 
 // The event's code: opens the clip, lets the decoding thread come to its
 // "video_start", then uses the player as a game's handler would.
-int32_t Audit22Video_EventOpensAndUses(HTTP_REQ_CONTEXT*, void* user, int32_t* asyncLoad)
+int32_t Check22Video_EventOpensAndUses(HTTP_REQ_CONTEXT*, void* user, int32_t* asyncLoad)
 {
     *asyncLoad = -1;
     const char* builtin = static_cast<const char*>(user);
@@ -43,18 +43,18 @@ int32_t Audit22Video_EventOpensAndUses(HTTP_REQ_CONTEXT*, void* user, int32_t* a
 }
 
 // In a fresh process: a hang ends it through the alarm.
-[[noreturn]] void Audit22Video_CallInsideEvent(const char* builtin)
+[[noreturn]] void Check22Video_CallInsideEvent(const char* builtin)
 {
     alarm(10);
     if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
     if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-    char pattern[] = "/tmp/ostrel_audit22video_XXXXXX";
+    char pattern[] = "/tmp/ostrel_check22video_XXXXXX";
     if (!mkdtemp(pattern)) std::_Exit(2);
     const std::string dir = pattern;
     LoadSave_SetBundleFolder(dir.c_str());
-    if (!VideoClip_Encode(dir + "/clip.nut", 16, 16, 50, AV_CODEC_ID_RAWVIDEO, Audit22Video_Grey)) std::_Exit(3);
+    if (!VideoClip_Encode(dir + "/clip.nut", 16, 16, 50, AV_CODEC_ID_RAWVIDEO, Check22Video_Grey)) std::_Exit(3);
     auto* record = new HTTP_REQ_CONTEXT;
-    record->Construct(nullptr, 0, Audit22Video_EventOpensAndUses, nullptr, const_cast<char*>(builtin), true);
+    record->Construct(nullptr, 0, Check22Video_EventOpensAndUses, nullptr, const_cast<char*>(builtin), true);
     record->m_state = ASYNC_STATE_READY;
     Http_ProcessResponses();
     // The start the thread said meanwhile reaches the game in the next step.
@@ -66,17 +66,17 @@ int32_t Audit22Video_EventOpensAndUses(HTTP_REQ_CONTEXT*, void* user, int32_t* a
     std::exit(state >= VIDEO_STARTING && state <= VIDEO_CLOSED ? 0 : 4);
 }
 
-class Audit22Video_AsyncEventLocks : public testing::TestWithParam<const char*> {};
+class Check22Video_AsyncEventLocks : public testing::TestWithParam<const char*> {};
 
 // Each built-in that takes the player's lock, called while the thread holds
 // that lock and waits for the queue: none may hang.
-TEST_P(Audit22Video_AsyncEventLocks, ABuiltinInAnAsyncEventDoesNotHangTheStart)
+TEST_P(Check22Video_AsyncEventLocks, ABuiltinInAnAsyncEventDoesNotHangTheStart)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(Audit22Video_CallInsideEvent(GetParam()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(Check22Video_CallInsideEvent(GetParam()), testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Builtins, Audit22Video_AsyncEventLocks,
+INSTANTIATE_TEST_SUITE_P(Builtins, Check22Video_AsyncEventLocks,
                          testing::Values("video_pause", "video_close", "video_seek_to"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;

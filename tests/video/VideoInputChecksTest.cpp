@@ -123,7 +123,7 @@ bool InputChecks_EncodeColour(const std::string& path, int w, int h, int frames,
     return ok;
 }
 
-class Audit20Video_Input : public RenderTest {
+class Check20Video_Input : public RenderTest {
 protected:
     ConsoleCapture capture;
     VideoClipFolder clips;
@@ -174,7 +174,7 @@ protected:
 
 // A clip whose stream turns unreadable part-way ends as a finished one does,
 // and says why on the console; one that plays through says nothing.
-TEST_F(Audit20Video_Input, AClipThatCannotBeReadOnEndsWithAConsoleLine)
+TEST_F(Check20Video_Input, AClipThatCannotBeReadOnEndsWithAConsoleLine)
 {
     ASSERT_TRUE(VideoClip_Encode(clips.dir + "/clip.nut", 64, 32, 12, AV_CODEC_ID_MPEG4, InputChecks_Grey));
     std::ifstream in(clips.dir + "/clip.nut", std::ios::binary);
@@ -206,7 +206,7 @@ TEST_F(Audit20Video_Input, AClipThatCannotBeReadOnEndsWithAConsoleLine)
 // A clip of sound alone: video_draw gives a black surface of the default
 // size, the tone reaches the audio layer at the player's volume, and the clip
 // ends. Files that are no clip at all are refused at the open with the reason.
-TEST_F(Audit20Video_Input, SoundAloneAndFilesThatAreNoClip)
+TEST_F(Check20Video_Input, SoundAloneAndFilesThatAreNoClip)
 {
     ASSERT_TRUE(InputChecks_EncodeSoundOnly(clips.dir + "/tone.nut", 10));
     ds_test::Call("video_open", {V("tone.nut")});
@@ -233,7 +233,7 @@ TEST_F(Audit20Video_Input, SoundAloneAndFilesThatAreNoClip)
 
 // Colours reach video_draw's surface in their own channels, up to the last
 // column and row of a picture of odd size.
-TEST_F(Audit20Video_Input, ColoursReachTheSurfaceInTheirChannels)
+TEST_F(Check20Video_Input, ColoursReachTheSurfaceInTheirChannels)
 {
     const struct { uint8_t y, u, v; uint8_t r, g, b; } cases[] = {
         {81, 90, 240, 255, 0, 0}, {145, 54, 34, 0, 255, 0}, {41, 240, 110, 0, 0, 255}};

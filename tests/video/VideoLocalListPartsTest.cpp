@@ -48,10 +48,10 @@ constexpr uint8_t kInsideLuma = 200, kOutsideLuma = 40;
 constexpr int kInsideRed = (kInsideLuma - 16) * 255 / 219;
 constexpr int kOutsideRed = (kOutsideLuma - 16) * 255 / 219;
 
-class Audit25Vid_LocalListParts : public VideoClipFilesTest {
+class Check25Vid_LocalListParts : public VideoClipFilesTest {
 protected:
     // As the runner sets them for a game of that folder.
-    Audit25Vid_LocalListParts()
+    Check25Vid_LocalListParts()
         : VideoClipFilesTest("/tmp/ostrel_videoparts_XXXXXX", {.game = true, .save = true, .working = true})
     {
     }
@@ -102,7 +102,7 @@ protected:
     }
 };
 
-TEST_F(Audit25Vid_LocalListParts, APlaylistPlaysItsPartsInsideTheFolders)
+TEST_F(Check25Vid_LocalListParts, APlaylistPlaysItsPartsInsideTheFolders)
 {
     const struct { const char* what; std::vector<std::string> parts; } cases[] = {
         {"a part beside it", {"inside.ts"}},
@@ -121,7 +121,7 @@ TEST_F(Audit25Vid_LocalListParts, APlaylistPlaysItsPartsInsideTheFolders)
     }
 }
 
-TEST_F(Audit25Vid_LocalListParts, APlaylistInTheSaveAreaCannotReadAFileOutsideTheFolders)
+TEST_F(Check25Vid_LocalListParts, APlaylistInTheSaveAreaCannotReadAFileOutsideTheFolders)
 {
     std::filesystem::create_symlink(dir + "/outside.ts", dir + "/save/link.ts");
     const std::string outside[] = {"../outside.ts", "../../../../../../../.." + dir + "/outside.ts",
@@ -145,7 +145,7 @@ TEST_F(Audit25Vid_LocalListParts, APlaylistInTheSaveAreaCannotReadAFileOutsideTh
 
 // With the sandbox switched off the game reads every path, and so does its
 // playlist.
-TEST_F(Audit25Vid_LocalListParts, WithTheSandboxOffAPartOutsidePlays)
+TEST_F(Check25Vid_LocalListParts, WithTheSandboxOffAPartOutsidePlays)
 {
     Parts_Write(dir + "/save/list.m3u8", Parts_Playlist({dir + "/outside.ts"}));
     LoadSave_SetSandboxOff(true);
@@ -155,7 +155,7 @@ TEST_F(Audit25Vid_LocalListParts, WithTheSandboxOffAPartOutsidePlays)
     EXPECT_GT(played.outsideRed, 0);
 }
 
-TEST_F(Audit25Vid_LocalListParts, ListsWhosePartsCannotBeCheckedAreNotPlayedFromAFile)
+TEST_F(Check25Vid_LocalListParts, ListsWhosePartsCannotBeCheckedAreNotPlayedFromAFile)
 {
     // A concat list naming a playlist of a file outside, and a DASH manifest
     // naming it straight away: FFmpeg would open those parts unchecked.
@@ -172,7 +172,7 @@ TEST_F(Audit25Vid_LocalListParts, ListsWhosePartsCannotBeCheckedAreNotPlayedFrom
     }
 }
 
-TEST_F(Audit25Vid_LocalListParts, AManifestFromAnAddressCannotReadALocalFile)
+TEST_F(Check25Vid_LocalListParts, AManifestFromAnAddressCannotReadALocalFile)
 {
     const std::string manifest = Parts_Manifest("file://" + dir + "/outside.ts");
     LoopbackConnections server(2, [&](int c) {

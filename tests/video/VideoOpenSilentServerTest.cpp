@@ -26,14 +26,14 @@ constexpr int kServerHoldsMs = 30000;
 
 // Takes one connection, reads the request and says nothing, holding the
 // connection until the test lets go or the hold is over.
-class Audit22Video_SilentServer {
+class Check22Video_SilentServer {
 public:
-    Audit22Video_SilentServer()
+    Check22Video_SilentServer()
     {
         listener_ = Loopback_Listen(1, &port_);
         thread_ = std::thread([this] { Serve(); });
     }
-    ~Audit22Video_SilentServer()
+    ~Check22Video_SilentServer()
     {
         letGo_ = true;
         thread_.join();
@@ -63,14 +63,14 @@ private:
 
 }  // namespace
 
-TEST(Audit22Video_Open, AServerThatNeverAnswersIsGivenUpOn)
+TEST(Check22Video_Open, AServerThatNeverAnswersIsGivenUpOn)
 {
     if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
     if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
     Video_Reset();
     ConsoleCapture capture;
     {
-        Audit22Video_SilentServer server;
+        Check22Video_SilentServer server;
         ds_test::Call("video_open", {ds_test::V(server.Url().c_str())});
         EXPECT_FALSE(server.HungUpFirst());
     }

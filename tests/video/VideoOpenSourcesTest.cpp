@@ -17,9 +17,9 @@ namespace {
 using ds_test::Call;
 using ds_test::V;
 
-class Audit25Tex_VideoSources : public VideoClipFilesTest {
+class Check25Tex_VideoSources : public VideoClipFilesTest {
 protected:
-    Audit25Tex_VideoSources() : VideoClipFilesTest("/tmp/ostrel_videosources_XXXXXX", {.game = true, .save = true}) {}
+    Check25Tex_VideoSources() : VideoClipFilesTest("/tmp/ostrel_videosources_XXXXXX", {.game = true, .save = true}) {}
 
     // Opens the name and plays until the video starts or is gone; the width of
     // the surface video_draw gave once it started, -1 when it did not start.
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(Audit25Tex_VideoSources, AClipInTheSaveAreaPlaysByNameAndByFullPath)
+TEST_F(Check25Tex_VideoSources, AClipInTheSaveAreaPlaysByNameAndByFullPath)
 {
     ASSERT_TRUE(VideoClip_Encode(dir + "/save/kept.nut", 48, 16, 6, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     EXPECT_EQ(StartedWidth("kept.nut"), 48) << Errors();
@@ -54,7 +54,7 @@ TEST_F(Audit25Tex_VideoSources, AClipInTheSaveAreaPlaysByNameAndByFullPath)
     EXPECT_EQ(StartedWidth("kept.nut"), 32) << Errors();
 }
 
-TEST_F(Audit25Tex_VideoSources, APathOutsideBothFoldersIsRefusedWithTheReason)
+TEST_F(Check25Tex_VideoSources, APathOutsideBothFoldersIsRefusedWithTheReason)
 {
     ASSERT_TRUE(VideoClip_Encode(dir + "/outside.nut", 48, 16, 6, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     for (const std::string& name : {dir + "/outside.nut", std::string("../outside.nut"), std::string("")}) {
@@ -68,7 +68,7 @@ TEST_F(Audit25Tex_VideoSources, APathOutsideBothFoldersIsRefusedWithTheReason)
     EXPECT_NE(Errors().find("video_open: "), std::string::npos) << Errors();
 }
 
-TEST_F(Audit25Tex_VideoSources, AnAddressIsAnAddressWhateverTheCaseOfItsScheme)
+TEST_F(Check25Tex_VideoSources, AnAddressIsAnAddressWhateverTheCaseOfItsScheme)
 {
     ASSERT_TRUE(VideoClip_Encode(dir + "/served.nut", 40, 16, 6, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     std::ifstream in(dir + "/served.nut", std::ios::binary);

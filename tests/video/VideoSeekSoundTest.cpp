@@ -90,7 +90,7 @@ bool SeekSound_Encode(const std::string& path)
     return ok;
 }
 
-class Audit20Video_SeekSound : public RenderTest {
+class Check20Video_SeekSound : public RenderTest {
 protected:
     VideoClipFolder clips;
     void SetUp() override
@@ -112,7 +112,7 @@ protected:
 // Sought to 3 s, past the tone, the clip starts decoding at its only key
 // picture (0 s): the tone of 1 s to 2.5 s is read past, and what reaches the
 // audio queue after the seek is silence.
-TEST_F(Audit20Video_SeekSound, TheSoundBeforeTheTimeSoughtIsNotHeard)
+TEST_F(Check20Video_SeekSound, TheSoundBeforeTheTimeSoughtIsNotHeard)
 {
     ASSERT_TRUE(SeekSound_Encode(clips.dir + "/clip.nut"));
     ds_test::Call("video_open", {V("clip.nut")});

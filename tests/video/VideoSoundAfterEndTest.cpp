@@ -20,7 +20,7 @@ namespace {
 
 uint8_t SoundAfterEnd_Grey(int, int, int, int) { return 128; }
 
-struct Audit20Video_SoundAfterEnd : audiotest::Hearing<audiotest::SoundTest> {
+struct Check20Video_SoundAfterEnd : audiotest::Hearing<audiotest::SoundTest> {
     VideoClipFolder clips;
     std::chrono::steady_clock::time_point last;
 
@@ -52,7 +52,7 @@ struct Audit20Video_SoundAfterEnd : audiotest::Hearing<audiotest::SoundTest> {
 
 // A pause asked in the frame a video reaches its end (it is closing, not yet
 // closed) does not carry over to the next video, whose sound is heard.
-TEST_F(Audit20Video_SoundAfterEnd, APauseAsTheLastVideoEndsLeavesTheNextOneHeard)
+TEST_F(Check20Video_SoundAfterEnd, APauseAsTheLastVideoEndsLeavesTheNextOneHeard)
 {
     ASSERT_TRUE(VideoClip_Encode(clips.dir + "/clip.nut", 16, 16, 8, AV_CODEC_ID_RAWVIDEO, SoundAfterEnd_Grey));
     StartHearing();

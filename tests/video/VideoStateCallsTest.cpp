@@ -13,9 +13,9 @@ namespace {
 using ds_test::Call;
 using ds_test::V;
 
-class Audit25Os_VideoStates : public VideoClipFilesTest {
+class Check25Os_VideoStates : public VideoClipFilesTest {
 protected:
-    Audit25Os_VideoStates() : VideoClipFilesTest("/tmp/ostrel_videostates_XXXXXX", {}) {}
+    Check25Os_VideoStates() : VideoClipFilesTest("/tmp/ostrel_videostates_XXXXXX", {}) {}
 
     // Every built-in that asks or steers, with the arguments given.
     void CallAll(double number)
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(Audit25Os_VideoStates, WithoutAVideoEveryCallAnswersItsDefault)
+TEST_F(Check25Os_VideoStates, WithoutAVideoEveryCallAnswersItsDefault)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double n : {1.0, nan, -1e300}) CallAll(n);
@@ -42,7 +42,7 @@ TEST_F(Audit25Os_VideoStates, WithoutAVideoEveryCallAnswersItsDefault)
     EXPECT_TRUE(g_videoEvents.empty());
 }
 
-TEST_F(Audit25Os_VideoStates, PausedWhileStartingThenResumed)
+TEST_F(Check25Os_VideoStates, PausedWhileStartingThenResumed)
 {
     ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 10, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     Call("video_open", {V("clip.nut")});
@@ -64,7 +64,7 @@ TEST_F(Audit25Os_VideoStates, PausedWhileStartingThenResumed)
     EXPECT_EQ(Count("video_start"), 1);
 }
 
-TEST_F(Audit25Os_VideoStates, SeeksAndVolumesNoClipHas)
+TEST_F(Check25Os_VideoStates, SeeksAndVolumesNoClipHas)
 {
     ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 25, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     Call("video_open", {V("clip.nut")});

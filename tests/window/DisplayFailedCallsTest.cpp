@@ -16,7 +16,7 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-class Audit27Disp_FailedCalls : public WindowDisplayTest {
+class Check27Disp_FailedCalls : public WindowDisplayTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
     bool m_ownNames = false;
 };
 
-TEST_F(Audit27Disp_FailedCalls, AFlagThatIsNoFlagChangesNothing)
+TEST_F(Check27Disp_FailedCalls, AFlagThatIsNoFlagChangesNothing)
 {
     g_Render.display.aaLevel = 0;
     g_GR_Window.pacing.vsyncEnabled = true;
@@ -69,7 +69,7 @@ namespace {
 
 // display_set_gui_size with a height that is no number: the GUI layer keeps
 // the size it had.
-TEST_F(Audit27Disp_FailedCalls, AGuiSizeThatFailsKeepsTheLayer)
+TEST_F(Check27Disp_FailedCalls, AGuiSizeThatFailsKeepsTheLayer)
 {
     if (Function_FindBuiltin("display_set_gui_size") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
     const GUISettings saved = g_IO.gui;

@@ -21,7 +21,7 @@ struct DragSize {
     int32_t width, height;
 };
 
-class Audit24Win_FrameDrag : public WindowDisplayTest {
+class Check24Win_FrameDrag : public WindowDisplayTest {
 protected:
 
     // One frame as the runner runs it: the window's messages, the countdown's
@@ -57,7 +57,7 @@ protected:
     }
 };
 
-TEST_F(Audit24Win_FrameDrag, TheDisplayTakesTheSizeTheDragEndsAt)
+TEST_F(Check24Win_FrameDrag, TheDisplayTakesTheSizeTheDragEndsAt)
 {
     // Drags of a few steps, each step some frames after the last (a slow
     // drag, a quick one, one that passes the display change's 10 frames).
@@ -90,7 +90,7 @@ TEST_F(Audit24Win_FrameDrag, TheDisplayTakesTheSizeTheDragEndsAt)
     }
 }
 
-TEST_F(Audit24Win_FrameDrag, ASizeTheGameAsksForMeanwhileIsNotTakenOver)
+TEST_F(Check24Win_FrameDrag, ASizeTheGameAsksForMeanwhileIsNotTakenOver)
 {
     Frame();
     PlayerDragsTo({200, 100});

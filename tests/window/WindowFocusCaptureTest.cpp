@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Audit21CamCaptureWindow : GLTest {
+struct Check21CamCaptureWindow : GLTest {
     ConsoleCapture consoles;
     void SetUp() override
     {
@@ -49,7 +49,7 @@ struct Audit21CamCaptureWindow : GLTest {
     }
 };
 
-TEST_F(Audit21CamCaptureWindow, FocusLostWithButtonsHeldStartsTheCountAgain)
+TEST_F(Check21CamCaptureWindow, FocusLostWithButtonsHeldStartsTheCountAgain)
 {
     ASSERT_TRUE(Window_Create(160, 120));
     // One button and two buttons held when the focus goes.

@@ -17,9 +17,9 @@ namespace perspective_camera_area {
 using builtincalls::Real;
 using testval::Num;
 
-using Audit26CamsPerspectiveAreaTest = cam_edge::CamEdgeTest;
+using Check26CamsPerspectiveAreaTest = cam_edge::CamEdgeTest;
 
-TEST_F(Audit26CamsPerspectiveAreaTest, AppliedPerspectiveCameraCullsToTheRunningRoom)
+TEST_F(Check26CamsPerspectiveAreaTest, AppliedPerspectiveCameraCullsToTheRunningRoom)
 {
     CRoom room;
     room.m_width = 1000;

@@ -62,7 +62,7 @@ void Paint(CInstance* self, CInstance* other)
     else PaintAndChange(self, other);
 }
 
-class Audit26Fx_FilterLayerChurn : public layeredge::FilterEdgeTest {
+class Check26Fx_FilterLayerChurn : public layeredge::FilterEdgeTest {
 protected:
     void SetUp() override
     {
@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(Audit26Fx_FilterLayerChurn, DrawingThatChangesItsFiltersLeavesNothingBehind)
+TEST_F(Check26Fx_FilterLayerChurn, DrawingThatChangesItsFiltersLeavesNothingBehind)
 {
     ASSERT_TRUE(Start_Frame());
     const int32_t surface = Surface_Create(16, 16, -1, 6);

@@ -13,10 +13,10 @@ using testval::Num;
 
 namespace {
 constexpr uint32_t kOddRed = 0xFF0000FFu, kOddBlack = 0xFF000000u;
-class Audit26RoomDraw_OddElements : public LayerDrawTest {};
+class Check26RoomDraw_OddElements : public LayerDrawTest {};
 }  // namespace
 
-TEST_F(Audit26RoomDraw_OddElements, ElementsWithValuesNoDrawCanTake)
+TEST_F(Check26RoomDraw_OddElements, ElementsWithValuesNoDrawCanTake)
 {
     StartGame({});
     room->m_width = 64;

@@ -92,7 +92,7 @@ void OnGUI(CInstance*, CInstance*)
     if (s_frame == 8) Call("surface_free", {Num(s_viewSurface)});
 }
 
-class Audit26RoomDraw_GameCode : public GLTest {
+class Check26RoomDraw_GameCode : public GLTest {
 protected:
     drawtest::GameHost host;
     ConsoleCapture capture;
@@ -144,7 +144,7 @@ private:
     RoomWindow m_window;
 };
 
-TEST_F(Audit26RoomDraw_GameCode, FramesWhoseEventsChangeWhatIsDrawnEnd)
+TEST_F(Check26RoomDraw_GameCode, FramesWhoseEventsChangeWhatIsDrawnEnd)
 {
     s_viewSurface = Surface_Create(64, 64, -1, 6);
     ASSERT_GE(s_viewSurface, 0);
@@ -194,7 +194,7 @@ namespace {
 
 // Views whose surface is the application surface itself, or one surface
 // shared by two views: the frames end with the surface stack balanced.
-TEST_F(Audit26RoomDraw_GameCode, ViewsDrawingIntoTheApplicationSurfaceOrOneSharedSurface)
+TEST_F(Check26RoomDraw_GameCode, ViewsDrawingIntoTheApplicationSurfaceOrOneSharedSurface)
 {
     s_evil = false;
     Frame();  // makes the application surface

@@ -22,7 +22,7 @@ namespace {
 
 using testval::Num;
 
-class Audit26RoomDraw_SpriteArgs : public RenderTest {
+class Check26RoomDraw_SpriteArgs : public RenderTest {
 protected:
     void SetUp() override
     {
@@ -50,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(Audit26RoomDraw_SpriteArgs, EveryDrawTakesValuesNoSpriteCanUse)
+TEST_F(Check26RoomDraw_SpriteArgs, EveryDrawTakesValuesNoSpriteCanUse)
 {
     const int32_t spr = MakeSprite();
     const double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();

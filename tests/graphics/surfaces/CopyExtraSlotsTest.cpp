@@ -14,7 +14,7 @@ namespace {
 using builtincalls::Real;
 using testval::Num;
 
-class Audit26DrawCopyExtraSlotsTest : public SurfaceBuiltinTest {
+class Check26DrawCopyExtraSlotsTest : public SurfaceBuiltinTest {
 protected:
     double Create(int32_t format) { return Real("surface_create", {Num(16), Num(16), Num(format)}); }
     void Clear(double surface, uint32_t colour)
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(Audit26DrawCopyExtraSlotsTest, Audit26Draw_ASourceBoundInAnotherSlotIsCopied)
+TEST_F(Check26DrawCopyExtraSlotsTest, Check26Draw_ASourceBoundInAnotherSlotIsCopied)
 {
     // Same format (copied on the GPU) and another format (drawn across).
     for (const int32_t format : {6, 15}) {
