@@ -248,10 +248,18 @@ bool Sprite_LoadChunk(const WadChunk& chunk)
     SpriteTable& t = SpriteTable_Get();
     t.sprites.assign(count, nullptr);
     t.names.assign(count, std::string());
+    // Each sprite has a record of its own. Slots naming one record (a damaged
+    // file) would each read it whole, asking for the square of the file's size.
+    std::unordered_map<uint32_t, uint32_t> slotOfRecord;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0;
         body.Read(4 + 4 * static_cast<uint64_t>(i), at);
         if (at == 0) continue;
+        if (const auto [seen, added] = slotOfRecord.emplace(at, i); !added) {
+            const uint32_t first = seen->second;
+            Sprite_Init();
+            return Wad_ChunkError(chunk, "sprite %u names the record of sprite %u", i, first);
+        }
         auto* sprite = new CSprite();
         char why[160] = "";
         uint32_t nameAt = 0;
