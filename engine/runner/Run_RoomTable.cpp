@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/AssetTable.h"
@@ -11,6 +12,7 @@
 #include "data/Header.h"
 #include "data/Wad.h"
 #include "objects/Room.h"
+#include "platform/Console.h"
 #include "scene/Graphics_Camera.h"
 
 namespace {
@@ -21,6 +23,26 @@ AssetTable<CRoom> s_rooms;
 // the layer built-ins hold their target room: they go at the next room start
 // or with the table.
 std::vector<CRoom*> s_retiredRooms;
+
+// Offset in a room record of its instance list.
+constexpr uint32_t ROOM_INSTANCE_LIST_FIELD = 48;
+
+// A writer gives each room an instance list of its own. Rooms laid over one
+// long list (a damaged file) would each copy it whole, asking for the square
+// of the file's size: a non-empty list read by a second room is refused.
+bool RoomRecord_ClaimInstances(std::unordered_map<uint32_t, uint32_t>& roomOfList, uint32_t record)
+{
+    const WadSpan file = Wad_FileSpan();
+    uint32_t list = 0;
+    int32_t count = 0;
+    if (!file.Read(uint64_t(record) + ROOM_INSTANCE_LIST_FIELD, list) || list == 0) return true;
+    if (!file.Read(list, count) || count <= 0) return true;
+    const auto [owner, added] = roomOfList.emplace(list, record);
+    if (added) return true;
+    ErrorConsole_Output("Bad ROOM record at %u: its instance list at %u is also the list of the record at %u\n", record,
+                        list, owner->second);
+    return false;
+}
 
 }  // namespace
 
@@ -41,7 +63,9 @@ bool Room_LoadChunk(const WadChunk& chunk)
     // With version-2 data every view of every room definition gets a camera
     // of its own, after the default camera.
     Camera_BeginRoomLoading();
-    const bool ok = s_rooms.LoadChunk(chunk, "room", "rooms", [](CRoom& room, uint32_t offset) {
+    std::unordered_map<uint32_t, uint32_t> roomOfList;
+    const bool ok = s_rooms.LoadChunk(chunk, "room", "rooms", [&roomOfList](CRoom& room, uint32_t offset) {
+        if (!RoomRecord_ClaimInstances(roomOfList, offset)) return false;
         if (!room.LoadFromData(offset)) return false;
         if (Camera_SystemOn())
             for (RoomView& v : room.m_views) {
