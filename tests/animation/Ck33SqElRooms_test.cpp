@@ -4,6 +4,7 @@
 // good (marked as drawn by a sequence that no longer was there), and the
 // next visit made another beside it; an adopted one stayed marked the same way.
 #include "Builtins.h"
+#include "InstanceTrackRooms.h"
 #include "RunRoomDrawTest.h"
 #include "SeqParticleGame.h"
 #include "TestValues.h"
@@ -51,40 +52,7 @@ TEST_F(Ck33SqElRooms, APersistentRoomsEndReleasesTheGameInstancesOfItsSequences)
     Run_InstallSequenceHooks();
     SequenceRoom_WireHooks();
     g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
-    PackSequence q;
-    q.name = "walk";
-    q.playbackSpeed = 1;
-    q.playbackSpeedType = 1;
-    q.length = 100;
-    PackSeqTrack track;
-    track.model = "TXInstanceTrack";
-    track.name = "ghost";
-    PackSeqKeyframe key;
-    key.length = 100;
-    key.channels = {{0, {int32_t{0}}, std::nullopt}};
-    track.keyframes = {key};
-    q.tracks = {track};
-    PackRoom r0;
-    r0.name = "yard";
-    r0.width = r0.height = 32;
-    r0.version = 3;
-    r0.persistent = true;
-    r0.sequences = {0};
-    PackRoom r1 = r0;
-    r1.name = "hall";
-    r1.persistent = false;
-    r1.sequences = {};
-    PackGame g;
-    g.rooms = {r0, r1};
-    g.header.roomOrder = {0, 1};
-    g.sequences = {q};
-    static std::vector<uint8_t> file;
-    std::string error;
-    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
-    g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-    g_GameHeader.roomOrder = g.header.roomOrder;
-    ASSERT_TRUE(roomtest::ReadChunk(file, "SEQN", Sequence_LoadChunk));
-    ASSERT_TRUE(roomtest::ReadChunk(file, "ROOM", Room_LoadChunk));
+    ASSERT_NO_FATAL_FAILURE(InstanceTrackRooms_Load(true));
 
     Run_StartRoom(0, true);
     for (int i = 0; i < 3; ++i) Frame();
