@@ -18,6 +18,7 @@
 #include "ImageFixtures.h"
 #include "ImageLoadEvents.h"
 #include "SpriteAsyncLoads.h"
+#include "RuntimeImageTest.h"
 #include "SpriteFileTest.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -51,66 +52,9 @@ std::vector<uint32_t> Check31Spr_CodedStrip(int32_t w, int32_t h)
     return px;
 }
 
-class Check31SprImages : public SpriteFileTest {
+class Check31SprImages : public RuntimeImageTest {
 protected:
-    SpriteAsyncLoads async;
-
-    Check31SprImages() : SpriteFileTest("/tmp/ostrel_check31spr_XXXXXX", {spritetest::Sprite("spr_data", 4, 4, 2)}) {}
-
-    void SetUp() override
-    {
-        g_ErrorSuppress = false;
-        SpriteFileTest::SetUp();
-        if (HasFatalFailure()) return;
-        async.Begin(imageload::RecordEvent);
-        imageload::g_events.clear();
-        if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
-        if (Function_FindBuiltin("draw_sprite") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_Render.draw.cullingDisabled = true;
-    }
-    void TearDown() override
-    {
-        g_Render.draw.cullingDisabled = false;
-        async.End();
-        SpriteFileTest::TearDown();
-    }
-    static Check31SprV Ref(int32_t sprite) { return Check31SprV::Ref(REFTYPE_SPRITE, sprite); }
-    // Steps the load manager and the asynchronous queue until n image events came (or 10 s).
-    bool WaitForEvents(size_t n)
-    {
-        for (int i = 0; i < 2000 && imageload::g_events.size() < n; ++i) {
-            g_TextureLoadManager.Update();
-            Http_ProcessResponses();
-            if (imageload::g_events.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return imageload::g_events.size() >= n;
-    }
-    // The target after draw_sprite of the frame at (0, 0) on a clear target.
-    std::vector<uint32_t> DrawFrame(int32_t sprite, int32_t frame)
-    {
-        GR_Target_Set(0, target);
-        GR_D3D_SetViewPort(0, 0, W, H);
-        SetPixelProjection();
-        GR_Clear(RGBA(0, 0, 0, 0), 1.0f, 3);
-        Call("draw_sprite", {Ref(sprite), Check31SprV(frame), Check31SprV(0), Check31SprV(0)});
-        GR_Batch_Flush();
-        return Read(target);
-    }
-    void WritePNG(const std::string& name, int32_t w, int32_t h, const std::vector<uint32_t>& px)
-    {
-        ASSERT_TRUE(PNG_WriteFile((dir + "/save/" + name).c_str(), reinterpret_cast<const uint8_t*>(px.data()), w, h));
-    }
-    std::vector<uint32_t> ReadSavedPNG(const std::string& name, int32_t& w, int32_t& h)
-    {
-        int32_t size = 0;
-        uint8_t* bytes = LoadSave_ReadFile((dir + "/save/" + name).c_str(), &size);
-        w = h = -1;
-        if (bytes == nullptr) return {};
-        uint8_t* pixels = GR_DecodePNGUnscaled(bytes, size_t(size), &w, &h);
-        std::vector<uint32_t> out = imageload::Take(pixels, w, h);
-        MEM_FREE(bytes);
-        return out;
-    }
+    Check31SprImages() : RuntimeImageTest("/tmp/ostrel_check31spr_XXXXXX") {}
 };
 
 // Each image kind is cut into frames of width / frames pixels (the columns
