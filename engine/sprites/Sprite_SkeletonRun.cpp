@@ -345,29 +345,20 @@ bool SkeletonHit_Ellipse(CInstance* inst, float l, float t, float r, float b)
     const SkelBounds& bounds = *s->m_bounds;
     const float cx = (l + r) / 2, cy = (t + b) / 2, hw = (r - l) / 2, hh = (b - t) / 2;
     const float bw = bounds.maxX - bounds.minX, bh = bounds.maxY - bounds.minY;
-    const float xs = inst->m_imageXScale, ys = inst->m_imageYScale, angle = inst->m_imageAngle;
-    const bool plain = xs == 1 && ys == 1 && std::fabs(angle) < 0.0001f;
-    const float th = -angle * 3.1415927f / 180.0f;
-    const float sn = std::sin(th), cs = std::cos(th);
-    const Skel* k = s->m_skeleton;
     int64_t i0, i1, j0, j1;
     if (!SkeletonHit_Span(std::max(bounds.minX, l), std::min(bounds.maxX, r), &i0, &i1) ||
         !SkeletonHit_Span(std::max(bounds.minY, t), std::min(bounds.maxY, b), &j0, &j1))
         return false;
+    // The bounds are in room pixels, already scaled and turned with the
+    // instance: each pixel is held to their box as it stands, whatever the
+    // instance's scale and angle.
     const double left = std::trunc(double(bounds.minX - 0.5f)), top = std::trunc(double(bounds.minY - 0.5f));
     for (int64_t i = i0; i <= i1; ++i)
         for (int64_t j = j0; j <= j1; ++j) {
             const float u = (float(i) - cx) / hw, v = (float(j) - cy) / hh;
             if (!(u * u + v * v <= 1)) continue;
-            if (plain) {
-                const double p = double(i) - left, q = double(j) - top;
-                if (!(p >= 0 && p < bw && q >= 0 && q < bh)) continue;
-            } else {
-                const float di = float(i) - inst->m_x, dj = float(j) - inst->m_y;
-                const float p = std::floor((dj * sn + di * cs) / xs + (k->x - bounds.minX));
-                const float q = std::floor((dj * cs - di * sn) / ys + (k->y - bounds.minY));
-                if (!(p >= 0 && p < bw && q >= 0 && q < bh)) continue;
-            }
+            const double p = double(i) - left, q = double(j) - top;
+            if (!(p >= 0 && p < bw && q >= 0 && q < bh)) continue;
             if (SkelBounds_ContainsPoint(&bounds, float(i), float(j)) >= 0) return true;
         }
     return false;

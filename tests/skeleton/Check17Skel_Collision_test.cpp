@@ -116,8 +116,7 @@ TEST_F(Check17SkelHit, ABoneTurnedByNoNumberMeetsNothing)
 
 // A skeleton scaled past the integer range meets a sprite instance far out
 // inside its box; an ellipse there is scanned in whole pixels it can name
-// (its answer is the scan's, which takes scaled pixels back to the pose's
-// box by the scale).
+// and meets it too.
 TEST_F(Check17SkelHit, ASkeletonScaledPastTheIntegerRangeMeetsWhatItCovers)
 {
     CInstance* skel = Skeleton();
@@ -125,5 +124,5 @@ TEST_F(Check17SkelHit, ASkeletonScaledPastTheIntegerRangeMeetsWhatItCovers)
     Compute_BoundingBox(skel, false);
     CInstance* dot = Dot(1.5e13f, 0);
     EXPECT_TRUE(Collision_Instance(skel, dot, true));
-    EXPECT_FALSE(skel->CollisionEllipse(1.5e13f, -10, 1.5e13f + 2e6f, 10, true));
+    EXPECT_TRUE(skel->CollisionEllipse(1.5e13f, -10, 1.5e13f + 2e6f, 10, true));
 }
