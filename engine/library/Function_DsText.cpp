@@ -94,7 +94,8 @@ void ReturnText(RValue& result, CStream& s)
 
 // ---- reading ----
 
-// Decoded bytes with a cursor; fields past the end read as 0.
+// Decoded bytes with a cursor; fields past the end read as 0, and a text
+// that needed them is refused whole.
 struct Reader {
     std::vector<uint8_t> bytes;
     size_t pos = 0;
@@ -105,6 +106,9 @@ struct Reader {
     uint64_t owed = 0;
 
     size_t Remaining() const { return pos < bytes.size() ? bytes.size() - pos : 0; }
+    // Whether a field read so far ran past the end: a value or a string's
+    // bytes cut short, read as zeros or as what remains.
+    bool Overran() const { return pos > bytes.size(); }
     // Whether the text still holds n whole bytes (a header field).
     bool Holds(size_t n) const { return Remaining() >= n; }
     // A field the text does not hold whole reads as 0: a version cut short
@@ -271,7 +275,7 @@ struct Values {
             const Owing rest(r, (items.size() - 1 - i) * r.MinValueBytes());
             if (!ReadValue(r, &items[i], 0)) return false;
         }
-        return true;
+        return !r.Overran();
     }
 };
 
@@ -521,6 +525,10 @@ BUILTIN(F_DsMapRead)
                 ReportRefused("ds_map_read");
                 return;
             }
+        }
+        if (r.Overran()) {
+            ReportRefused("ds_map_read");
+            return;
         }
     }
     map->Clear();
