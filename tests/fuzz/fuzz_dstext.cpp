@@ -9,6 +9,7 @@
 //   7    ds_map_secure_load_buffer of a buffer holding the bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,15 +61,28 @@ RValue FuzzDs_Create(int32_t k)
 }
 
 // What a game does with a structure it read: its size, a copy of its text
-// read into a second one, and the first value taken.
+// read into a second one, and the first value taken. Whatever a reader took,
+// its structure writes a text that reads back whole: the copy writes the
+// same text (a map, whose pairs may come back in another order, the same
+// number of pairs).
 void FuzzDs_Use(int32_t k, const RValue& ds)
 {
     const FuzzDsKind& kind = kKinds[k];
-    Fuzz_Call(kind.size, {ds});
+    const double size = Fuzz_CallNumber(kind.size, {ds});
     RValue text;
     if (Fuzz_Call(kind.write, {ds}, &text)) {
         RValue copy = FuzzDs_Create(k);
         Fuzz_Call(kind.read, {copy, text});
+        RValue again;
+        RValue_InitUndefined(&again);
+        if (k == 3) {
+            if (Fuzz_CallNumber(kind.size, {copy}) != size) abort();
+        } else if (Fuzz_Call(kind.write, {copy}, &again)) {
+            const char* a = RValue_GetText(&text);
+            const char* b = RValue_GetText(&again);
+            if (std::string(a ? a : "") != std::string(b ? b : "")) abort();
+        }
+        RValue_Release(&again);
         RValue_Release(&copy);
     }
     RValue_Release(&text);
@@ -182,6 +196,23 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     }
     // The map's colon form: a text key with the number 1, a number key with a text.
     seeds.push_back(FuzzDs_Seed(3, 0, "1:6B:3FF0000000000000,2:3FF0000000000000:6869"));
+    // The older forms, built from a number 1 or 2 (kind 0, double) and a
+    // string "x" (kind 1, count 1, byte): a 302 list whose arrays are flat
+    // (n 1, then 2 values) and in rows (2 rows of 1); a 301 list of a number,
+    // a string and rows; legacy records (kind, double, string) of a list and
+    // a priority queue.
+    const std::string one = "00000000000000000000F03F", two = "000000000000000000000040";
+    const std::string x = "010000000100000078";
+    seeds.push_back(FuzzDs_Seed(
+        2, 0,
+        "2E01000002000000020000000100000002000000" + one + x + "020000000200000001000000" + one + "01000000" + two));
+    seeds.push_back(FuzzDs_Seed(2, 0, "2D01000003000000" + one + x + "020000000100000001000000" + two));
+    const std::string legacyOne = "00000000000000000000F03F00000000";
+    const std::string legacyX = "0100000000000000000000000100000078";
+    seeds.push_back(FuzzDs_Seed(2, 1, "2F01000002000000" + legacyOne + legacyX));
+    seeds.push_back(FuzzDs_Seed(4, 1, "F501000001000000" + legacyOne + legacyX));
+    // A list text cut inside its string's bytes.
+    seeds.push_back(FuzzDs_Seed(2, 0, "2F010000010000000100000005000000686563"));
     // A secure map with a nested list and map, written by the file and the buffer forms.
     RValue map, list, child;
     Fuzz_Call("ds_map_create", {}, &map);
