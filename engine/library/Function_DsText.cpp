@@ -12,6 +12,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
+#include "core/Error.h"
 #include "library/DsGrid.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
@@ -82,6 +83,57 @@ void WriteValue(CStream& s, const RValue* v)
 {
     ArrayPath path;
     WriteValue(s, v, path);
+}
+
+// The most stream bytes whose text (two digits a byte) a string holds.
+constexpr uint64_t kTextMostBytes = static_cast<uint64_t>(STRING_MOST_BYTES) / 2;
+
+// Adds the stream bytes WriteValue writes for v, arrays cut where it cuts
+// them. It stops once the sum is past kTextMostBytes: arrays that hold one
+// array many times over would take as long to measure as to write.
+void AddValueBytes(const RValue* v, ArrayPath& path, uint64_t& bytes)
+{
+    switch (v->kind & KIND_MASK) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+    case VALUE_PTR:
+    case VALUE_INT64:
+    case VALUE_REF: bytes += 4 + 8; break;
+    case VALUE_STRING: {
+        const char* text = RValue_GetText(v);
+        bytes += 4 + 4 + (text ? strlen(text) : 0);
+        break;
+    }
+    case VALUE_INT32: bytes += 4 + 4; break;
+    case VALUE_ARRAY: {
+        bytes += 4 + 4;
+        RefArray* a = v->pRefArray;
+        if (a == nullptr || path.depth >= kTextMaxDepth || path.Holds(a)) break;
+        path.arrays[path.depth++] = a;
+        for (int32_t i = 0; i < Array_Length(a) && bytes <= kTextMostBytes; ++i)
+            AddValueBytes(Array_ItemPtr(a, i), path, bytes);
+        --path.depth;
+        break;
+    }
+    default: bytes += 4; break;
+    }
+}
+
+void AddValuesBytes(const RValue* values, int64_t count, uint64_t& bytes)
+{
+    ArrayPath path;
+    for (int64_t i = 0; i < count && bytes <= kTextMostBytes; ++i) AddValueBytes(&values[i], path, bytes);
+}
+
+// A text of more stream bytes than kTextMostBytes cannot be made: reported
+// before the stream is built, and the result is then the empty text.
+bool RefuseLongText(RValue& result, const char* builtin, uint64_t bytes)
+{
+    if (bytes <= kTextMostBytes) return false;
+    RValue_Release(&result);
+    RValue_InitString(&result, "");
+    Error_Report("%s: the text would be longer than a string can hold", builtin);
+    return true;
 }
 
 void ReturnText(RValue& result, CStream& s)
@@ -312,6 +364,9 @@ BUILTIN(F_DsStackWrite)
     (void)argc;
     CDS_Stack* st = DsPool_Resolve(args, 0, REFTYPE_DS_STACK, g_DsStackPool);
     if (!st) return;
+    uint64_t bytes = 8;
+    AddValuesBytes(st->m_items, st->m_count, bytes);
+    if (RefuseLongText(result, "ds_stack_write", bytes)) return;
     CStream s(64);
     s.WriteInteger(103);
     s.WriteInteger(st->m_count);
@@ -345,6 +400,9 @@ BUILTIN(F_DsQueueWrite)
     (void)argc;
     CDS_Queue* q = DsPool_Resolve(args, 0, REFTYPE_DS_QUEUE, g_DsQueuePool);
     if (!q) return;
+    uint64_t bytes = 16;
+    AddValuesBytes(q->m_items, q->m_capacity, bytes);
+    if (RefuseLongText(result, "ds_queue_write", bytes)) return;
     CStream s(64);
     s.WriteInteger(203);
     s.WriteInteger(q->m_tail);
@@ -390,6 +448,9 @@ BUILTIN(F_DsListWrite)
     (void)argc;
     CDS_List* list = DsPool_Resolve(args, 0, REFTYPE_DS_LIST, g_DsListPool);
     if (!list) return;
+    uint64_t bytes = 8;
+    AddValuesBytes(list->m_items, list->m_count, bytes);
+    if (RefuseLongText(result, "ds_list_write", bytes)) return;
     CStream s(64);
     s.WriteInteger(303);
     s.WriteInteger(list->m_count);
@@ -428,6 +489,13 @@ BUILTIN(F_DsMapWrite)
     DsLock lock;
     CDS_Map* map = DsPool_Resolve(args, 0, REFTYPE_DS_MAP, g_DsMapPool);
     if (!map) return;
+    uint64_t bytes = 8;
+    for (int32_t b = 0; b <= map->m_hash.Mask(); ++b)
+        for (auto* n = map->m_hash.BucketAt(b).head; n && bytes <= kTextMostBytes; n = n->next) {
+            AddValuesBytes(&n->value->key, 1, bytes);
+            AddValuesBytes(&n->value->value, 1, bytes);
+        }
+    if (RefuseLongText(result, "ds_map_write", bytes)) return;
     CStream s(64);
     s.WriteInteger(403);
     s.WriteInteger(map->Size());
@@ -540,6 +608,10 @@ BUILTIN(F_DsPriorityWrite)
     (void)argc;
     CDS_Priority* pq = DsPool_Resolve(args, 0, REFTYPE_DS_PRIORITY, g_DsPriorityPool);
     if (!pq) return;
+    uint64_t bytes = 8;
+    AddValuesBytes(pq->m_priorities, pq->m_count, bytes);
+    AddValuesBytes(pq->m_values, pq->m_count, bytes);
+    if (RefuseLongText(result, "ds_priority_write", bytes)) return;
     CStream s(64);
     s.WriteInteger(503);
     s.WriteInteger(pq->m_count);
@@ -582,6 +654,10 @@ BUILTIN(F_DsGridWrite)
     (void)argc;
     CDS_Grid* g = DsPool_Resolve(args, 0, REFTYPE_DS_GRID, g_DsGridPool);
     if (!g) return;
+    const int64_t cells = g->HasCells() ? DsGrid_CellCount(g->m_width, g->m_height) : 0;
+    uint64_t bytes = 12;
+    AddValuesBytes(g->m_cells, cells, bytes);
+    if (RefuseLongText(result, "ds_grid_write", bytes)) return;
     CStream s(64);
     s.WriteInteger(603);
     s.WriteInteger(g->m_width);
