@@ -1650,12 +1650,56 @@ void PlaceChangedBack()
     s_changedBack.clear();
 }
 
+// A saved instance the load kept (managed, not destroyed, no destroy to come).
+inline bool SavedInRoom(const CInstance* i)
+{
+    return (i->m_instanceFlags & INSTANCE_MANAGED) &&
+           !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING));
+}
+
+// True when the room's lists hold the saved instances in the order of the
+// saved ids (the active list's, then the inactive list's).
+bool InSavedOrder(CRoom* room, const std::vector<int32_t>& ids)
+{
+    size_t k = 0;
+    for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
+        for (const CInstance* i = list->first; i; i = i->m_roomNext) {
+            if (!SavedInRoom(i)) continue;
+            if (k >= ids.size() || i->m_id != ids[k]) return false;
+            ++k;
+        }
+    return k == ids.size();
+}
+
+// Adds to moved the saved instances that stand out of their saved order in
+// their room list: an instance deactivated and activated again since the
+// state was saved went to the end of its list. Those left form the longest
+// run in saved order met first.
+void AddOutOfOrder(CRoom* room, const std::vector<int32_t>& ids, std::vector<CInstance*>* moved)
+{
+    static RollbackKeyIndex savedAt;
+    savedAt.Clear();
+    for (size_t k = 0; k < ids.size(); ++k)
+        savedAt.FindOrInsert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
+    for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive}) {
+        int32_t last = -1;
+        for (CInstance* i = list->first; i; i = i->m_roomNext) {
+            if (!SavedInRoom(i)) continue;
+            const int32_t* at = savedAt.Find(static_cast<uint32_t>(i->m_id));
+            if (at == nullptr) continue;
+            if (*at > last) last = *at;
+            else moved->push_back(i);
+        }
+    }
+}
+
 // The instances whose deactivated bit a load changed go to the room list it
 // names, as the end of a step moves them; one the load activates asks for
 // its collision tree entry to be made current, as activating it does. Each
-// moved one takes back its place in its new list, just before the next
-// saved instance there (ids: the saved ids in order), and an activated one
-// its place in its object's lists, so that the room and the events walk the
+// moved one, and each saved one that went off its lists and back since the
+// state was saved, takes back its place in its list, just before the next
+// saved instance there (ids: the saved ids in order), and an active one its
+// place in its object's lists, so that the room and the events walk the
 // instances in the order they were saved in.
 void ApplyLoadedActivation(CRoom* room, const std::vector<int32_t>& ids)
 {
@@ -1671,6 +1715,12 @@ void ApplyLoadedActivation(CRoom* room, const std::vector<int32_t>& ids)
     for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
         if (i->m_instanceFlags & INSTANCE_DEACTIVATED) moved.push_back(i);
     room->ApplyActivation();
+    const size_t changed = moved.size();
+    if (!InSavedOrder(room, ids)) {
+        AddOutOfOrder(room, ids, &moved);
+        for (size_t k = changed; k < moved.size(); ++k)
+            if (!(moved[k]->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) activated.push_back(moved[k]);
+    }
     if (moved.empty()) return;
     std::sort(moved.begin(), moved.end());
     CInstance* next[2] = {nullptr, nullptr};  // in the active list, in the inactive one
@@ -1797,7 +1847,10 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     s_activationChanged = false;
     s_changedBack.clear();
     const bool read = ReadInstances(bytes, length, pos, list, listBytes, written, world, ids);
-    if (s_activationChanged && g_RunRoom) ApplyLoadedActivation(g_RunRoom, ids);
+    // Instances whose lists changed since the state was saved take back
+    // their saved places.
+    if (g_RunRoom && (s_activationChanged || (read && !InSavedOrder(g_RunRoom, ids))))
+        ApplyLoadedActivation(g_RunRoom, ids);
     s_activationChanged = false;
     PlaceChangedBack();
     return read;

@@ -11,6 +11,7 @@
 
 #include "RollbackGame.h"
 #include "TestValues.h"
+#include "objects/Function_Instance.h"
 #include "rollback/Rollback_Session.h"
 #include "rollback/Rollback_Stream.h"
 #include "rollback/Rollback_Sync.h"
