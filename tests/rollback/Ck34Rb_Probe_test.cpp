@@ -6,7 +6,8 @@
 // destroyed (at once or pending), deactivated and activated, members of
 // every kind set, shared, changed inside and unset, fixed fields, alarms
 // and paths. Object changes are left out: an object's list order after one
-// is not carried by a state.
+// is not carried by a state. The same changes made by the frames of a game
+// under a sync test run the same way twice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +28,11 @@
 #include "objects/Command_Instance.h"
 #include "objects/Function_Instance.h"
 #include "objects/Object_Class.h"
+#include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_Session.h"
 #include "rollback/Rollback_StreamForm.h"
 #include "rollback/Rollback_Sync.h"
+#include "rooms/Layer.h"
 
 using namespace rollback_test;
 
@@ -156,6 +159,10 @@ std::string Ck34RbDumpRoom(CRoom* room)
 struct Ck34RbProbe : RollbackGameTest {
     Sync sync{};
     std::mt19937 rng{1};
+    int32_t game = 0;
+    // Instances held as struct values are saved by id, which a frame run
+    // again gives an instance it makes anew differently.
+    bool noInstanceStructs = false;
 
     void SetUp() override
     {
@@ -228,7 +235,7 @@ struct Ck34RbProbe : RollbackGameTest {
             return s;
         }
         default: {
-            if (live.empty()) return testval::Undef();
+            if (live.empty() || noInstanceStructs) return testval::Undef();
             RValue s;
             RValue_InitUndefined(&s);
             s.kind = VALUE_STRUCT;
@@ -372,6 +379,40 @@ TEST_F(Ck34RbProbe, LoadsGiveBackTheSavedRoom)
             }
         }
     }
+}
+
+// The same changes as a game's frames under a sync test: each frame draws
+// them from the frame number, so a frame run again makes the same ones.
+Ck34RbProbe* s_ck34Probe = nullptr;
+void Ck34RbProbeUpdate()
+{
+    s_ck34Probe->rng.seed(static_cast<uint32_t>(g_Rollback.currentFrame * 7919 + s_ck34Probe->game));
+    s_ck34Probe->Mutate();
+}
+
+TEST_F(Ck34RbProbe, ASyncTestOfRandomFramesMatches)
+{
+    ConsoleCapture quiet;
+    s_ck34Probe = this;
+    noInstanceStructs = true;
+    Layer_CreateInRoom(room, 0, "Instances");
+    for (game = 0; game < 8; ++game) {
+        ResetRollback();
+        g_RollbackRunnerSteps.update = Ck34RbProbeUpdate;
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+        for (int k = 0; k < 3; ++k) SetNumber(Create(k % 2, 10.0f * k, 0), "hp", k);
+        CallDropped("rollback_create_game", {testval::Num(2)});
+        auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
+        ASSERT_NE(sync, nullptr);
+        testing::internal::CaptureStderr();
+        for (int32_t f = 0; f < 40; ++f) {
+            Rollback_FrameHook();
+            room->RemoveDestroyedInstances(false);  // as the runner's draw step does
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sync->Mismatches(), 0) << "game " << game << "\n" << err.substr(0, 4000);
+    }
+    s_ck34Probe = nullptr;
 }
 
 }  // namespace
