@@ -1,8 +1,8 @@
 // The order a load leaves the room's instances in: a state brings back the
 // order its instances were saved in, also for instances that were
-// deactivated and activated again since (which moves them to the end of the
-// room's and their object's lists), so the frame run again walks them as
-// its first run did.
+// deactivated and activated again since, or that the load makes anew (both
+// stand at the end of the room's and their object's lists), so the frame run
+// again walks them as its first run did.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "RollbackGame.h"
 #include "TestValues.h"
 #include "objects/Command_Instance.h"
+#include "objects/Function_Instance.h"
 #include "objects/Object_Class.h"
 #include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_Session.h"
@@ -146,6 +147,51 @@ TEST_F(Ck34RbOrder, ASyncTestOfAGameThatActivatesInstancesEachFrameMatches)
     EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err.substr(0, 3000);
     EXPECT_EQ(sync->Mismatches(), 0);
     EXPECT_GE(g_Rollback.currentFrame, 10);
+}
+
+// A saved instance that no longer exists comes back, made anew, where it was
+// saved among the others (not at the end of the room's and its object's
+// lists, where a new instance is put), with its id, fields and members, and
+// the values naming it name it again: a save right after gives the state
+// loaded.
+TEST_F(Ck34RbOrder, AnInstanceMadeAnewByALoadTakesItsSavedPlace)
+{
+    ConsoleCapture quiet;
+    Layer_CreateInRoom(room, 0, "Instances");
+    CInstance* a = Create(kCk34Rock, 3, 4);
+    CInstance* b = Create(kCk34Rock, 5, 6);
+    CInstance* c = Create(kCk34Rock, 7, 8);
+    const int32_t bid = b->m_id;
+    SetNumber(b, "hp", 9);
+    b->m_alarms[2] = 17;
+    RValue ref;
+    RValue_InitRef(&ref, REFTYPE_INSTANCE, bid);
+    Put(a, "target", ref);
+    RValue held;
+    RValue_InitUndefined(&held);
+    held.kind = VALUE_STRUCT;
+    held.pObj = b;
+    SetValue(c, "who", held);
+    std::vector<int32_t> list;
+    const std::vector<uint8_t> block = Block(&list);
+    const std::vector<int32_t> saved(list.begin() + 1, list.end());
+
+    Instance_DestroyTarget(b, b, TARGET_SELF, true, true);
+    room->RemoveDestroyedInstances(false);
+    ASSERT_EQ(Instance_FindById(bid), nullptr);
+    ASSERT_TRUE(Load(block, list));
+    CInstance* again = Instance_FindById(bid);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_objectIndex, kCk34Rock);
+    EXPECT_EQ(again->m_x, 5);
+    EXPECT_EQ(again->m_alarms[2], 17);
+    EXPECT_EQ(Member(again, "hp")->val, 9);
+    EXPECT_EQ(Member(c, "who")->pObj, again);
+    EXPECT_EQ(RoomOrder(), saved);
+    EXPECT_EQ(TypeOrder(kCk34Rock), saved);
+    std::vector<int32_t> savedAgain;
+    EXPECT_EQ(Block(&savedAgain), block);
+    EXPECT_EQ(savedAgain, list);
 }
 
 }  // namespace
