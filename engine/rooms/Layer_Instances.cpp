@@ -50,6 +50,19 @@ void MoveElement(CLayer* to, CLayerElementBase* e, bool atEnd)
     ++to->m_elementCount;
 }
 
+// Moves an element of layer l to just after `after` (null: to the head).
+void MoveElementAfter(CLayer* l, CLayerElementBase* after, CLayerElementBase* e)
+{
+    Layer_UnlinkElement(l, e);
+    e->m_prev = after;
+    e->m_next = after ? after->m_next : l->m_elementsHead;
+    if (e->m_next) e->m_next->m_prev = e;
+    else l->m_elementsTail = e;
+    if (after) after->m_next = e;
+    else l->m_elementsHead = e;
+    ++l->m_elementCount;
+}
+
 // Whether element e, of id `id`, is still on layer l: game code may have
 // removed it, and its record may already hold another element.
 bool StillOnLayer(CRoom* room, const CLayer* l, const CLayerElementBase* e, int32_t id)
@@ -513,6 +526,23 @@ void Room_StartLayers(CRoom* room)
                 if (i && (i->m_instanceFlags & INSTANCE_DEACTIVATED) && e != l->m_elementsTail) MoveElement(l, e, true);
             }
             e = prev;
+        }
+        // The active instances' elements go to the head, in their order:
+        // elements added while the room was not running stand before them
+        // (an element of a room without its instances goes to the head), and
+        // the walks of the draw events, which end at the first element that
+        // is not an instance's, would never reach those instances.
+        CLayerElementBase* placed = nullptr;  // the last of the head's run
+        for (CLayerElementBase* e = l->m_elementsHead; e;) {
+            CLayerElementBase* const next = e->m_next;
+            const CInstance* i = e->m_type == eLayerElementType_Instance
+                                     ? static_cast<CLayerInstanceElement*>(e)->m_instance
+                                     : nullptr;
+            if (i && !(i->m_instanceFlags & INSTANCE_DEACTIVATED)) {
+                if (e->m_prev != placed) MoveElementAfter(l, placed, e);
+                placed = e;
+            }
+            e = next;
         }
     }
 }
