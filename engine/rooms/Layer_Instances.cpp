@@ -535,9 +535,8 @@ void Room_StartLayers(CRoom* room)
         CLayerElementBase* placed = nullptr;  // the last of the head's run
         for (CLayerElementBase* e = l->m_elementsHead; e;) {
             CLayerElementBase* const next = e->m_next;
-            const CInstance* i = e->m_type == eLayerElementType_Instance
-                                     ? static_cast<CLayerInstanceElement*>(e)->m_instance
-                                     : nullptr;
+            const CInstance* i =
+                e->m_type == eLayerElementType_Instance ? static_cast<CLayerInstanceElement*>(e)->m_instance : nullptr;
             if (i && !(i->m_instanceFlags & INSTANCE_DEACTIVATED)) {
                 if (e->m_prev != placed) MoveElementAfter(l, placed, e);
                 placed = e;
