@@ -106,26 +106,13 @@ void ElemExistsOnLayer(RValue& result, RValue* args, uint32_t kind)
         }
 }
 
-// Any element kind goes. An instance the element held in the running room
-// lives on: left on no layer it would go on running and colliding but never
-// be drawn again, nor find a layer when its depth changes, so it goes on the
-// layer of its depth, as an instance whose layer went does.
+// Any element kind goes; an instance whose element it was lives on.
 void ElemDestroy(RValue& result, int32_t argc, RValue* args, const char* message)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, message)) return;
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
-    const int32_t id = ZBGetInt32(args, 0);
-    int32_t keptId = -1;
-    if (room == g_RunRoom)
-        if (CLayerElementBase* e = Room_FindElement(room, id, nullptr); e && e->m_type == eLayerElementType_Instance)
-            if (const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance) keptId = i->m_id;
-    Room_DestroyElement(room, id, true, false);
-    if (keptId < 0 || room != g_RunRoom) return;
-    CInstance* kept = Instance_FindById(keptId);
-    if (kept == nullptr || (kept->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_ON_LAYER))) return;
-    kept->m_layerId = -1;
-    Room_AddInstanceToLayer(room, kept);
+    Room_DestroyElementKeepingInstance(room, ZBGetInt32(args, 0));
 }
 
 #define ELEM_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)

@@ -150,7 +150,8 @@ TILEMAP_FN(F_LayerTilemapCreate)
 TILEMAP_FN(F_LayerTilemapDestroy)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "layer_tilemap_destroy() - wrong number of arguments")) return;
-    if (CRoom* room = Room_GetTargetRoom()) Room_DestroyElement(room, ZBGetInt32(args, 0), true, false);
+    // Any element kind goes, as with the other element destroyers.
+    if (CRoom* room = Room_GetTargetRoom()) Room_DestroyElementKeepingInstance(room, ZBGetInt32(args, 0));
 }
 
 TILEMAP_FN(F_LayerTilemapExists)

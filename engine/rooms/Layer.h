@@ -308,6 +308,11 @@ void Room_RemoveInstanceFromLayer(CRoom* room, CInstance* instance);
 // go back on it.
 void Room_RemoveInstanceKeepingLayer(CRoom* room, CInstance* instance, CLayer* keep);
 void Room_RelayerInstance(CRoom* room, CInstance* instance);
+// Removes an element of any kind as the element destroyers of the built-ins
+// do (a dynamic layer left empty goes). An instance the element held in the
+// running room lives on: it goes on the layer of its depth, as an instance
+// whose layer went does (left on none it would run and collide unseen).
+void Room_DestroyElementKeepingInstance(CRoom* room, int32_t elementId);
 void Layer_ReorderInstanceElement(CRoom* room, CInstance* instance);
 void Layer_InstantiateElement(CRoom* room, CLayer* layer, CLayerElementBase* element);
 void Layer_BuildOldTileBlocks(CRoom* room, CLayer* layer, CLayerOldTilemapElement* element);

@@ -353,6 +353,22 @@ void Room_RelayerInstance(CRoom* room, CInstance* instance)
     Room_AddInstanceToLayer(room, instance);
 }
 
+void Room_DestroyElementKeepingInstance(CRoom* room, int32_t elementId)
+{
+    if (room == nullptr) return;
+    int32_t keptId = -1;
+    if (room == g_RunRoom)
+        if (CLayerElementBase* e = Room_FindElement(room, elementId, nullptr);
+            e && e->m_type == eLayerElementType_Instance)
+            if (const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance) keptId = i->m_id;
+    Room_DestroyElement(room, elementId, true, false);
+    if (keptId < 0 || room != g_RunRoom) return;
+    CInstance* kept = Instance_FindById(keptId);
+    if (kept == nullptr || (kept->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_ON_LAYER))) return;
+    kept->m_layerId = -1;
+    Room_AddInstanceToLayer(room, kept);
+}
+
 void Layer_ReorderInstanceElement(CRoom* room, CInstance* instance)
 {
     if (!Layer_InUse() || room == nullptr || instance == nullptr) return;
