@@ -163,7 +163,8 @@ bool CheckGlobals(IBuffer* b)
     return r.ok;
 }
 
-bool CheckCameras(IBuffer* b)
+// ids, when given, gets the ids of the saved cameras.
+bool CheckCameras(IBuffer* b, std::vector<int32_t>* ids = nullptr)
 {
     SaveReader r{b};
     const int32_t count = r.Count(4);
@@ -173,6 +174,7 @@ bool CheckCameras(IBuffer* b)
         if (used != 1 || r.Left() < kSavedCameraBytes) return false;
         const int32_t id = r.S32();
         if (id < 0 || id >= count) return false;
+        if (ids) ids->push_back(id);
         SkipItems(r, kSavedCameraBytes / 4 - 1);
     }
     return r.ok;
@@ -336,6 +338,41 @@ void ApplyRooms(IBuffer* b, int32_t current)
     CollisionTree_Rebuild(true);
 }
 
+// The rooms' definitions are assets, not saved: so are their views' cameras.
+// A definition made since the save (room_duplicate, room_assign) has cameras
+// the saved set lacks; the load takes every camera away, and the views would
+// name ids the next camera made is given. Such cameras are taken out of the
+// manager before the saved set is read (at the camera block, from b's
+// position) and kept under their ids.
+std::vector<CCamera*> DetachUnsavedDefinitionCameras(IBuffer* b)
+{
+    std::vector<CCamera*> kept;
+    if (!Camera_SystemOn()) return kept;
+    const int32_t at = b->Position();
+    std::vector<int32_t> saved;
+    const bool read = CheckCameras(b, &saved);
+    b->Seek(0, at);
+    if (!read) return kept;
+    CCameraManager& cameras = g_CameraManager;
+    for (int32_t k = 0; k < Room_Count(); ++k) {
+        const CRoom* definition = Room_Get(k);
+        if (definition == nullptr) continue;
+        for (const RoomView& v : definition->m_views) {
+            const int32_t slot = cameras.FindIndex(v.cameraId);
+            if (slot < 0 || std::find(saved.begin(), saved.end(), v.cameraId) != saved.end()) continue;
+            kept.push_back(cameras.slots[slot]);
+            cameras.slots[slot] = nullptr;
+        }
+    }
+    return kept;
+}
+
+void ReattachDefinitionCameras(const std::vector<CCamera*>& kept)
+{
+    for (CCamera* camera : kept) g_CameraManager.AddCamera(camera, camera->id);
+    if (!kept.empty()) g_CameraManager.RebindViewCameras();
+}
+
 // checked: the caller has run CheckState over the same unchanged bytes.
 bool LoadState(IBuffer* b, bool checked)
 {
@@ -350,7 +387,9 @@ bool LoadState(IBuffer* b, bool checked)
     ReadRows(b, rows);
     ApplyRows(rows);
     bool ok = Variable_Global_Deserialise(b);
+    const std::vector<CCamera*> definitionCameras = DetachUnsavedDefinitionCameras(b);
     ok = g_CameraManager.Deserialise(b) && ok;
+    ReattachDefinitionCameras(definitionCameras);
     // A load that brings back another room is a room change for the
     // particles, as room_goto makes it: the systems of the room left go with
     // it and the persistent ones move into the loaded room, and no room
