@@ -588,6 +588,15 @@ bool Game_ApplyPendingLoad()
     const bool owned = s_pendingOwned;
     IBuffer* buffer = PendingBuffer();
     SetPending(-1, false);
+    // The game ends already: a game end (or abort) asked for after the last
+    // frame's check, by a room change's events, is pending. Its game-end code
+    // has run and the end was said; the loaded state would put the saved
+    // room change in its place and the game would go on.
+    if (RoomSwitch_EndsGame(g_RoomSwitchCode)) {
+        ErrorConsole_Output("WARNING: Load game being ignored as the game is ending\n");
+        if (owned) Buffer_FreeIfSerial(index, serial);
+        return false;
+    }
     if (buffer == nullptr) {
         ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
         return false;

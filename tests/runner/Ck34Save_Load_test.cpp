@@ -112,3 +112,26 @@ TEST_F(Ck34SaveLoad, CamerasOfARoomMadeAfterTheSaveOutliveTheLoad)
         Ck34Save_Real("camera_destroy", {Num(made)});
     }
 }
+
+// A step queues a load and a room change; the room entered ends the game
+// from its Create event, after the frame's last check. The game ends (it ran
+// its game-end code and said so): the load the next step would apply, whose
+// saved room change is none, does not take the end back.
+TEST_F(Ck34SaveLoad, AGameEndAskedForAfterALoadWasQueuedStands)
+{
+    Ck34Save_Real("game_save", {Str("ck34s.sav")});
+    g_ck34SaveAct = [](CInstance* self, int32_t type, int32_t) {
+        if (self->m_id == 100001 && type == EVENT_STEP) {
+            Ck34Save_Real("game_load", {Str("ck34s.sav")});
+            Ck34Save_Real("room_goto", {Num(1)});
+        }
+        if (self->m_id == 100011 && type == EVENT_CREATE) Ck34Save_Real("game_end", {});
+    };
+    Run_Step();
+    g_ck34SaveAct = nullptr;
+    EXPECT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###"), std::string::npos);
+    EXPECT_FALSE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_NE(std::string(consoles.error.Text()).find("Load game being ignored"), std::string::npos);
+}
