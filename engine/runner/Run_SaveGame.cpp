@@ -353,13 +353,14 @@ std::vector<CCamera*> DetachUnsavedDefinitionCameras(IBuffer* b)
     const bool read = CheckCameras(b, &saved);
     b->Seek(0, at);
     if (!read) return kept;
+    std::sort(saved.begin(), saved.end());
     CCameraManager& cameras = g_CameraManager;
     for (int32_t k = 0; k < Room_Count(); ++k) {
         const CRoom* definition = Room_Get(k);
         if (definition == nullptr) continue;
         for (const RoomView& v : definition->m_views) {
             const int32_t slot = cameras.FindIndex(v.cameraId);
-            if (slot < 0 || std::find(saved.begin(), saved.end(), v.cameraId) != saved.end()) continue;
+            if (slot < 0 || std::binary_search(saved.begin(), saved.end(), v.cameraId)) continue;
             kept.push_back(cameras.slots[slot]);
             cameras.slots[slot] = nullptr;
         }
