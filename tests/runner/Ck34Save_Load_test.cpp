@@ -4,6 +4,8 @@
 // the room changes and game ends asked for around the load.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,4 +136,40 @@ TEST_F(Ck34SaveLoad, AGameEndAskedForAfterALoadWasQueuedStands)
     EXPECT_FALSE(Run_Step());
     EXPECT_EQ(g_RunState.roomIndex, 1);
     EXPECT_NE(std::string(consoles.error.Text()).find("Load game being ignored"), std::string::npos);
+}
+
+// Files game_load finds that hold no whole save of this game (empty, text,
+// the marker alone, a save cut in half) are each refused with a line; the
+// game goes on with its instance where it was and its score.
+TEST_F(Ck34SaveLoad, AFileThatIsNoWholeSaveIsRefusedAndTheGameGoesOn)
+{
+    Ck34Save_Real("game_save", {Str("ck34s_whole.sav")});
+    std::string whole;
+    {
+        std::ifstream in(folder + "/save/ck34s_whole.sav", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(whole.size(), 16u);
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"ck34s_empty.sav", ""},
+        {"ck34s_text.sav", "not a saved game at all"},
+        {"ck34s_marker.sav", whole.substr(0, 4)},
+        {"ck34s_half.sav", whole.substr(0, whole.size() / 2)},
+    };
+    CInstance* kept = Instance_FindById(100001);
+    ASSERT_NE(kept, nullptr);
+    kept->m_x = 77;
+    RValue score = Num(31);
+    Variable_SetBuiltIn(nullptr, Variable_BuiltIn_Find("score"), NO_ARRAY_INDEX, &score);
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        std::ofstream(folder + "/save/" + name, std::ios::binary) << bytes;
+        consoles.error.Clear();
+        Ck34Save_Real("game_load", {Str(name)});
+        ASSERT_TRUE(Run_Step());
+        EXPECT_NE(std::string(consoles.error.Text()).find("refused"), std::string::npos);
+        EXPECT_EQ(Instance_FindById(100001), kept);
+        EXPECT_EQ(kept->m_x, 77);
+        EXPECT_EQ(EventGame_Variable("score"), 31);
+    }
 }
