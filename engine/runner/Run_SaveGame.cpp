@@ -589,12 +589,14 @@ bool Game_ApplyPendingLoad()
     const bool owned = s_pendingOwned;
     IBuffer* buffer = PendingBuffer();
     SetPending(-1, false);
-    // The game ends already: a game end (or abort) asked for after the last
-    // frame's check, by a room change's events, is pending. Its game-end code
-    // has run and the end was said; the loaded state would put the saved
-    // room change in its place and the game would go on.
-    if (RoomSwitch_EndsGame(g_RoomSwitchCode)) {
-        ErrorConsole_Output("WARNING: Load game being ignored as the game is ending\n");
+    // The game ends or restarts already: a game end (or abort) or a restart
+    // asked for after the last frame's check, by a room change's events, is
+    // pending. The loaded state would put the saved room change in its place
+    // and the game would go on (after a game end had run its game-end code
+    // and said so). Asked for in the step, the frame's end carries it out and
+    // the load goes with the ended game: so it does here.
+    if (RoomSwitch_EndsGame(g_RoomSwitchCode) || g_RoomSwitchCode == ROOM_SWITCH_RESTART) {
+        ErrorConsole_Output("WARNING: Load game being ignored as the game is ending or restarting\n");
         if (owned) Buffer_FreeIfSerial(index, serial);
         return false;
     }

@@ -115,27 +115,41 @@ TEST_F(Ck34SaveLoad, CamerasOfARoomMadeAfterTheSaveOutliveTheLoad)
     }
 }
 
-// A step queues a load and a room change; the room entered ends the game
-// from its Create event, after the frame's last check. The game ends (it ran
-// its game-end code and said so): the load the next step would apply, whose
-// saved room change is none, does not take the end back.
-TEST_F(Ck34SaveLoad, AGameEndAskedForAfterALoadWasQueuedStands)
+// A step queues a load and a room change; the room entered ends or restarts
+// the game from its Create event, after the frame's last check. The game
+// ends (it ran its game-end code and said so) or restarts (its instance where
+// the room places it, not where the save has it), as when both are asked for
+// in the step: the load the next step would apply, whose saved room change
+// is none, does not take them back.
+TEST_F(Ck34SaveLoad, AGameEndOrRestartAskedForAfterALoadWasQueuedStands)
 {
-    Ck34Save_Real("game_save", {Str("ck34s.sav")});
-    g_ck34SaveAct = [](CInstance* self, int32_t type, int32_t) {
-        if (self->m_id == 100001 && type == EVENT_STEP) {
-            Ck34Save_Real("game_load", {Str("ck34s.sav")});
-            Ck34Save_Real("room_goto", {Num(1)});
+    for (const char* asked : {"game_restart", "game_end"}) {
+        SCOPED_TRACE(asked);
+        Ck34Save_Real("variable_instance_set", {Num(100001), Str("x"), Num(55)});
+        Ck34Save_Real("game_save", {Str("ck34s.sav")});
+        consoles.error.Clear();
+        g_ck34SaveAct = [asked](CInstance* self, int32_t type, int32_t) {
+            if (self->m_id == 100001 && type == EVENT_STEP) {
+                Ck34Save_Real("game_load", {Str("ck34s.sav")});
+                Ck34Save_Real("room_goto", {Num(1)});
+            }
+            if (self->m_id == 100011 && type == EVENT_CREATE) Ck34Save_Real(asked, {});
+        };
+        ASSERT_TRUE(Run_Step());
+        g_ck34SaveAct = nullptr;
+        EXPECT_EQ(g_RunState.roomIndex, 1);
+        const bool ends = std::string(asked) == "game_end";
+        if (ends) {
+            EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###"), std::string::npos);
+            EXPECT_FALSE(Run_Step());
+            EXPECT_EQ(g_RunState.roomIndex, 1);
+        } else {
+            ASSERT_TRUE(Run_Step());
+            EXPECT_EQ(g_RunState.roomIndex, 0);
+            EXPECT_EQ(Ck34Save_Real("variable_instance_get", {Num(100001), Str("x")}), 10);
         }
-        if (self->m_id == 100011 && type == EVENT_CREATE) Ck34Save_Real("game_end", {});
-    };
-    Run_Step();
-    g_ck34SaveAct = nullptr;
-    EXPECT_EQ(g_RunState.roomIndex, 1);
-    EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###"), std::string::npos);
-    EXPECT_FALSE(Run_Step());
-    EXPECT_EQ(g_RunState.roomIndex, 1);
-    EXPECT_NE(std::string(consoles.error.Text()).find("Load game being ignored"), std::string::npos);
+        EXPECT_NE(std::string(consoles.error.Text()).find("Load game being ignored"), std::string::npos);
+    }
 }
 
 // Files game_load finds that hold no whole save of this game (empty, text,
