@@ -21,6 +21,7 @@
 
 CRoom* g_RunRoom = nullptr;
 bool g_RoomActiveListDirty = false;
+uint32_t g_RoomInstanceLinks = 0;
 bool g_RoomInactiveListDirty = false;
 int64_t (*g_pRollbackConfirmedFrame)(bool ending) = nullptr;
 void (*g_pRoomFreeHook)(CRoom* room) = nullptr;
@@ -28,6 +29,12 @@ RoomLayerHooks g_RoomLayerHooks;
 RoomPhysicsHooks g_RoomPhysicsHooks;
 
 void RoomInstanceList::Append(CInstance* instance)
+{
+    ++g_RoomInstanceLinks;
+    AppendNew(instance);
+}
+
+void RoomInstanceList::AppendNew(CInstance* instance)
 {
     instance->m_roomPrev = last;
     instance->m_roomNext = nullptr;
@@ -39,6 +46,7 @@ void RoomInstanceList::Append(CInstance* instance)
 
 void RoomInstanceList::Prepend(CInstance* instance)
 {
+    ++g_RoomInstanceLinks;
     instance->m_roomPrev = nullptr;
     instance->m_roomNext = first;
     if (first) first->m_roomPrev = instance;
@@ -49,6 +57,7 @@ void RoomInstanceList::Prepend(CInstance* instance)
 
 void RoomInstanceList::InsertBefore(CInstance* instance, CInstance* next)
 {
+    ++g_RoomInstanceLinks;
     instance->m_roomNext = next;
     instance->m_roomPrev = next->m_roomPrev;
     if (next->m_roomPrev) next->m_roomPrev->m_roomNext = instance;
@@ -206,7 +215,7 @@ CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, in
     instance->m_depth = depth;
     instance->m_layerId = layerId;
     if (g_GCEnabled) GC_AddRoot(instance);
-    if (room) room->m_active.Append(instance);
+    if (room) room->m_active.AppendNew(instance);
     Instance_AddToIdMap(instance);
     if (room && g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(room, instance);
     if (room && g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(instance, room);

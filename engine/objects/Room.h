@@ -60,6 +60,9 @@ struct RoomInstanceList {
     int32_t count = 0;
 
     void Append(CInstance* instance);
+    // Append for an instance just made with an id no instance had (it is
+    // not counted in g_RoomInstanceLinks).
+    void AppendNew(CInstance* instance);
     void Prepend(CInstance* instance);
     // Links the instance (on no list) in just before next, one of this list.
     void InsertBefore(CInstance* instance, CInstance* next);
@@ -145,6 +148,12 @@ extern CRoom* g_RunRoom;
 // Raised when an instance's destruction or activation changes what the
 // room's active or inactive list holds.
 extern bool g_RoomActiveListDirty;
+// Counts the instances linked into a room's lists other than as a new
+// instance at the end (activation, a room's carried instances, a room's
+// instances made from its definition or a saved game): while it stands
+// still, the instances already on the lists keep their order, which a
+// rollback load checks its saved order against.
+extern uint32_t g_RoomInstanceLinks;
 extern bool g_RoomInactiveListDirty;
 
 // Makes an instance (next id) without performing any event: collector root,

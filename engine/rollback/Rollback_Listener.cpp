@@ -340,6 +340,8 @@ struct WrittenState {
     const void* state;
     int32_t length;
     uint32_t plan;
+    // g_RoomInstanceLinks as the state was written.
+    uint32_t links;
 };
 struct WrittenStates {
     static constexpr size_t kKept = 64;
@@ -352,11 +354,11 @@ void NoteWritten(const void* state, int32_t length, uint32_t plan)
     auto& states = s_written.states;
     for (WrittenState& w : states)
         if (w.state == state) {
-            w = {state, length, plan};
+            w = {state, length, plan, g_RoomInstanceLinks};
             return;
         }
     if (states.size() >= WrittenStates::kKept) states.erase(states.begin());
-    states.push_back({state, length, plan});
+    states.push_back({state, length, plan, g_RoomInstanceLinks});
 }
 
 const WrittenState* Written(const void* state, int32_t length)
@@ -368,7 +370,7 @@ const WrittenState* Written(const void* state, int32_t length)
 
 // The state written last, while it has not been given back: the sync test
 // loads it over the state saved after it.
-WrittenState s_lastWritten = {nullptr, 0, 0};
+WrittenState s_lastWritten = {nullptr, 0, 0, 0};
 
 // The state written last when its instance block follows the plan a patch
 // would follow now (it is one of that plan's), else null.
@@ -383,7 +385,7 @@ bool WasWritten(const void* state, int32_t length) { return Written(state, lengt
 
 void ForgetWritten(const void* block)
 {
-    if (block == s_lastWritten.state) s_lastWritten = {nullptr, 0, 0};
+    if (block == s_lastWritten.state) s_lastWritten = {nullptr, 0, 0, 0};
     auto& states = s_written.states;
     for (size_t k = 0; k < states.size(); ++k)
         if (states[k].state == block) {
@@ -444,7 +446,7 @@ public:
             NoteWritten(*state, *length, Rollback_LastBlockPlan());
             Rollback_MapBlock(*state, *length);
         }
-        s_lastWritten = {readable ? *state : nullptr, readable ? *length : 0, 0};
+        s_lastWritten = {readable ? *state : nullptr, readable ? *length : 0, 0, 0};
         *listSize = static_cast<int32_t>(ids.size() * 4);
         *list = static_cast<int32_t*>(RollbackBlock_Take(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);
@@ -493,7 +495,11 @@ public:
         g_Rollback.currentFrame = static_cast<int64_t>(frame);
         // A state this listener wrote, handed back by the ring with its
         // checksum just verified, holds the writer's bytes unchanged.
-        const bool written = state == Sync_VerifiedState() && WasWritten(state, length);
+        const WrittenState* record = state == Sync_VerifiedState() ? Written(state, length) : nullptr;
+        const bool written = record != nullptr;
+        // No instance was linked anew into the room's lists since it was
+        // written: the instances keep its order.
+        const bool listsKept = written && record->links == g_RoomInstanceLinks;
         // The world's state, when the ring vouches for it and this listener
         // wrote it: its instance block follows the same header.
         const SavedFrame* now = written ? Sync_WorldState() : nullptr;
@@ -501,7 +507,7 @@ public:
         if (now && WasWritten(now->state, now->stateSize))
             world = {now->state, now->stateSize, pos, now->list, now->listSize};
         if (!Rollback_DeserialiseInstances(state, length - tail, &pos, list, listSize, written,
-                                           world.bytes ? &world : nullptr)) {
+                                           world.bytes ? &world : nullptr, listsKept)) {
             g_Rollback.currentFrame = before;
             return false;
         }

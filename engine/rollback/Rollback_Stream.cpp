@@ -289,6 +289,8 @@ inline void SetNumberRecord(RValue* record, const uint8_t* p)
 // Set by a record that changed an instance's deactivated bit: the load then
 // moves it to the room list the bit names.
 bool s_activationChanged = false;
+// Whether the load made an instance anew (at the end of its list).
+bool s_recreated = false;
 // Instances a load changed back into the object they had when saved, after
 // their change had been carried out: each takes back its place in that
 // object's lists once the room's lists are set.
@@ -1385,6 +1387,7 @@ bool CheckBlock(const uint8_t* bytes, int32_t length, int32_t at)
 // back its saved id when no live instance holds it.
 CInstance* Recreate(int32_t savedId)
 {
+    s_recreated = true;
     CInstance* i = Instance_CreateAtDepth(g_RunRoom, 0, 0, 0, g_InternalObjectIndex);
     if (i == nullptr || savedId < 0 || Instance_FindById(savedId) != nullptr) return i;
     if (g_RoomLayerHooks.removeInstance) g_RoomLayerHooks.removeInstance(g_RunRoom, i);
@@ -1840,16 +1843,19 @@ bool ReadInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int
 }  // namespace
 
 bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes, bool written, const RollbackWorldState* world)
+                                   int32_t listBytes, bool written, const RollbackWorldState* world, bool listsKept)
 {
     // A state is loaded every frame of a sync test: the tables are kept.
     static std::vector<int32_t> ids;
     s_activationChanged = false;
+    s_recreated = false;
     s_changedBack.clear();
     const bool read = ReadInstances(bytes, length, pos, list, listBytes, written, world, ids);
     // Instances whose lists changed since the state was saved take back
-    // their saved places.
-    if (g_RunRoom && (s_activationChanged || (read && !InSavedOrder(g_RunRoom, ids))))
+    // their saved places; lists that linked nothing anew since, where the
+    // load made nothing anew, hold them in that order still.
+    const bool mayBeOutOfOrder = read && (s_recreated || !listsKept);
+    if (g_RunRoom && (s_activationChanged || (mayBeOutOfOrder && !InSavedOrder(g_RunRoom, ids))))
         ApplyLoadedActivation(g_RunRoom, ids);
     s_activationChanged = false;
     PlaceChangedBack();

@@ -185,8 +185,12 @@ struct RollbackWorldState {
     const int32_t* list = nullptr;
     int32_t listBytes = 0;
 };
+// listsKept: the room's lists linked no instance anew since the state was
+// saved (g_RoomInstanceLinks stood still), so that the instances the load
+// finds keep the saved order unless it makes some anew or moves them.
 bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes, bool written = false, const RollbackWorldState* world = nullptr);
+                                   int32_t listBytes, bool written = false, const RollbackWorldState* world = nullptr,
+                                   bool listsKept = false);
 // Reads the instance block into new instances that belong to no room (the
 // caller deletes them with Rollback_FreeDetached).
 bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t* pos, std::vector<CInstance*>* out);
