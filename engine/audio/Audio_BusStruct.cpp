@@ -434,6 +434,19 @@ void AudioBusStruct::PlaceEffect(int32_t slot, AudioEffectStruct* effect)
     if (bus && id != -1) bus->SetEffect(slot, g_pAudioBusManager->FindEffect(id));
 }
 
+// A member of a parameter struct as a script reads it: another effect struct
+// given as the parameters holds its members as accessors on its prototype,
+// which answer through their getters (the accessor itself is no value).
+void ParameterMember(ZBObjectBase* parameters, const char* name, RValue* out)
+{
+    JS_GetProperty(parameters, out, name);
+    if ((out->kind & KIND_MASK) != VALUE_STRUCT || !out->pObj || out->pObj->m_kind != OBJECT_KIND_PROPERTY) return;
+    RValue accessor = *out;
+    RValue_InitUndefined(out);
+    Array_GetElement(out, &accessor, reinterpret_cast<CInstance*>(parameters), NO_ARRAY_INDEX, false, false);
+    RValue_Release(&accessor);
+}
+
 }  // namespace
 
 void AudioBus_CreateMain()
@@ -507,7 +520,7 @@ ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters)
         float value = d.rows[r].def;
         if (parameters && JS_HasProperty(parameters, d.rows[r].name)) {
             RValue member;
-            JS_GetProperty(parameters, &member, d.rows[r].name);
+            ParameterMember(parameters, d.rows[r].name, &member);
             value = static_cast<float>(RValue_ToReal(&member));
             RValue_Release(&member);
         }
@@ -518,7 +531,7 @@ ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters)
         const EqBandDesc& band = kEqBands[b];
         RValue member;
         RValue_InitUndefined(&member);
-        if (parameters && JS_HasProperty(parameters, band.name)) JS_GetProperty(parameters, &member, band.name);
+        if (parameters && JS_HasProperty(parameters, band.name)) ParameterMember(parameters, band.name, &member);
         ZBObjectBase* bandParameters = (member.kind & KIND_MASK) == VALUE_STRUCT ? member.pObj : nullptr;
         auto* made = static_cast<AudioEffectStruct*>(EffectStruct_Create(band.kind, bandParameters));
         RValue_Release(&member);
