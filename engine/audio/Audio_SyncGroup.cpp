@@ -748,7 +748,13 @@ double Audio_SyncGroupTrackPos(int32_t group)
     int64_t p;
     if (g->loop) {
         p = position + offset - (pending >= 1 ? pending * blockFrames : 0);
-        if (p < 0) p += length;
+        // The blocks still queued may hold several rounds of a track shorter
+        // than they are: the heard position is taken round the loop as often
+        // as that needs, not once.
+        if (length > 0) {
+            p %= length;
+            if (p < 0) p += length;
+        }
     } else {
         // The mixed position stops at the longest track's end while the last
         // blocks, with silence after that end, still wait on the source:
