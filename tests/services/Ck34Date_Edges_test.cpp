@@ -1,6 +1,8 @@
 // Dates at the calendar's edges: fields out of their range built into the
 // day they name, the century leap rule, month and year steps over month ends
 // and leap days, and the zone setting moving every reader over a year's end.
+#include <ctime>
+
 #include "DateZone.h"
 
 namespace {
@@ -127,6 +129,40 @@ TEST_F(Ck34DateEdges, TheZoneSettingMovesEveryReaderOverTheYearsEnd)
     // The time of day is the setting's clock too.
     Call("date_set_timezone", {V(1)});
     EXPECT_EQ(Get("date_get_hour", Call("date_time_of", {date})), 22);
+}
+
+// The current date is the current second, in the middle of it, and reads
+// back as the clock's fields in the setting's zone.
+TEST_F(Ck34DateEdges, TheCurrentDateIsTheCurrentSecondInEitherSetting)
+{
+    ZoneGuard zone;
+    const char* const readers[] = {"date_get_year", "date_get_month",  "date_get_day",   "date_get_weekday",
+                                   "date_get_hour", "date_get_minute", "date_get_second"};
+    for (int32_t utc : {0, 1}) {
+        SCOPED_TRACE(utc ? "utc" : "local");
+        Call("date_set_timezone", {V(utc)});
+        // Taken again when the clock ticked over a second meanwhile.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::time_t before = std::time(nullptr);
+            const V now = Call("date_current_datetime");
+            double read[7];
+            for (int i = 0; i < 7; ++i) read[i] = Get(readers[i], now);
+            const double today = Get("date_is_today", now);
+            if (std::time(nullptr) != before) continue;
+            std::tm clock{};
+            if (utc) gmtime_r(&before, &clock);
+            else localtime_r(&before, &clock);
+            const double expected[7] = {clock.tm_year + 1900.0, clock.tm_mon + 1.0,    double(clock.tm_mday),
+                                        double(clock.tm_wday),  double(clock.tm_hour), double(clock.tm_min),
+                                        double(clock.tm_sec)};
+            EXPECT_EQ(now.Num(), Date_FromSeconds(before));
+            for (int i = 0; i < 7; ++i) EXPECT_EQ(read[i], expected[i]) << readers[i];
+            EXPECT_EQ(today, 1);
+            EXPECT_EQ(Get("date_is_today", V(now.Num() - 1)), 0);
+            EXPECT_EQ(Get("date_is_today", V(now.Num() + 1)), 0);
+            break;
+        }
+    }
 }
 
 }  // namespace
