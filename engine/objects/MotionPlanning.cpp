@@ -123,13 +123,10 @@ float Normalise(float a)
     return a < 0 ? a + 360.0f : a;
 }
 
-// The cell of a coordinate along one axis, truncating towards zero; 64-bit,
-// so coordinates at the ends of the 32-bit range do not overflow.
-int64_t GridCellOf(int64_t coordinate, int32_t origin, int32_t size) { return (coordinate - origin) / size; }
-
-// The same by floor, for the cells a rectangle covers: truncation would put
-// a rectangle that ends within a cell before the grid's first column or row
-// into that column or row.
+// The cell of a coordinate along one axis, by floor: truncation would put a
+// place or a rectangle's end within a cell before the grid's first column or
+// row into that column or row. 64-bit, so coordinates at the ends of the
+// 32-bit range do not overflow.
 int64_t GridCellFloorOf(int64_t coordinate, int32_t origin, int32_t size)
 {
     const int64_t d = coordinate - origin;
@@ -445,9 +442,11 @@ bool CGrid::FindPath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal,
     // The cells of the coordinates as given: a float holds whole numbers
     // past 2^24 only to a few units, which put the start or goal of a grid
     // that lies that far out in a neighbouring cell. A cell out of the
-    // 32-bit range lies outside.
+    // 32-bit range lies outside, and so does a place up to a cell before
+    // the first column or row (a start or goal outside the grid on its left
+    // or top was taken as inside, one on its right or bottom not).
     const auto cellOf = [](int32_t coordinate, int32_t origin, int32_t size) {
-        const int64_t c = GridCellOf(coordinate, origin, size);
+        const int64_t c = GridCellFloorOf(coordinate, origin, size);
         return (c < 0 || c > INT32_MAX) ? -1 : static_cast<int32_t>(c);
     };
     const int32_t sh = cellOf(xstart, m_left, m_cellWidth), sv = cellOf(ystart, m_top, m_cellHeight);
