@@ -117,7 +117,9 @@ LSEQ_FN(F_LayerSequenceDestroy)
         Sequence_DispatchInstanceEvent(inst, EVENT_DESTROY, 0);
         if (SequenceInstance_IsLive(inst)) inst->inDestroyEvent = false;
     }
-    Room_DestroyElement(room, id, true, false);
+    // Any element kind goes, as with the other element destroyers; an
+    // instance whose element it was lives on, on the layer of its depth.
+    Room_DestroyElementKeepingInstance(room, id);
 }
 
 LSEQ_FN(F_LayerSequenceExists)
