@@ -84,6 +84,14 @@ RValue* RValue_Add(RValue* lhs, const RValue* rhs)
         if (KindOf(rhs) == VALUE_STRING) {
             const char* a = RValue_GetText(lhs);
             const char* b = RValue_GetText(rhs);
+            // Two long texts can together be longer than a string holds (its
+            // length is an int32): reported, the left operand kept.
+            const uint64_t total = uint64_t(a ? strlen(a) : 0) + uint64_t(b ? strlen(b) : 0);
+            if (total > static_cast<uint64_t>(STRING_MOST_BYTES)) {
+                Error_Report("+= : a text of %llu bytes is more than a string can hold",
+                             static_cast<unsigned long long>(total));
+                break;
+            }
             char* joined = String_Concat(a ? a : "", b ? b : "");
             RValue_Release(lhs);
             RValue_InitStringOwned(lhs, joined);
