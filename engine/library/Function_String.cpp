@@ -200,12 +200,12 @@ int64_t FindLast(const char* text, const char* end, const char* sub, size_t subL
     return found;
 }
 
-// Byte offsets of every character start.
-std::vector<int32_t> CharStarts(const char* text)
+// The number of characters of a text, by the walkers' rule.
+int32_t CharCount(const char* text)
 {
-    std::vector<int32_t> starts;
-    for (const char* p = text; *p; p = UTF8_Next(p)) starts.push_back((int32_t)(p - text));
-    return starts;
+    int32_t count = 0;
+    for (const char* p = text; *p; p = UTF8_Next(p)) ++count;
+    return count;
 }
 
 // ---- Case mapping ---------------------------------------------------------------------
@@ -1001,22 +1001,40 @@ BUILTIN(F_StringForeach)
     if (method == nullptr) return;
     // The text may live in scratch memory: keep a copy for the callbacks.
     std::string copy(text);
-    std::vector<int32_t> starts = CharStarts(copy.c_str());
-    int32_t c = (int32_t)starts.size();
+    const int32_t c = CharCount(copy.c_str());
     double position = argc > 2 ? ZBGetReal(args, 2) : 1.0;
     double length = argc > 3 ? ZBGetReal(args, 3) : (double)c;
     double zeroBased = position > 0 ? position - 1 : position;
     ArrayRange r = Array_Range(c, zeroBased, length);
-    starts.push_back((int32_t)copy.size());
-    for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
-        size_t from = (size_t)starts[(size_t)i], bytes = (size_t)(starts[(size_t)i + 1] - starts[(size_t)i]);
+    if (r.count <= 0) return;
+    const char* const base = copy.c_str();
+    auto visit = [&](const char* from, const char* to, int32_t index) {
         RValue values[3];  // the character, its position, the discarded result
-        RValue_InitString(&values[0], copy.substr(from, bytes).c_str());
-        RValue_InitReal(&values[1], (double)(i + 1));
+        RValue_InitString(&values[0], std::string(from, (size_t)(to - from)).c_str());
+        RValue_InitReal(&values[1], (double)(index + 1));
         RValue_InitUndefined(&values[2]);
         RValueArrayGuard guard{values, 3};
         Method_CallWithArgs(self, other, &values[2], method, 2, values);
+    };
+    if (r.step > 0) {
+        const char* p = UTF8_Skip(base, r.start, nullptr);
+        for (int32_t k = 0; k < r.count; ++k) {
+            const char* next = UTF8_Next(p);
+            visit(p, next, r.start + k);
+            p = next;
+        }
+        return;
     }
+    // Backward: the walk goes forward to the lowest visited character and
+    // keeps the starts of the visited ones only (and where the last ends),
+    // not a start for every character of a long text.
+    const int32_t lowest = r.start - r.count + 1;
+    std::vector<uint32_t> starts;
+    starts.reserve((size_t)r.count + 1);
+    const char* p = UTF8_Skip(base, lowest, nullptr);
+    for (int32_t k = 0; k <= r.count; ++k, p = UTF8_Next(p)) starts.push_back((uint32_t)(p - base));
+    for (int32_t k = r.count - 1; k >= 0; --k)
+        visit(base + starts[(size_t)k], base + starts[(size_t)k + 1], lowest + k);
 }
 
 void String_RegisterBuiltins()
