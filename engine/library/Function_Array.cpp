@@ -799,28 +799,31 @@ BUILTIN(F_ArrayReverseExt)
 
 void Array_RegisterBuiltins()
 {
+    // Rows whose bodies refuse a short call with their own text (or, for
+    // array_height_2d, answer 0 without one), as a method call of them does.
+    constexpr bool kOwnCount = true;
     static const BuiltinFunctionRow kRows[] = {
         {"array_length", F_ArrayLength, 1},
         {"array_length_1d", F_ArrayLength, 1},
         {"array_length_2d", F_ArrayLength2D, 2},
-        {"array_height_2d", F_ArrayHeight2D, 1},
+        {"array_height_2d", F_ArrayHeight2D, 1, kOwnCount},
         {"array_get", F_ArrayGet, 2},
-        {"array_set", F_ArraySet, 3},
-        {"array_set_pre", F_ArraySetPre, 3},
+        {"array_set", F_ArraySet, 3, kOwnCount},
+        {"array_set_pre", F_ArraySetPre, 3, kOwnCount},
         {"array_set_post", F_ArraySetPost, 3},
-        {"array_get_2D", F_ArrayGet2D, 3},
-        {"array_set_2D", F_ArraySet2D, 4},
-        {"array_set_2D_pre", F_ArraySet2DPre, 4},
-        {"array_set_2D_post", F_ArraySet2DPost, 4},
-        {"array_equals", F_ArrayEquals, 2},
+        {"array_get_2D", F_ArrayGet2D, 3, kOwnCount},
+        {"array_set_2D", F_ArraySet2D, 4, kOwnCount},
+        {"array_set_2D_pre", F_ArraySet2DPre, 4, kOwnCount},
+        {"array_set_2D_post", F_ArraySet2DPost, 4, kOwnCount},
+        {"array_equals", F_ArrayEquals, 2, kOwnCount},
         {"array_create", F_ArrayCreate, -1},
-        {"array_copy", F_ArrayCopy, 5},
+        {"array_copy", F_ArrayCopy, 5, kOwnCount},
         {"array_resize", F_ArrayResize, 2},
         {"array_push", F_ArrayPush, -1},
         {"array_pop", F_ArrayPop, 1},
         {"array_shift", F_ArrayShift, 1},
         {"array_insert", F_ArrayInsert, -1},
-        {"array_delete", F_ArrayDelete, 3},
+        {"array_delete", F_ArrayDelete, 3, kOwnCount},
         {"array_sort", F_ArraySort, 2},
         {"array_shuffle", F_ArrayShuffle, -1},
         {"array_shuffle_ext", F_ArrayShuffleExt, -1},
