@@ -358,6 +358,47 @@ void ReleaseLarge(uintptr_t p)
     free((void*)(p - kHeaderSize));
 }
 
+int SizeClass(uint64_t size);
+
+// A header block (the caller's pointer, of oldSize bytes; not an aligned
+// one, nor a pool element) resized to a size no pool serves: where it lies
+// while the heap block holds it, else moved by the heap (which grows a block
+// in place where it can, and a mapped one by remapping); the bytes gained
+// are cleared. An array grown an item at a time is then not copied whole at
+// every item. Null when the size is a pool's or the heap has no room (the
+// block is then as it was).
+void* ResizeLarge(void* ptr, uint64_t oldSize, uint64_t size)
+{
+    const uintptr_t p = (uintptr_t)ptr;
+    if (SizeClass(size) >= 0 || size > UINT64_MAX - kHeaderSize || size + kHeaderSize > SIZE_MAX) return nullptr;
+    MutexGuard guard(ManagerMutex());
+    if (!HasHeader(p) || HeaderSize(p) != oldSize) return nullptr;
+    char* base = (char*)(p - kHeaderSize);
+    const size_t total = (size_t)(size + kHeaderSize);
+    if (malloc_usable_size(base) < total) {
+        // The marks are wiped first: a block the heap moved leaves none behind
+        // to be taken for a live block.
+        WriteU32(p - 20, 0);
+        WriteU32(p - 16, 0);
+        char* moved = (char*)realloc(base, total);
+        if (moved == nullptr) {
+            WriteU32(p - 20, kHeadMark);
+            WriteU32(p - 16, kTailMark);
+            return nullptr;
+        }
+        base = moved;
+    }
+    const uintptr_t q = WriteHeader(base, size);
+    if (size > oldSize) {
+        // The bytes gained read as 0, as a new block's do.
+        memset((void*)(q + oldSize), 0, (size_t)(size - oldSize));
+        AddLargeBytes((int64_t)(size - oldSize));
+    } else {
+        s_largeBytes.fetch_sub((int64_t)(oldSize - size), std::memory_order_relaxed);
+    }
+    return (void*)q;
+}
+
 int SizeClass(uint64_t size)
 {
     if (size == 16384) return 7;
@@ -700,6 +741,7 @@ void* ReAlloc(void* ptr, uint64_t size, const char* file, int line)
     if (ptr == nullptr) return Alloc(size, file, line, true);
     MutexGuard stripe(StripeFor(ptr));
     uint64_t oldSize;
+    bool header = false;  // a large block whose header p follows (not aligned)
     {
         MutexGuard guard(ManagerMutex());
         uintptr_t p = (uintptr_t)ptr;
@@ -707,6 +749,7 @@ void* ReAlloc(void* ptr, uint64_t size, const char* file, int line)
             oldSize = (uint64_t)pool->ElementSize();
         } else if (HasHeader(p)) {
             oldSize = HeaderSize(p);
+            header = true;
         } else if (uintptr_t base = AlignedBase(p)) {
             // What the block underneath holds from the aligned address on.
             oldSize = HeaderSize(base) - (p - base);
@@ -720,6 +763,8 @@ void* ReAlloc(void* ptr, uint64_t size, const char* file, int line)
         Free(ptr);
         return nullptr;
     }
+    if (header)
+        if (void* q = ResizeLarge(ptr, oldSize, size)) return q;
     void* q = Alloc(size, file, line, true);
     if (q == nullptr) return nullptr;
     memcpy(q, ptr, (size_t)(size < oldSize ? size : oldSize));

@@ -155,6 +155,43 @@ TEST_F(PooledManager, ReallocRules)
     MemoryManager::FreeOwned(&none);
 }
 
+// A large block grown and shrunk a few bytes at a time (an array growing an
+// item per push), with the pools on and off: every step keeps the bytes it
+// had, the bytes gained read 0, the block is still the manager's and the
+// large-block count follows its size; a block a step takes out of the large
+// sizes (to a pool's size) and back keeps its bytes too.
+TEST_F(PooledManager, ALargeBlockResizedStepByStepKeepsItsBytesAndCount)
+{
+    for (const bool pools : {true, false}) {
+        MemoryManager::SetPoolsEnabled(pools);
+        const int64_t before = MemoryManager::LargeBlockBytes();
+        uint64_t size = 600;
+        unsigned char* p = (unsigned char*)MEM_ALLOC(size);
+        for (uint64_t i = 0; i < size; ++i) p[i] = (unsigned char)(i * 7);
+        for (int step = 0; step < 3000; ++step) {
+            const uint64_t next = size + 16;
+            p = (unsigned char*)MEM_REALLOC(p, next);
+            ASSERT_NE(p, nullptr);
+            for (uint64_t i = size; i < next; ++i) ASSERT_EQ(p[i], 0) << pools << " " << step;
+            for (uint64_t i = size; i < next; ++i) p[i] = (unsigned char)(i * 7);
+            size = next;
+        }
+        EXPECT_TRUE(MemoryManager::IsAllocated(p));
+        EXPECT_EQ(MemoryManager::LargeBlockBytes() - before, (int64_t)size);
+        for (uint64_t i = 0; i < size; ++i) ASSERT_EQ(p[i], (unsigned char)(i * 7)) << pools << " " << i;
+        // Down a step, through the 16384-byte pool size and on up again.
+        p = (unsigned char*)MEM_REALLOC(p, size - 100);
+        size -= 100;
+        EXPECT_EQ(MemoryManager::LargeBlockBytes() - before, (int64_t)size);
+        p = (unsigned char*)MEM_REALLOC(p, 16384);
+        p = (unsigned char*)MEM_REALLOC(p, 16400);
+        for (uint64_t i = 0; i < 16384 && i < size; ++i) ASSERT_EQ(p[i], (unsigned char)(i * 7)) << pools << " " << i;
+        for (uint64_t i = size; i < 16400; ++i) ASSERT_EQ(p[i], 0) << pools << " " << i;
+        MEM_FREE(p);
+        EXPECT_EQ(MemoryManager::LargeBlockBytes(), before);
+    }
+}
+
 TEST_F(PooledManager, BlocksMadeBeforePoolsAreFreedAfterwards)
 {
     MemoryManager::SetPoolsEnabled(false);
