@@ -95,6 +95,17 @@ std::string EscapedPath(const std::string& path)
     return out;
 }
 
+// Whether text can stand as a header value: no line break or other control
+// byte that would end the header early and start lines of its own.
+bool IsHeaderValue(const std::string& text)
+{
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\t') || b == 0x7F) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string WebSocket_ClientAcceptValue(const std::string& key)
@@ -604,7 +615,14 @@ void WebSocketClient::Run()
         }
         m_stateChanged.notify_all();
     };
-    if (!Open() || !Handshake()) {
+    // The protocol text goes into the request as a header: one holding a
+    // line break would add header lines, or bytes the server reads as frames.
+    const bool protocolFits = IsHeaderValue(m_protocol);
+    if (!protocolFits)
+        SysHost_Error("Socket(%d): Error add request headers (the protocol text holds a line break or control "
+                      "character)\n",
+                      m_id);
+    if (!protocolFits || !Open() || !Handshake()) {
         SysHost_Error("Socket(%d): WebSocket connection failed\n", m_id);
         SetState(FAILED);
         finish();
