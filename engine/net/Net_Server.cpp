@@ -209,10 +209,25 @@ bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end,
         uint8_t* body = const_cast<uint8_t*>(cursor) + header;
         const uint8_t* frameEnd = cursor + header + payload;
         if (!masked && opcode <= 2) {
-            // Every frame a client sends is masked.
+            // Every frame a client sends is masked. A piece of a fragmented
+            // message takes the whole message with it: the pieces left would
+            // be handed on as the message, some of its bytes missing.
             Drop(DROP_UNMASKED_FRAME);
+            if (opcode == 0 || !fin) {
+                m_wsMessage.Clear();
+                m_wsMessageDropped = !fin;
+            }
             cursor = frameEnd;
             continue;
+        }
+        if (opcode <= 2 && m_wsMessageDropped) {
+            if (opcode == 0) {
+                // The rest of a message dropped for an unmasked piece.
+                if (fin) m_wsMessageDropped = false;
+                cursor = frameEnd;
+                continue;
+            }
+            m_wsMessageDropped = false;  // a new message starts
         }
         if (masked) {
             const uint8_t* key = body - 4;

@@ -222,6 +222,9 @@ public:
     NetBytes m_wsLeftover;   // an incomplete web-socket frame or upgrade request
     NetBytes m_wsMessage;    // the fragments of a web-socket message
     bool m_wsMessageText = false;
+    // A piece of the message in progress came unmasked: the rest of its
+    // pieces are dropped with it, up to its final one.
+    bool m_wsMessageDropped = false;
     int32_t m_id = -1;
     char m_addressText[64] = {};
     int32_t m_port = 0;

@@ -667,4 +667,5 @@ void zbSocket::Close()
     m_leftover.Clear();
     m_wsLeftover.Clear();
     m_wsMessage.Clear();
+    m_wsMessageDropped = false;
 }
