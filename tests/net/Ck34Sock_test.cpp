@@ -49,11 +49,12 @@ TEST_F(Ck34Sock, AProtocolTextWithALineBreakIsRefusedAndNothingIsSent)
         ConsoleCapture console;
         int32_t port = 0;
         const int listener = LoopbackSocket(SOCK_STREAM, &port);
-        Call("network_set_config", {N(0), N(300)});
+        Call("network_set_config", {N(0), N(1000)});
         const int32_t s = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_WS)}));
         Call("network_set_config", {N(5), N(s), S(c.protocol)});
         const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
-        // No server answers: the connect fails either way, after its wait.
+        // No server answers: the connect fails either way (the plain text
+        // after the connect time-out, its request sent).
         EXPECT_EQ(Call("network_connect_raw", {N(s), S(url.c_str()), N(0)}), -1);
         const std::string request = Ck34SockTakeRequest(listener, c.sent ? 1000 : 50);
         EXPECT_EQ(request.find("X-Injected"), std::string::npos) << request;
