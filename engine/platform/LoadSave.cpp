@@ -649,6 +649,9 @@ ssize_t (*g_pLoadSaveWriteCall)(int fd, const void* bytes, size_t count) = ::wri
 
 namespace {
 
+// Names tried for the temporary of one write before it is given up.
+constexpr int kTemporaryNameTries = 64;
+
 bool WriteAllBytes(int fd, const uint8_t* bytes, int64_t count)
 {
     while (count > 0) {
@@ -714,15 +717,24 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
     // A name of its own per process and attempt, created exclusively beside
     // the target. The target's name is cut where the temporary's would pass
     // the file system's limit for one name (the target itself may be that long).
+    // A name already taken is a temporary left by a run that stopped in the
+    // middle of a write under the same process id (each run of a game in a
+    // process namespace of its own has the same one): the next attempt's
+    // name is tried.
     static std::atomic<int> s_attempt{0};
-    char suffix[64];
-    snprintf(suffix, sizeof suffix, ".tmp%d.%d", static_cast<int>(getpid()), ++s_attempt);
     const std::string target = path;
     const size_t base = target.rfind('/') + 1;
-    const size_t keep = std::min(target.size() - base, static_cast<size_t>(NAME_MAX) - strlen(suffix));
-    const std::string temporaryName = target.substr(0, base + keep) + suffix;
+    std::string temporaryName;
+    int fd = -1;
+    for (int tries = 0; tries < kTemporaryNameTries && fd < 0; ++tries) {
+        char suffix[64];
+        snprintf(suffix, sizeof suffix, ".tmp%d.%d", static_cast<int>(getpid()), ++s_attempt);
+        const size_t keep = std::min(target.size() - base, static_cast<size_t>(NAME_MAX) - strlen(suffix));
+        temporaryName = target.substr(0, base + keep) + suffix;
+        fd = LoadSave_OpenContained(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     const char* temporary = temporaryName.c_str();
-    const int fd = LoadSave_OpenContained(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         ErrorConsole_Output("Error! could not write '%s': %s\n", path, strerror(errno));
         return false;
