@@ -97,6 +97,17 @@ const char* LastCause() { return errno ? strerror(errno) : "unknown cause"; }
 // its bytes be lost at close, when the folder cannot be written over.
 bool IsFolder(const std::string& path) { return !path.empty() && LoadSave_DirectoryExists(path.c_str()); }
 
+// A file to write that cannot be made once its folder has been asked for: a
+// folder is there in its place, or its folder is not (a file of that name is
+// in the way, or the folder could not be made). The open fails at once, not
+// the write-back at close with every byte written in between.
+bool CannotMakeFile(const std::string& path)
+{
+    if (path.empty() || IsFolder(path)) return true;
+    const size_t cut = path.rfind('/');
+    return cut != std::string::npos && cut > 0 && !LoadSave_DirectoryExists(path.substr(0, cut).c_str());
+}
+
 // ---- Binary files ------------------------------------------------------------
 
 int32_t FreeBinarySlot()
@@ -138,7 +149,7 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     BinarySlot& slot = g_files.binary[handle];
     slot.name = ResolveExisting(name, true);
     if (mode != 0) LoadSave_CreateDirectoryForFile(slot.name.c_str());
-    const bool refused = slot.name.empty() || (mode != 0 && IsFolder(slot.name));
+    const bool refused = slot.name.empty() || (mode != 0 && CannotMakeFile(slot.name));
     slot.file = refused ? nullptr : LoadSave_FOpen(slot.name.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
     if (!slot.file) {
         ErrorConsole_Output("Error opening binary file %s\n", name);
@@ -232,7 +243,7 @@ void OpenTextSlot(RValue& result, int32_t handle, const std::string& path, const
 {
     TextSlot& slot = g_files.text[handle];
     slot.name = path;
-    const bool refused = path.empty() || (state == TEXT_WRITE && IsFolder(path));
+    const bool refused = path.empty() || (state == TEXT_WRITE && CannotMakeFile(path));
     slot.file = refused ? nullptr : LoadSave_FOpen(path.c_str(), mode);
     if (!slot.file) {
         ErrorConsole_Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
