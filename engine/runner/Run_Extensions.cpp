@@ -92,6 +92,18 @@ void ExtAllow(LoadSaveAllowList* list, const char* path, bool prefix)
 
 ZBObjectBase* ExtStruct(RValue* v) { return v && KindOf(v) == VALUE_STRUCT ? v->pObj : nullptr; }
 
+// A member set from a copy taken first: the library may hand in the member's
+// own value or text, which emptying its slot would free.
+void ExtStructAdd(RValue* s, const char* name, const RValue& value)
+{
+    ZBObjectBase* o = ExtStruct(s);
+    if (!o) return;
+    RValue copy;
+    RValue_CopyConstruct(&copy, &value);
+    o->AddRValue(name, &copy, PROP_DEFAULT);
+    RValue_Release(&copy);
+}
+
 // The reference error a built-in gives for a handle that names no live
 // structure: the handle stands at its place among the entry's arguments.
 template <typename T>
@@ -308,7 +320,13 @@ ZBRunnerInterface MakeInterface()
         RValue_InitUndefined(v);
         return 0;
     });
-    e[28] = Entry([](RValue* v, const char* text) { RValue_SetString(v, text); });
+    e[28] = Entry([](RValue* v, const char* text) {
+        // The text may be the value's own: the new string is made before the old one goes.
+        RValue fresh;
+        RValue_InitString(&fresh, text);
+        RValue_Assign(v, &fresh);
+        RValue_Release(&fresh);
+    });
     e[30] = Entry([](const char* name) -> int32_t { return Script_FindWithPrefix(name); });
     e[32] = Entry([](const char* name, int32_t* id) -> bool { return Function_Find(name, id); });
     e[36] = Entry([](HTTP_REQ_CONTEXT* request, void* context, int32_t* map) -> int32_t {
@@ -385,10 +403,13 @@ ZBRunnerInterface MakeInterface()
         if (ZBObjectBase* o = ExtStruct(s)) o->AddReal(name, value, PROP_DEFAULT);
     });
     e[79] = Entry([](RValue* s, const char* name, const RValue* value) {
-        if (ZBObjectBase* o = ExtStruct(s)) o->AddRValue(name, value, PROP_DEFAULT);
+        if (value) ExtStructAdd(s, name, *value);
     });
     e[80] = Entry([](RValue* s, const char* name, const char* text) {
-        if (ZBObjectBase* o = ExtStruct(s)) o->AddString(name, text, PROP_DEFAULT);
+        RValue value;
+        RValue_InitString(&value, text);
+        ExtStructAdd(s, name, value);
+        RValue_Release(&value);
     });
     e[81] = Entry([](const char* path) -> bool { return LoadSave_IsCoveredByPrefix(&g_LoadSaveReadAllowList, path); });
     e[82] = Entry([](const char* path) -> bool { return LoadSave_MatchAllowedList(&g_LoadSaveWriteAllowList, path); });

@@ -1,0 +1,174 @@
+// A native extension library that changes the script values it is handed
+// through the runner interface record: a text set from the value's own text,
+// and a struct member set from its own text or value and copied into others.
+// The library is compiled by the test with the C++ compiler on PATH and
+// reached as game code reaches it, through the package's functions.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../core/ValueTest.h"
+#include "NativeGameTest.h"
+#include "Pack_Extensions.h"
+#include "Pack_Strings.h"
+#include "data/Wad.h"
+#include "runner/Run_Extensions.h"
+#include "services/Extension_Native.h"
+#include "services/Extension_Packages.h"
+
+using namespace services_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The library keeps a copy of the record its initialiser gets. Its functions
+// have the built-in signature, so they receive the script values themselves.
+const char* const kCk34ValuesSource = R"(
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+struct RValue {
+    double number;
+    uint32_t flags;
+    uint32_t kind;
+};
+class CInstance;
+static void* s_record[99];
+template <typename F>
+F Entry(int i)
+{
+    return reinterpret_cast<F>(s_record[i]);
+}
+using GetString = const char* (*)(RValue*, int);
+using SetString = void (*)(RValue*, const char*);
+using Copy = void (*)(RValue*, const RValue*);
+using Find = RValue* (*)(RValue*, const char*);
+using AddValue = void (*)(RValue*, const char*, const RValue*);
+using AddString = void (*)(RValue*, const char*, const char*);
+
+extern "C" __attribute__((visibility("default"))) void ZBExtensionInitialise(void* const* record, uint64_t)
+{
+    memcpy(s_record, record, sizeof s_record);
+}
+
+// Drops the first character of argument 0 in place and gives the value back.
+__attribute__((visibility("default"))) void ck34_trim(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* text = Entry<GetString>(16)(args, 0);
+    Entry<SetString>(28)(&args[0], text + 1);
+    Entry<Copy>(25)(&result, &args[0]);
+}
+
+// On the struct of argument 0: drops the first character of member "name",
+// sets "name" to itself, then copies it into "copy0" .. "copy2".
+__attribute__((visibility("default"))) void ck34_tidy(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue* s = &args[0];
+    const char* text = Entry<GetString>(16)(Entry<Find>(91)(s, "name"), 0);
+    Entry<AddString>(80)(s, "name", text + 1);
+    Entry<AddValue>(79)(s, "name", Entry<Find>(91)(s, "name"));
+    char member[16];
+    for (int i = 0; i < 3; ++i) {
+        snprintf(member, sizeof member, "copy%d", i);
+        Entry<AddValue>(79)(s, member, Entry<Find>(91)(s, "name"));
+    }
+    Entry<Copy>(25)(&result, s);
+}
+
+)";
+
+struct Ck34ExtRecordValues : NativeGameTest {
+    std::string work = game + "/ck34_values_" + tag;
+    std::vector<uint8_t> file;
+
+    void SetUp() override
+    {
+        NativeGameTest::SetUp();
+        fs::create_directories(work);
+        Extension_SetRunnerInterface(&Run_ExtensionInterface(), sizeof(ZBRunnerInterface));
+    }
+    void TearDown() override
+    {
+        NativeGameTest::TearDown();
+        fs::remove_all(work);
+    }
+
+    // The library built into the game's folder; "" when no compiler is on PATH.
+    std::string Build()
+    {
+        if (std::system("command -v c++ >/dev/null 2>&1") != 0) return "";
+        const std::string src = work + "/ck34_values.cpp", out = work + "/ck34_values.so";
+        std::ofstream(src) << kCk34ValuesSource;
+        const std::string command = "c++ -shared -fPIC -O0 -o '" + out + "' '" + src + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        chmod(out.c_str(), 0755);
+        return out;
+    }
+
+    bool Load(const std::string& library)
+    {
+        PackExtension p{"ext", "Ck34Values", "1", "", {}, {}};
+        PackExtensionFile lib{library, "", "", 1, {}};
+        lib.functions = {{"trim", "ck34_trim", 1, 11, 1, {1}}, {"tidy", "ck34_tidy", 2, 11, 2, {2}}};
+        p.files.push_back(lib);
+        PackForm form;
+        Pack_WriteEXTN(form, {p});
+        Pack_WriteSTRG(form);
+        std::string error;
+        EXPECT_TRUE(form.Finish(file, &error)) << error;
+        for (uint32_t at = 8; at + 8 <= file.size();) {
+            uint32_t length = 0;
+            memcpy(&length, file.data() + at + 4, 4);
+            if (memcmp(file.data() + at, "EXTN", 4) == 0) {
+                g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
+                WadChunk chunk{Wad_Tag("EXTN"), at + 8, length, file.data() + at + 8};
+                return Extension_LoadChunk(chunk);
+            }
+            at += 8 + length;
+        }
+        ADD_FAILURE() << "no EXTN chunk";
+        return false;
+    }
+
+    static V CallOne(const char* name, V& argument)
+    {
+        V result;
+        EXPECT_TRUE(Extension_CallFunction(nullptr, nullptr, Extension_FindFunction(name), 1, &argument.v, &result.v));
+        return result;
+    }
+};
+
+// The text entry and the struct entries freed the value's old string (or
+// emptied the member's slot) before reading the text or value handed in,
+// which was that very string or slot: the library read freed memory, and a
+// member set to itself was lost.
+TEST_F(Ck34ExtRecordValues, ValuesSetFromTheirOwnTextOrMembersKeepIt)
+{
+    const std::string library = Build();
+    if (library.empty()) GTEST_SKIP() << "no C++ compiler on PATH";
+    ASSERT_TRUE(Load(library));
+    const std::string long_text = "#" + std::string(60, 'q');
+
+    V text(long_text.c_str());
+    const V trimmed = CallOne("trim", text);
+    EXPECT_EQ(trimmed.Text(), long_text.substr(1));
+    EXPECT_EQ(text.Text(), long_text.substr(1));
+
+    V s = NewStruct();
+    s.v.pObj->AddString("name", long_text.c_str(), PROP_DEFAULT);
+    const V tidied = CallOne("tidy", s);
+    ASSERT_EQ(tidied.Kind(), VALUE_STRUCT);
+    EXPECT_EQ(Member(s, "name").Text(), long_text.substr(1));
+    for (const char* member : {"copy0", "copy1", "copy2"}) {
+        EXPECT_EQ(Member(s, member).Text(), long_text.substr(1)) << member;
+    }
+}
+
+}  // namespace
