@@ -201,9 +201,15 @@ void FillModuleEntries(void** e)
         IBuffer* buffer = Buffer_Get(index);
         if (buffer == nullptr) return false;
         const int32_t used = buffer->UsedSize();
+        // Without a place for the copy only the size is asked for: a copy
+        // made then could never be freed.
+        if (data == nullptr) {
+            if (size) *size = used > 0 ? used : 0;
+            return true;
+        }
         void* copy = used > 0 ? MemoryManager::Alloc(static_cast<uint64_t>(used), __FILE__, __LINE__, false) : nullptr;
         if (copy) memcpy(copy, buffer->Data(), static_cast<size_t>(used));
-        if (data) *data = copy;
+        *data = copy;
         if (size) *size = copy ? used : 0;
         return true;
     });

@@ -1,8 +1,9 @@
 // A native extension library that changes the script values it is handed
 // through the runner interface record: a text set from the value's own text,
-// and a struct member set from its own text or value and copied into others.
-// The library is compiled by the test with the C++ compiler on PATH and
-// reached as game code reaches it, through the package's functions.
+// a struct member set from its own text or value and copied into others,
+// and a buffer's content asked for its size only. The library is compiled
+// by the test with the C++ compiler on PATH and reached as game code reaches
+// it, through the package's functions.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include "Pack_Extensions.h"
 #include "Pack_Strings.h"
 #include "data/Wad.h"
+#include "library/Buffer_Manager.h"
+#include "platform/MemoryManager.h"
 #include "runner/Run_Extensions.h"
 #include "services/Extension_Native.h"
 #include "services/Extension_Packages.h"
@@ -52,6 +55,7 @@ using Copy = void (*)(RValue*, const RValue*);
 using Find = RValue* (*)(RValue*, const char*);
 using AddValue = void (*)(RValue*, const char*, const RValue*);
 using AddString = void (*)(RValue*, const char*, const char*);
+using GetContent = bool (*)(int32_t, void**, int32_t*);
 
 extern "C" __attribute__((visibility("default"))) void ZBExtensionInitialise(void* const* record, uint64_t)
 {
@@ -82,6 +86,15 @@ __attribute__((visibility("default"))) void ck34_tidy(RValue& result, CInstance*
     Entry<Copy>(25)(&result, s);
 }
 
+// The used size of the buffer of argument 0, without taking its content.
+__attribute__((visibility("default"))) void ck34_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    int32_t size = -1;
+    const bool found = Entry<GetContent>(51)(static_cast<int32_t>(args[0].number), nullptr, &size);
+    result.number = found ? size : -2;
+    result.flags = 0;
+    result.kind = 0;
+}
 )";
 
 struct Ck34ExtRecordValues : NativeGameTest {
@@ -116,7 +129,9 @@ struct Ck34ExtRecordValues : NativeGameTest {
     {
         PackExtension p{"ext", "Ck34Values", "1", "", {}, {}};
         PackExtensionFile lib{library, "", "", 1, {}};
-        lib.functions = {{"trim", "ck34_trim", 1, 11, 1, {1}}, {"tidy", "ck34_tidy", 2, 11, 2, {2}}};
+        lib.functions = {{"trim", "ck34_trim", 1, 11, 1, {1}},
+                         {"tidy", "ck34_tidy", 2, 11, 2, {2}},
+                         {"content_size", "ck34_size", 3, 11, 2, {2}}};
         p.files.push_back(lib);
         PackForm form;
         Pack_WriteEXTN(form, {p});
@@ -169,6 +184,31 @@ TEST_F(Ck34ExtRecordValues, ValuesSetFromTheirOwnTextOrMembersKeepIt)
     for (const char* member : {"copy0", "copy1", "copy2"}) {
         EXPECT_EQ(Member(s, member).Text(), long_text.substr(1)) << member;
     }
+}
+
+// Asked for the size alone (no place for the content), the entry still made
+// a copy of the whole buffer, which nothing could free.
+TEST_F(Ck34ExtRecordValues, AContentSizeAskedAloneCopiesNothing)
+{
+    const std::string library = Build();
+    if (library.empty()) GTEST_SKIP() << "no C++ compiler on PATH";
+    ASSERT_TRUE(Load(library));
+    constexpr int32_t kSize = 1 << 20;
+    const int32_t buffer = Buffer_Create(kSize, 0, 1);
+    ASSERT_GE(buffer, 0);
+    std::vector<uint8_t> bytes(kSize, 7);
+    ASSERT_GE(Buffer_CopyMemoryToBuffer(Buffer_Get(buffer), bytes.data(), kSize, 0, kSize, 0, false, false, false), 0);
+    struct Case {
+        double index;
+        double size;
+    };
+    for (const Case& c : {Case{static_cast<double>(buffer), kSize}, Case{-1, -2}, Case{9999, -2}}) {
+        V index(c.index);
+        const int64_t before = MemoryManager::LargeBlockBytes();
+        EXPECT_DOUBLE_EQ(CallOne("content_size", index).Num(), c.size) << c.index;
+        EXPECT_EQ(MemoryManager::LargeBlockBytes(), before) << c.index;
+    }
+    Buffer_Free(buffer);
 }
 
 }  // namespace
