@@ -32,6 +32,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/Paths.h"
+#include "platform/Thread_Id.h"
 #include "platform/Timing.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_Options.h"
@@ -105,10 +106,17 @@ void ExtStructAdd(RValue* s, const char* name, const RValue& value)
 }
 
 // The reference error a built-in gives for a handle that names no live
-// structure: the handle stands at its place among the entry's arguments.
+// structure: the handle stands at its place among the entry's arguments. On
+// a thread of the library's own no script can catch it (raised there, it
+// ends the process): there it goes to the error console.
 template <typename T>
 bool ExtRefLive(const DsPool<T>& pool, int32_t index, int32_t position, uint32_t refType)
 {
+    if (!Thread_IsMainThread()) {
+        if (pool.Get(index) != nullptr) return true;
+        ErrorConsole_Output("Extension argument %d invalid reference to (%s)\n", position + 1, RefType_Name(refType));
+        return false;
+    }
     RValue args[3];
     for (RValue& a : args) RValue_InitUndefined(&a);
     RValue_InitReal(&args[position], index);
