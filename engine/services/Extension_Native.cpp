@@ -22,6 +22,7 @@ namespace {
 struct NativeTable {
     std::vector<DLL_RFunction*> entries;
     bool callsOff = false;
+    void (*reloadHook)(const char* path) = nullptr;
     std::string reportPath;  // the last failed path and its report
     std::string report;
 } s_native;
@@ -116,6 +117,14 @@ int32_t NativeFind(const char* path, const char* function)
     return -1;
 }
 
+// Some entry names the library (holding it or freed).
+bool NativeKnown(const char* path)
+{
+    for (const DLL_RFunction* f : s_native.entries)
+        if (strcmp(f->libraryPath, path) == 0) return true;
+    return false;
+}
+
 // Some entry of the library holds it open (DLL_Load then opened nothing).
 bool NativeHeld(const char* path)
 {
@@ -127,6 +136,8 @@ bool NativeHeld(const char* path)
 }  // namespace
 
 void DLL_SetCallsOff(bool off) { s_native.callsOff = off; }
+
+void DLL_SetReloadHook(void (*hook)(const char* path)) { s_native.reloadHook = hook; }
 
 int32_t DLL_Count() { return static_cast<int32_t>(s_native.entries.size()); }
 
@@ -203,6 +214,8 @@ int32_t DLL_Define(const char* library, const char* function, int32_t, int32_t a
     void* module = DLL_Load(library, function, true, path, sizeof path);
     if (!module) return -1;
     const bool opened = !NativeHeld(path);
+    // Entries of the library that no entry holds: a free unloaded it.
+    const bool reloaded = opened && NativeKnown(path);
     int32_t index = NativeFind(path, function);
     DLL_RFunction* f = DLL_GetFunction(index);
     // An entry whose library was freed takes the library loaded again.
@@ -236,6 +249,7 @@ int32_t DLL_Define(const char* library, const char* function, int32_t, int32_t a
                                              reinterpret_cast<void*>(&DsMap_AddRealLocked),
                                              reinterpret_cast<void*>(&DsMap_AddStringLocked));
     }
+    if (reloaded && s_native.reloadHook) s_native.reloadHook(path);
     return index;
 }
 

@@ -38,6 +38,9 @@ int32_t DLL_Count();
 void DLL_PreGraphicsInitialise(const char* files, const char* entry, const char* argument);
 // "-ext": calls of forms 0 and 1 do nothing.
 void DLL_SetCallsOff(bool off);
+// Called with the resolved path when a definition loads a library again that
+// a free unloaded (the extension packages hand it their record again).
+void DLL_SetReloadHook(void (*hook)(const char* path));
 // Forgets every entry (tests; a restart of the process state). The libraries
 // stay loaded: only DLL_Free closes one, and their code may still be running.
 void DLL_Reset();

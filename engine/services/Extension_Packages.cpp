@@ -155,18 +155,38 @@ bool ExtIsBound(const ExtensionPackage& p) { return p.present && p.folder != kBu
 constexpr const char* kInitialiserNames[] = {"ZBExtensionInitialise",
                                              "_Z21ZBExtensionInitialisePK17ZBRunnerInterfacem"};
 
-// The library's initialiser, under the first name it exports, gets the record
-// and its size; its result is ignored.
-void ExtCallInitialiser(const ExtensionFile& file)
+// The initialiser defined at that index gets the record and its size; its
+// result is ignored.
+void ExtHandRecord(int32_t index)
 {
-    int32_t index = -1;
-    for (const char* name : kInitialiserNames)
-        if ((index = DLL_Define(file.fileName.c_str(), name, 0, 0, nullptr, false)) >= 0) break;
     const DLL_RFunction* f = DLL_GetFunction(index);
     if (f && f->entry && s_ext.runnerInterface) {
         using Initialise = void (*)(const void*, uint64_t);
         reinterpret_cast<Initialise>(f->entry)(s_ext.runnerInterface, s_ext.runnerInterfaceSize);
     }
+}
+
+// The library's initialiser, under the first name it exports.
+void ExtCallInitialiser(const ExtensionFile& file)
+{
+    int32_t index = -1;
+    for (const char* name : kInitialiserNames)
+        if ((index = DLL_Define(file.fileName.c_str(), name, 0, 0, nullptr, false)) >= 0) break;
+    ExtHandRecord(index);
+}
+
+// A library that got the record when its package was bound, unloaded by a
+// free and loaded again by a definition, starts again without it: its
+// initialiser gets it again, once.
+void ExtHandRecordAgain(const char* path)
+{
+    for (const char* name : kInitialiserNames)
+        for (int32_t i = 0; i < DLL_Count(); ++i) {
+            const DLL_RFunction* known = DLL_GetFunction(i);
+            if (strcmp(known->libraryPath, path) != 0 || strcmp(known->functionName, name) != 0) continue;
+            ExtHandRecord(DLL_Define(path, name, 0, 0, nullptr, false));
+            return;
+        }
 }
 
 const ExtensionFunction* ExtFindInPackage(const ExtensionPackage& p, const std::string& name)
@@ -263,6 +283,7 @@ bool Extension_LoadChunk(const WadChunk& chunk)
 
 void Extension_DefineFunctions()
 {
+    DLL_SetReloadHook(ExtHandRecordAgain);
     s_ext.maxFunctionId = 0;
     for (const ExtensionPackage& p : s_ext.packages)
         if (ExtIsBound(p))
