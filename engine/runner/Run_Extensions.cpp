@@ -69,6 +69,15 @@ void ExtPrintShort(const char* format, ...)
 
 void ExtToErrorConsole(const char* text) { ErrorConsole_Output("%s", text); }
 
+// An error the library reports: raised as the built-ins raise theirs; from a
+// thread of the library's own, where no script can catch it (raised there,
+// it ends the process), written to the error console.
+void ExtReportError(const char* text)
+{
+    if (Thread_IsMainThread()) Error_ReportText(text);
+    else ErrorConsole_Output("%s\n", text);
+}
+
 void ExtReleasePrint(const char* format, ...)
 {
     va_list args;
@@ -307,7 +316,7 @@ ZBRunnerInterface MakeInterface()
     void** e = r.entries;
     e[0] = reinterpret_cast<void*>(&ExtPrintShort<ExtToErrorConsole>);
     e[1] = reinterpret_cast<void*>(&ExtReleasePrint);
-    e[3] = reinterpret_cast<void*>(&ExtPrintShort<Error_ReportText>);
+    e[3] = reinterpret_cast<void*>(&ExtPrintShort<ExtReportError>);
     e[4] = Entry([](size_t size) -> void* { return MemoryManager::Alloc(size, __FILE__, __LINE__, false); });
     e[5] = Entry([](void* p, size_t size) -> void* { return MemoryManager::ReAlloc(p, size, __FILE__, __LINE__); });
     e[6] = Entry([](void* p) { MemoryManager::Free(p); });

@@ -1,7 +1,8 @@
-// A native extension library's own thread filling data structures through
-// the runner interface record, as its entries allow: a bad map or list
-// handle there is told on the error console and adds nothing, while on the
-// main thread it stays the reference error game code can catch. The library
+// A native extension library's own thread filling data structures and
+// reporting errors through the runner interface record: a bad map or list
+// handle there, or an error it reports, is told on the error console (and
+// adds nothing), while on the main thread it stays the error game code can
+// catch. The library
 // is compiled by the test with the C++ compiler on PATH and started through
 // the package's functions.
 #include <gtest/gtest.h>
@@ -32,8 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // ck34_fill(entry, list, map) runs the record's entry 57 (map, "k", list),
-// 58 (list, map) or 66 (list, 5) on a thread of the library's own and gives 1
-// once that thread has ended.
+// 58 (list, map), 66 (list, 5) or 3 ("worker <list> failed") on a thread of
+// the library's own and gives 1 once that thread has ended.
 const char* const kCk34ThreadSource = R"(
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,7 @@ __attribute__((visibility("default"))) double ck34_fill(double entry, double lis
         if (e == 57) reinterpret_cast<void (*)(int32_t, const char*, int32_t)>(s_record[57])(m, "k", l);
         if (e == 58) reinterpret_cast<void (*)(int32_t, int32_t)>(s_record[58])(l, m);
         if (e == 66) reinterpret_cast<void (*)(int32_t, int64_t)>(s_record[66])(l, 5);
+        if (e == 3) reinterpret_cast<void (*)(const char*, ...)>(s_record[3])("worker %d failed", l);
     });
     worker.join();
     return 1;
@@ -113,7 +115,8 @@ struct Ck34ExtThreadHandles : NativeGameTest {
 };
 
 // A bad handle made the entry raise the script error on the library's
-// thread, where nothing can catch it: the process ended.
+// thread, where nothing can catch it: the process ended. So did an error the
+// library reported itself from there.
 TEST_F(Ck34ExtThreadHandles, ABadHandleOnTheLibrarysThreadIsToldNotRaised)
 {
     const std::string library = Build();
@@ -132,6 +135,8 @@ TEST_F(Ck34ExtThreadHandles, ABadHandleOnTheLibrarysThreadIsToldNotRaised)
         {57, list, 999, "argument 1 invalid reference to (ds_map)"},
         {58, -1, map, "argument 1 invalid reference to (ds_list)"},
         {66, 999, map, "argument 1 invalid reference to (ds_list)"},
+        // An error the library reports from its thread.
+        {3, 42, map, "worker 42 failed"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.entry);
@@ -164,11 +169,15 @@ TEST_F(Ck34ExtThreadHandles, ABadHandleOnTheLibrarysThreadIsToldNotRaised)
     EXPECT_EQ(DsMap_Get(holder)->Size(), 1);
     EXPECT_EQ(DsList_GetOrError(items)->Size(), 2);
 
-    // On the main thread the error is raised, as the built-ins raise it.
+    // On the main thread the errors are raised, as the built-ins raise them.
     EXPECT_NE(ReportOf([&] {
                   reinterpret_cast<void (*)(int32_t, int64_t)>(Run_ExtensionInterface().entries[66])(999, 5);
               }).find("argument 1 invalid reference to (ds_list)"),
               std::string::npos);
+    EXPECT_EQ(ReportOf([&] {
+                  reinterpret_cast<void (*)(const char*, ...)>(Run_ExtensionInterface().entries[3])("main %d", 7);
+              }),
+              "main 7");
 }
 
 }  // namespace
