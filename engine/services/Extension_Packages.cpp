@@ -283,7 +283,8 @@ bool Extension_LoadChunk(const WadChunk& chunk)
 
 void Extension_DefineFunctions()
 {
-    DLL_SetReloadHook(ExtHandRecordAgain);
+    // The binding hands each file's library the record itself.
+    DLL_SetReloadHook(nullptr);
     s_ext.maxFunctionId = 0;
     for (const ExtensionPackage& p : s_ext.packages)
         if (ExtIsBound(p))
@@ -307,6 +308,7 @@ void Extension_DefineFunctions()
             ExtCallInitialiser(file);
         }
     }
+    DLL_SetReloadHook(ExtHandRecordAgain);
 }
 
 bool Extension_Initialize() { return ExtRunPass(true); }

@@ -136,6 +136,14 @@ TEST_F(Ck34ExtFreedPackageLibrary, AFunctionDefinedAgainFindsItsLibraryWithTheRe
         // The package's two functions and the initialiser, each defined once.
         EXPECT_EQ(DLL_Count(), 3);
     }
+
+    // The packages bound again over the freed library (a game started again
+    // in the process): the binding loads it and hands it the record, once.
+    Call("external_free", {V(path.c_str())});
+    ASSERT_TRUE(Load(library));
+    V calls;
+    ASSERT_TRUE(Extension_CallFunction(nullptr, nullptr, Extension_FindFunction("initialised"), 0, nullptr, &calls.v));
+    EXPECT_DOUBLE_EQ(calls.Num(), 1);
 }
 
 }  // namespace
