@@ -17,6 +17,7 @@
 #include "TestValues.h"
 #include "input/IO_State.h"
 #include "input/IO_VirtualKeys.h"
+#include "platform/Window_State.h"
 #include "runner/Run_State.h"
 #include "sys/window/SysWindow.h"
 #include "window/Window_Messages.h"
@@ -36,6 +37,13 @@ struct Ck34InrecRooms : RunnerRoomGameTest {
         second.name = "room_second";
         g.rooms.push_back(second);
         g.header.roomOrder = {0, 1};
+    }
+    void TearDown() override
+    {
+        RunnerRoomGameTest::TearDown();
+        // The runner's end leaves the window record as it was: tests after
+        // this one that map points without a window would map them through it.
+        g_WindowState = WindowState{};
     }
     static double Real(const char* name, std::vector<RValue> args = {})
     {
