@@ -144,16 +144,24 @@ void IOMain_MouseDelta()
         int32_t w = 0, h = 0;
         SysWindow_GetClientSize(&w, &h);
         const int32_t cx = w / 2, cy = h / 2;
+        // Without the focus the pointer is left where the player puts it
+        // (below), so its place is no movement of the game's: measured from
+        // the centre it would give the same delta every step in the
+        // background, and a jump at the step the focus comes back.
+        const bool focus = g_SharedRunnerBlock.focus;
         if (f.lockSkip > 0) {
             --f.lockSkip;
+            f.mouseDeltaX = f.mouseDeltaY = 0;
+        } else if (!focus || f.lockAway) {
             f.mouseDeltaX = f.mouseDeltaY = 0;
         } else {
             f.mouseDeltaX = f.mouseX - cx;
             f.mouseDeltaY = f.mouseY - cy;
         }
+        f.lockAway = !focus;
         // Only while the window has the focus: a game in the background
         // would take the pointer from every other window each step.
-        if (g_SharedRunnerBlock.focus) {
+        if (focus) {
             if (g_IOStepHooks.setMousePosition) g_IOStepHooks.setMousePosition(cx, cy);
             else SysWindow_SetMousePosition(cx, cy);
             // The pointer is at the centre now: a window system that reports

@@ -44,6 +44,7 @@ struct IOFrameState {
     int32_t previousMouseX, previousMouseY, mouseDeltaX, mouseDeltaY;
     int32_t lockSkip;  // steps that still report a zero delta after the lock
     bool mouseLocked;
+    bool lockAway;  // the last locked step ran without the focus (the pointer was not the game's)
     // Any key pressed, released, held: set by played-back frames only.
     uint8_t anyKeyOverride[3];
     int32_t keyMap[IO_KEY_COUNT];
