@@ -50,8 +50,33 @@ int32_t Display_GetMouseY()
 
 void Display_SetMouse(int32_t x, int32_t y)
 {
-    if (g_SharedRunnerBlock.focus)
-        SysWindow_SetDesktopMousePosition(x, y);
+    if (!g_SharedRunnerBlock.focus)
+        return;
+    // A place past the desktop is held on its nearest edge, where the pointer
+    // would stop anyway: passed on as it is, one past the 16 bits an X server
+    // keeps it in wraps round to the other side of the screen.
+    SysRect desktop;
+    bool any = false;
+    const int32_t monitors = SysWindow_GetMonitorCount();
+    for (int32_t i = 0; i < monitors; ++i) {
+        SysRect m;
+        if (!SysWindow_GetMonitorRect(i, &m) || m.right <= m.left || m.bottom <= m.top)
+            continue;
+        if (!any) {
+            desktop = m;
+            any = true;
+            continue;
+        }
+        desktop.left = std::min(desktop.left, m.left);
+        desktop.top = std::min(desktop.top, m.top);
+        desktop.right = std::max(desktop.right, m.right);
+        desktop.bottom = std::max(desktop.bottom, m.bottom);
+    }
+    if (any) {
+        x = std::clamp(x, desktop.left, desktop.right - 1);
+        y = std::clamp(y, desktop.top, desktop.bottom - 1);
+    }
+    SysWindow_SetDesktopMousePosition(x, y);
 }
 
 int32_t Display_GetVisibleRects(double left, double top, double right, double bottom, std::vector<double>& out)
