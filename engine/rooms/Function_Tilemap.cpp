@@ -473,11 +473,13 @@ void TmAtPixel(RValue& result, int32_t argc, RValue* args, TmPixelOp op, const c
     const float dx = px - (t->m_x + layer->m_x);
     const float dy = py - (t->m_y + layer->m_y);
     if (!(dx >= 0) || dx >= tw * t->m_width || !(dy >= 0) || dy >= th * t->m_height) return;
-    const int32_t column = static_cast<int32_t>(std::floor(dx * (1 / tw)));
-    const int32_t row = static_cast<int32_t>(std::floor(dy * (1 / th)));
-    // The product by the reciprocal can round a point just inside the last
-    // column or row up to the next one: the point lies in the grid, so its
-    // cell does too.
+    // Divided, not multiplied by the reciprocal: 1 / 41 rounds down, so the
+    // first pixel of a cell of 41-pixel tiles named the cell before it (the
+    // one the drawing and the collision tests put it in is that cell).
+    const int32_t column = static_cast<int32_t>(std::floor(dx / tw));
+    const int32_t row = static_cast<int32_t>(std::floor(dy / th));
+    // A point just inside the last column or row may still round up to the
+    // next one: the point lies in the grid, so its cell does too.
     if (op == TM_PIXEL_CELL_X) return LayerArg_Real(result, std::clamp(column, 0, t->m_width - 1));
     if (op == TM_PIXEL_CELL_Y) return LayerArg_Real(result, std::clamp(row, 0, t->m_height - 1));
     const auto cellOf = [&] {
