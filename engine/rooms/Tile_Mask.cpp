@@ -32,20 +32,27 @@ PixelRange TilePixels(const TileQuad& room)
     return {PixelFloor(room.x[0]), PixelFloor(room.y[0]), PixelCeil(room.x[2]) - 1, PixelCeil(room.y[2]) - 1};
 }
 
-// The offset of p from the centre of [a, b] in half-widths. A span from
-// minus to plus infinity (a circle of infinite radius) has no centre: its
-// every point is at offset 0, not the no number its centre gave.
-float EllipseOffset(float p, float a, float b)
+// The offset from the centre of the span [a, b] to the nearest point of
+// [lo, hi], in half-widths of the span. A span from minus to plus infinity (a
+// circle of infinite radius) has no centre: its every point is at offset 0,
+// not the no number its centre gave.
+float EllipseOffset(float lo, float hi, float a, float b)
 {
     if (std::isinf(a) && std::isinf(b) && a != b) return 0;
-    return (p - (a + b) * 0.5f) / (std::fabs(b - a) * 0.5f);
+    const float c = (a + b) * 0.5f;
+    return (std::clamp(c, lo, hi) - c) / (std::fabs(b - a) * 0.5f);
 }
 
-bool InEllipse(float px, float py, float x1, float y1, float x2, float y2)
+// Whether the ellipse inscribed in (x1, y1)-(x2, y2) overlaps the box
+// [left, right) x [top, bottom). The whole box is taken, not only its pixel
+// centres: a small circle inside a solid tile holds none of them and missed
+// it, and one reaching into a solid pixel missed it short of its centre.
+// Touching the box's edge is no overlap.
+bool EllipseMeetsBox(float left, float top, float right, float bottom, float x1, float y1, float x2, float y2)
 {
     if (!(std::fabs(x2 - x1) > 0) || !(std::fabs(y2 - y1) > 0)) return false;
-    const float dx = EllipseOffset(px, x1, x2), dy = EllipseOffset(py, y1, y2);
-    return dx * dx + dy * dy <= 1.0f;
+    const float dx = EllipseOffset(left, right, x1, x2), dy = EllipseOffset(top, bottom, y1, y2);
+    return dx * dx + dy * dy < 1.0f;
 }
 
 }  // namespace
@@ -92,11 +99,7 @@ bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const T
 
 bool TileMask_Ellipse(const TileQuad& room, float x1, float y1, float x2, float y2)
 {
-    const PixelRange t = TilePixels(room);
-    for (int64_t y = t.y0; y <= t.y1; ++y)
-        for (int64_t x = t.x0; x <= t.x1; ++x)
-            if (InEllipse(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, x1, y1, x2, y2)) return true;
-    return false;
+    return EllipseMeetsBox(room.x[0], room.y[0], room.x[2], room.y[2], x1, y1, x2, y2);
 }
 
 bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
@@ -105,8 +108,10 @@ bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const Ti
     const PixelRange t = TilePixels(room);
     for (int64_t y = t.y0; y <= t.y1; ++y)
         for (int64_t x = t.x0; x <= t.x1; ++x) {
-            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-            if (InEllipse(px, py, x1, y1, x2, y2) && TileMask_Sample(s, room, src, px, py)) return true;
+            const float px = static_cast<float>(x), py = static_cast<float>(y);
+            if (EllipseMeetsBox(px, py, px + 1, py + 1, x1, y1, x2, y2) &&
+                TileMask_Sample(s, room, src, px + 0.5f, py + 0.5f))
+                return true;
         }
     return false;
 }

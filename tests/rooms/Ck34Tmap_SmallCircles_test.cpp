@@ -1,0 +1,132 @@
+// Circles and ellipses against a room's tilemap through the collision
+// built-ins: one that lies inside a solid tile meets it however small it is,
+// one that reaches into a solid pixel of a precise tile meets it, and one
+// that stops short of the solid part (or only touches its edge) does not.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Builtins.h"
+#include "RunnerRoomGame.h"
+#include "TestValues.h"
+
+namespace {
+
+using namespace runnerroom;
+using testval::Num;
+using testval::Str;
+
+// The tile set image, 24 x 8: cell 0 clear, cell 1 solid over its top-left
+// 4 x 4 pixels only (a precise mask), cell 2 solid all over.
+constexpr int32_t kCk34TmapCircW = 24, kCk34TmapCircH = 8;
+
+struct Ck34TmapCircles : RunnerRoomGameTest {
+    Ck34TmapCircles() { projectName = "TmapCircles"; }
+    void AdjustGame(PackGame& g) override
+    {
+        std::vector<uint8_t> pixels(size_t(kCk34TmapCircW) * kCk34TmapCircH * 4, 0xFF);
+        PackTexturePage page;
+        page.kind = PackImageKind::Raw;
+        page.image = Pack_RawImage(kCk34TmapCircW, kCk34TmapCircH, 0, pixels);
+        g.texturePages.push_back(page);
+        PackTPageEntry whole;
+        whole.sourceWidth = whole.targetWidth = whole.boundingWidth = kCk34TmapCircW;
+        whole.sourceHeight = whole.targetHeight = whole.boundingHeight = kCk34TmapCircH;
+        g.texturePageEntries = {whole};
+
+        PackSprite image;
+        image.name = "spr_tiles";
+        image.width = kCk34TmapCircW;
+        image.height = kCk34TmapCircH;
+        image.bboxRight = kCk34TmapCircW - 1;
+        image.bboxBottom = kCk34TmapCircH - 1;
+        image.collisionKind = 1;
+        image.frames.push_back(0);
+        // Rows of three bytes: cell 1 is byte 1, cell 2 byte 2.
+        std::vector<uint8_t> mask(Pack_MaskSize(kCk34TmapCircW, kCk34TmapCircH), 0);
+        for (int32_t y = 0; y < kCk34TmapCircH; ++y) {
+            if (y < 4) mask[size_t(y) * 3 + 1] = 0xF0;
+            mask[size_t(y) * 3 + 2] = 0xFF;
+        }
+        image.masks.push_back(mask);
+        g.sprites = {image};
+
+        PackBackground set;
+        set.name = "ts_tiles";
+        set.pageEntry = 0;
+        PackTileSet ts;
+        ts.tileWidth = ts.tileHeight = 8;
+        ts.columns = 3;
+        ts.tileCount = 3;
+        ts.further = 0;  // the image's sprite
+        ts.frameTable = {0, 1, 2};
+        set.tileSet = ts;
+        g.backgrounds = {set};
+
+        PackRoom& room = *g.rooms[0];
+        room.version = 2;
+        PackLayer tiles;
+        tiles.name = "Tiles";
+        tiles.id = 1;
+        tiles.type = 4;
+        tiles.tileset = 0;
+        tiles.tilemapWidth = 6;
+        tiles.tilemapHeight = 3;
+        tiles.cells = std::vector<uint32_t>(18, 0);
+        tiles.cells[1 * 6 + 2] = 2;  // pixels 16..23 x 8..15, solid
+        tiles.cells[1 * 6 + 4] = 1;  // pixels 32..39 x 8..15, solid over 32..35 x 8..11
+        room.layers = {tiles};
+    }
+    static double Real(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
+        RValue_Release(&r);
+        return v;
+    }
+    RValue MapRef() const
+    {
+        RValue ref;
+        RValue_InitRef(&ref, 0x1000004, int32_t(map));
+        return ref;
+    }
+    double map = -1;
+};
+
+}  // namespace
+
+TEST_F(Ck34TmapCircles, ACircleMeetsTheTilesItOverlaps)
+{
+    Step(1);
+    map = Real("layer_tilemap_get_id", {Str("Tiles")});
+    ASSERT_GE(map, 0);
+    const struct {
+        double x, y, r;
+        bool precise, imprecise;  // met when asked precisely, and not
+    } circles[] = {
+        {20, 12, 0.3, true, true},                                    // inside the solid tile, holding no pixel centre
+        {20.5, 12.5, 0.3, true, true},                                // around a pixel centre
+        {20, 12, 0.6, true, true},     {16.2, 8.2, 0.1, true, true},  // in the tile's first pixel
+        {26, 12, 2.5, true, true},                                    // reaching half a pixel into the tile
+        {26, 12, 1.9, false, false},                                  // stopping short of it
+        {26, 12, 2, false, false},                                    // touching its right edge from outside
+        {36.3, 10, 0.5, true, true},  // reaching into the last solid column of the precise tile
+        {37, 10, 0.9, false, true},   // over its clear part only
+        {34, 13, 0.8, false, true},   // just below its solid part
+        {34, 13, 1.2, true, true},
+    };
+    for (const auto& c : circles) {
+        EXPECT_EQ(Real("collision_circle", {Num(c.x), Num(c.y), Num(c.r), MapRef(), Num(1), Num(0)}) == map, c.precise)
+            << "precise, circle at " << c.x << "," << c.y << " radius " << c.r;
+        EXPECT_EQ(Real("collision_circle", {Num(c.x), Num(c.y), Num(c.r), MapRef(), Num(0), Num(0)}) == map,
+                  c.imprecise)
+            << "not precise, circle at " << c.x << "," << c.y << " radius " << c.r;
+    }
+    // A flat ellipse lying inside one pixel row of the solid tile, and one
+    // whose box only touches the tile's left edge.
+    EXPECT_EQ(Real("collision_ellipse", {Num(17), Num(9.3), Num(19), Num(9.7), MapRef(), Num(1), Num(0)}), map);
+    EXPECT_EQ(Real("collision_ellipse", {Num(17), Num(9.3), Num(19), Num(9.7), MapRef(), Num(0), Num(0)}), map);
+    EXPECT_EQ(Real("collision_ellipse", {Num(12), Num(8), Num(16), Num(12), MapRef(), Num(1), Num(0)}), -4.0);
+    EXPECT_EQ(Real("collision_ellipse", {Num(12), Num(8), Num(16), Num(12), MapRef(), Num(0), Num(0)}), -4.0);
+}
