@@ -253,6 +253,10 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* 
         const TileQuad p = SourceQuad(c, image, word);
         const float fx = (x + 0.5f - (CellSpan(i, c.tw) + c.ox)) / c.tw;
         const float fy = (y + 0.5f - (CellSpan(j, c.th) + c.oy)) / c.th;
+        // The nearest pixel of a point in the far half of the tile's last
+        // column or row lies past the tile: through the source quad it read
+        // the image beside the tile's in the tile set, whichever tile that is.
+        if (!(fx < 1 && fy < 1)) return false;
         const float sxf = (p.x[1] - p.x[0]) * fx + p.x[0] + (p.x[3] - p.x[0]) * fy;
         const float syf = (p.y[1] - p.y[0]) * fx + p.y[0] + (p.y[3] - p.y[0]) * fy;
         // Compared as floats before truncation: -0.5 misses as a negative

@@ -130,3 +130,30 @@ TEST_F(Ck34TmapCircles, ACircleMeetsTheTilesItOverlaps)
     EXPECT_EQ(Real("collision_ellipse", {Num(12), Num(8), Num(16), Num(12), MapRef(), Num(1), Num(0)}), -4.0);
     EXPECT_EQ(Real("collision_ellipse", {Num(12), Num(8), Num(16), Num(12), MapRef(), Num(0), Num(0)}), -4.0);
 }
+
+// A point is taken at its nearest pixel (as the instance tests take it);
+// one in the right or lower half of a tile's last pixel column or row names
+// a pixel past the tile, which is not the next image of the tile set.
+TEST_F(Ck34TmapCircles, APointPastATilesLastPixelSamplesNoOtherImage)
+{
+    Step(1);
+    map = Real("layer_tilemap_get_id", {Str("Tiles")});
+    ASSERT_GE(map, 0);
+    const struct {
+        double x, y;
+        bool met;
+    } points[] = {
+        {33.2, 9.2, true},   // the solid part of tile 1
+        {35.2, 11.2, true},  // its last solid pixel
+        {35.7, 9, false},    // nearest to its first clear column
+        {39.2, 9, false},    // its last column, clear
+        {39.7, 9, false},    // past it: image 2 beside it is solid
+        {33, 15.7, false},   // past its last row
+        {23.2, 15.2, true},  // the solid tile's last pixel
+    };
+    for (const auto& p : points) {
+        EXPECT_EQ(Real("position_meeting", {Num(p.x), Num(p.y), MapRef()}), p.met ? 1.0 : 0.0) << p.x << "," << p.y;
+        EXPECT_EQ(Real("collision_point", {Num(p.x), Num(p.y), MapRef(), Num(1), Num(0)}) == map, p.met)
+            << p.x << "," << p.y;
+    }
+}
