@@ -32,6 +32,10 @@ void ApplySpring(CPhysicsJoint* j)
             d->SetMinLength(0);
             d->SetMaxLength(b2_maxFloat);
         } else {
+            // Box2D holds the minimum at or below the maximum it has: the
+            // maximum is opened first, or a longer length would leave the
+            // joint slack between the old length and the new.
+            d->SetMaxLength(b2_maxFloat);
             d->SetMinLength(d->GetLength());
             d->SetMaxLength(d->GetLength());
         }
