@@ -1066,6 +1066,10 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     GCGeneration& gen = g_GCGenerations[k];
     gen.rootCount = 0;
     for (ZBObjectBase* r : s_gc.earlyRoots) GC_AddStepRoot(r);
+    // The root container is the collector's own: the global's member that
+    // names it is game data, which scripts may remove or overwrite. Out of
+    // the range it is not swept, and the barrier keeps what it holds there.
+    if (g_pGCRootContainer && InRange(g_pGCRootContainer->m_tableSlot)) GC_AddStepRoot(g_pGCRootContainer);
     if (g_GCStepRootsHook) g_GCStepRootsHook();
     for (int32_t i = 0; i < gen.rootCount; ++i) {
         ZBObjectBase* r = gen.roots[i];
