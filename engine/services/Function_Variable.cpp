@@ -87,6 +87,19 @@ bool Variable_HasSlotOnChain(ZBObjectBase* o, int32_t id)
     return false;
 }
 
+// True when the nearest object along o's prototypes that holds id, o itself
+// not holding it, holds a native accessor there (an effect's "mix").
+bool Variable_InheritsAccessor(ZBObjectBase* o, int32_t id)
+{
+    if (Variable_HasOwnSlot(o, id)) return false;
+    for (ZBObjectBase* p = o->m_prototype; p != nullptr; p = p->m_prototype) {
+        const RValue* r = p->m_slotMap ? p->m_slotMap->Find(id) : nullptr;
+        if (r == nullptr) continue;
+        return KindOf(r) == VALUE_STRUCT && r->pObj && r->pObj->m_kind == OBJECT_KIND_PROPERTY;
+    }
+    return false;
+}
+
 bool Variable_InstanceHas(ZBObjectBase* o, int32_t id)
 {
     RValue value;
@@ -203,7 +216,10 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
     ZBObjectBase* object = Variable_Target(args, self, other);
     if (object == nullptr) return;
     const int32_t id = Variable_IdForWrite(name.c_str());
-    if (object != g_pGlobalObject && id > Variable_FirstArgumentMark()) {
+    // An inherited accessor is written through, as the plain setters do: a
+    // new own member would hide it, and the effect it stands for would keep
+    // its value.
+    if (object != g_pGlobalObject && id > Variable_FirstArgumentMark() && !Variable_InheritsAccessor(object, id)) {
         // Popped also when a setter's report unwinds through the write.
         GCContainerScope container(object);
         RValue* slot = object->LookupOwnSlot(id);
