@@ -25,45 +25,40 @@ std::unique_ptr<CFontTX> s_textDefaultFont;
 // allocated from one draw to the next (the layout empties them first).
 TStringList s_textDrawLines;
 
-// The sheet the built-in fonts are drawn from: 16 x 8 cells of 16 x 16 pixels,
-// one per character code, each glyph inside its cell's one-pixel frame.
+// The sheet the built-in fonts are drawn from (embedded image 15) and the
+// glyph table the build writes beside it: per code from 32 to 136, the
+// glyph's x and y on the sheet, its width (also its advance) and height.
+// The table is part of the embedded images (the render library).
 constexpr int32_t TEXT_SHEET_IMAGE = 15;
-constexpr int32_t TEXT_SHEET_CELL = 16;
+constexpr int32_t TEXT_SHEET_FIRST = 32, TEXT_SHEET_LAST = 136;
 
-void Text_SheetCell(int32_t c, int32_t* x, int32_t* y)
-{
-    if (c > 127) c = 127;  // codes beyond the sheet share its last cell
-    *x = (c % 16) * TEXT_SHEET_CELL + 1;
-    *y = (c / 16) * TEXT_SHEET_CELL + 1;
-}
+}  // namespace
+
+extern const uint8_t g_DebugFontGlyphs[TEXT_SHEET_LAST - TEXT_SHEET_FIRST + 1][4];
+
+namespace {
 
 CFontTX* Text_MakeDebugFont()
 {
-    constexpr int32_t first = 32, last = 136;
     GRTexture* image = GR_EmbeddedImage_Load(TEXT_SHEET_IMAGE);
     const int32_t id = GR_Texture_Register(image, 256, 128);
-    std::vector<uint8_t> table;
-    for (int32_t c = first; c <= last; ++c) {
-        int32_t x = 0, y = 0;
-        Text_SheetCell(c, &x, &y);
-        table.insert(table.end(), {uint8_t(x), uint8_t(y), uint8_t(TEXT_SHEET_CELL - 2), uint8_t(TEXT_SHEET_CELL - 2)});
-    }
     auto* font = new CFontTX();
-    font->ConstructDebug(table.data(), first, last, id);
+    font->ConstructDebug(&g_DebugFontGlyphs[0][0], TEXT_SHEET_FIRST, TEXT_SHEET_LAST, id);
     font->m_ownTexture = id;  // freed with the font
     return font;
 }
 
 CFontTX* Text_MakeEmbeddedFont()
 {
+    constexpr int32_t last = 127;
     const uint8_t* image = nullptr;
     uint32_t size = 0;
     const int32_t id = EmbeddedImage_Get(TEXT_SHEET_IMAGE, &image, &size) ? GR_Texture_CreateFromImage(image, size) : -1;
     std::vector<FontGlyph> glyphs;
-    for (int32_t c = 32; c <= 127; ++c) {
-        int32_t x = 0, y = 0;
-        Text_SheetCell(c, &x, &y);
-        glyphs.push_back(FontGlyph{uint16_t(c), int16_t(x), int16_t(y), 12, 14, 12, 0, 0});
+    for (int32_t c = TEXT_SHEET_FIRST; c <= last; ++c) {
+        const uint8_t* g = g_DebugFontGlyphs[c - TEXT_SHEET_FIRST];  // x, y, w (the advance), h
+        const int16_t w = g[2];
+        glyphs.push_back(FontGlyph{uint16_t(c), int16_t(g[0]), int16_t(g[1]), w, int16_t(g[3]), w, 0, 0});
     }
     auto* font = new CFontTX();
     font->ConstructEmbedded("Ostrel Mono", 11, id, glyphs.data(), static_cast<int32_t>(glyphs.size()));
