@@ -10,6 +10,7 @@
 
 #include "../library/DsTestUtil.h"
 #include "GC_Support.h"
+#include "TestValues.h"
 
 using ds_test::V;
 
