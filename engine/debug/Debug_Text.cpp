@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kDebugFontImage = 15;
 constexpr float kDebugFontAtlasW = 256, kDebugFontAtlasH = 128;
 constexpr float kDebugTextZ = 0.7f;
 
@@ -30,7 +29,7 @@ const uint8_t* DebugFont_Glyph(uint8_t code)
 
 GRTexture* DebugFont_Texture()
 {
-    if (!s_DebugFontTexture && g_Render.device.gpu) s_DebugFontTexture = GR_EmbeddedImage_Load(kDebugFontImage);
+    if (!s_DebugFontTexture && g_Render.device.gpu) s_DebugFontTexture = GR_EmbeddedImage_Load(DEBUG_FONT_SHEET_IMAGE);
     return s_DebugFontTexture;
 }
 

@@ -6,12 +6,9 @@
 
 #include <cstdint>
 
-struct GRTexture;
+#include "render/Graphics_EmbeddedImages.h"
 
-constexpr int32_t DEBUG_FONT_FIRST = 32, DEBUG_FONT_LAST = 136;
-// One record per code DEBUG_FONT_FIRST..DEBUG_FONT_LAST: atlas x, atlas y,
-// width (also the advance), height; written beside the embedded images.
-extern const uint8_t g_DebugFontGlyphs[DEBUG_FONT_LAST - DEBUG_FONT_FIRST + 1][4];
+struct GRTexture;
 
 // The font's texture (made on first use; null without a device), and its release.
 GRTexture* DebugFont_Texture();

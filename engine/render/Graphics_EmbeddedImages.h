@@ -25,6 +25,13 @@ bool EmbeddedImage_Contains(const void* pointer);
 // A texture of embedded image n (decoded on first use); null for n outside the table.
 GRTexture* GR_EmbeddedImage_Load(int32_t n);
 
+// The glyphs of the debug font sheet (embedded image 15), written beside the images:
+// one record per code DEBUG_FONT_FIRST..DEBUG_FONT_LAST of atlas x, atlas y, width
+// (also the advance) and height.
+constexpr int32_t DEBUG_FONT_SHEET_IMAGE = 15;
+constexpr int32_t DEBUG_FONT_FIRST = 32, DEBUG_FONT_LAST = 136;
+extern const uint8_t g_DebugFontGlyphs[DEBUG_FONT_LAST - DEBUG_FONT_FIRST + 1][4];
+
 // The data file's embedded images ("EMBI"): name and page entry.
 struct EmbeddedImage {
     const char* name;

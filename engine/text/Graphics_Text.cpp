@@ -25,25 +25,13 @@ std::unique_ptr<CFontTX> s_textDefaultFont;
 // allocated from one draw to the next (the layout empties them first).
 TStringList s_textDrawLines;
 
-// The sheet the built-in fonts are drawn from (embedded image 15) and the
-// glyph table the build writes beside it: per code from 32 to 136, the
-// glyph's x and y on the sheet, its width (also its advance) and height.
-// The table is part of the embedded images (the render library).
-constexpr int32_t TEXT_SHEET_IMAGE = 15;
-constexpr int32_t TEXT_SHEET_FIRST = 32, TEXT_SHEET_LAST = 136;
-
-}  // namespace
-
-extern const uint8_t g_DebugFontGlyphs[TEXT_SHEET_LAST - TEXT_SHEET_FIRST + 1][4];
-
-namespace {
-
+// The built-in fonts are drawn from the debug font sheet by its glyph table.
 CFontTX* Text_MakeDebugFont()
 {
-    GRTexture* image = GR_EmbeddedImage_Load(TEXT_SHEET_IMAGE);
+    GRTexture* image = GR_EmbeddedImage_Load(DEBUG_FONT_SHEET_IMAGE);
     const int32_t id = GR_Texture_Register(image, 256, 128);
     auto* font = new CFontTX();
-    font->ConstructDebug(&g_DebugFontGlyphs[0][0], TEXT_SHEET_FIRST, TEXT_SHEET_LAST, id);
+    font->ConstructDebug(&g_DebugFontGlyphs[0][0], DEBUG_FONT_FIRST, DEBUG_FONT_LAST, id);
     font->m_ownTexture = id;  // freed with the font
     return font;
 }
@@ -53,10 +41,11 @@ CFontTX* Text_MakeEmbeddedFont()
     constexpr int32_t last = 127;
     const uint8_t* image = nullptr;
     uint32_t size = 0;
-    const int32_t id = EmbeddedImage_Get(TEXT_SHEET_IMAGE, &image, &size) ? GR_Texture_CreateFromImage(image, size) : -1;
+    const int32_t id =
+        EmbeddedImage_Get(DEBUG_FONT_SHEET_IMAGE, &image, &size) ? GR_Texture_CreateFromImage(image, size) : -1;
     std::vector<FontGlyph> glyphs;
-    for (int32_t c = TEXT_SHEET_FIRST; c <= last; ++c) {
-        const uint8_t* g = g_DebugFontGlyphs[c - TEXT_SHEET_FIRST];  // x, y, w (the advance), h
+    for (int32_t c = DEBUG_FONT_FIRST; c <= last; ++c) {
+        const uint8_t* g = g_DebugFontGlyphs[c - DEBUG_FONT_FIRST];  // x, y, w (the advance), h
         const int16_t w = g[2];
         glyphs.push_back(FontGlyph{uint16_t(c), int16_t(g[0]), int16_t(g[1]), w, int16_t(g[3]), w, 0, 0});
     }
@@ -133,7 +122,8 @@ void Text_Shutdown()
 
 CFontTX* Text_EnsureDefaultFont()
 {
-    if (!s_textDefaultFont) s_textDefaultFont.reset(g_GameHeader.version2 ? Text_MakeEmbeddedFont() : Text_MakeDebugFont());
+    if (!s_textDefaultFont)
+        s_textDefaultFont.reset(g_GameHeader.version2 ? Text_MakeEmbeddedFont() : Text_MakeDebugFont());
     return s_textDefaultFont.get();
 }
 
@@ -350,7 +340,8 @@ void TextElement_WrapParagraph(TextElementState& st, uint32_t begin, uint32_t en
     std::fill(b.begin() + write, b.begin() + end, 0u);
     end = write;
     if (lineStart < end)
-        TextElement_Append(st, lineStart, st.font->GetRunWidth(&b[lineStart], static_cast<int32_t>(end - lineStart), charSpacing), k);
+        TextElement_Append(st, lineStart,
+                           st.font->GetRunWidth(&b[lineStart], static_cast<int32_t>(end - lineStart), charSpacing), k);
 }
 
 }  // namespace
@@ -384,7 +375,8 @@ void Text_LayoutElement(const char* text, TextElementList* list, int32_t boxWidt
     for (size_t p = 0; p < paragraphs.size(); ++p) {
         const size_t before = list->lines.size();
         if (!wrap) {
-            TextElement_Append(st, paragraphs[p].first, static_cast<float>(font->GetLineWidth(&b[paragraphs[p].first], charSpacing)), 0);
+            TextElement_Append(st, paragraphs[p].first,
+                               static_cast<float>(font->GetLineWidth(&b[paragraphs[p].first], charSpacing)), 0);
         } else {
             TextElement_WrapParagraph(st, paragraphs[p].first, paragraphs[p].second, boxWidth, charSpacing, spaceStep);
             if (list->lines.size() == before) {
@@ -429,7 +421,8 @@ void GR_Text_DrawElement(float x, float y, const TextElementList* list, float ch
         for (const TextElementLine& l : list->lines) {
             const uint32_t* line = list->buffer.data() + l.start;
             if (*line == 0) continue;
-            font->DrawGlyphsElement(x + dx + l.xOffset, y + dy + l.yOffset, line, colour, alpha, charSpacing, l.justifyGap);
+            font->DrawGlyphsElement(x + dx + l.xOffset, y + dy + l.yOffset, line, colour, alpha, charSpacing,
+                                    l.justifyGap);
         }
     });
 }
