@@ -4,29 +4,16 @@
 // library exporting both that and the C name is still initialised once.
 // The libraries are compiled by the test with the C++ compiler on PATH.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "../core/ValueTest.h"
 #include "NativeGameTest.h"
-#include "Pack_Extensions.h"
-#include "Pack_Strings.h"
-#include "data/Wad.h"
-#include "platform/LoadSave.h"
-#include "platform/Paths.h"
 #include "runner/Run_Extensions.h"
 #include "services/Extension_Native.h"
 #include "services/Extension_Packages.h"
 
 using namespace services_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,59 +45,12 @@ extern "C" __attribute__((visibility("default"))) double a30_init_calls() { retu
     return s;
 }
 
-struct Check30ExtInitialiser : NativeGameTest {
-    std::string work = game + "/check30_init_" + tag;
-    std::vector<uint8_t> file;
-
-    void SetUp() override
-    {
-        NativeGameTest::SetUp();
-        fs::create_directories(work);
-        Extension_SetRunnerInterface(&Run_ExtensionInterface(), sizeof(ZBRunnerInterface));
-    }
-    void TearDown() override
-    {
-        NativeGameTest::TearDown();
-        fs::remove_all(work);
-    }
-
-    // The library built from the source into the game's folder; "" when no
-    // compiler is on PATH.
-    std::string Build(const std::string& name, const std::string& source)
-    {
-        if (std::system("command -v c++ >/dev/null 2>&1") != 0) return "";
-        const std::string src = work + "/" + name + ".cpp", out = work + "/" + name + ".so";
-        std::ofstream(src) << source;
-        const std::string command = "c++ -shared -fPIC -O0 -o '" + out + "' '" + src + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        chmod(out.c_str(), 0755);
-        return out;
-    }
-
+struct Check30ExtInitialiser : NativeLibraryGameTest {
     bool Load(const std::string& library)
     {
-        PackExtension p{"ext", "Check30Init", "1", "", {}, {}};
-        PackExtensionFile lib{library, "", "", 1, {}};
-        lib.functions = {{"record_size", "a30_record_size", 1, 11, 2, {}},
-                         {"init_calls", "a30_init_calls", 2, 11, 2, {}}};
-        p.files.push_back(lib);
-        PackForm form;
-        Pack_WriteEXTN(form, {p});
-        Pack_WriteSTRG(form);
-        std::string error;
-        EXPECT_TRUE(form.Finish(file, &error)) << error;
-        for (uint32_t at = 8; at + 8 <= file.size();) {
-            uint32_t length = 0;
-            memcpy(&length, file.data() + at + 4, 4);
-            if (memcmp(file.data() + at, "EXTN", 4) == 0) {
-                g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-                WadChunk chunk{Wad_Tag("EXTN"), at + 8, length, file.data() + at + 8};
-                return Extension_LoadChunk(chunk);
-            }
-            at += 8 + length;
-        }
-        ADD_FAILURE() << "no EXTN chunk";
-        return false;
+        return LoadLibraryPackage(
+            "Check30Init", library,
+            {{"record_size", "a30_record_size", 1, 11, 2, {}}, {"init_calls", "a30_init_calls", 2, 11, 2, {}}});
     }
 
     static double CallNumber(const char* name)
@@ -129,7 +69,7 @@ TEST_F(Check30ExtInitialiser, AnInitialiserDeclaredInCxxGetsTheRecordOnce)
     };
     for (const Case& c : {Case{"C++ name only", false}, Case{"C++ and C names", true}}) {
         SCOPED_TRACE(c.what);
-        const std::string library = Build(c.both ? "a30_both" : "a30_cxx", Check30ExtSource(c.both));
+        const std::string library = BuildLibrary(c.both ? "a30_both" : "a30_cxx", Check30ExtSource(c.both));
         if (library.empty()) GTEST_SKIP() << "no C++ compiler on PATH";
         ConsoleSwap release(g_pReleaseConsole);
         ASSERT_TRUE(Load(library));

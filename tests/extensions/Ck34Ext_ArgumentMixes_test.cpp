@@ -6,13 +6,8 @@
 // or of the wrong kind shows in the result. The library is compiled by the
 // test with the C++ compiler on PATH.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +16,6 @@
 #include "services/Extension_Native.h"
 
 using namespace services_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,31 +52,8 @@ std::string Ck34MixSource()
     return s + "}\n";
 }
 
-struct Ck34ExtArgumentMixes : NativeGameTest {
-    std::string work = game + "/ck34_mixes_" + tag;
-
-    void SetUp() override
-    {
-        NativeGameTest::SetUp();
-        fs::create_directories(work);
-    }
-    void TearDown() override
-    {
-        NativeGameTest::TearDown();
-        fs::remove_all(work);
-    }
-
-    // The library built into the game's folder; "" when no compiler is on PATH.
-    std::string Build()
-    {
-        if (std::system("command -v c++ >/dev/null 2>&1") != 0) return "";
-        const std::string src = work + "/ck34_mixes.cpp", out = work + "/ck34_mixes.so";
-        std::ofstream(src) << Ck34MixSource();
-        const std::string command = "c++ -shared -fPIC -O0 -o '" + out + "' '" + src + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        chmod(out.c_str(), 0755);
-        return out;
-    }
+struct Ck34ExtArgumentMixes : NativeLibraryGameTest {
+    std::string Build() { return BuildLibrary("ck34_mixes", Ck34MixSource()); }
 };
 
 TEST_F(Ck34ExtArgumentMixes, EveryMixReachesItsPositionsWithEitherResult)

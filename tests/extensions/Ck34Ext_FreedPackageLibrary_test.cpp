@@ -4,27 +4,16 @@
 // its functions that use the record work as before the free. The library is
 // compiled by the test with the C++ compiler on PATH.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "../core/ValueTest.h"
 #include "NativeGameTest.h"
-#include "Pack_Extensions.h"
-#include "Pack_Strings.h"
-#include "data/Wad.h"
 #include "runner/Run_Extensions.h"
 #include "services/Extension_Native.h"
 #include "services/Extension_Packages.h"
 
 using namespace services_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,58 +41,13 @@ __attribute__((visibility("default"))) double ck34_initialised() { return s_call
 }
 )";
 
-struct Ck34ExtFreedPackageLibrary : NativeGameTest {
-    std::string work = game + "/ck34_freed_" + tag;
-    std::vector<uint8_t> file;
-
-    void SetUp() override
-    {
-        NativeGameTest::SetUp();
-        fs::create_directories(work);
-        Extension_SetRunnerInterface(&Run_ExtensionInterface(), sizeof(ZBRunnerInterface));
-    }
-    void TearDown() override
-    {
-        NativeGameTest::TearDown();
-        fs::remove_all(work);
-    }
-
-    // The library built into the game's folder; "" when no compiler is on PATH.
-    std::string Build()
-    {
-        if (std::system("command -v c++ >/dev/null 2>&1") != 0) return "";
-        const std::string src = work + "/ck34_freed.cpp", out = work + "/ck34_freed.so";
-        std::ofstream(src) << kCk34FreedSource;
-        const std::string command = "c++ -shared -fPIC -O0 -o '" + out + "' '" + src + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        chmod(out.c_str(), 0755);
-        return out;
-    }
-
+struct Ck34ExtFreedPackageLibrary : NativeLibraryGameTest {
+    std::string Build() { return BuildLibrary("ck34_freed", kCk34FreedSource); }
     bool Load(const std::string& library)
     {
-        PackExtension p{"ext", "Ck34Freed", "1", "", {}, {}};
-        PackExtensionFile lib{library, "", "", 1, {}};
-        lib.functions = {{"record_size", "ck34_record_size", 1, 11, 2, {}},
-                         {"initialised", "ck34_initialised", 2, 11, 2, {}}};
-        p.files.push_back(lib);
-        PackForm form;
-        Pack_WriteEXTN(form, {p});
-        Pack_WriteSTRG(form);
-        std::string error;
-        EXPECT_TRUE(form.Finish(file, &error)) << error;
-        for (uint32_t at = 8; at + 8 <= file.size();) {
-            uint32_t length = 0;
-            memcpy(&length, file.data() + at + 4, 4);
-            if (memcmp(file.data() + at, "EXTN", 4) == 0) {
-                g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-                WadChunk chunk{Wad_Tag("EXTN"), at + 8, length, file.data() + at + 8};
-                return Extension_LoadChunk(chunk);
-            }
-            at += 8 + length;
-        }
-        ADD_FAILURE() << "no EXTN chunk";
-        return false;
+        return LoadLibraryPackage(
+            "Ck34Freed", library,
+            {{"record_size", "ck34_record_size", 1, 11, 2, {}}, {"initialised", "ck34_initialised", 2, 11, 2, {}}});
     }
 };
 

@@ -6,26 +6,16 @@
 // unbound one passed over), the end pass stopping at a function nobody
 // defines. The library is compiled by the test with the C++ compiler on PATH.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "../core/ValueTest.h"
 #include "NativeGameTest.h"
 #include "Pack_Extensions.h"
-#include "Pack_Strings.h"
-#include "data/Wad.h"
 #include "runner/Run_Extensions.h"
 #include "services/Extension_Packages.h"
 
 using namespace services_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -43,54 +33,8 @@ std::string Ck34LifecycleSource()
     return s;
 }
 
-struct Ck34ExtLifecycle : NativeGameTest {
-    std::string work = game + "/ck34_lifecycle_" + tag;
-    std::vector<uint8_t> file;
-
-    void SetUp() override
-    {
-        NativeGameTest::SetUp();
-        fs::create_directories(work);
-        Extension_SetRunnerInterface(&Run_ExtensionInterface(), sizeof(ZBRunnerInterface));
-    }
-    void TearDown() override
-    {
-        NativeGameTest::TearDown();
-        fs::remove_all(work);
-    }
-
-    // The library built into the game's folder; "" when no compiler is on PATH.
-    std::string Build()
-    {
-        if (std::system("command -v c++ >/dev/null 2>&1") != 0) return "";
-        const std::string src = work + "/ck34_lifecycle.cpp", out = work + "/ck34_lifecycle.so";
-        std::ofstream(src) << Ck34LifecycleSource();
-        const std::string command = "c++ -shared -fPIC -O0 -o '" + out + "' '" + src + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        chmod(out.c_str(), 0755);
-        return out;
-    }
-
-    bool Load(const std::vector<PackExtension>& packages)
-    {
-        PackForm form;
-        Pack_WriteEXTN(form, packages);
-        Pack_WriteSTRG(form);
-        std::string error;
-        EXPECT_TRUE(form.Finish(file, &error)) << error;
-        for (uint32_t at = 8; at + 8 <= file.size();) {
-            uint32_t length = 0;
-            memcpy(&length, file.data() + at + 4, 4);
-            if (memcmp(file.data() + at, "EXTN", 4) == 0) {
-                g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-                WadChunk chunk{Wad_Tag("EXTN"), at + 8, length, file.data() + at + 8};
-                return Extension_LoadChunk(chunk);
-            }
-            at += 8 + length;
-        }
-        ADD_FAILURE() << "no EXTN chunk";
-        return false;
-    }
+struct Ck34ExtLifecycle : NativeLibraryGameTest {
+    std::string Build() { return BuildLibrary("ck34_lifecycle", Ck34LifecycleSource()); }
 };
 
 PackExtensionFunction Ck34LifecycleFn(const char* name, uint32_t id)
@@ -118,7 +62,7 @@ TEST_F(Ck34ExtLifecycle, PackagesStartAndEndInTheirOrder)
     b.files.push_back({library, "", "b1_end", 1, {Ck34LifecycleFn("b1_end", 5)}});
 
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(Load({a, builtin, b}));
+    ASSERT_TRUE(LoadPackages({a, builtin, b}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "initialiser\ninitialiser\ninitialiser\n");
     testing::internal::CaptureStdout();
     EXPECT_TRUE(Extension_Initialize());
@@ -130,7 +74,7 @@ TEST_F(Ck34ExtLifecycle, PackagesStartAndEndInTheirOrder)
     // An end function nobody defines stops the pass there: later files do not end.
     a.files[1].finalFunction = "nowhere";
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(Load({a, builtin, b}));
+    ASSERT_TRUE(LoadPackages({a, builtin, b}));
     testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     EXPECT_EQ(ReportOf([] { Extension_CallFinalFunctions(); }), "Could not locate finalization function nowhere");

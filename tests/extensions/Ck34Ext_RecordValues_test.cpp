@@ -5,21 +5,12 @@
 // by the test with the C++ compiler on PATH and reached as game code reaches
 // it, through the package's functions.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../core/ValueTest.h"
 #include "NativeGameTest.h"
-#include "Pack_Extensions.h"
-#include "Pack_Strings.h"
-#include "data/Wad.h"
 #include "library/Buffer_Manager.h"
 #include "platform/MemoryManager.h"
 #include "runner/Run_Extensions.h"
@@ -27,7 +18,6 @@
 #include "services/Extension_Packages.h"
 
 using namespace services_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -97,59 +87,14 @@ __attribute__((visibility("default"))) void ck34_size(RValue& result, CInstance*
 }
 )";
 
-struct Ck34ExtRecordValues : NativeGameTest {
-    std::string work = game + "/ck34_values_" + tag;
-    std::vector<uint8_t> file;
-
-    void SetUp() override
-    {
-        NativeGameTest::SetUp();
-        fs::create_directories(work);
-        Extension_SetRunnerInterface(&Run_ExtensionInterface(), sizeof(ZBRunnerInterface));
-    }
-    void TearDown() override
-    {
-        NativeGameTest::TearDown();
-        fs::remove_all(work);
-    }
-
-    // The library built into the game's folder; "" when no compiler is on PATH.
-    std::string Build()
-    {
-        if (std::system("command -v c++ >/dev/null 2>&1") != 0) return "";
-        const std::string src = work + "/ck34_values.cpp", out = work + "/ck34_values.so";
-        std::ofstream(src) << kCk34ValuesSource;
-        const std::string command = "c++ -shared -fPIC -O0 -o '" + out + "' '" + src + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        chmod(out.c_str(), 0755);
-        return out;
-    }
-
+struct Ck34ExtRecordValues : NativeLibraryGameTest {
+    std::string Build() { return BuildLibrary("ck34_values", kCk34ValuesSource); }
     bool Load(const std::string& library)
     {
-        PackExtension p{"ext", "Ck34Values", "1", "", {}, {}};
-        PackExtensionFile lib{library, "", "", 1, {}};
-        lib.functions = {{"trim", "ck34_trim", 1, 11, 1, {1}},
-                         {"tidy", "ck34_tidy", 2, 11, 2, {2}},
-                         {"content_size", "ck34_size", 3, 11, 2, {2}}};
-        p.files.push_back(lib);
-        PackForm form;
-        Pack_WriteEXTN(form, {p});
-        Pack_WriteSTRG(form);
-        std::string error;
-        EXPECT_TRUE(form.Finish(file, &error)) << error;
-        for (uint32_t at = 8; at + 8 <= file.size();) {
-            uint32_t length = 0;
-            memcpy(&length, file.data() + at + 4, 4);
-            if (memcmp(file.data() + at, "EXTN", 4) == 0) {
-                g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-                WadChunk chunk{Wad_Tag("EXTN"), at + 8, length, file.data() + at + 8};
-                return Extension_LoadChunk(chunk);
-            }
-            at += 8 + length;
-        }
-        ADD_FAILURE() << "no EXTN chunk";
-        return false;
+        return LoadLibraryPackage("Ck34Values", library,
+                                  {{"trim", "ck34_trim", 1, 11, 1, {1}},
+                                   {"tidy", "ck34_tidy", 2, 11, 2, {2}},
+                                   {"content_size", "ck34_size", 3, 11, 2, {2}}});
     }
 
     static V CallOne(const char* name, V& argument)

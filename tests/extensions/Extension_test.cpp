@@ -20,6 +20,7 @@
 #include "../library/AsyncFolders.h"
 #include "../services/ServicesTestUtil.h"
 #include "../sprites/HttpReplyServer.h"
+#include "NativeGameTest.h"
 #include "Pack_Extensions.h"
 #include "Pack_Strings.h"
 #include "data/Header.h"
@@ -104,24 +105,7 @@ struct ExtensionTest : ServicesTest {
     bool Load(const std::vector<PackExtension>& packages,
               const std::function<void(std::vector<uint8_t>&, uint32_t body)>& damage = {})
     {
-        PackForm form;
-        Pack_WriteEXTN(form, packages);
-        Pack_WriteSTRG(form);
-        std::string error;
-        EXPECT_TRUE(form.Finish(file, &error)) << error;
-        for (uint32_t at = 8; at + 8 <= file.size();) {
-            uint32_t length = 0;
-            memcpy(&length, file.data() + at + 4, 4);
-            if (memcmp(file.data() + at, "EXTN", 4) == 0) {
-                if (damage) damage(file, at + 8);
-                g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-                WadChunk chunk{Wad_Tag("EXTN"), at + 8, length, file.data() + at + 8};
-                return Extension_LoadChunk(chunk);
-            }
-            at += 8 + length;
-        }
-        ADD_FAILURE() << "no EXTN chunk";
-        return false;
+        return NativeGame_LoadPackages(file, packages, damage);
     }
 
     V CallExtension(const char* name, std::vector<V> args)
