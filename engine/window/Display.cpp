@@ -48,6 +48,27 @@ int32_t Display_GetMouseY()
     return y;
 }
 
+bool Display_GetDesktopRect(SysRect* out)
+{
+    bool any = false;
+    const int32_t monitors = SysWindow_GetMonitorCount();
+    for (int32_t i = 0; i < monitors; ++i) {
+        SysRect m;
+        if (!SysWindow_GetMonitorRect(i, &m) || m.right <= m.left || m.bottom <= m.top)
+            continue;
+        if (!any) {
+            *out = m;
+            any = true;
+            continue;
+        }
+        out->left = std::min(out->left, m.left);
+        out->top = std::min(out->top, m.top);
+        out->right = std::max(out->right, m.right);
+        out->bottom = std::max(out->bottom, m.bottom);
+    }
+    return any;
+}
+
 void Display_SetMouse(int32_t x, int32_t y)
 {
     if (!g_SharedRunnerBlock.focus)
@@ -56,23 +77,7 @@ void Display_SetMouse(int32_t x, int32_t y)
     // would stop anyway: passed on as it is, one past the 16 bits an X server
     // keeps it in wraps round to the other side of the screen.
     SysRect desktop;
-    bool any = false;
-    const int32_t monitors = SysWindow_GetMonitorCount();
-    for (int32_t i = 0; i < monitors; ++i) {
-        SysRect m;
-        if (!SysWindow_GetMonitorRect(i, &m) || m.right <= m.left || m.bottom <= m.top)
-            continue;
-        if (!any) {
-            desktop = m;
-            any = true;
-            continue;
-        }
-        desktop.left = std::min(desktop.left, m.left);
-        desktop.top = std::min(desktop.top, m.top);
-        desktop.right = std::max(desktop.right, m.right);
-        desktop.bottom = std::max(desktop.bottom, m.bottom);
-    }
-    if (any) {
+    if (Display_GetDesktopRect(&desktop)) {
         x = std::clamp(x, desktop.left, desktop.right - 1);
         y = std::clamp(y, desktop.top, desktop.bottom - 1);
     }

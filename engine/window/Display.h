@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+struct SysRect;
+
 int32_t Display_GetWidth();
 int32_t Display_GetHeight();
 void Display_GetMonitorRect(int32_t* width, int32_t* height);
 int32_t Display_GetMouseX();
 int32_t Display_GetMouseY();
+// The rectangle around every monitor of the desktop; false when no monitor
+// has a size.
+bool Display_GetDesktopRect(SysRect* out);
+// Moves the pointer to the desktop place, held on the desktop (only while the
+// game has the focus).
 void Display_SetMouse(int32_t x, int32_t y);
 // Refresh rate of the window's display mode, 0 when unknown.
 double Display_GetFrequency();

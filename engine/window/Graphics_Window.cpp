@@ -270,8 +270,19 @@ void Window_SetMouseLocked(bool locked)
 
 void Window_SetMousePosition(int32_t x, int32_t y)
 {
-    if (g_SharedRunnerBlock.focus)
-        SysWindow_SetMousePosition(x, y);
+    if (!g_SharedRunnerBlock.focus)
+        return;
+    // Held so that the window's place plus it stays on the desktop, as
+    // Display_SetMouse holds a desktop place: past the 16 bits an X server
+    // keeps it in, it would wrap round to the other side.
+    SysRect desktop;
+    if (Display_GetDesktopRect(&desktop)) {
+        int32_t left = 0, top = 0;
+        SysWindow_GetPosition(&left, &top);
+        x = int32_t(std::clamp<int64_t>(x, int64_t(desktop.left) - left, int64_t(desktop.right) - 1 - left));
+        y = int32_t(std::clamp<int64_t>(y, int64_t(desktop.top) - top, int64_t(desktop.bottom) - 1 - top));
+    }
+    SysWindow_SetMousePosition(x, y);
 }
 
 void Window_KeepOnScreen()

@@ -1,7 +1,7 @@
-// display_mouse_set on a player's X server: a place off the desktop puts the
-// pointer on the desktop's nearest edge. The offscreen video driver has no
-// pointer to move, so the check runs this program again as a child on its own
-// 640 x 480 Xvfb screen with SDL's X11 driver.
+// display_mouse_set and window_mouse_set on a player's X server: a place off
+// the desktop puts the pointer on the desktop's nearest edge. The offscreen
+// video driver has no pointer to move, so the check runs this program again as
+// a child on its own 640 x 480 Xvfb screen with SDL's X11 driver.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -63,6 +63,40 @@ TEST_F(Ck34OsMouseChild, DISABLED_PlacesOffTheDesktopStopAtItsEdge)
     }
 }
 
+// window_mouse_set holds its place the same way: the window's place plus the
+// place given stays on the desktop.
+TEST_F(Ck34OsMouseChild, DISABLED_WindowPlacesOffTheDesktopStopAtItsEdge)
+{
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    CallBuiltin("window_set_position", {Num(100), Num(120)});
+    ProcessMessages();
+    const int32_t wx = int32_t(CallBuiltinResult("window_get_x", {}));
+    const int32_t wy = int32_t(CallBuiltinResult("window_get_y", {}));
+    ASSERT_EQ(wx, 100);
+    ASSERT_EQ(wy, 120);
+    const int32_t right = kXServerChildScreenW - 1, bottom = kXServerChildScreenH - 1;
+    const struct {
+        double x, y;
+        int32_t seenX, seenY;
+    } places[] = {
+        {10, 20, wx + 10, wy + 20},
+        {1000, 10, right, wy + 10},
+        {-500, -500, 0, 0},
+        // Past the 16 bits of the protocol: not wrapped round to the other side.
+        {65546, 30, right, wy + 30},
+        {-65526, 40, 0, wy + 40},
+        {32768, 50, right, wy + 50},
+        {20, 65556, wx + 20, bottom},
+        {2000000000, -2000000000, right, 0},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        CallBuiltin("window_mouse_set", {Num(p.x), Num(p.y)});
+        EXPECT_EQ(CallBuiltinResult("display_mouse_get_x", {}), p.seenX);
+        EXPECT_EQ(CallBuiltinResult("display_mouse_get_y", {}), p.seenY);
+    }
+}
+
 TEST(Ck34OsMouseSet, OnAnXServer)
 {
     if (XServerChild_OnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -70,7 +104,7 @@ TEST(Ck34OsMouseSet, OnAnXServer)
     std::string output;
     ASSERT_NO_FATAL_FAILURE(XServerChild_Run("Ck34OsMouseChild.*", kCk34OsMouseChildVar, false, &status, &output));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
 }
 
 }  // namespace
