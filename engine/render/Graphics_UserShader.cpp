@@ -173,6 +173,11 @@ struct GRShaderBuffer {
     std::vector<uint8_t> cpu;
     GpuBuffer* gpu = nullptr;
     bool dirty = true;
+    // A pixel-stage block that the vertex stage declares too is one block of the
+    // linked program, read by both stages from the pixel stage's binding: that
+    // binding gets this vertex-stage buffer, the copy scripts write (names find
+    // the vertex stage's uniforms first). -1 for a block of its own.
+    int32_t vertexCopy = -1;
 };
 
 struct GRShaderSampler {
@@ -223,10 +228,12 @@ void GRShader_CommitConstants(void* self)
             g_Render.device.context->UpdateSubresource(b.gpu, 0, nullptr, b.cpu.data(), 0, 0);
             b.dirty = false;
         }
-        if (b.stage == 0)
+        if (b.stage == 0) {
             g_Render.device.context->VSSetConstantBuffers(b.slot, 1, &b.gpu);
-        else
-            g_Render.device.context->PSSetConstantBuffers(b.slot, 1, &b.gpu);
+        } else {
+            GpuBuffer* bound = b.vertexCopy >= 0 ? s->buffers[size_t(b.vertexCopy)].gpu : b.gpu;
+            g_Render.device.context->PSSetConstantBuffers(b.slot, 1, bound ? &bound : &b.gpu);
+        }
     }
 }
 
@@ -284,6 +291,14 @@ bool GRShader_Build(GRShader* s, std::string* error, int32_t* errorStage)
         b.dirty = true;
     }
     const int32_t vertexBuffers = int32_t(s->stages[0].buffers.size());
+    for (size_t p = 0; p < s->stages[1].buffers.size(); ++p) {
+        GRShaderBuffer& b = s->buffers[size_t(vertexBuffers) + p];
+        b.vertexCopy = -1;
+        for (int32_t v = 0; v < vertexBuffers && b.vertexCopy < 0; ++v)
+            if (!s->stages[1].buffers[p].name.empty() && s->stages[0].buffers[size_t(v)].name == s->stages[1].buffers[p].name &&
+                s->stages[0].buffers[size_t(v)].size == s->stages[1].buffers[p].size)
+                b.vertexCopy = v;
+    }
     for (int32_t stage = 0; stage < 2; ++stage) {
         for (const auto& sm : s->stages[stage].samplers)
             s->samplers.push_back({sm.name, int32_t(sm.slot), stage});
