@@ -11,7 +11,10 @@
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "data/Wad.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_DeviceLife.h"
 #include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
@@ -158,7 +161,8 @@ protected:
 
 // A block that both stages declare is one block of the program: the values a
 // script sets reach the vertex stage (the sprite moves) and the pixel stage
-// (it is tinted), and stay there across a reset.
+// (it is tinted), and stay there across a reset of the shader and of the
+// device.
 TEST_F(Ck34ShdStages, ABlockBothStagesDeclareTakesTheScriptsValues)
 {
     Load(kCk34ShdSharedPS, kCk34ShdSharedVS);
@@ -178,6 +182,22 @@ TEST_F(Ck34ShdStages, ABlockBothStagesDeclareTakesTheScriptsValues)
     DrawAt(8);
     EXPECT_EQ(Pixel(12, 8), 0u);
     EXPECT_EQ(Pixel(22, 8), RGBA(255, 0, 0));
+    CallBuiltin("shader_reset", {});
+
+    // The device goes and comes back: the shader is made again from its
+    // blobs and keeps the values set.
+    GR_Target_Reset();
+    GR_Device_Detach();
+    ASSERT_TRUE(GR_Device_Attach(TestGL::device, TestGL::context, nullptr, nullptr, W, H));
+    TestStates_SendDefaults();
+    GR_Target_Set(0, target);
+    GR_D3D_SetViewPort(0, 0, W, H);
+    SetPixelProjection();
+    GR_Clear(0, 1.0f, 1);
+    CallBuiltin("shader_set", {Num(0)});
+    DrawAt(0);
+    EXPECT_EQ(Pixel(4, 8), 0u);
+    EXPECT_EQ(Pixel(14, 8), RGBA(255, 0, 0));
     CallBuiltin("shader_reset", {});
 }
 
