@@ -184,6 +184,9 @@ BVFN(F_BufferCopyFromVertexBuffer)
         ReportShortBlock(prefix);
         return;
     }
+    // A grow buffer that a sound or a zip worker reads in place keeps its block.
+    const int64_t end = std::max<int64_t>(a[4], 0) + int64_t(format->stride) * count;
+    if (Buffer_GrowthRefused(dest, end, "buffer_copy_from_vertex_buffer")) return;
     Buffer_CopyMemoryToBuffer(dest, src.buffer->data, int32_t(total), int32_t(format->stride) * first,
                               int32_t(format->stride) * count, a[4], true, dest->m_type == buffer_wrap,
                               false);
