@@ -528,6 +528,16 @@ bool Game_SaveBuffer(int32_t index)
             static_cast<long long>(needed), buffer->Position());
         return false;
     }
+    // A grow buffer that a sound or a zip worker reads in place keeps its
+    // block: growing it would free the block under them.
+    if (buffer->m_type == buffer_grow && static_cast<int64_t>(buffer->Position()) + needed > buffer->Size()) {
+        if (const int32_t holders = Buffer_HoldersInPlace(buffer); holders > 0) {
+            ErrorConsole_Output("game_save_buffer: buffer %d cannot grow to hold the saved game, it's in use by %d "
+                                "others\n",
+                                index, holders);
+            return false;
+        }
+    }
     // The bytes as laid out apart (the same padding at the same phase).
     if (needed > 0 && buffer->WriteArray(buffer_u8, apart.Data() + phase, static_cast<int32_t>(needed)) != 0) {
         ErrorConsole_Output("game_save_buffer: buffer %d could not grow to hold the saved game\n", index);
