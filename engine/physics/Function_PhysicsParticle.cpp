@@ -1,5 +1,6 @@
 // The soft-body particle built-ins: each needs the current room's world and
 // names itself in the message when there is none.
+#include <algorithm>
 #include <vector>
 
 #include "core/Code_Function.h"
@@ -170,6 +171,23 @@ PARTICLE_FN(F_ParticleCount)
 // The three read-outs: the buffer first, then the range the caller picks.
 enum class Range : uint8_t { All, Particle, Group };
 
+// Whether writing the data of `count` particles (4-byte values, as many per
+// particle as the flags ask for, each at the buffer's alignment) would grow
+// a grow buffer that a sound or a zip worker reads in place: reported, and
+// nothing is written (growing it would free the block under them).
+bool ParticleDataRefused(const IBuffer* b, uint32_t dataFlags, int32_t count, const char* name)
+{
+    const int64_t perParticle = ((dataFlags & 1) ? 1 : 0) + ((dataFlags & 2) ? 2 : 0) + ((dataFlags & 4) ? 2 : 0) +
+                                ((dataFlags & 8) ? 1 : 0) + ((dataFlags & 16) ? 1 : 0);
+    const int64_t values = perParticle * count;
+    if (values <= 0) return false;
+    RValue zero;
+    RValue_InitReal(&zero, 0);
+    const int64_t first = Buffer_WriteEnd(b, buffer_u32, &zero) - 4;
+    const int64_t a = std::max<int64_t>(b->m_alignment, 1), step = (4 + a - 1) / a * a;
+    return Buffer_GrowthRefused(b, first + (values - 1) * step + 4, name);
+}
+
 template <Range R>
 void ReadOut(RValue& result, RValue* args, const char* name)
 {
@@ -192,12 +210,16 @@ void ReadOut(RValue& result, RValue* args, const char* name)
         return;
     }
     if (R == Range::All) {
+        if (ParticleDataRefused(buffer, dataFlags, w->m_particles.Count(), name)) return;
         PhysicsParticles_WriteData(w, buffer, dataFlags, 0, w->m_particles.Count());
     } else if (R == Range::Particle) {
         // Out of range is nothing to write (and the last int has no successor).
-        if (index >= 0 && index < w->m_particles.Count())
+        if (index >= 0 && index < w->m_particles.Count()) {
+            if (ParticleDataRefused(buffer, dataFlags, 1, name)) return;
             PhysicsParticles_WriteData(w, buffer, dataFlags, index, index + 1);
+        }
     } else if (const PhysicsParticleGroup* g = PhysicsParticles_Group(w, index)) {
+        if (ParticleDataRefused(buffer, dataFlags, g->end - g->first, name)) return;
         PhysicsParticles_WriteData(w, buffer, dataFlags, g->first, g->end);
     }
 }
