@@ -235,6 +235,15 @@ void FillModuleEntries(void** e)
         MutexGuard guard(Buffer_FrameMutex());
         IBuffer* buffer = Buffer_Get(index);
         if (buffer == nullptr) return -1;
+        // A grow buffer that a sound or a zip worker reads in place keeps its
+        // block (growing it would free the block under them). Told, not
+        // raised: the library may call from a thread of its own.
+        if (grow && buffer->m_type == buffer_grow && int64_t(std::max(offset, 0)) + std::max(count, 0) > buffer->m_size)
+            if (const int32_t holders = Buffer_HoldersInPlace(buffer); holders > 0) {
+                ErrorConsole_Output("Extension buffer copy: Cannot grow buffer %d, it's in use by %d others\n", index,
+                                    holders);
+                return -1;
+            }
         return Buffer_CopyMemoryToBuffer(buffer, source, count, 0, count, offset, grow, wrap, false);
     });
     e[54] = &s_reservedFlag;
