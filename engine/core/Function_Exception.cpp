@@ -42,12 +42,12 @@ void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 // @@finish_finally@@(): a value still pending is thrown on outward, to an
 // interpreter catch as the script exception. A finally block that no throw
 // entered throws nothing there: a value left pending by a throw that ended
-// silently (an empty text) is no exception of this block.
+// silently (an empty text), or by one whose finally code returned, is no
+// exception of this block.
 void F_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    if (!g_ExceptionPending) return;
+    if (!g_ExceptionPending || !VM_FinallyRunsForThrow()) return;
     if (VM_HasCatch()) {
-        if (!VM_FinallyRunsForThrow()) return;
         RValue pending = g_PendingException;
         RValue_InitUndefined(&g_PendingException);
         g_ExceptionPending = false;
