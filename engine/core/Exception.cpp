@@ -286,6 +286,10 @@ int32_t Exception_HandleUnhandled(const RValue* value)
     } running;
     try {
         JS_CallMethod(g_pGlobalObject, g_pGlobalObject, &result, g_ExceptionUnhandledHandler.pObj, 1, &arg);
+        // The handler has dealt with the exception: a result that is no
+        // number (a handler that returns nothing) converts with reports
+        // suppressed, not into a report of its own.
+        g_ErrorSuppress = true;
         code = RValue_ToInt32(&result);
     } catch (const ZBTXSException& e) {
         // An error inside the handler itself: nothing is left to catch it, so
