@@ -11,7 +11,7 @@
 #include "../library/DsTestUtil.h"
 #include "GC_Support.h"
 
-using ds_test::V;
+using Ck34VarsChainModelV = ds_test::V;
 
 namespace {
 
@@ -19,13 +19,13 @@ struct Ck34VarsChainModel : GCBuiltinsTestBase {
     void SetUp() override { StartWithAreas(false, {BUILTIN_AREA_MISC, BUILTIN_AREA_MATH}); }
 };
 
-V Ck34VarsChainCall(const char* name, std::vector<V> args)
+Ck34VarsChainModelV Ck34VarsChainCall(const char* name, std::vector<Ck34VarsChainModelV> args)
 {
     const int32_t row = Function_FindBuiltin(name);
     EXPECT_GE(row, 0) << name;
     std::vector<RValue*> pointers;
-    for (V& a : args) pointers.push_back(&a.v);
-    V result;
+    for (Ck34VarsChainModelV& a : args) pointers.push_back(&a.v);
+    Ck34VarsChainModelV result;
     if (row >= 0) Builtin_Call(nullptr, nullptr, result.v, static_cast<int32_t>(pointers.size()), row, pointers.data());
     return result;
 }
@@ -33,8 +33,8 @@ V Ck34VarsChainCall(const char* name, std::vector<V> args)
 TEST_F(Ck34VarsChainModel, ReadsFollowWritesAndRemovalsAtEveryLevel)
 {
     constexpr int kLevels = 3, kNames = 40;
-    std::vector<V> levels(kLevels);
-    for (V& l : levels) {
+    std::vector<Ck34VarsChainModelV> levels(kLevels);
+    for (Ck34VarsChainModelV& l : levels) {
         l.v = GCTest_StructValue(NewStruct());
         GC_AddRoot(l.v.pObj);
     }
@@ -51,10 +51,11 @@ TEST_F(Ck34VarsChainModel, ReadsFollowWritesAndRemovalsAtEveryLevel)
         const int op = static_cast<int>(rng() % 5);
         if (op == 0) {
             const int value = static_cast<int>(rng() % 1000);
-            Ck34VarsChainCall("struct_set", {levels[level], V(name.c_str()), V(value)});
+            Ck34VarsChainCall("struct_set",
+                              {levels[level], Ck34VarsChainModelV(name.c_str()), Ck34VarsChainModelV(value)});
             model[level][n] = value;
         } else if (op == 1) {
-            Ck34VarsChainCall("struct_remove", {levels[level], V(name.c_str())});
+            Ck34VarsChainCall("struct_remove", {levels[level], Ck34VarsChainModelV(name.c_str())});
             model[level].erase(n);
         } else if (op == 2 && rng() % 8 == 0) {
             // The child skips the middle level, or takes it back.
@@ -66,8 +67,10 @@ TEST_F(Ck34VarsChainModel, ReadsFollowWritesAndRemovalsAtEveryLevel)
                 int expected = -1;
                 for (int up = l; up < kLevels && expected < 0; up = parent[up])
                     if (auto it = model[up].find(n); it != model[up].end()) expected = it->second;
-                V got = Ck34VarsChainCall("struct_get", {levels[l], V(name.c_str())});
-                const bool has = Ck34VarsChainCall("struct_exists", {levels[l], V(name.c_str())}).v.val != 0;
+                Ck34VarsChainModelV got =
+                    Ck34VarsChainCall("struct_get", {levels[l], Ck34VarsChainModelV(name.c_str())});
+                const bool has =
+                    Ck34VarsChainCall("struct_exists", {levels[l], Ck34VarsChainModelV(name.c_str())}).v.val != 0;
                 ASSERT_EQ(has, expected >= 0) << "step " << step << " level " << l << " " << name;
                 if (expected < 0) ASSERT_TRUE(got.IsUndefined()) << "step " << step << " level " << l << " " << name;
                 else ASSERT_EQ(got.Num(), expected) << "step " << step << " level " << l << " " << name;
@@ -76,12 +79,12 @@ TEST_F(Ck34VarsChainModel, ReadsFollowWritesAndRemovalsAtEveryLevel)
         if (step % 500 == 499) {
             for (int l = 0; l < kLevels; ++l) {
                 ASSERT_EQ(Ck34VarsChainCall("struct_names_count", {levels[l]}).Num(), model[l].size());
-                V names = Ck34VarsChainCall("struct_get_names", {levels[l]});
+                Ck34VarsChainModelV names = Ck34VarsChainCall("struct_get_names", {levels[l]});
                 ASSERT_EQ(names.v.pRefArray->length, static_cast<int32_t>(model[l].size()));
             }
         }
     }
-    for (V& l : levels) GC_RemoveRoot(l.v.pObj);
+    for (Ck34VarsChainModelV& l : levels) GC_RemoveRoot(l.v.pObj);
 }
 
 }  // namespace
