@@ -634,8 +634,9 @@ void PhysicsObject_SetLinearVelocity(CPhysicsObject* o, float vx, float vy)
         return;
     }
     if (vx * vx + vy * vy > 0 && b->GetType() == b2_staticBody) b->SetType(b2_kinematicBody);
+    // Box2D wakes the body for a velocity that is not zero; a zero one
+    // leaves a sleeping body asleep.
     if (b->GetType() != b2_staticBody) b->SetLinearVelocity(b2Vec2(vx, vy));
-    b->SetAwake(true);
 }
 
 void PhysicsObject_SetAngularVelocity(CPhysicsObject* o, float degrees)
@@ -646,8 +647,8 @@ void PhysicsObject_SetAngularVelocity(CPhysicsObject* o, float degrees)
         Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
         return;
     }
+    // Woken by Box2D only for a spin that is not zero.
     if (o->body->GetType() != b2_staticBody) o->body->SetAngularVelocity(radians);
-    o->body->SetAwake(true);
 }
 
 void PhysicsObject_SetPosition(CPhysicsObject* o, float x, float y)
