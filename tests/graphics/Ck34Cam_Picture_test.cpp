@@ -1,7 +1,8 @@
 // What a player sees through view cameras, frame by frame: two views on one
 // camera, a view whose surface is freed, a camera following an instance with
-// a turned view and any speed (0 holding it), ports past the window, and a
-// begin script that moves its camera and gives the next view another.
+// a turned view and any speed (0 holding it), ports past the window, a
+// begin script that moves its camera and gives the next view another, and a
+// camera applied outside the draw.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -279,6 +280,32 @@ TEST_F(Ck34CamPicture, BeginScriptMovesItsCameraAndChangesTheNextView)
     EXPECT_GT(WhiteIn(p, 320, 180, 640, 360, &cx, &cy), 0);
     EXPECT_NEAR(cx, 370, 1);
     EXPECT_NEAR(cy, 230, 1);
+}
+
+// A camera applied in a step, outside any draw, leaves the next frame's
+// views and the room drawn without views as they are.
+TEST_F(Ck34CamPicture, ACameraAppliedOutsideTheDrawLeavesTheFrameAlone)
+{
+    CRoom* room = host.room;
+    RoomView& r = room->m_views[0];
+    r.visible = true;
+    r.portWidth = 640;
+    r.portHeight = 360;
+    r.cameraId = int32_t(Real("camera_create_view", Nums({100, 50, 320, 180})));
+    g_CameraManager.StartRoom();
+    const int32_t zoomed = int32_t(Real("camera_create_view", Nums({190, 90, 20, 20, 45})));
+    for (const bool views : {true, false}) {
+        SCOPED_TRACE(views);
+        room->m_viewsEnabled = views;
+        room->m_width = views ? 1000 : 640;
+        room->m_height = views ? 1000 : 360;
+        CallBuiltin("camera_apply", {Num(zoomed)});
+        std::vector<uint32_t> p = Frame();
+        double cx = 0, cy = 0;
+        EXPECT_EQ(WhiteIn(p, 0, 0, 640, 360, &cx, &cy), views ? 64 : 16);
+        EXPECT_NEAR(cx, 200, 1);
+        EXPECT_NEAR(cy, 100, 1);
+    }
 }
 
 }  // namespace
