@@ -270,6 +270,9 @@ struct TextureLoadPageSteps {
             Finish(r, t);
             break;
         case TLR_NO_DATA:
+            // A read that came back empty is said once, as the page fails.
+            if (t) NoData(r, t);
+            [[fallthrough]];
         case TLR_BAD_DECODE:
             // A page that could not be read or decoded is failed: its group reports the error.
             if (t) t->loadFailed = -1;
@@ -278,6 +281,17 @@ struct TextureLoadPageSteps {
         case TLR_DONE: break;
         default: Finish(r, t); break;
         }
+    }
+
+    // A page file missing or empty: the page fails with a line naming the
+    // file, said only by the read that fails it first (a page drawn again
+    // and again while it stays missing says it once).
+    static void NoData(TextureLoadRequest* r, CTexture* t)
+    {
+        if (t->loadFailed == 0)
+            ErrorConsole_Output("Texture page file %s could not be read\n", r->fileName ? r->fileName : "");
+        t->loadFailed = -1;
+        r->state = TLR_NO_DATA;
     }
 
     static void Finish(TextureLoadRequest* r, CTexture* t)
@@ -322,8 +336,7 @@ struct TextureLoadPageSteps {
             ++g_TextureLoadJobs;
             if (!LoadSave_ReadBundleFileAsync(name, TextureLoad_PageRead, reinterpret_cast<void*>(intptr_t(r->id)))) {
                 --g_TextureLoadJobs;
-                t->loadFailed = -1;
-                r->state = TLR_NO_DATA;
+                NoData(r, t);
             }
             return;
         } else {
@@ -332,8 +345,7 @@ struct TextureLoadPageSteps {
         if (r->data) {
             r->state = (sync || r->kind == 0) ? TLR_CREATE : TLR_DECODE;
         } else {
-            t->loadFailed = -1;
-            r->state = TLR_NO_DATA;
+            NoData(r, t);
         }
     }
 
@@ -341,6 +353,11 @@ struct TextureLoadPageSteps {
     {
         if (!Settled(r, t, Ready(r))) {
             if (r->data) {
+                // The image decoders name a file of no kind they know from its
+                // first four bytes; a shorter one would fail without a word.
+                if (r->size < 4 && t->loadFailed == 0)
+                    ErrorConsole_Output("Texture page file %s: an image of %d bytes is too short to tell its kind\n",
+                                        r->fileName ? r->fileName : "", r->size);
                 ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
                                       uint32_t(r->size));
                 GRTexture* texture =
@@ -354,8 +371,7 @@ struct TextureLoadPageSteps {
                     r->state = TLR_BAD_DECODE;
                 }
             } else {
-                t->loadFailed = -1;
-                r->state = TLR_NO_DATA;
+                NoData(r, t);
             }
         }
         MEM_FREE(r->data);
