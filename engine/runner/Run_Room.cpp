@@ -152,8 +152,12 @@ void Run_Start()
     ReleaseConsole_Output("**********************************.\n");
     ReleaseConsole_Output("Entering main loop.\n");
     ReleaseConsole_Output("**********************************.\n");
-    // The first step's delta_time starts here, not before the first room.
-    g_RunState.frame.lastStepTime = Run_GetFrameClock()->Now();
+    // The first frame's wait, the first second's frame count and the first
+    // step's delta_time start here, not before the first room was built.
+    const int64_t now = Run_GetFrameClock()->Now();
+    g_RunState.frame.frameStart = now;
+    g_RunState.frame.secondStart = now;
+    g_RunState.frame.lastStepTime = now;
 }
 
 void Run_StartGame()
