@@ -62,7 +62,7 @@ TEST_F(Ck34EmitSettings, PitchClampsAndQueriesAnswerTheirDefaults)
 TEST_F(Ck34EmitSettings, ASoundsGainRampIsHeardOverItsTime)
 {
     StartWithSound();
-    PlaySound(sound, 1, {N(1)});
+    Number("audio_play_sound", {N(sound), N(1), N(1)});
     Frames(3);
     EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel, 1e-3);
     Call("audio_sound_gain", {N(sound), N(0.5), N(0)});
@@ -156,6 +156,38 @@ TEST_F(Ck34EmitSettings, AReusedEmitterStartsAfresh)
     EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel, 1e-3);
     EXPECT_NEAR(tap.Level(1), audiotest::kPlainVoiceLevel, 1e-3);
     Call("audio_stop_sound", {N(w)});
+}
+
+// A voice's own gain and pitch: set at once, over time and with a negative
+// time (at once), read back as set and heard.
+TEST_F(Ck34EmitSettings, AVoicesGainAndPitchAreHeardAndReadBack)
+{
+    StartWithSound();
+    const auto v = static_cast<int32_t>(Number("audio_play_sound", {N(sound), N(1), N(1)}));
+    ASSERT_GT(v, 0);
+    Frames(3);
+    Call("audio_sound_gain", {N(v), N(0.5), N(-10)});
+    EXPECT_NEAR(Number("audio_sound_get_gain", {N(v)}), 0.5, 1e-6);
+    Frames(5);
+    EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel * 0.5, 1e-3);
+    Call("audio_sound_gain", {N(v), N(NAN), N(0)});
+    EXPECT_EQ(Number("audio_sound_get_gain", {N(v)}), 0);
+    Frames(5);
+    EXPECT_EQ(tap.Level(0), 0);
+    Call("audio_sound_gain", {N(v), N(1), N(0)});
+    Frames(5);
+    EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel, 1e-3);
+    Call("audio_sound_pitch", {N(v), N(0)});
+    EXPECT_NEAR(Number("audio_sound_get_pitch", {N(v)}), 0.0039, 1e-6);
+    Call("audio_sound_pitch", {N(v), N(1e9)});
+    EXPECT_EQ(Number("audio_sound_get_pitch", {N(v)}), 256);
+    EXPECT_EQ(Number("audio_sound_get_pitch", {N(sound)}), 1);
+    // The voice is heard and ends at that pitch: one second in a frame.
+    Frames(3);
+    EXPECT_EQ(Number("audio_is_playing", {N(v)}), 1);  // it loops
+    Call("audio_sound_loop", {N(v), N(0)});
+    Frames(3);
+    EXPECT_EQ(Number("audio_is_playing", {N(v)}), 0);
 }
 
 }  // namespace
