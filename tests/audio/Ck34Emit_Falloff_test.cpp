@@ -210,4 +210,36 @@ TEST_F(Ck34Emit, GroupGainFadesOverTime)
     EXPECT_FALSE(AnyNaN());
 }
 
+// A falloff changed while the emitter's voice plays reaches it at once; the
+// model of a playing voice stays the one it started with; a moved listener
+// hears from where it stands.
+TEST_F(Ck34Emit, FalloffAndListenerChangesReachPlayingVoices)
+{
+    StartWith();
+    Call("audio_falloff_set_model", {N(2)});
+    const double e = Number("audio_emitter_create", {});
+    Call("audio_emitter_position", {N(e), N(0), N(0), N(40)});
+    Call("audio_emitter_falloff", {N(e), N(10), N(100), N(1)});
+    const double v = Number("audio_play_sound_on", {N(e), N(sound), N(1), N(1)});
+    Frames(6);
+    EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel * 0.25, 1e-3);
+    Call("audio_emitter_falloff", {N(e), N(20), N(100), N(1)});
+    Frames(6);
+    EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel * 0.5, 1e-3);
+    Call("audio_emitter_falloff", {N(e), N(10), N(20), N(1)});
+    Frames(6);
+    EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel * 0.5, 1e-3);
+    Call("audio_falloff_set_model", {N(0)});
+    Frames(6);
+    EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel * 0.5, 1e-3);
+    Call("audio_listener_position", {N(0), N(0), N(30)});
+    Frames(6);
+    EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel, 1e-3);
+    Call("audio_listener_position", {N(100), N(0), N(40)});  // the emitter on the listener's right
+    Frames(6);
+    EXPECT_NEAR(tap.Level(0), 0, 1e-3);
+    EXPECT_NEAR(tap.Level(1), 0.25 * 0.5, 1e-3);  // clamped at the maximum distance
+    Call("audio_stop_sound", {N(v)});
+}
+
 }  // namespace
