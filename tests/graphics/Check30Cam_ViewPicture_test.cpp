@@ -7,117 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "BuiltinCalls.h"
-#include "ConsoleCapture.h"
-#include "GLDriver.h"
-#include "GraphicsTestEnv.h"
-#include "LayerDrawTest.h"
-#include "RoomWindow.h"
-#include "TestValues.h"
-#include "core/Builtin_Names.h"
-#include "core/Code_Variable.h"
-#include "core/Variable_BuiltIn.h"
+#include "CamPictureTest.h"
 #include "data/Header.h"
-#include "input/IO_State.h"
-#include "objects/Room.h"
-#include "render/Graphics_Surface.h"
-#include "render/Graphics_TextureDraw.h"
-#include "render/Graphics_TextureTable.h"
 #include "scene/Graphics_Camera.h"
-#include "scene/Graphics_RoomDraw.h"
-#include "window/Graphics_Display.h"
 
 namespace {
 
 using builtincalls::Real;
+using campicture::kWinH;
+using campicture::kWinW;
 using testval::Num;
 
-constexpr int32_t kCheck30CamWinW = 640, kCheck30CamWinH = 360;
-
-int32_t s_check30CamWhite = -1;           // a 2 x 2 white texture
-float s_check30CamBlock[2] = {200, 100};  // the centre of the 4 x 4 block drawn
-
-void Check30CamDrawBlock(CInstance*, CInstance*)
-{
-    GR_Texture_DrawById(s_check30CamWhite, 0, 0, s_check30CamBlock[0] - 2, s_check30CamBlock[1] - 2, 2, 2, 0, 0xFFFFFF,
-                        1);
-}
-
-class Check30Cam_ViewPicture : public GLTest {
+class Check30Cam_ViewPicture : public campicture::CamPictureTest {
 protected:
-    drawtest::GameHost host;
-    ConsoleCapture capture;
-
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(m_window.Open(kCheck30CamWinW, kCheck30CamWinH, 0u, capture));
-        host.SetUp();
-        ASSERT_TRUE(
-            objtest::LoadGame({objtest::ObjectDef{"block", -1, {objtest::EventDef{8, 0, Check30CamDrawBlock}}}}));
-        drawtest::EnterLayerGame();
-        if (Variable_BuiltIn_Find("view_wport") < 0) Variable_BuiltIn_Init();
-        if (Function_FindBuiltin("matrix_build_lookat") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
-        CRoom* room = host.room;
-        RoomWindow_StartViewRoom(room);
-        // Each frame starts black: a block drawn in an earlier frame is gone.
-        room->m_showBackgroundColour = true;
-        room->m_backgroundColour = 0;
-        const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-        s_check30CamWhite = GR_Texture_Create(2, 2, white, sizeof white, 6);
-        CLayer* layer = Layer_Create(room, 0, "Blocks");
-        Command_Create(0, 0, 0, 0, nullptr, nullptr, layer->m_id);
-        s_check30CamBlock[0] = 200;
-        s_check30CamBlock[1] = 100;
-    }
-    void TearDown() override
-    {
-        Room_FreeLayers(host.room);
-        Function_Free();
-        layertest::ResetLayerGlobals();
-        host.TearDown();
-        Code_Variable_Free();
-        GR_Texture_Free(s_check30CamWhite);
-        IO_Frame().deviceX[0] = IO_Frame().deviceY[0] = 0;
-        m_window.Close();
-    }
-    // View 0 over the whole window.
-    RoomView& WholeWindowView()
-    {
-        RoomView& v = host.room->m_views[0];
-        v.visible = true;
-        v.portWidth = kCheck30CamWinW;
-        v.portHeight = kCheck30CamWinH;
-        return v;
-    }
     // One frame drawn into the window; the centre of its white pixels.
     bool BlockCentre(const std::string& name, double* cx, double* cy)
     {
-        Start_Frame();
-        DrawRoom();
-        GR_D3D_FrameEnd();
-        std::vector<uint32_t> p(size_t(kCheck30CamWinW) * kCheck30CamWinH);
-        EXPECT_TRUE(GR_FrameTexture_Read(p.data(), kCheck30CamWinW, kCheck30CamWinH));
-        SaveFramePNG(name.c_str(), p, kCheck30CamWinW, kCheck30CamWinH);
-        double sx = 0, sy = 0;
-        int32_t n = 0;
-        for (int32_t y = 0; y < kCheck30CamWinH; ++y)
-            for (int32_t x = 0; x < kCheck30CamWinW; ++x)
-                if ((p[size_t(y) * kCheck30CamWinW + x] & 0xFFFFFFu) == 0xFFFFFFu) sx += x, sy += y, ++n;
-        if (n == 0) return false;
-        *cx = sx / n + 0.5;
-        *cy = sy / n + 0.5;
-        return true;
+        const std::vector<uint32_t> p = Frame();
+        SaveFramePNG(name.c_str(), p, kWinW, kWinH);
+        return WhiteIn(p, 0, 0, kWinW, kWinH, cx, cy) > 0;
     }
-    static std::vector<RValue> Nums(const std::vector<double>& v)
-    {
-        std::vector<RValue> out;
-        for (double d : v) out.push_back(Num(d));
-        return out;
-    }
-
-private:
-    RoomWindow m_window;
 };
 
 // A 320 x 180 rectangle of the room at (100, 50) shown in a 640 x 360 port,
@@ -204,8 +113,8 @@ TEST_F(Check30Cam_ViewPicture, APerspectiveCameraShowsTheRoomUprightWhenItMoves)
     // The default camera over a 640 x 360 room without views.
     CRoom* room = host.room;
     room->m_viewsEnabled = false;
-    room->m_width = kCheck30CamWinW;
-    room->m_height = kCheck30CamWinH;
+    room->m_width = kWinW;
+    room->m_height = kWinH;
     const int32_t fallbackDefault = int32_t(Real("camera_get_default"));
     ASSERT_GE(fallbackDefault, 0);
     RValue roomFov = CallBuiltin("matrix_build_projection_perspective_fov", Nums({60, 16.0 / 9, 1, 32000}));
