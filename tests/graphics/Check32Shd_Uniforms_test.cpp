@@ -10,7 +10,7 @@
 #include "BuiltinCalls.h"
 #include "DrawReport.h"
 #include "HitFlashShader.h"
-#include "Pack_Strings.h"
+#include "ShaderPackTest.h"
 #include "SurfaceBuiltinTest.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
@@ -74,38 +74,18 @@ protected:
         SurfaceBuiltinTest::SetUp();
         if (Function_FindBuiltin("shader_set") < 0) Function_AddArea(BUILTIN_AREA_SHADERS);
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = true;
-        Draw_SetAlpha(1);
-        std::vector<SpriteBitmap> frames;
-        frames.emplace_back(4, 4, RGBA(255, 255, 255));
-        auto* sprite = new CSprite();
-        sprite->SetBitmapFrames(std::move(frames), 0, 0);
-        spr = Sprite_Add(sprite);
+        spr = ShaderPackTest_StartSprite();
     }
     void TearDown() override
     {
-        Shader_Reset();
-        Shader_FreeTable();
-        g_WadFile = WadFile();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
+        ShaderPackTest_End();
         SurfaceBuiltinTest::TearDown();
         g_ErrorAbortRequested = false;
     }
     // Packs the shaders into a data file and reads its shader chunk.
     bool Load(const std::vector<PackShader>& shaders, void (*damage)(std::vector<uint8_t>&) = nullptr)
     {
-        PackForm form;
-        Pack_WriteSHDR(form, shaders);
-        Pack_WriteSTRG(form);
-        std::string error;
-        if (!form.Finish(file, &error)) return false;
-        if (damage) damage(file);
-        g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-        uint32_t length = 0;
-        memcpy(&length, file.data() + 12, 4);
-        return Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, file.data() + 16});
+        return ShaderPackTest_Load(file, shaders, damage);
     }
     static PackShader Tint(const char* name, const char* pixel = kCheck32ShdTintPS)
     {
@@ -125,8 +105,7 @@ protected:
     // The white sprite drawn 8 x 8 at (x, 4); the colour at its middle.
     uint32_t DrawAt(double x)
     {
-        CallBuiltin("draw_sprite_ext",
-                    {Num(spr), Num(0), Num(x), Num(4), Num(2), Num(2), Num(0), Num(0xFFFFFF), Num(1)});
+        ShaderPackTest_DrawAt(spr, x);
         return Pixel(int(x) + 4, 8);
     }
     std::vector<uint8_t> file;

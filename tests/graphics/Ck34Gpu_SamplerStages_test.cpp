@@ -6,7 +6,7 @@
 #include "BuiltinCalls.h"
 #include "GraphicsTestEnv.h"
 #include "HitFlashShader.h"
-#include "Pack_Strings.h"
+#include "ShaderPackTest.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "data/Header.h"
@@ -51,26 +51,11 @@ protected:
         if (Function_FindBuiltin("gpu_set_blendmode") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
         g_RenderStateManager.InitDefaults();
         GR_RenderState_InstallHooks();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = true;
-        Draw_SetAlpha(1);
+        spr = ShaderPackTest_StartSprite();
         PackShader s = HitFlashShader();
         s.name = "sh_mask";
         s.pixelSource = kCk34MaskPS;
-        PackForm form;
-        Pack_WriteSHDR(form, {s});
-        Pack_WriteSTRG(form);
-        std::string error;
-        ASSERT_TRUE(form.Finish(file, &error)) << error;
-        g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-        uint32_t length = 0;
-        memcpy(&length, file.data() + 12, 4);
-        ASSERT_TRUE(Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, file.data() + 16}));
-        std::vector<SpriteBitmap> frames;
-        frames.emplace_back(4, 4, RGBA(255, 255, 255));
-        auto* sprite = new CSprite();
-        sprite->SetBitmapFrames(std::move(frames), 0, 0);
-        spr = Sprite_Add(sprite);
+        ASSERT_TRUE(ShaderPackTest_Load(file, {s}));
         sampler = int32_t(Real("shader_get_sampler_index", {Num(0), Str("u_mask")}));
         const uint32_t pixels[2] = {RGBA(255, 0, 0), RGBA(0, 0, 255)};
         mask = GR_Texture_Create(2, 1, pixels, 8, 6);
@@ -79,11 +64,7 @@ protected:
     {
         CallBuiltin("texture_set_stage", {Num(sampler), Num(-1)});
         if (mask >= 0) GR_Texture_Free(mask);
-        Shader_Reset();
-        Shader_FreeTable();
-        g_WadFile = WadFile();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
+        ShaderPackTest_End();
         g_RenderStateManager.InitDefaults();
         g_GameHeader.version2 = m_version2;
         RenderTest::TearDown();

@@ -6,7 +6,7 @@
 
 #include "BuiltinCalls.h"
 #include "HitFlashShader.h"
-#include "Pack_Strings.h"
+#include "ShaderPackTest.h"
 #include "SurfaceBuiltinTest.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
@@ -111,22 +111,11 @@ protected:
     {
         SurfaceBuiltinTest::SetUp();
         if (Function_FindBuiltin("shader_set") < 0) Function_AddArea(BUILTIN_AREA_SHADERS);
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = true;
-        Draw_SetAlpha(1);
-        std::vector<SpriteBitmap> frames;
-        frames.emplace_back(4, 4, RGBA(255, 255, 255));
-        auto* sprite = new CSprite();
-        sprite->SetBitmapFrames(std::move(frames), 0, 0);
-        spr = Sprite_Add(sprite);
+        spr = ShaderPackTest_StartSprite();
     }
     void TearDown() override
     {
-        Shader_Reset();
-        Shader_FreeTable();
-        g_WadFile = WadFile();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
+        ShaderPackTest_End();
         SurfaceBuiltinTest::TearDown();
         g_ErrorAbortRequested = false;
     }
@@ -137,24 +126,12 @@ protected:
         s.name = "sh_ck34";
         s.pixelSource = pixel;
         if (vertex) s.vertexSource = vertex;
-        PackForm form;
-        Pack_WriteSHDR(form, {s});
-        Pack_WriteSTRG(form);
-        std::string error;
-        ASSERT_TRUE(form.Finish(file, &error)) << error;
-        g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-        uint32_t length = 0;
-        memcpy(&length, file.data() + 12, 4);
-        ASSERT_TRUE(Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, file.data() + 16}));
+        ASSERT_TRUE(ShaderPackTest_Load(file, {s}));
         ASSERT_EQ(Real("shader_is_compiled", {Num(0)}), 1);
     }
     static double Uniform(const char* name) { return Real("shader_get_uniform", {Num(0), Str(name)}); }
     // The white sprite drawn 8 x 8 at (x, 4).
-    void DrawAt(double x)
-    {
-        CallBuiltin("draw_sprite_ext",
-                    {Num(spr), Num(0), Num(x), Num(4), Num(2), Num(2), Num(0), Num(0xFFFFFF), Num(1)});
-    }
+    void DrawAt(double x) { ShaderPackTest_DrawAt(spr, x); }
     std::vector<uint8_t> file;
     int32_t spr = -1;
 };

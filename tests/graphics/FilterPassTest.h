@@ -9,7 +9,7 @@
 
 #include "Device_Support.h"
 #include "HitFlashShader.h"
-#include "Pack_Strings.h"
+#include "ShaderPackTest.h"
 #include "data/Wad.h"
 #include "objects/Event_Dispatch.h"
 #include "render/Graphics_ShaderAssets.h"
@@ -42,21 +42,7 @@ protected:
     }
 
     // The shader as shader 0, read from a packed file (kept in m_file).
-    bool LoadShaderChunk(const PackShader& s)
-    {
-        PackForm form;
-        Pack_WriteSHDR(form, {s});
-        Pack_WriteSTRG(form);
-        std::string error;
-        if (!form.Finish(m_file, &error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        g_WadFile = {m_file.data(), uint32_t(m_file.size())};
-        uint32_t length = 0;
-        memcpy(&length, m_file.data() + 12, 4);
-        return Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, m_file.data() + 16});
-    }
+    bool LoadShaderChunk(const PackShader& s) { return ShaderPackTest_Load(m_file, {s}); }
     // The hit-flash shader of that name with that pixel stage, compiled.
     bool LoadFilterShader(const char* name, const char* pixel)
     {

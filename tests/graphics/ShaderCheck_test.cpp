@@ -7,7 +7,7 @@
 #include "DrawReport.h"
 #include "GraphicsTestEnv.h"
 #include "HitFlashShader.h"
-#include "Pack_Strings.h"
+#include "ShaderPackTest.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "data/Wad.h"
@@ -52,27 +52,11 @@ protected:
             EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
             Function_AddArea(BUILTIN_AREA_SHADERS);
         }
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = true;
-        Draw_SetAlpha(1);
+        spr = ShaderPackTest_StartSprite();
         PackShader tint = HitFlashShader();
         tint.name = "sh_tint";
         tint.pixelSource = kTintPS;
-        PackForm form;
-        Pack_WriteSHDR(form, {tint});
-        Pack_WriteSTRG(form);
-        std::string error;
-        ASSERT_TRUE(form.Finish(file, &error)) << error;
-        g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-        uint32_t length = 0;
-        memcpy(&length, file.data() + 12, 4);
-        ASSERT_TRUE(Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, file.data() + 16}));
-        // A 4 x 4 white sprite.
-        std::vector<SpriteBitmap> frames;
-        frames.emplace_back(4, 4, RGBA(255, 255, 255));
-        auto* sprite = new CSprite();
-        sprite->SetBitmapFrames(std::move(frames), 0, 0);
-        spr = Sprite_Add(sprite);
+        ASSERT_TRUE(ShaderPackTest_Load(file, {tint}));
         tintHandle = int32_t(Real("shader_get_uniform", {Num(0), Str("u_tint")}));
         pairsHandle = int32_t(Real("shader_get_uniform", {Num(0), Str("u_pairs")}));
         maskSampler = int32_t(Real("shader_get_sampler_index", {Num(0), Str("u_mask")}));
@@ -96,18 +80,14 @@ protected:
         CallBuiltin("texture_set_stage", {Num(maskSampler), Num(-1)});
         for (int32_t id : {white, green})
             if (id >= 0) GR_Texture_Free(id);
-        Shader_Reset();
-        Shader_FreeTable();
-        g_WadFile = WadFile();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
+        ShaderPackTest_End();
         RenderTest::TearDown();
         g_ErrorAbortRequested = false;
     }
     // The sprite drawn 8 x 8 at (x, 4); the colour at its middle.
     uint32_t DrawAt(double x)
     {
-        CallBuiltin("draw_sprite_ext", {Num(spr), Num(0), Num(x), Num(4), Num(2), Num(2), Num(0), Num(0xFFFFFF), Num(1)});
+        ShaderPackTest_DrawAt(spr, x);
         return Pixel(int(x) + 4, 8);
     }
     std::vector<uint8_t> file;
