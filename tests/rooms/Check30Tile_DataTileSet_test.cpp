@@ -11,6 +11,7 @@
 #include "RunnerRoomGame.h"
 #include "ScreenPixel.h"
 #include "TestValues.h"
+#include "TileSetPackGame.h"
 #include "core/Array.h"
 #include "objects/Instance.h"
 #include "rooms/Background.h"
@@ -20,6 +21,7 @@ namespace {
 using namespace runnerroom;
 using testval::Num;
 using testval::Str;
+using tilepack::Real;
 
 // The tile set image, 16 x 8: cell 0 clear, cell 1 red with its right half
 // clear (so a precise test sees only the left half). Sprite 0 is that
@@ -44,30 +46,12 @@ struct Check30TileDataTileSet : RunnerRoomGameTest {
                 const uint32_t c = 0xFF000000u | kCheck30Red;
                 memcpy(&pixels[(size_t(y) * kCheck30TsW + x) * 4], &c, 4);
             }
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(kCheck30TsW, kCheck30TsH, 0, pixels);
-        g.texturePages.push_back(page);
-        PackTPageEntry whole;
-        whole.sourceWidth = whole.targetWidth = whole.boundingWidth = kCheck30TsW;
-        whole.sourceHeight = whole.targetHeight = whole.boundingHeight = kCheck30TsH;
-        PackTPageEntry box;
-        box.sourceX = kCheck30Tile;
-        box.sourceWidth = box.sourceHeight = box.targetWidth = box.targetHeight = kCheck30Tile;
-        box.boundingWidth = box.boundingHeight = kCheck30Tile;
-        g.texturePageEntries = {whole, box};
+        tilepack::AddPage(g, kCheck30TsW, kCheck30TsH, pixels);
+        g.texturePageEntries = {tilepack::Entry(0, kCheck30TsW, kCheck30TsH),
+                                tilepack::Entry(kCheck30Tile, kCheck30Tile, kCheck30Tile)};
 
-        PackSprite image;
-        image.name = "spr_tiles";
-        image.width = kCheck30TsW;
-        image.height = kCheck30TsH;
-        image.bboxRight = kCheck30TsW - 1;
-        image.bboxBottom = kCheck30TsH - 1;
-        image.collisionKind = 1;
-        image.frames.push_back(0);
         std::vector<uint8_t> mask(Pack_MaskSize(kCheck30TsW, kCheck30TsH), 0);
         for (int y = 0; y < kCheck30TsH; ++y) mask[size_t(y) * 2 + 1] = 0xF0;  // pixels 8..11 of each row
-        image.masks.push_back(mask);
         PackSprite boxSprite;
         boxSprite.name = "spr_box";
         boxSprite.width = boxSprite.height = kCheck30Tile;
@@ -75,44 +59,12 @@ struct Check30TileDataTileSet : RunnerRoomGameTest {
         boxSprite.bboxMode = 1;
         boxSprite.collisionKind = 0;
         boxSprite.frames.push_back(1);
-        g.sprites = {image, boxSprite};
-
-        PackBackground set;
-        set.name = "ts_tiles";
-        set.pageEntry = 0;
-        PackTileSet ts;
-        ts.tileWidth = ts.tileHeight = kCheck30Tile;
-        ts.columns = 2;
-        ts.tileCount = 2;
-        ts.further = 0;  // the image's sprite
-        ts.frameTable = {0, 1};
-        set.tileSet = ts;
-        g.backgrounds = {set};
+        g.sprites = {tilepack::TileImage(kCheck30TsW, kCheck30TsH, 1, mask), boxSprite};
+        g.backgrounds = {tilepack::TileSet(kCheck30Tile, 2, 2, {0, 1})};  // collisions by the image's sprite
 
         PackRoom& room = *g.rooms[0];
         room.version = 2;
-        PackLayer tiles;
-        tiles.name = "Tiles";
-        tiles.id = 1;
-        tiles.type = 4;
-        tiles.depth = 100;
-        tiles.tileset = 0;
-        tiles.tilemapWidth = 4;
-        tiles.tilemapHeight = 1;
-        tiles.cells = {0, 1, 0, 1};
-        PackLayer field;
-        field.name = "Field";
-        field.id = 2;
-        field.type = 2;
-        field.depth = 0;
-        room.layers = {field, tiles};
-    }
-    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
-    {
-        RValue r = CallBuiltin(name, std::move(args), self, self);
-        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
-        RValue_Release(&r);
-        return v;
+        room.layers = {tilepack::FieldLayer(), tilepack::TilesLayer(4, 1, {0, 1, 0, 1})};
     }
     static RValue Check30Tile_Targets(std::vector<RValue> items)
     {

@@ -11,6 +11,7 @@
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
+#include "TileSetPackGame.h"
 #include "objects/Instance.h"
 #include "rooms/Tilemap.h"
 
@@ -19,6 +20,7 @@ namespace {
 using namespace runnerroom;
 using testval::Num;
 using testval::Str;
+using tilepack::Real;
 
 // The tile set image, 16 x 8: cell 0 clear, cell 1 (tile 1) with a bar of
 // three solid pixels at the left of its top row. Sprite 1 is a one-pixel
@@ -44,83 +46,22 @@ struct Check31TcolTurned : RunnerRoomGameTest {
             const uint32_t c = 0xFF0000FFu;
             memcpy(&pixels[size_t(x) * 4], &c, 4);
         }
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(kCheck31TcolW, kCheck31TcolH, 0, pixels);
-        g.texturePages.push_back(page);
-        PackTPageEntry whole;
-        whole.sourceWidth = whole.targetWidth = whole.boundingWidth = kCheck31TcolW;
-        whole.sourceHeight = whole.targetHeight = whole.boundingHeight = kCheck31TcolH;
-        PackTPageEntry dot;
-        dot.sourceX = kCheck31TcolTile;
-        dot.sourceWidth = dot.sourceHeight = dot.targetWidth = dot.targetHeight = 1;
-        dot.boundingWidth = dot.boundingHeight = 1;
-        g.texturePageEntries = {whole, dot};
+        tilepack::AddPage(g, kCheck31TcolW, kCheck31TcolH, pixels);
+        g.texturePageEntries = {tilepack::Entry(0, kCheck31TcolW, kCheck31TcolH),
+                                tilepack::Entry(kCheck31TcolTile, 1, 1)};
 
-        PackSprite image;
-        image.name = "spr_tiles";
-        image.width = kCheck31TcolW;
-        image.height = kCheck31TcolH;
-        image.bboxRight = kCheck31TcolW - 1;
-        image.bboxBottom = kCheck31TcolH - 1;
-        image.collisionKind = 1;
-        image.frames.push_back(0);
         std::vector<uint8_t> mask(Pack_MaskSize(kCheck31TcolW, kCheck31TcolH), 0);
         mask[1] = 0xE0;  // pixels 8..10 of row 0
-        image.masks.push_back(mask);
-        PackSprite dotSprite;
-        dotSprite.name = "spr_dot";
-        dotSprite.width = dotSprite.height = 1;
-        dotSprite.bboxRight = dotSprite.bboxBottom = 0;
-        dotSprite.bboxMode = 1;
-        dotSprite.collisionKind = 1;
-        dotSprite.frames.push_back(1);
-        dotSprite.masks.push_back({0x80});
-        g.sprites = {image, dotSprite};
-
-        PackBackground set;
-        set.name = "ts_tiles";
-        set.pageEntry = 0;
-        PackTileSet ts;
-        ts.tileWidth = ts.tileHeight = kCheck31TcolTile;
-        ts.columns = 2;
-        ts.tileCount = 2;
-        ts.further = 0;  // the image's sprite
-        ts.frameTable = {0, 1};
-        set.tileSet = ts;
-        g.backgrounds = {set};
+        g.sprites = {tilepack::TileImage(kCheck31TcolW, kCheck31TcolH, 1, mask), tilepack::ProbeDot()};
+        g.backgrounds = {tilepack::TileSet(kCheck31TcolTile, 2, 2, {0, 1})};  // collisions by the image's sprite
 
         PackRoom& room = *g.rooms[0];
         room.version = 2;
-        PackLayer tiles;
-        tiles.name = "Tiles";
-        tiles.id = 1;
-        tiles.type = 4;
-        tiles.depth = 100;
-        tiles.tileset = 0;
-        tiles.tilemapWidth = 4;
-        tiles.tilemapHeight = 1;
-        tiles.cells = {1, 1 | kCheck31TcolMirror, 1 | kCheck31TcolFlip, 1 | kCheck31TcolTurn};
-        PackLayer field;
-        field.name = "Field";
-        field.id = 2;
-        field.type = 2;
-        field.depth = 0;
-        room.layers = {field, tiles};
+        room.layers = {
+            tilepack::FieldLayer(),
+            tilepack::TilesLayer(4, 1, {1, 1 | kCheck31TcolMirror, 1 | kCheck31TcolFlip, 1 | kCheck31TcolTurn})};
     }
-    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
-    {
-        RValue r = CallBuiltin(name, std::move(args), self, self);
-        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
-        RValue_Release(&r);
-        return v;
-    }
-    RValue MapRef() const
-    {
-        RValue ref;
-        RValue_InitRef(&ref, 0x1000004, int32_t(map));
-        return ref;
-    }
+    RValue MapRef() const { return tilepack::MapRef(map); }
     // The tile-local pixels of cell `cell` (its map at ox, oy) that each query meets.
     void Scan(int32_t cell, float ox, float oy, Check31TcolPixels& byPoint, Check31TcolPixels& byRect,
               Check31TcolPixels& byPlace)

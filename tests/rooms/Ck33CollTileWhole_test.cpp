@@ -8,6 +8,7 @@
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
+#include "TileSetPackGame.h"
 #include "objects/Instance.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using namespace runnerroom;
 using testval::Num;
 using testval::Str;
+using tilepack::Real;
 
 struct Ck33CollTileGame : RunnerRoomGameTest {
     bool whole = false;
@@ -30,28 +32,10 @@ struct Ck33CollTileGame : RunnerRoomGameTest {
     void AdjustGame(PackGame& g) override
     {
         if (whole) g.options.flags |= PackOption_InclusiveBoundingBoxes;
-        std::vector<uint8_t> pixels(size_t(32) * 16 * 4, 0xFF);
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(32, 16, 0, pixels);
-        g.texturePages.push_back(page);
-        PackTPageEntry all;
-        all.sourceWidth = all.targetWidth = all.boundingWidth = 32;
-        all.sourceHeight = all.targetHeight = all.boundingHeight = 16;
-        PackTPageEntry box;
-        box.sourceWidth = box.targetWidth = box.boundingWidth = 16;
-        box.sourceHeight = box.targetHeight = box.boundingHeight = 16;
-        g.texturePageEntries = {all, box};
-        PackSprite image;
-        image.name = "spr_tiles";
-        image.width = 32;
-        image.height = 16;
-        image.bboxRight = 31;
-        image.bboxBottom = 15;
+        tilepack::AddPage(g, 32, 16, std::vector<uint8_t>(size_t(32) * 16 * 4, 0xFF));
+        g.texturePageEntries = {tilepack::Entry(0, 32, 16), tilepack::Entry(0, 16, 16)};
+        PackSprite image = tilepack::TileImage(32, 16, tileKind, std::vector<uint8_t>(Pack_MaskSize(32, 16), 0xFF));
         image.bboxMode = 1;
-        image.collisionKind = tileKind;
-        image.frames.push_back(0);
-        image.masks.push_back(std::vector<uint8_t>(Pack_MaskSize(32, 16), 0xFF));
         PackSprite mover;
         mover.name = "spr_box";
         mover.width = mover.height = 16;
@@ -61,48 +45,14 @@ struct Ck33CollTileGame : RunnerRoomGameTest {
         mover.frames.push_back(1);
         mover.masks.push_back(std::vector<uint8_t>(Pack_MaskSize(16, 16), 0xFF));
         g.sprites = {image, mover};
-        PackBackground set;
-        set.name = "ts_tiles";
-        set.pageEntry = 0;
-        PackTileSet ts;
-        ts.tileWidth = ts.tileHeight = 16;
-        ts.columns = 2;
-        ts.tileCount = 2;
-        ts.further = 0;
-        ts.frameTable = {0, 1};
-        set.tileSet = ts;
-        g.backgrounds = {set};
+        g.backgrounds = {tilepack::TileSet(16, 2, 2, {0, 1})};
         PackRoom& room = *g.rooms[0];
         room.version = 2;
-        PackLayer tiles;
-        tiles.name = "Tiles";
-        tiles.id = 1;
-        tiles.type = 4;
-        tiles.depth = 100;
-        tiles.tileset = 0;
-        tiles.tilemapWidth = 4;
-        tiles.tilemapHeight = 4;
-        tiles.cells = std::vector<uint32_t>(16, 0);
-        tiles.cells[1 * 4 + 2] = 1;  // column 2, row 1: pixels 32..47 x 16..31
-        PackLayer field;
-        field.name = "Field";
-        field.id = 2;
-        field.type = 2;
-        room.layers = {field, tiles};
+        std::vector<uint32_t> cells(16, 0);
+        cells[1 * 4 + 2] = 1;  // column 2, row 1: pixels 32..47 x 16..31
+        room.layers = {tilepack::FieldLayer(), tilepack::TilesLayer(4, 4, cells)};
     }
-    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
-    {
-        RValue r = CallBuiltin(name, std::move(args), self, self);
-        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
-        RValue_Release(&r);
-        return v;
-    }
-    RValue MapRef() const
-    {
-        RValue ref;
-        RValue_InitRef(&ref, 0x1000004, int32_t(map));
-        return ref;
-    }
+    RValue MapRef() const { return tilepack::MapRef(map); }
     double map = -1;
     // The places of the mover's box (16 x 16 at its top left) that meet the
     // one solid tile, pixels 32..47 x 16..31: along a row through it, and

@@ -4,7 +4,6 @@
 // its frame; draw_tilemap from Draw GUI draws once at that window place.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "Builtins.h"
 #include "ScreenPixel.h"
 #include "TestValues.h"
+#include "TileSetPackGame.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 
@@ -46,9 +46,6 @@ void Ck34TmapP_Event(CInstance* self, CInstance*)
     }
 }
 
-// Texels as little-endian words of the bytes red, green, blue, alpha.
-constexpr uint32_t kCk34TmapPR = 0xFF0000FFu, kCk34TmapPG = 0xFF00FF00u, kCk34TmapPB = 0xFFFF0000u,
-                   kCk34TmapPW = 0xFFFFFFFFu;
 constexpr uint32_t kCk34TmapPRoom = 0x204080;
 
 struct Ck34TmapPGame : RunnerEventGameTest {
@@ -57,51 +54,19 @@ struct Ck34TmapPGame : RunnerEventGameTest {
         MakeFolder("ck34tmap");
         PackGame g = EventGame_Make("Ck34TmapP", 320, 240, 1, Ck34TmapP_Rows());
         EventGame_AddObjects(g, kCk34TmapPObjects, kCk34TmapPEvents);
-        // Image cells of 8 x 8: 0 clear; 1 red, green, blue and white
-        // quadrants; 2 green; 3 blue. Tile 2 shows image 2, then 3.
-        const int32_t W = 32, H = 8;
-        std::vector<uint32_t> px(size_t(W) * H, 0);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                px[size_t(y) * W + 8 + x] =
-                    y < 4 ? (x < 4 ? kCk34TmapPR : kCk34TmapPG) : (x < 4 ? kCk34TmapPB : kCk34TmapPW);
-                px[size_t(y) * W + 16 + x] = kCk34TmapPG;
-                px[size_t(y) * W + 24 + x] = kCk34TmapPB;
-            }
-        std::vector<uint8_t> bytes(px.size() * 4);
-        memcpy(bytes.data(), px.data(), bytes.size());
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(W, H, 0, bytes);
-        g.texturePages.push_back(page);
-        PackTPageEntry whole;
-        whole.sourceWidth = whole.targetWidth = whole.boundingWidth = W;
-        whole.sourceHeight = whole.targetHeight = whole.boundingHeight = H;
-        g.texturePageEntries = {whole};
-        PackBackground set;
-        set.name = "ts_tiles";
-        set.pageEntry = 0;
-        PackTileSet ts;
-        ts.tileWidth = ts.tileHeight = 8;
-        ts.columns = 4;
-        ts.tileCount = 4;
-        ts.framesPerTile = 2;
-        ts.frameLength = 500000;
-        ts.frameTable = {0, 0, 1, 1, 2, 3, 3, 0};
-        set.tileSet = ts;
+        // The quadrant image of 8 x 8 cells; tile 2 shows image 2, then 3.
+        const int32_t W = tilepack::kQuadW, H = tilepack::kQuadH;
+        tilepack::AddPage(g, W, H, tilepack::Bytes(tilepack::QuadrantImage()));
+        g.texturePageEntries = {tilepack::Entry(0, W, H)};
+        PackBackground set = tilepack::TileSet(8, 4, 4, {0, 0, 1, 1, 2, 3, 3, 0}, -1);  // no collisions
+        set.tileSet->framesPerTile = 2;
+        set.tileSet->frameLength = 500000;
         g.backgrounds = {set};
         PackRoom room = EventGame_Room("room_p", 320, 240, {{200, 200, 0, 100001}});
         room.colour = kCk34TmapPRoom;
-        PackLayer tiles;
-        tiles.name = "Tiles";
+        PackLayer tiles = tilepack::TilesLayer(8, 4, std::vector<uint32_t>(32, 2));
         tiles.id = 5;
-        tiles.type = 4;
-        tiles.depth = 100;
         tiles.visible = false;
-        tiles.tileset = 0;
-        tiles.tilemapWidth = 8;
-        tiles.tilemapHeight = 4;
-        tiles.cells = std::vector<uint32_t>(32, 2);
         room.layers.push_back(tiles);
         room.flags |= 1;
         PackRoomView a;

@@ -4,18 +4,19 @@
 // that stops short of the solid part (or only touches its edge) does not.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
+#include "TileSetPackGame.h"
 
 namespace {
 
 using namespace runnerroom;
 using testval::Num;
 using testval::Str;
+using tilepack::Real;
 
 // The tile set image, 24 x 8: cell 0 clear, cell 1 solid over its top-left
 // 4 x 4 pixels only (a precise mask), cell 2 solid all over.
@@ -25,72 +26,29 @@ struct Ck34TmapCircles : RunnerRoomGameTest {
     Ck34TmapCircles() { projectName = "TmapCircles"; }
     void AdjustGame(PackGame& g) override
     {
-        std::vector<uint8_t> pixels(size_t(kCk34TmapCircW) * kCk34TmapCircH * 4, 0xFF);
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(kCk34TmapCircW, kCk34TmapCircH, 0, pixels);
-        g.texturePages.push_back(page);
-        PackTPageEntry whole;
-        whole.sourceWidth = whole.targetWidth = whole.boundingWidth = kCk34TmapCircW;
-        whole.sourceHeight = whole.targetHeight = whole.boundingHeight = kCk34TmapCircH;
-        g.texturePageEntries = {whole};
+        tilepack::AddPage(g, kCk34TmapCircW, kCk34TmapCircH,
+                          std::vector<uint8_t>(size_t(kCk34TmapCircW) * kCk34TmapCircH * 4, 0xFF));
+        g.texturePageEntries = {tilepack::Entry(0, kCk34TmapCircW, kCk34TmapCircH)};
 
-        PackSprite image;
-        image.name = "spr_tiles";
-        image.width = kCk34TmapCircW;
-        image.height = kCk34TmapCircH;
-        image.bboxRight = kCk34TmapCircW - 1;
-        image.bboxBottom = kCk34TmapCircH - 1;
-        image.collisionKind = 1;
-        image.frames.push_back(0);
         // Rows of three bytes: cell 1 is byte 1, cell 2 byte 2.
         std::vector<uint8_t> mask(Pack_MaskSize(kCk34TmapCircW, kCk34TmapCircH), 0);
         for (int32_t y = 0; y < kCk34TmapCircH; ++y) {
             if (y < 4) mask[size_t(y) * 3 + 1] = 0xF0;
             mask[size_t(y) * 3 + 2] = 0xFF;
         }
-        image.masks.push_back(mask);
-        g.sprites = {image};
-
-        PackBackground set;
-        set.name = "ts_tiles";
-        set.pageEntry = 0;
-        PackTileSet ts;
-        ts.tileWidth = ts.tileHeight = 8;
-        ts.columns = 3;
-        ts.tileCount = 3;
-        ts.further = 0;  // the image's sprite
-        ts.frameTable = {0, 1, 2};
-        set.tileSet = ts;
-        g.backgrounds = {set};
+        g.sprites = {tilepack::TileImage(kCk34TmapCircW, kCk34TmapCircH, 1, mask)};
+        g.backgrounds = {tilepack::TileSet(8, 3, 3, {0, 1, 2})};  // collisions by the image's sprite
 
         PackRoom& room = *g.rooms[0];
         room.version = 2;
-        PackLayer tiles;
-        tiles.name = "Tiles";
-        tiles.id = 1;
-        tiles.type = 4;
-        tiles.tileset = 0;
-        tiles.tilemapWidth = 6;
-        tiles.tilemapHeight = 3;
-        tiles.cells = std::vector<uint32_t>(18, 0);
-        tiles.cells[1 * 6 + 2] = 2;  // pixels 16..23 x 8..15, solid
-        tiles.cells[1 * 6 + 4] = 1;  // pixels 32..39 x 8..15, solid over 32..35 x 8..11
+        std::vector<uint32_t> cells(18, 0);
+        cells[1 * 6 + 2] = 2;  // pixels 16..23 x 8..15, solid
+        cells[1 * 6 + 4] = 1;  // pixels 32..39 x 8..15, solid over 32..35 x 8..11
+        PackLayer tiles = tilepack::TilesLayer(6, 3, cells);
+        tiles.depth = 0;
         room.layers = {tiles};
     }
-    static double Real(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
-        RValue_Release(&r);
-        return v;
-    }
-    RValue MapRef() const
-    {
-        RValue ref;
-        RValue_InitRef(&ref, 0x1000004, int32_t(map));
-        return ref;
-    }
+    RValue MapRef() const { return tilepack::MapRef(map); }
     double map = -1;
 };
 

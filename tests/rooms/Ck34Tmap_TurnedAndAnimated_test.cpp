@@ -5,13 +5,13 @@
 // their collisions at the same step.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "ScreenPixel.h"
 #include "TestValues.h"
+#include "TileSetPackGame.h"
 #include "objects/Instance.h"
 
 namespace {
@@ -19,12 +19,11 @@ namespace {
 using namespace runnerroom;
 using testval::Num;
 using testval::Str;
+using tilepack::MapRef;
+using tilepack::Real;
 
 constexpr int32_t kCk34TmapT = 8;
 constexpr uint32_t kCk34TmapMirror = 1u << 28, kCk34TmapFlip = 1u << 29, kCk34TmapTurn = 1u << 30;
-// Texels as little-endian words of the bytes red, green, blue, alpha.
-constexpr uint32_t kCk34TmapRed = 0xFF0000FFu, kCk34TmapGreen = 0xFF00FF00u, kCk34TmapBlue = 0xFFFF0000u,
-                   kCk34TmapWhite = 0xFFFFFFFFu;
 
 // Image cells of 8 x 8: 0 clear; 1 red, green, blue and white quadrants
 // (top-left, top-right, bottom-left, bottom-right), solid over its red one
@@ -41,102 +40,29 @@ struct Ck34TmapTurned : RunnerRoomGameTest {
     }
     void AdjustGame(PackGame& g) override
     {
-        const int32_t W = 4 * kCk34TmapT, H = kCk34TmapT;
-        std::vector<uint32_t> px(size_t(W) * H, 0);
+        const int32_t W = tilepack::kQuadW, H = tilepack::kQuadH;
+        // Tile 1 solid over its red quadrant only; 2 and 3 solid all over.
         std::vector<uint8_t> mask(Pack_MaskSize(W, H), 0);
-        auto put = [&](int x, int y, uint32_t c, bool solid) {
-            px[size_t(y) * W + x] = c;
-            if (solid) mask[size_t(y) * ((W + 7) / 8) + x / 8] |= uint8_t(0x80 >> (x % 8));
-        };
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                const uint32_t c =
-                    y < 4 ? (x < 4 ? kCk34TmapRed : kCk34TmapGreen) : (x < 4 ? kCk34TmapBlue : kCk34TmapWhite);
-                put(8 + x, y, c, x < 4 && y < 4);
-                put(16 + x, y, kCk34TmapGreen, true);
-                put(24 + x, y, kCk34TmapBlue, true);
-            }
-        std::vector<uint8_t> bytes(px.size() * 4);
-        memcpy(bytes.data(), px.data(), bytes.size());
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(W, H, 0, bytes);
-        g.texturePages.push_back(page);
-        PackTPageEntry whole;
-        whole.sourceWidth = whole.targetWidth = whole.boundingWidth = W;
-        whole.sourceHeight = whole.targetHeight = whole.boundingHeight = H;
+            for (int x = 0; x < 8; ++x)
+                for (int cell = 1; cell < 4; ++cell)
+                    if (cell > 1 || (x < 4 && y < 4)) mask[size_t(y) * ((W + 7) / 8) + cell] |= uint8_t(0x80 >> x);
+        tilepack::AddPage(g, W, H, tilepack::Bytes(tilepack::QuadrantImage()));
         // The probe's one solid pixel: a pixel of tile 2's image.
-        PackTPageEntry dot;
-        dot.sourceX = 16;
-        dot.sourceWidth = dot.sourceHeight = dot.targetWidth = dot.targetHeight = 1;
-        dot.boundingWidth = dot.boundingHeight = 1;
-        g.texturePageEntries = {whole, dot};
+        g.texturePageEntries = {tilepack::Entry(0, W, H), tilepack::Entry(16, 1, 1)};
+        g.sprites = {tilepack::TileImage(W, H, 1, mask), tilepack::ProbeDot()};
 
-        PackSprite image;
-        image.name = "spr_tiles";
-        image.width = W;
-        image.height = H;
-        image.bboxRight = W - 1;
-        image.bboxBottom = H - 1;
-        image.collisionKind = 1;
-        image.frames.push_back(0);
-        image.masks.push_back(mask);
-        PackSprite dotSprite;
-        dotSprite.name = "spr_dot";
-        dotSprite.width = dotSprite.height = 1;
-        dotSprite.bboxRight = dotSprite.bboxBottom = 0;
-        dotSprite.bboxMode = 1;
-        dotSprite.collisionKind = 1;
-        dotSprite.frames.push_back(1);
-        dotSprite.masks.push_back({0x80});
-        g.sprites = {image, dotSprite};
-
-        PackBackground set;
-        set.name = "ts_tiles";
-        set.pageEntry = 0;
-        PackTileSet ts;
-        ts.tileWidth = ts.tileHeight = kCk34TmapT;
-        ts.columns = 4;
-        ts.tileCount = 4;
-        ts.framesPerTile = 2;
-        ts.frameLength = 500000;
-        ts.further = 0;
-        ts.frameTable = {0, 0, 1, 1, 2, 3, 3, 0};
-        set.tileSet = ts;
+        PackBackground set = tilepack::TileSet(kCk34TmapT, 4, 4, {0, 0, 1, 1, 2, 3, 3, 0});
+        set.tileSet->framesPerTile = 2;
+        set.tileSet->frameLength = 500000;
         g.backgrounds = {set};
 
         PackRoom& room = *g.rooms[0];
         room.version = 2;
-        PackLayer tiles;
-        tiles.name = "Tiles";
-        tiles.id = 1;
-        tiles.type = 4;
-        tiles.depth = 100;
-        tiles.tileset = 0;
-        tiles.tilemapWidth = 8;
-        tiles.tilemapHeight = 4;
-        tiles.cells = std::vector<uint32_t>(32, 0);
-        PackLayer field;
-        field.name = "Field";
-        field.id = 2;
-        field.type = 2;
-        room.layers = {field, tiles};
-    }
-    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
-    {
-        RValue r = CallBuiltin(name, std::move(args), self, self);
-        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
-        RValue_Release(&r);
-        return v;
+        room.layers = {tilepack::FieldLayer(), tilepack::TilesLayer(8, 4, std::vector<uint32_t>(32, 0))};
     }
     // The screen pixel as 0xBBGGRR.
     static uint32_t Ck34TmapAt(int32_t x, int32_t y) { return ScreenPixelAt(x, y); }
-    RValue MapRef(double m) const
-    {
-        RValue ref;
-        RValue_InitRef(&ref, 0x1000004, int32_t(m));
-        return ref;
-    }
 };
 
 }  // namespace
