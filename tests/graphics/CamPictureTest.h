@@ -26,7 +26,7 @@
 
 namespace campicture {
 
-constexpr int32_t kWinW = 640, kWinH = 360;
+constexpr int32_t kCamPictureWinW = 640, kCamPictureWinH = 360;
 
 inline int32_t s_white = -1;           // a 2 x 2 white texture
 inline float s_block[2] = {200, 100};  // the centre of the 4 x 4 block drawn
@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(m_window.Open(kWinW, kWinH, 0u, capture));
+        ASSERT_NO_FATAL_FAILURE(m_window.Open(kCamPictureWinW, kCamPictureWinH, 0u, capture));
         host.SetUp();
         ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"block", -1, {objtest::EventDef{8, 0, DrawBlock}}}}));
         drawtest::EnterLayerGame();
@@ -83,8 +83,8 @@ protected:
     {
         RoomView& v = host.room->m_views[0];
         v.visible = true;
-        v.portWidth = kWinW;
-        v.portHeight = kWinH;
+        v.portWidth = kCamPictureWinW;
+        v.portHeight = kCamPictureWinH;
         return v;
     }
     // The pixels of one frame drawn into the window.
@@ -93,8 +93,8 @@ protected:
         Start_Frame();
         DrawRoom();
         GR_D3D_FrameEnd();
-        std::vector<uint32_t> p(size_t(kWinW) * kWinH);
-        EXPECT_TRUE(GR_FrameTexture_Read(p.data(), kWinW, kWinH));
+        std::vector<uint32_t> p(size_t(kCamPictureWinW) * kCamPictureWinH);
+        EXPECT_TRUE(GR_FrameTexture_Read(p.data(), kCamPictureWinW, kCamPictureWinH));
         return p;
     }
     // White pixels inside a window rectangle: their count, and their centre
@@ -106,7 +106,7 @@ protected:
         int32_t n = 0;
         for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = x0; x < x1; ++x)
-                if ((p[size_t(y) * kWinW + x] & 0xFFFFFFu) == 0xFFFFFFu) sx += x, sy += y, ++n;
+                if ((p[size_t(y) * kCamPictureWinW + x] & 0xFFFFFFu) == 0xFFFFFFu) sx += x, sy += y, ++n;
         if (n) *cx = sx / n + 0.5, *cy = sy / n + 0.5;
         return n;
     }

@@ -14,8 +14,8 @@
 namespace {
 
 using builtincalls::Real;
-using campicture::kWinH;
-using campicture::kWinW;
+using campicture::kCamPictureWinH;
+using campicture::kCamPictureWinW;
 using testval::Num;
 
 class Check30Cam_ViewPicture : public campicture::CamPictureTest {
@@ -24,8 +24,8 @@ protected:
     bool BlockCentre(const std::string& name, double* cx, double* cy)
     {
         const std::vector<uint32_t> p = Frame();
-        SaveFramePNG(name.c_str(), p, kWinW, kWinH);
-        return WhiteIn(p, 0, 0, kWinW, kWinH, cx, cy) > 0;
+        SaveFramePNG(name.c_str(), p, kCamPictureWinW, kCamPictureWinH);
+        return WhiteIn(p, 0, 0, kCamPictureWinW, kCamPictureWinH, cx, cy) > 0;
     }
 };
 
@@ -113,8 +113,8 @@ TEST_F(Check30Cam_ViewPicture, APerspectiveCameraShowsTheRoomUprightWhenItMoves)
     // The default camera over a 640 x 360 room without views.
     CRoom* room = host.room;
     room->m_viewsEnabled = false;
-    room->m_width = kWinW;
-    room->m_height = kWinH;
+    room->m_width = kCamPictureWinW;
+    room->m_height = kCamPictureWinH;
     const int32_t fallbackDefault = int32_t(Real("camera_get_default"));
     ASSERT_GE(fallbackDefault, 0);
     RValue roomFov = CallBuiltin("matrix_build_projection_perspective_fov", Nums({60, 16.0 / 9, 1, 32000}));

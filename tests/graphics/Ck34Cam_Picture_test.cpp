@@ -15,8 +15,8 @@
 namespace {
 
 using builtincalls::Real;
-using campicture::kWinH;
-using campicture::kWinW;
+using campicture::kCamPictureWinH;
+using campicture::kCamPictureWinW;
 using testval::Num;
 
 // What the begin script below does: moves its own camera, gives view 1 another one.
@@ -63,7 +63,7 @@ TEST_F(Ck34CamPicture, TwoViewsShareOneCamera)
     DiagonalViews(camera, camera);
     g_CameraManager.StartRoom();
     std::vector<uint32_t> p = Frame();
-    SaveFramePNG("ck34cam_shared", p, kWinW, kWinH);
+    SaveFramePNG("ck34cam_shared", p, kCamPictureWinW, kCamPictureWinH);
     EXPECT_TRUE(WhiteCentredAt(p, 0, 0, 320, 180, 100, 50, 1));
     EXPECT_TRUE(WhiteCentredAt(p, 320, 180, 640, 360, 420, 230, 1));
     double cx = 0, cy = 0;
@@ -83,7 +83,7 @@ TEST_F(Ck34CamPicture, ViewSurfaceFreedBetweenFrames)
     EXPECT_EQ(WhiteIn(p, 0, 0, 640, 360, &cx, &cy), 0);
     CallBuiltin("surface_free", Nums({double(s)}));
     p = Frame();
-    SaveFramePNG("ck34cam_freed", p, kWinW, kWinH);
+    SaveFramePNG("ck34cam_freed", p, kCamPictureWinW, kCamPictureWinH);
     EXPECT_TRUE(WhiteCentredAt(p, 0, 0, 640, 360, 200, 100, 1));
 }
 
@@ -144,7 +144,7 @@ TEST_F(Ck34CamPicture, PortsPastTheWindow)
         SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.w));
         r.portX = c.x, r.portY = c.y, r.portWidth = c.w, r.portHeight = c.h;
         std::vector<uint32_t> p = Frame();
-        SaveFramePNG("ck34cam_ports", p, kWinW, kWinH);
+        SaveFramePNG("ck34cam_ports", p, kCamPictureWinW, kCamPictureWinH);
         EXPECT_TRUE(WhiteCentredAt(p, 0, 0, 640, 360, c.ex, c.ey, 1.5));
     }
 }
@@ -162,7 +162,7 @@ TEST_F(Ck34CamPicture, BeginScriptMovesItsCameraAndChangesTheNextView)
     CallBuiltin("camera_set_begin_script", {Num(s_ck34CamPicOwn), script});
     g_CameraManager.StartRoom();
     std::vector<uint32_t> p = Frame();
-    SaveFramePNG("ck34cam_begin", p, kWinW, kWinH);
+    SaveFramePNG("ck34cam_begin", p, kCamPictureWinW, kCamPictureWinH);
     EXPECT_TRUE(WhiteCentredAt(p, 0, 0, 320, 180, 200, 100, 1));
     EXPECT_TRUE(WhiteCentredAt(p, 320, 180, 640, 360, 370, 230, 1));
 }
