@@ -274,9 +274,12 @@ void Window_SetMousePosition(int32_t x, int32_t y)
         return;
     // Held so that the window's place plus it stays on the desktop, as
     // Display_SetMouse holds a desktop place: past the 16 bits an X server
-    // keeps it in, it would wrap round to the other side.
+    // keeps it in, it would wrap round to the other side. A place inside the
+    // client area (the locked mouse's centre, every step) needs no hold.
+    const bool inside =
+        x >= 0 && y >= 0 && x < g_SharedRunnerBlock.clientWidth && y < g_SharedRunnerBlock.clientHeight;
     SysRect desktop;
-    if (Display_GetDesktopRect(&desktop)) {
+    if (!inside && Display_GetDesktopRect(&desktop)) {
         int32_t left = 0, top = 0;
         SysWindow_GetPosition(&left, &top);
         x = int32_t(std::clamp<int64_t>(x, int64_t(desktop.left) - left, int64_t(desktop.right) - 1 - left));
