@@ -280,9 +280,11 @@ void RValue_InitStringOwned(RValue* v, char* text)
 
 void RValue_SetString(RValue* v, const char* text)
 {
+    // The text may be v's own: the new string is made before the old one goes.
+    RValue fresh;
+    RValue_InitString(&fresh, text);
     RValue_Release(v);
-    RValue_InitUndefined(v);
-    RValue_InitString(v, text);
+    *v = fresh;
 }
 
 void RValue_SetConstString(RValue* v, const char* text)

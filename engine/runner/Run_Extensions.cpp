@@ -352,13 +352,7 @@ ZBRunnerInterface MakeInterface()
         RValue_InitUndefined(v);
         return 0;
     });
-    e[28] = Entry([](RValue* v, const char* text) {
-        // The text may be the value's own: the new string is made before the old one goes.
-        RValue fresh;
-        RValue_InitString(&fresh, text);
-        RValue_Assign(v, &fresh);
-        RValue_Release(&fresh);
-    });
+    e[28] = Entry([](RValue* v, const char* text) { RValue_SetString(v, text); });
     e[30] = Entry([](const char* name) -> int32_t { return Script_FindWithPrefix(name); });
     e[32] = Entry([](const char* name, int32_t* id) -> bool { return Function_Find(name, id); });
     e[36] = Entry([](HTTP_REQ_CONTEXT* request, void* context, int32_t* map) -> int32_t {
