@@ -233,7 +233,13 @@ bool Wallpaper_SetConfig(const RValue* entries)
     return true;
 }
 
-bool Wallpaper_UpdateValues(ZBObjectBase* target, ZBObjectBase* update)
+namespace {
+
+// One struct level of an update. A reset (remakeSections) makes a section
+// again where the configuration no longer holds one (an update gave it a
+// plain value, or a script removed it): otherwise its first values, and every
+// member after it, would stay as they were.
+bool UpdateLevel(ZBObjectBase* target, ZBObjectBase* update, bool remakeSections)
 {
     bool whole = true;
     ForEachMember(update, [&](const char* name, RValue* value) {
@@ -253,7 +259,13 @@ bool Wallpaper_UpdateValues(ZBObjectBase* target, ZBObjectBase* update)
         case VALUE_STRUCT: {
             ZBObjectBase* inner = Wallpaper_StructOf(Wallpaper_Member(target, name));
             ZBObjectBase* from = Wallpaper_StructOf(value);
-            if (inner == nullptr || from == nullptr || !Wallpaper_UpdateValues(inner, from)) return whole = false;
+            if (inner == nullptr && from != nullptr && remakeSections) {
+                RValue section;
+                inner = NewStruct(&section);
+                target->AddRValue(name, &section, kMemberFlags);
+                RValue_Release(&section);
+            }
+            if (inner == nullptr || from == nullptr || !UpdateLevel(inner, from, remakeSections)) return whole = false;
             return true;
         }
         default:
@@ -265,19 +277,15 @@ bool Wallpaper_UpdateValues(ZBObjectBase* target, ZBObjectBase* update)
     return whole;
 }
 
-void Wallpaper_ApplyUpdateText(const char* text)
+bool ParseUpdate(RValue* value, const char* text)
 {
-    RValue value;
-    RValue_InitUndefined(&value);
-    if (!JSON_TextToRValue(&value, text)) {
-        WallpaperReport("JSON parse error of LiveWallpaper config update.");
-        return;
-    }
-    Wallpaper_ApplyUpdateValue(&value);
-    RValue_Release(&value);
+    RValue_InitUndefined(value);
+    if (JSON_TextToRValue(value, text)) return true;
+    WallpaperReport("JSON parse error of LiveWallpaper config update.");
+    return false;
 }
 
-void Wallpaper_ApplyUpdateValue(const RValue* value)
+void ApplyUpdate(const RValue* value, bool reset)
 {
     ZBObjectBase* config = Wallpaper_Config();
     if (config == nullptr) return;
@@ -286,13 +294,31 @@ void Wallpaper_ApplyUpdateValue(const RValue* value)
         WallpaperReport("Error in LiveWallpaper config update. Expected object as argument.");
         return;
     }
-    Wallpaper_UpdateValues(config, update);
+    UpdateLevel(config, update, reset);
     g_pWallpaperConfigEvent();
 }
 
+}  // namespace
+
+bool Wallpaper_UpdateValues(ZBObjectBase* target, ZBObjectBase* update) { return UpdateLevel(target, update, false); }
+
+void Wallpaper_ApplyUpdateText(const char* text)
+{
+    RValue value;
+    if (!ParseUpdate(&value, text)) return;
+    ApplyUpdate(&value, false);
+    RValue_Release(&value);
+}
+
+void Wallpaper_ApplyUpdateValue(const RValue* value) { ApplyUpdate(value, false); }
+
 void Wallpaper_Reset()
 {
-    if (!s_initialText.empty()) Wallpaper_ApplyUpdateText(s_initialText.c_str());
+    RValue initial;
+    if (!s_initialText.empty() && ParseUpdate(&initial, s_initialText.c_str())) {
+        ApplyUpdate(&initial, true);
+        RValue_Release(&initial);
+    }
     Wallpaper_SendConfig();
 }
 
