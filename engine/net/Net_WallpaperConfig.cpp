@@ -102,6 +102,21 @@ bool Get_WallpaperConfig(CInstance*, int32_t, RValue* result)
 
 void (*g_pWallpaperConfigEvent)() = PerformConfigEvent;
 
+namespace {
+
+// The event runs the game's own code: what it gets wrong (a bad
+// wallpaper_set_config there) is the game's script error, even while a host
+// packet is being handled.
+void RunConfigEvent()
+{
+    const bool saved = s_hostReports;
+    s_hostReports = false;
+    g_pWallpaperConfigEvent();
+    s_hostReports = saved;
+}
+
+}  // namespace
+
 RValue* Wallpaper_Member(ZBObjectBase* object, const char* name)
 {
     // The row a struct keeps the member under: a name of the game's own
@@ -227,7 +242,7 @@ bool Wallpaper_SetConfig(const RValue* entries)
     holder->AddRValue("value", &built, kMemberFlags);
     s_initialText = ValueText(&built);
     RValue_Release(&built);
-    g_pWallpaperConfigEvent();
+    RunConfigEvent();
     Wallpaper_SendDefinition();
     Wallpaper_SendConfig();
     return true;
@@ -295,7 +310,7 @@ void ApplyUpdate(const RValue* value, bool reset)
         return;
     }
     UpdateLevel(config, update, reset);
-    g_pWallpaperConfigEvent();
+    RunConfigEvent();
 }
 
 }  // namespace

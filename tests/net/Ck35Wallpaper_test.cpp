@@ -128,3 +128,37 @@ TEST_F(Ck35Wallpaper, AResetAfterASectionWasGivenAPlainValueRestoresEveryFirstVa
     Wallpaper_ApplyUpdateText(R"({"sound": {"volume": 1}})");
     EXPECT_EQ(Ck35Wallpaper_Value("sound"), "-");
 }
+
+namespace {
+
+// A configuration event that gives wallpaper_set_config a bad description.
+void Ck35Wallpaper_BadDefinitionEvent()
+{
+    ++s_ck35WallpaperEvents;
+    RValue r = CallBuiltin("wallpaper_set_config", {Ck35Wallpaper_Json("[7]")});
+    RValue_Release(&r);
+}
+
+}  // namespace
+
+// What the host sends is reported on the console only; the game's own code
+// that its configuration event runs still raises its script errors in full.
+TEST_F(Ck35Wallpaper, TheGamesOwnErrorsInAnEventAHostPacketFiredAreScriptErrors)
+{
+    SetConfig(R"([{"name": "speed", "value": 3}])");
+    g_pWallpaperConfigEvent = Ck35Wallpaper_BadDefinitionEvent;
+    s_ck35WallpaperEvents = 0;
+    NetworkManager link;
+    const std::string error =
+        ReportedScriptError([&] { FromHost(&link, R"({"type": "config_update", "value": {"speed": 4}})"); });
+    EXPECT_EQ(s_ck35WallpaperEvents, 1);
+    EXPECT_NE(error.find("Error in LiveWallpaper config definition. Array members should be objects."),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(Ck35Wallpaper_Value("speed"), "4");
+
+    // The host's own faults stay off the script errors.
+    g_pWallpaperConfigEvent = Ck35Wallpaper_CountEvent;
+    EXPECT_EQ(ReportedScriptError([&] { FromHost(&link, R"({"type": "config_update", "value": {"speed": [1]}})"); }),
+              "");
+}
