@@ -171,6 +171,11 @@ int32_t PhysicsJoint_Create(CPhysicsWorld* world, b2JointDef& def, PhysicsJointK
     j->kind = kind;
     j->frequency = frequency;
     j->dampingRatio = dampingRatio;
+    if (kind == JOINT_REVOLUTE) {
+        const auto* r = static_cast<const b2RevoluteJoint*>(j->joint);
+        j->lowerAngle = r->GetLowerLimit();
+        j->upperAngle = r->GetUpperLimit();
+    }
     ApplySpring(j);
     s_joints[j->id] = j;
     return j->id;
@@ -285,8 +290,8 @@ float PhysicsJoint_GetValue(CPhysicsJoint* j, int32_t code)
     case 16: return k == JOINT_PULLEY ? pulley()->GetLengthB() / ptm : 0;
     case 17: return k == JOINT_DISTANCE || k == JOINT_WHEEL || k == JOINT_WELD ? j->dampingRatio : 0;
     case 18: return k == JOINT_DISTANCE || k == JOINT_WHEEL || k == JOINT_WELD ? j->frequency : 0;
-    case 19: return k == JOINT_REVOLUTE ? revolute()->GetLowerLimit() * 180.0f / PHYSICS_PI : 0;
-    case 20: return k == JOINT_REVOLUTE ? revolute()->GetUpperLimit() * 180.0f / PHYSICS_PI : 0;
+    case 19: return k == JOINT_REVOLUTE ? j->lowerAngle * 180.0f / PHYSICS_PI : 0;
+    case 20: return k == JOINT_REVOLUTE ? j->upperAngle * 180.0f / PHYSICS_PI : 0;
     case 21: return k == JOINT_REVOLUTE && revolute()->IsLimitEnabled() ? 1 : 0;
     case 22: return k == JOINT_ROPE ? distance()->GetMaxLength() / ptm : 0;
     case 23: return k == JOINT_FRICTION ? static_cast<b2FrictionJoint*>(b)->GetMaxTorque() : 0;
@@ -337,13 +342,16 @@ void PhysicsJoint_SetValue(CPhysicsJoint* j, int32_t code, float v)
     case 20:
         if (k == JOINT_REVOLUTE) {
             if (!FiniteValue(v * PHYSICS_PI / 180.0f)) return;
-            const float lower = code == 19 ? v * PHYSICS_PI / 180.0f : revolute()->GetLowerLimit();
-            const float upper = code == 20 ? v * PHYSICS_PI / 180.0f : revolute()->GetUpperLimit();
-            if (!(lower <= upper)) {
-                Physics_ReportAssert("lower <= upper");
-                return;
-            }
-            revolute()->SetLimits(lower, upper);
+            const float lower = code == 19 ? v * PHYSICS_PI / 180.0f : j->lowerAngle;
+            const float upper = code == 20 ? v * PHYSICS_PI / 180.0f : j->upperAngle;
+            if (!(lower <= upper)) Physics_ReportAssert("lower <= upper");
+            // Kept as given, so that the other limit written next (a game
+            // setting the lower limit first, above the old upper one) makes
+            // the pair it asked for. Box2D stops the program on a pair out
+            // of order: until they are in order it keeps the last it took.
+            j->lowerAngle = lower;
+            j->upperAngle = upper;
+            if (lower <= upper) revolute()->SetLimits(lower, upper);
         }
         break;
     case 21:

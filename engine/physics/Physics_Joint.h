@@ -31,6 +31,8 @@ struct CPhysicsJoint {
     // Springs (distance, wheel, weld) keep frequency and damping ratio and
     // turn them into Box2D's stiffness and damping for the bodies' masses.
     float frequency = 0, dampingRatio = 0;
+    // A hinge's limits (radians) as the game last gave them, in either order.
+    float lowerAngle = 0, upperAngle = 0;
 };
 
 // What a joint or joint value with a number that is not finite is refused with.
