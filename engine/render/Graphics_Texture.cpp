@@ -131,7 +131,7 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
     if (!target && t->format == 6)
         gpu->flags |= 4;
     int32_t levels = 1;
-    if ((gpu->flags & 4) && (mipMode == 1 || (mipMode == 2 && (t->flags & 0x10))))
+    if ((gpu->flags & 4) && (mipMode == 1 || (mipMode == 2 && (t->flags & kGR_TextureMipsMarked))))
         levels = GR_Mip_LevelCount(src.w, src.h, t->mipLimit);
     GpuTexture2DDesc& d = gpu->desc;
     d.width = uint32_t(src.w);
@@ -251,7 +251,7 @@ bool MipStateMismatch(const GRTexture* t, int32_t mipMode)
     switch (mipMode) {
     case 0: return (f & 8) != 0;
     case 1: return (f & 4) && !(f & 8);
-    case 2: return bool(t->flags & 0x10) != bool(f & 8);
+    case 2: return bool(t->flags & kGR_TextureMipsMarked) != bool(f & 8);
     default: return false;
     }
 }
@@ -299,7 +299,7 @@ GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint3
         t->pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(t->width) * size_t(t->height) * GR_Texture_BytesPerPixel(format)));
     }
     if (flags & 0x20)
-        t->flags |= 0x10;
+        t->flags |= kGR_TextureMipsMarked;
     if (flags & 0x40)
         t->flags |= kGR_TextureKeptOnFlush;
     return t;

@@ -27,14 +27,17 @@ constexpr uint32_t kGR_TextureKeptOnFlush = 0x100;
 constexpr uint32_t kGR_TextureResident = 0x80;
 // The texture's encoded image does not decode: no GPU copy is made from it again.
 constexpr uint32_t kGR_TextureUndecodable = 0x400;
+// The texture is marked for mip levels: the marked-only mip mode builds them
+// for it (a data-file page whose record asks for mip levels).
+constexpr uint32_t kGR_TextureMipsMarked = 0x10;
 
 struct GRTexture {
     uint32_t format = 6;      // texture format id (6 = R8G8B8A8)
     int32_t width = 0, height = 0;
     int32_t mipLimit = 0;
     int32_t textureId = -1;
-    // 0x2 blob decoded without the global texture scale, 0x10 mips wanted under the
-    // marked-only mip mode, kGR_TextureResident, kGR_TextureKeptOnFlush, 0x200 has a depth
+    // 0x2 blob decoded without the global texture scale, kGR_TextureMipsMarked,
+    // kGR_TextureResident, kGR_TextureKeptOnFlush, 0x200 has a depth
     // buffer, kGR_TextureUndecodable
     uint32_t flags = 0;
     GRTextureD3D* gpu = nullptr;

@@ -41,6 +41,16 @@ void AdoptTexture(CTexture* t, GRTexture* texture)
     }
 }
 
+// A data-file page whose record asks for mip levels: its texture takes the
+// count and is marked for them, so that the marked-only mip mode builds them.
+void MarkMipLevels(GRTexture* texture, int32_t mipLevels)
+{
+    if (mipLevels == 0)
+        return;
+    texture->mipLimit = mipLevels;
+    texture->flags |= kGR_TextureMipsMarked;
+}
+
 // Loads a data-file page that has no texture of its own from its image bytes. A page
 // that failed is not tried again: its bytes in the data file do not change.
 bool LoadPage(CTexture* t)
@@ -59,7 +69,7 @@ bool LoadPage(CTexture* t)
         t->loadFailed = -1;
         return false;
     }
-    texture->mipLimit = t->mipLevels;
+    MarkMipLevels(texture, t->mipLevels);
     AdoptTexture(t, texture);
     t->width = uint16_t(w);
     t->height = uint16_t(h);
@@ -400,8 +410,8 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
             t->height = t->textureHeight = uint16_t(h);
             t->texelWidth = w != 0 ? 1.0f / float(w) : 1.0f;
             t->texelHeight = h != 0 ? 1.0f / float(h) : 1.0f;
-        } else if (t->mipLevels != 0) {
-            t->texture->mipLimit = t->mipLevels;
+        } else {
+            MarkMipLevels(t->texture, t->mipLevels);
         }
     }
     // Entries naming no page were reported by the reader and name no texture.

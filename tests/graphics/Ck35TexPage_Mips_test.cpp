@@ -1,0 +1,97 @@
+// Texture pages whose "TXTR" record asks for mip levels, drawn under the
+// marked-only mip mode: a page with mip levels is minified through its small
+// levels, a page without them through level 0 only, read back from the screen.
+#include <cstdint>
+#include <vector>
+
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "ImageFixtures.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "TextureGroupGame.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using testval::Num;
+
+constexpr uint32_t kCk35TexPageBlack = PackRGBA(0, 0, 0), kCk35TexPageWhite = PackRGBA(255, 255, 255);
+constexpr int32_t kCk35TexPageMarkedOnly = 2;
+
+// Two 8 x 8 black and white checkerboards in the file, page 0 with mip levels
+// and page 1 without: level 0 is black or white at every texel, every smaller
+// level an even grey. One sprite of one frame on each.
+PackGame Ck35TexPageMipGame(uint32_t mipLevels)
+{
+    PackGame g;
+    std::vector<uint32_t> board;
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) board.push_back(((x + y) & 1) ? kCk35TexPageWhite : kCk35TexPageBlack);
+    const char* const names[] = {"spr_mipped", "spr_plain"};
+    for (uint32_t p = 0; p < 2; ++p) {
+        PackTexturePage page;
+        page.width = page.height = 8;
+        page.mipLevels = p == 0 ? mipLevels : 0;
+        page.image = MakePNG(8, 8, board);
+        g.texturePages.push_back(page);
+        PackTPageEntry e;
+        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
+        e.page = int16_t(p);
+        g.texturePageEntries.push_back(e);
+        PackSprite s;
+        s.name = names[p];
+        s.width = s.height = 8;
+        s.frames = {p};
+        g.sprites.push_back(s);
+    }
+    g.textureGroups = {PackTextureGroup{"default", {}, {}, 0, {0, 1}, {0, 1}, {}, {}}};
+    return g;
+}
+
+class Ck35TexPageMips : public TextureGroupGameTest {
+protected:
+    void TearDown() override
+    {
+        CallBuiltin("gpu_set_tex_mip_enable", {Num(0)});
+        CallBuiltin("gpu_set_tex_filter", {Num(1)});
+        TextureGroupGameTest::TearDown();
+    }
+    // The sprite drawn a quarter of its size (8 x 8 texels onto 2 x 2 pixels)
+    // with point filtering inside a level and linear filtering between them.
+    uint32_t Minified(const char* sprite)
+    {
+        EXPECT_TRUE(Start_Frame());
+        GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+        CallBuiltin("gpu_set_tex_filter", {Num(0)});
+        CallBuiltin("gpu_set_tex_mip_filter", {Num(1)});
+        CallBuiltin("gpu_set_tex_mip_enable", {Num(kCk35TexPageMarkedOnly)});
+        CallBuiltin("draw_sprite_ext", {Num(Sprite_Find(sprite)), Num(0), Num(10), Num(10), Num(0.25), Num(0.25),
+                                        Num(0), Num(0xFFFFFF), Num(1)});
+        GR_D3D_FrameEnd();
+        const std::vector<uint32_t> frame = ReadFrame();
+        return frame.empty() ? 0 : frame[size_t(10) * kWidth + 10];
+    }
+    static bool Grey(uint32_t c)
+    {
+        const int32_t r = int32_t(c & 0xFF), g = int32_t(c >> 8 & 0xFF), b = int32_t(c >> 16 & 0xFF);
+        return r > 100 && r < 156 && g > 100 && g < 156 && b > 100 && b < 156;
+    }
+};
+
+// A page with mip levels is marked for them: the marked-only mode minifies it
+// through its grey small levels, while a page without mip levels shows a texel
+// of level 0, black or white.
+TEST_F(Ck35TexPageMips, APageWithMipLevelsIsMipMappedInTheMarkedOnlyMode)
+{
+    LoadGroupGame(Ck35TexPageMipGame(3), 0, false);
+    const uint32_t mipped = Minified("spr_mipped");
+    EXPECT_TRUE(Grey(mipped)) << std::hex << mipped;
+    const uint32_t plain = Minified("spr_plain");
+    EXPECT_TRUE(plain == kCk35TexPageBlack || plain == kCk35TexPageWhite) << std::hex << plain;
+}
+
+}  // namespace
