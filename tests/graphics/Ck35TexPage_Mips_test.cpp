@@ -24,8 +24,9 @@ constexpr int32_t kCk35TexPageMarkedOnly = 2;
 
 // Two 8 x 8 black and white checkerboards in the file, page 0 with mip levels
 // and page 1 without: level 0 is black or white at every texel, every smaller
-// level an even grey. One sprite of one frame on each.
-PackGame Ck35TexPageMipGame(uint32_t mipLevels)
+// level an even grey. One sprite of one frame on each, both in one group of
+// the load type given.
+PackGame Ck35TexPageMipGame(uint32_t mipLevels, uint32_t loadType)
 {
     PackGame g;
     std::vector<uint32_t> board;
@@ -48,7 +49,7 @@ PackGame Ck35TexPageMipGame(uint32_t mipLevels)
         s.frames = {p};
         g.sprites.push_back(s);
     }
-    g.textureGroups = {PackTextureGroup{"default", {}, {}, 0, {0, 1}, {0, 1}, {}, {}}};
+    g.textureGroups = {PackTextureGroup{"default", {}, {}, loadType, {0, 1}, {0, 1}, {}, {}}};
     return g;
 }
 
@@ -87,7 +88,21 @@ protected:
 // of level 0, black or white.
 TEST_F(Ck35TexPageMips, APageWithMipLevelsIsMipMappedInTheMarkedOnlyMode)
 {
-    LoadGroupGame(Ck35TexPageMipGame(3), 0, false);
+    LoadGroupGame(Ck35TexPageMipGame(3, 0), 0, false);
+    const uint32_t mipped = Minified("spr_mipped");
+    EXPECT_TRUE(Grey(mipped)) << std::hex << mipped;
+    const uint32_t plain = Minified("spr_plain");
+    EXPECT_TRUE(plain == kCk35TexPageBlack || plain == kCk35TexPageWhite) << std::hex << plain;
+}
+
+// The same after the group is unloaded and its pages are read again from the
+// data file when next drawn.
+TEST_F(Ck35TexPageMips, APageReadAgainAfterAnUnloadKeepsItsMipLevels)
+{
+    LoadGroupGame(Ck35TexPageMipGame(3, 2), 0, false);
+    EXPECT_TRUE(Grey(Minified("spr_mipped")));
+    ASSERT_EQ(CallBuiltin("texturegroup_unload", {testval::Str("default")}).val, 0);
+    ASSERT_EQ(GR_Texture_GetLoaded(g_Render.textures.pageMap[0])->texture, nullptr);
     const uint32_t mipped = Minified("spr_mipped");
     EXPECT_TRUE(Grey(mipped)) << std::hex << mipped;
     const uint32_t plain = Minified("spr_plain");
