@@ -58,6 +58,10 @@ void ApplyToSource(CAudioVoice* v, const AudioPlayDesc& desc)
         alSourcei(src, AL_DISTANCE_MODEL, AL_NONE);
         return;
     }
+    // The source refuses a position or velocity that is not finite and would
+    // keep the one its last voice left: such a play starts from the defaults.
+    alSource3f(src, AL_POSITION, 0, 0, 0);
+    alSource3f(src, AL_VELOCITY, 0, 0, 0);
     if (desc.kind == 1) {
         alSourcef(src, AL_MAX_DISTANCE, Audio_FalloffValue(desc.falloffMax));
         alSourcei(src, AL_SOURCE_RELATIVE, 0);
