@@ -90,7 +90,9 @@ void Setup(CAudioVoice* v, const AudioPlayDesc& desc)
     v->voiceId = s_nextVoiceId++;
     v->soundId = desc.soundId;
     v->priority = desc.priority;
-    v->loop = sound->isQueue ? v->loop : desc.loop;
+    // A queue never loops (its buffers go as they play): the flag the voice's
+    // last sound left would be reported for it.
+    v->loop = sound->isQueue ? false : desc.loop;
     v->gain.Reset(desc.gain);
     v->offset = desc.offset;
     v->pitch = desc.pitch;
