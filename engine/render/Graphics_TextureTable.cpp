@@ -41,16 +41,6 @@ void AdoptTexture(CTexture* t, GRTexture* texture)
     }
 }
 
-// A data-file page whose record asks for mip levels: its texture takes the
-// count and is marked for them, so that the marked-only mip mode builds them.
-void MarkMipLevels(GRTexture* texture, int32_t mipLevels)
-{
-    if (mipLevels == 0)
-        return;
-    texture->mipLimit = mipLevels;
-    texture->flags |= kGR_TextureMipsMarked;
-}
-
 // Loads a data-file page that has no texture of its own from its image bytes. A page
 // that failed is not tried again: its bytes in the data file do not change.
 bool LoadPage(CTexture* t)
@@ -69,7 +59,7 @@ bool LoadPage(CTexture* t)
         t->loadFailed = -1;
         return false;
     }
-    MarkMipLevels(texture, t->mipLevels);
+    GR_Texture_MarkMipLevels(texture, t->mipLevels);
     AdoptTexture(t, texture);
     t->width = uint16_t(w);
     t->height = uint16_t(h);
@@ -98,6 +88,14 @@ void DropUndecodable(CTexture* t)
 }
 
 }  // namespace
+
+void GR_Texture_MarkMipLevels(GRTexture* texture, int32_t mipLevels)
+{
+    if (mipLevels == 0)
+        return;
+    texture->mipLimit = mipLevels;
+    texture->flags |= kGR_TextureMipsMarked;
+}
 
 // ---- table management -----------------------------------------------------------------------
 
@@ -411,7 +409,7 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
             t->texelWidth = w != 0 ? 1.0f / float(w) : 1.0f;
             t->texelHeight = h != 0 ? 1.0f / float(h) : 1.0f;
         } else {
-            MarkMipLevels(t->texture, t->mipLevels);
+            GR_Texture_MarkMipLevels(t->texture, t->mipLevels);
         }
     }
     // Entries naming no page were reported by the reader and name no texture.

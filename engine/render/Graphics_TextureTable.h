@@ -50,6 +50,10 @@ float GR_Texture_GetUVHeightOfEntry(const TPageEntry* entry);
 // Whether the entry is a data-file page kept in a file of its own (a texture
 // group's page file) rather than in the data file.
 bool GR_Texture_IsExternalPage(int32_t id);
+// A data-file page whose record asks for mip levels (in the data file or in a
+// group's page file): its texture takes the count and is marked for them, so
+// that the marked-only mip mode builds them.
+void GR_Texture_MarkMipLevels(GRTexture* texture, int32_t mipLevels);
 // Decodes a data-file page held in the data file; false when it has none or
 // it does not decode (the entry is then marked failed).
 bool GR_Texture_LoadPage(int32_t id);

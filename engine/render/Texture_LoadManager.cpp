@@ -91,7 +91,7 @@ bool TextureLoad_Scaled(const CTexture* t)
 void TextureLoad_Adopt(int32_t id, CTexture* t, GRTexture* texture)
 {
     texture->textureId = id;
-    texture->mipLimit = t->mipLevels;
+    GR_Texture_MarkMipLevels(texture, t->mipLevels);
     t->texture = texture;
     t->borrowed = false;
     t->loadFailed = 0;

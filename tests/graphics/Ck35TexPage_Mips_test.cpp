@@ -2,6 +2,8 @@
 // marked-only mip mode: a page with mip levels is minified through its small
 // levels, a page without them through level 0 only, read back from the screen.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Builtins.h"
@@ -25,8 +27,9 @@ constexpr int32_t kCk35TexPageMarkedOnly = 2;
 // Two 8 x 8 black and white checkerboards in the file, page 0 with mip levels
 // and page 1 without: level 0 is black or white at every texel, every smaller
 // level an even grey. One sprite of one frame on each, both in one group of
-// the load type given.
-PackGame Ck35TexPageMipGame(uint32_t mipLevels, uint32_t loadType)
+// the load type given; with external, the pages are kept in the group's page
+// files beside the data file.
+PackGame Ck35TexPageMipGame(uint32_t mipLevels, uint32_t loadType, bool external = false)
 {
     PackGame g;
     std::vector<uint32_t> board;
@@ -37,6 +40,8 @@ PackGame Ck35TexPageMipGame(uint32_t mipLevels, uint32_t loadType)
         PackTexturePage page;
         page.width = page.height = 8;
         page.mipLevels = p == 0 ? mipLevels : 0;
+        page.external = external;
+        page.groupIndex = p;
         page.image = MakePNG(8, 8, board);
         g.texturePages.push_back(page);
         PackTPageEntry e;
@@ -49,7 +54,8 @@ PackGame Ck35TexPageMipGame(uint32_t mipLevels, uint32_t loadType)
         s.frames = {p};
         g.sprites.push_back(s);
     }
-    g.textureGroups = {PackTextureGroup{"default", {}, {}, loadType, {0, 1}, {0, 1}, {}, {}}};
+    g.textureGroups = {PackTextureGroup{
+        "default", {}, external ? std::optional<std::string>(".png") : std::nullopt, loadType, {0, 1}, {0, 1}, {}, {}}};
     return g;
 }
 
@@ -103,6 +109,22 @@ TEST_F(Ck35TexPageMips, APageReadAgainAfterAnUnloadKeepsItsMipLevels)
     EXPECT_TRUE(Grey(Minified("spr_mipped")));
     ASSERT_EQ(CallBuiltin("texturegroup_unload", {testval::Str("default")}).val, 0);
     ASSERT_EQ(GR_Texture_GetLoaded(g_Render.textures.pageMap[0])->texture, nullptr);
+    const uint32_t mipped = Minified("spr_mipped");
+    EXPECT_TRUE(Grey(mipped)) << std::hex << mipped;
+    const uint32_t plain = Minified("spr_plain");
+    EXPECT_TRUE(plain == kCk35TexPageBlack || plain == kCk35TexPageWhite) << std::hex << plain;
+}
+
+// The same for pages read from the group's page files.
+TEST_F(Ck35TexPageMips, APageFromAGroupFileKeepsItsMipLevels)
+{
+    g_TextureLoadManager.m_asynchronous = false;
+    LoadGroupGame(Ck35TexPageMipGame(3, 2, true), 0, false);
+    ASSERT_TRUE(GR_Texture_IsExternalPage(g_Render.textures.pageMap[0]));
+    CallBuiltin("texturegroup_load", {testval::Str("default")});
+    for (int32_t i = 0; i < 100 && CallBuiltin("texturegroup_get_status", {testval::Str("default")}).val != 3; ++i)
+        g_TextureLoadManager.Update();
+    ASSERT_EQ(CallBuiltin("texturegroup_get_status", {testval::Str("default")}).val, 3) << capture.error.m_text;
     const uint32_t mipped = Minified("spr_mipped");
     EXPECT_TRUE(Grey(mipped)) << std::hex << mipped;
     const uint32_t plain = Minified("spr_plain");
