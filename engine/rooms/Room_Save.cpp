@@ -1,5 +1,6 @@
 #include "rooms/Room_Save.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -192,6 +193,35 @@ void KeepActiveInstanceOrder(CRoom* room, CRoom* definition, const std::vector<C
         }
 }
 
+// The record keeps a layer's effect as a number only: an effect (a struct)
+// is saved as -1, as no effect is, and every effect the room's data gives
+// its layers was gone after a load. A data layer saved so takes its
+// definition's effect back as the room's start gives it (the same effect,
+// its definition and enabled state), and the room lists it among its effect
+// layers again. (One that game code cleared comes back too: the record
+// cannot tell the two apart.)
+void RestoreDataLayerEffects(CRoom* room, CRoom* definition)
+{
+    if (definition == nullptr) return;
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next) {
+        const bool savedNone = KindOf(&l->m_effect) == VALUE_INT32 && l->m_effect.v32 == -1;
+        if (l->m_dynamic || l->m_id > g_LastDataLayerId || !savedNone) continue;
+        const CLayer* from = Room_FindLayer(definition, l->m_id);
+        if (from == nullptr || KindOf(&from->m_effect) != VALUE_STRUCT) continue;
+        Layer_SetEffect(l, &from->m_effect);
+        LayerEffectInfo_Free(l->m_effectInfo);
+        l->m_effectInfo = LayerEffectInfo_Copy(from->m_effectInfo);
+        l->m_effectActive = from->m_effectActive;
+        l->m_effectEnabled = from->m_effectEnabled;
+    }
+    std::vector<int32_t>& ids = room->m_layers.effectLayerIds;
+    for (int32_t id : definition->m_layers.effectLayerIds) {
+        const CLayer* l = Room_FindLayer(room, id);
+        if (l && KindOf(&l->m_effect) == VALUE_STRUCT && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+}
+
 void WriteInstances(IBuffer* b, const RoomInstanceList& list)
 {
     SaveI32(b, list.count);
@@ -298,6 +328,7 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definit
         l = nullptr;
     }
     s.layers.clear();
+    RestoreDataLayerEffects(room, definition);
     for (std::vector<CInstance*>* list : {&s.active, &s.inactive}) {
         const bool inactive = list == &s.inactive;
         for (CInstance* i : *list) {
