@@ -271,6 +271,14 @@ void Layer_GCProxy::Mark(uint32_t* bitmap, int32_t bitmapBits)
     LayerMarkValue(m_layer->m_effect, bitmap, bitmapBits);
 }
 
+// Freed while still attached only by the game's last collection, which
+// clears every root: the layer (a room definition's, freed after it) must not
+// reach it again.
+Layer_GCProxy::~Layer_GCProxy()
+{
+    if (m_layer) m_layer->m_proxy = nullptr;
+}
+
 void Layer_GCProxy::Free(bool keepSmallMap)
 {
     ReleaseValues(keepSmallMap, nullptr);

@@ -175,6 +175,7 @@ void LayerEffectInfo_Free(CLayerEffectInfo* info);
 class Layer_GCProxy : public ZBObjectBase {
 public:
     explicit Layer_GCProxy(CLayer* layer);
+    ~Layer_GCProxy() override;
     void Mark(uint32_t* bitmap, int32_t bitmapBits) override;
     void Free(bool keepSmallMap) override;
     void Detach();

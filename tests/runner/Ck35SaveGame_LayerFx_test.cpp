@@ -92,20 +92,6 @@ struct Ck35SaveGameLayerFx : RunnerEventGameTest {
         ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Ck35SaveGameFx_RowNames, Ck35SaveGameFx_Event>));
         ASSERT_NO_FATAL_FAILURE(Begin());
     }
-    void TearDown() override
-    {
-        // The room definitions' layers are freed after the game's last
-        // collection has freed their collector proxies: let go of them first.
-        if (started)
-            for (int32_t k = 0; k < Room_Count(); ++k)
-                if (CRoom* room = Room_Get(k))
-                    for (CLayer* l = room->m_layers.first; l; l = l->m_next)
-                        if (l->m_proxy) {
-                            l->m_proxy->Detach();
-                            l->m_proxy = nullptr;
-                        }
-        RunnerEventGameTest::TearDown();
-    }
     static void Go(int32_t room)
     {
         Ck35SaveGameFx_Real("room_goto", {Num(room)});
