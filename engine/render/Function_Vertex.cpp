@@ -277,6 +277,9 @@ bool VertexTexture(int64_t value, GRTexture** out)
     case TEXTURE_HANDLE_ENTRY: id = entry->texturePage; break;
     default: return false;
     }
+    // A freed texture (a freed surface's, say) is no texture to draw with: it
+    // is refused as draw_primitive_begin_texture refuses it, not drawn plain.
+    if (!GR_Texture_GetLoaded(id)) return false;
     const CTexture* t = GR_Texture_Get(id);
     *out = t ? t->texture : nullptr;
     return true;
