@@ -606,10 +606,11 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     }
     bool finished = false, wrapped = false;
     // A ping-pong bounce turns the way the head moves: a negative speed scale
-    // runs it against its direction, so the bounce is taken for that way and
-    // the direction set back for it (else the head was turned towards the
-    // start again at every bounce there and shook between 0 and 1 for good).
-    const bool against = inst->speedScale < 0 && seq->loopMode == 2;
+    // or playback speed (not both) runs it against its direction, so the
+    // bounce is taken for that way and the direction set back for it (else
+    // the head was turned towards the start again at every bounce there and
+    // shook between 0 and 1 for good).
+    const bool against = inst->speedScale * seq->playbackSpeed < 0 && seq->loopMode == 2;
     float moving = against ? -inst->headDirection : inst->headDirection;
     Sequence_WrapHeadPosition(seq, inst->headPosition, moving, finished, wrapped);
     inst->headDirection = against ? -moving : moving;
