@@ -190,6 +190,14 @@ void Sequence_WrapHeadPosition(const CSequence* seq, float& h, float& d, bool& f
     }
 }
 
+void Sequence_WrapMovingHead(const CSequence* seq, float& h, float& d, bool against, bool& finished, bool& wrapped)
+{
+    against = against && seq != nullptr && seq->loopMode == 2;
+    float moving = against ? -d : d;
+    Sequence_WrapHeadPosition(seq, h, moving, finished, wrapped);
+    d = against ? -moving : moving;
+}
+
 // ---------------------------------------------------------------------------
 // The sequence table
 

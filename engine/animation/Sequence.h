@@ -231,6 +231,12 @@ public:
 // Steps one head position by the loop mode: stop clamps (and finishes when
 // moving past an end), loop wraps, ping-pong reflects and turns.
 void Sequence_WrapHeadPosition(const CSequence* seq, float& head, float& direction, bool& finished, bool& wrapped);
+// The same for a head moved by a speed of its own sign: run against its
+// direction (a negative speed), a ping-pong bounce is taken for the way the
+// head moved and the direction set back for it, else every bounce at the
+// start would turn it back towards the start and it shook there for good.
+void Sequence_WrapMovingHead(const CSequence* seq, float& head, float& direction, bool against, bool& finished,
+                             bool& wrapped);
 
 // The sequence table.
 CSequence* Sequence_Create();

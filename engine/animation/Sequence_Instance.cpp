@@ -605,15 +605,10 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
         if (!std::isnan(step)) inst->headPosition += step;
     }
     bool finished = false, wrapped = false;
-    // A ping-pong bounce turns the way the head moves: a negative speed scale
-    // or playback speed (not both) runs it against its direction, so the
-    // bounce is taken for that way and the direction set back for it (else
-    // the head was turned towards the start again at every bounce there and
-    // shook between 0 and 1 for good).
-    const bool against = inst->speedScale * seq->playbackSpeed < 0 && seq->loopMode == 2;
-    float moving = against ? -inst->headDirection : inst->headDirection;
-    Sequence_WrapHeadPosition(seq, inst->headPosition, moving, finished, wrapped);
-    inst->headDirection = against ? -moving : moving;
+    // A negative speed scale or playback speed (not both) runs the head
+    // against its direction.
+    Sequence_WrapMovingHead(seq, inst->headPosition, inst->headDirection, inst->speedScale * seq->playbackSpeed < 0,
+                            finished, wrapped);
     inst->wrapped = wrapped;
     SequenceEvalContext cx;
     cx.inst = inst;

@@ -99,7 +99,9 @@ void SpriteSequence_MoveHead(CInstance* inst, CSequence& seq, float head, bool s
     inst->m_sequenceFrameTimePrevious = previous;
     float direction = inst->m_sequenceSpeedFactor;
     bool finished = false, wrapped = false;
-    Sequence_WrapHeadPosition(&seq, head, direction, finished, wrapped);
+    // A negative image speed or playback speed (not both) runs the head
+    // against its direction.
+    Sequence_WrapMovingHead(&seq, head, direction, inst->m_imageSpeed * seq.playbackSpeed < 0, finished, wrapped);
     inst->m_sequenceFrameTime = head;
     inst->m_sequenceSpeedFactor = direction;
     if (const CSequenceTrack* frames = SpriteSeq_FrameTrack(seq))
@@ -158,7 +160,7 @@ bool SpriteSequence_AdvanceElement(CLayerSpriteElement* e, float fps)
     float head = previous + rate * e->m_sequenceDir * e->m_imageSpeed;
     float direction = e->m_sequenceDir;
     bool finished = false, wrapped = false;
-    Sequence_WrapHeadPosition(seq, head, direction, finished, wrapped);
+    Sequence_WrapMovingHead(seq, head, direction, rate * e->m_imageSpeed < 0, finished, wrapped);
     e->m_sequencePos = head;
     e->m_sequenceDir = direction;
     if (const CSequenceTrack* frames = SpriteSeq_FrameTrack(*seq))
