@@ -15,7 +15,9 @@ void (*g_pSequenceBroadcast)(const char* eventType, int32_t elementId, const cha
 namespace {
 
 // Keys are held by their sequence and keyframe index so that a sequence or
-// instance destroyed by a called function leaves nothing dangling.
+// instance destroyed by a called function leaves nothing dangling. The
+// keyframe is kept to compare only: a called function may rewrite the store,
+// and the index then names another key.
 struct KeyRecord {
     int32_t sequence;
     int32_t key;
@@ -23,6 +25,7 @@ struct KeyRecord {
     int32_t instance;   // moments
     const CSequence* spriteSequence = nullptr;  // messages of a sprite's own sequence (kept till the data goes)
     uint32_t instanceSerial = 0;                // moments
+    const CSequenceKeyframe* keyframe = nullptr;
 };
 
 std::vector<KeyRecord> s_messageKeys, s_momentKeys, s_spriteMessages;
@@ -97,7 +100,8 @@ void Sequence_CollectStore(std::vector<KeyRecord>& out, CSequenceInstance* inst,
         if (start[r] < 0) continue;
         const int32_t dir = end[r] >= start[r] ? 1 : -1;
         for (int32_t i = start[r];; i += dir) {
-            out.push_back({seq->index, i, elementId, inst->index, nullptr, inst->serial});
+            out.push_back({seq->index, i, elementId, inst->index, nullptr, inst->serial,
+                           store.keys[static_cast<size_t>(i)].get()});
             if (i == end[r]) break;
         }
     }
@@ -108,8 +112,13 @@ const CTrackKey* Sequence_RecordKey(const KeyRecord& r, bool moments)
     const CSequence* seq = r.spriteSequence ? r.spriteSequence : Sequence_Get(r.sequence);
     if (seq == nullptr) return nullptr;
     const CKeyFrameStore& store = moments ? seq->momentStore : seq->messageStore;
-    if (r.key < 0 || r.key >= store.GetKeyCount()) return nullptr;
-    return store.keys[static_cast<size_t>(r.key)]->FirstChannelKey();
+    // The keyframe crossed, wherever a function called before it moved it in
+    // its store; none once it left the store.
+    if (r.key >= 0 && r.key < store.GetKeyCount() && store.keys[static_cast<size_t>(r.key)].get() == r.keyframe)
+        return r.keyframe->FirstChannelKey();
+    for (const auto& k : store.keys)
+        if (k.get() == r.keyframe) return k->FirstChannelKey();
+    return nullptr;
 }
 
 void Sequence_SendMessages(const std::vector<KeyRecord>& list, const char* eventType)
@@ -211,7 +220,8 @@ void Sequence_CollectSpriteKeys(const CSequence* seq, int32_t elementId, float r
         if (start[r] < 0) continue;
         const int32_t dir = end[r] >= start[r] ? 1 : -1;
         for (int32_t i = start[r];; i += dir) {
-            s_spriteMessages.push_back({-1, i, elementId, -1, seq});
+            s_spriteMessages.push_back(
+                {-1, i, elementId, -1, seq, 0, seq->messageStore.keys[static_cast<size_t>(i)].get()});
             if (i == end[r]) break;
         }
     }
