@@ -67,6 +67,7 @@ struct Ck35SeqPlay : seqroom::SequenceRoomTest {
         GameTest::SetUp();
         SetUpSequences();
         s_ck35SeqPlayMoments.clear();
+        s_ck35SeqPlayMessages.clear();
         seqcalls::OnCall() = [](int32_t fn, const CSequenceInstance*) { s_ck35SeqPlayMoments.push_back(fn); };
     }
     // A sequence of `length` frames counted per game frame, with a moment
