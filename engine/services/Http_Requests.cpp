@@ -241,6 +241,12 @@ int32_t HTTP_OwnHeaderMap(HTTP_REQ_CONTEXT* record)
     return record->m_headerMap;
 }
 
+bool HTTP_AnswerComplete(const HTTP_REQ_CONTEXT* record)
+{
+    const auto* r = dynamic_cast<const HttpRecord*>(record);
+    return r && r->transfer && !r->running && r->transfer->done && r->transfer->error.empty();
+}
+
 int32_t HTTP_RunningCount() { return s_httpRunning; }
 
 int32_t HTTP_LastStartedId() { return s_httpLastId; }

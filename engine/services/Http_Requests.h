@@ -25,6 +25,9 @@ int32_t HTTP_RunningCount();
 int32_t HTTP_LastStartedId();
 // The state of the request with that id while it runs or waits, else -1.
 int32_t HTTP_StateOf(int32_t id);
+// The record is a request of these starters whose answer arrived whole (an
+// empty body included); false for a failed transfer or another record.
+bool HTTP_AnswerComplete(const HTTP_REQ_CONTEXT* record);
 
 // The record's response-header map: a fresh, empty one when game code has
 // destroyed it through an index it kept from an earlier answer (the slot may

@@ -171,3 +171,49 @@ TEST_F(Ck35HttpBodies, EverySizeArrivesWholeInAFileAndInABuffer)
     LoadSave_SetSaveFolder(nullptr);
 }
 
+// A download that succeeded with an empty body is an empty file; one that
+// failed, or an empty answer of an error, leaves the file that was there.
+TEST_F(Ck35HttpBodies, AnEmptySuccessfulDownloadIsAnEmptyFile)
+{
+    LoopbackConnections server(16, [](int c) {
+        const std::string in = Loopback_ReadRequestHead(c);
+        const size_t sp = in.find(' '), sp2 = in.find(' ', sp + 1);
+        const std::string path = in.substr(sp + 1, sp2 - sp - 1);
+        std::string out;
+        if (path == "/empty") out = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        else if (path == "/empty-chunked")
+            out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n0\r\n\r\n";
+        else if (path == "/empty-closed") out = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        else if (path == "/missing") out = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        else if (path == "/cut") out = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nab";
+        send(c, out.data(), out.size(), MSG_NOSIGNAL);  // "/dropped": nothing at all
+        shutdown(c, SHUT_WR);
+        close(c);
+    });
+    svc_test::TempDir save;
+    LoadSave_SetSaveFolder(save.path.c_str());
+    const struct {
+        const char* path;
+        double status;
+        const char* file;  // what the file holds afterwards
+    } cases[] = {
+        {"/empty", 0, ""},       {"/empty-chunked", 0, ""}, {"/empty-closed", 0, ""},
+        {"/missing", -1, "old"}, {"/cut", -1, "old"},       {"/dropped", -1, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::ofstream(save.path + "/news.txt", std::ios::binary) << "old";
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + c.path;
+        const double id = Call("http_get_file", {V(url.c_str()), V("news.txt")}).Num();
+        ASSERT_GE(id, 0);
+        std::vector<Ck35HttpBodyEvent> progress;
+        const Ck35HttpBodyEvent* done = AwaitResult(id, &progress);
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(done->status, c.status);
+        std::ifstream file(save.path + "/news.txt", std::ios::binary);
+        ASSERT_TRUE(file.good());
+        const std::string got((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got, c.file);
+    }
+    LoadSave_SetSaveFolder(nullptr);
+}
