@@ -21,7 +21,8 @@
 namespace {
 
 const char* const kHttpNoText = nullptr;  // a number pair of DsMap_CreateWithPairs
-constexpr int32_t kHttpFirstSuccess = 200;  // the 2xx answers
+// The 2xx answers.
+constexpr int32_t kHttpFirstSuccess = 200;
 constexpr int32_t kHttpLastSuccess = 299;
 
 bool Http_IsWebUrl(const char* url) { return strncmp(url, "http://", 7) == 0 || strncmp(url, "https://", 8) == 0; }
@@ -49,8 +50,8 @@ int32_t Http_FileResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
     const char* path = static_cast<const char*>(user);
     const bool emptySuccess = r->m_received == 0 && r->m_httpStatus >= kHttpFirstSuccess &&
                               r->m_httpStatus <= kHttpLastSuccess && HTTP_AnswerComplete(r);
-    const bool written = path && (r->m_received > 0 || emptySuccess) &&
-                         LoadSave_WriteFileAtomic(path, r->m_data, r->m_received);
+    const bool written =
+        path && (r->m_received > 0 || emptySuccess) && LoadSave_WriteFileAtomic(path, r->m_data, r->m_received);
     *asyncLoad = DsMap_CreateWithPairs(6, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
                                        "result", 0.0, path ? path : "", "http_status", double(r->m_httpStatus), kHttpNoText,
                                        "response_headers", double(HTTP_OwnHeaderMap(r)), kHttpNoText, "status",
