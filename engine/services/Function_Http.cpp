@@ -142,7 +142,7 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     const char* name = ZBGetString(args, 1);
     if (!Http_IsWebUrl(url.c_str())) return;
     char path[4096];
-    // A name the save area refuses has been said by the mapping already.
+    // The mapping refuses a name without a word: the refusal is said here, once.
     const int mapped = LoadSave_SavePath(path, sizeof path, name);
     if (mapped != 0) ErrorConsole_Output("Error! not allowing file operation with filename '%s'.\n", name);
     if (mapped != 0 || path[0] == '\0') return;
