@@ -63,6 +63,9 @@ bool s_debuggerRestart = false;
 // Whether a start of this pass found the bottom set of the GPU state stack.
 bool s_gpuStackHasBottom = false;
 
+// event_type, and the error report's event kind, while a room's creation code runs.
+constexpr int32_t kRoomCreationEventType = -2;
+
 bool IsCarried(int32_t id)
 {
     for (CInstance* i : s_carried.instances)
@@ -326,13 +329,18 @@ void Run_StartRoom(int32_t index, bool first)
     }
     if (fresh && room->m_creationCode) {
         const int32_t savedObject = g_CurrentObject, savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
+        const ErrorContext savedContext = g_ErrorContext;
         g_CurrentObject = -1;
-        g_CurrentEventType = -2;
+        g_CurrentEventType = kRoomCreationEventType;
         g_CurrentEventNumber = -1;
+        // An error the code raises is reported as the room's creation code's.
+        g_ErrorContext.eventType = kRoomCreationEventType;
+        g_ErrorContext.roomName = Room_GetName(index);
         RValue holder;
         JS_NewObject(&holder);
         RunCode(reinterpret_cast<CInstance*>(holder.pObj), room->m_creationCode);
         RValue_Release(&holder);
+        g_ErrorContext = savedContext;
         g_CurrentObject = savedObject;
         g_CurrentEventType = savedType;
         g_CurrentEventNumber = savedNumber;
