@@ -494,7 +494,9 @@ bool Run_ProcessRoomSwitch()
     return false;
 }
 
-void Run_EndGame()
+namespace {
+
+void EndGame()
 {
     // The rooms' CleanUp events (the running room's and those of persistent
     // rooms left earlier, run as each room goes) see a game that ends: a room
@@ -529,8 +531,18 @@ void Run_EndGame()
     CollisionTree_Reset();
     Effects_FreeLayerSurfaces();
     // Whatever the ended game still held goes in one complete collection.
+    GC_CollectGenerations(GC_GENERATION_COUNT - 1);
+}
+
+}  // namespace
+
+void Run_EndGame()
+{
+    // The ended game's last events run here, also after the frame loop has
+    // stopped, where no frame catches what they throw: an error they raise
+    // is the game's unhandled exception, not the process's abort.
     try {
-        GC_CollectGenerations(GC_GENERATION_COUNT - 1);
+        EndGame();
     } catch (const ZBTXSException& e) {
         Exception_ReportUnhandled(&e.m_value);
     }

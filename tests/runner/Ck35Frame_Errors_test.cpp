@@ -1,5 +1,7 @@
-// Errors raised by a running game's code outside its objects' events: a
-// room's creation code names the room in its report.
+// Errors raised by a running game's code where no frame is around it: a
+// room's creation code names the room in its report, and an error of the
+// ended game's last events after the frame loop is the game's unhandled
+// exception, not an exception out of the runner.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -138,6 +140,35 @@ TEST_F(Ck35FrameErrors, RoomCreationCodeErrorsNameTheirRoom)
         EXPECT_NE(g_ck35FrameErrCaught[i].find("for object obj_c35e:\n\n\nroom start failed"), std::string::npos)
             << g_ck35FrameErrCaught[i];
     }
+}
+
+// In a child process, whose exit the test reads: the game ends, and the
+// Game End event that the end of the pass performs raises an error.
+[[noreturn]] void Ck35FrameErr_EndWithAnError(const ConsoleCapture& consoles)
+{
+    // The report goes to the process's own consoles and standard output,
+    // which the death test reads on the error stream.
+    dup2(2, 1);
+    g_pErrorConsole = consoles.savedError;
+    g_pReleaseConsole = consoles.savedRelease;
+    g_ck35FrameErrAct = [](CInstance*, int32_t type, int32_t sub) {
+        if (type == EVENT_OTHER && sub == OTHER_GAME_END) Ck35FrameErr_Call("show_error", {Str("ended badly"), Num(1)});
+    };
+    Ck35FrameErr_Call("game_end", {Num(0)});
+    if (Run_Step()) _exit(90);
+    Run_End();
+    _exit(91);  // the report ends the process itself
+}
+
+TEST_F(Ck35FrameErrors, AnErrorOfTheLastGameEndIsReportedAsUnhandled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Exited (whatever the code: the sanitizer's leak check may change it),
+    // not through an exception or a signal, with the error's report.
+    EXPECT_EXIT(
+        Ck35FrameErr_EndWithAnError(consoles),
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 90 && WEXITSTATUS(status) != 91; },
+        "ERROR!!! :: #+\nERROR in\naction number 1\nof .*\nfor object obj_c35e:\n\n\nended badly");
 }
 
 }  // namespace
