@@ -61,12 +61,19 @@ void SayNumber(int fd, long value)
     Say(fd, digits + i);
 }
 
-void SayStack(int fd)
+// How a stack line gives its line: the report's "name (line N)", or the
+// crash lines' "name:N+1" of debug_get_callstack.
+enum class StackForm { Report, Callstack };
+
+void SayStack(int fd, StackForm form)
 {
     int depth = 0;
     for (const StackTraceNode* n = g_StackTraceHead; n && depth < 256; n = n->previous, ++depth) {
         Say(fd, n->name ? n->name : "<unknown>");
-        if (n->line >= 0) {
+        if (n->line >= 0 && form == StackForm::Callstack) {
+            Say(fd, ":");
+            SayNumber(fd, static_cast<long>(n->line) + 1);
+        } else if (n->line >= 0) {
             Say(fd, " (line ");
             SayNumber(fd, n->line);
             Say(fd, ")");
@@ -130,7 +137,7 @@ void OnFatalSignal(int sig)
     Say(1, "\n");
     Say(1, "Exception detected during headless!\n");
     Say(1, "TXS stack frame is!\n");
-    SayStack(1);
+    SayStack(1, StackForm::Callstack);
     if (g_StackTraceHead && g_StackTraceHead->name) {
         Say(1, "Failing function is\n");
         Say(1, g_StackTraceHead->name);
@@ -185,7 +192,7 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
     Say(fd, "\nRunner: ");
     Say(fd, kRunVersionText);
     Say(fd, "\nScript call stack:\n");
-    SayStack(fd);
+    SayStack(fd, StackForm::Report);
     // The native frames, innermost first (the handler's own frames lead).
     // backtrace_symbols_fd writes straight to the file without allocating.
     void* frames[kMaxNativeFrames];
