@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/version.h>
 #include <libswresample/version.h>
 #include <libswscale/version.h>
@@ -45,6 +46,7 @@ extern "C" {
     VIDEO_ENTRY(util, av_frame_alloc) \
     VIDEO_ENTRY(util, av_frame_free) \
     VIDEO_ENTRY(util, av_log_set_level) \
+    VIDEO_ENTRY(util, av_pix_fmt_desc_get) \
     VIDEO_ENTRY(codec, av_packet_alloc) \
     VIDEO_ENTRY(codec, av_packet_free) \
     VIDEO_ENTRY(codec, av_packet_unref) \
@@ -265,6 +267,8 @@ int64_t VideoPtsUs(const SysVideoReader* r, int stream, const AVFrame* f)
     return VideoHeldUs(VideoHeldUs(us) - r->startUs);
 }
 
+constexpr uint8_t kVideoOpaque = 255;
+
 bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
 {
     const AVFrame* f = r->frame;
@@ -278,6 +282,12 @@ bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
     uint8_t* planes[1] = {r->rgba.data()};
     const int strides[1] = {f->width * 4};
     g_av.sws_scale(r->scale, f->data, f->linesize, 0, f->height, planes, strides);
+    // The system's pipeline hands over pictures without alpha: a stream that
+    // stores one (an alpha plane, a palette of transparent colours) is shown
+    // opaque too, not with the game showing through it.
+    const AVPixFmtDescriptor* source = g_av.av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    if (!source || (source->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)) != 0)
+        for (size_t i = 3; i < r->rgba.size(); i += 4) r->rgba[i] = kVideoOpaque;
     out.rgba = r->rgba.data();
     return true;
 }

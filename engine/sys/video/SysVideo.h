@@ -1,9 +1,9 @@
 // Video files and streams decoded with FFmpeg, in place of the desktop
 // system's media framework (media session, source resolver, sample grabber and
-// audio renderer): a reader that gives the next picture as RGBA (frame-sized,
-// BT.601 through libswscale) or the next sound as 16-bit stereo at 48 kHz, and
-// a player that runs a reader on a thread of its own, handing pictures and
-// sound on at their presentation times.
+// audio renderer): a reader that gives the next picture as opaque RGBA
+// (frame-sized, BT.601 through libswscale) or the next sound as 16-bit stereo
+// at 48 kHz, and a player that runs a reader on a thread of its own, handing
+// pictures and sound on at their presentation times.
 #pragma once
 
 #include <cstdint>
