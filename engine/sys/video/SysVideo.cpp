@@ -269,6 +269,20 @@ int64_t VideoPtsUs(const SysVideoReader* r, int stream, const AVFrame* f)
 
 constexpr uint8_t kVideoOpaque = 255;
 
+// How long the picture is shown, from its packet's duration (0 when the
+// stream does not say).
+int64_t VideoPictureDurationUs(const SysVideoReader* r, const AVFrame* f)
+{
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 0, 100)
+    const int64_t duration = f->duration;
+#else
+    const int64_t duration = f->pkt_duration;
+#endif
+    if (duration <= 0) return 0;
+    return VideoHeldUs(
+        g_av.av_rescale_q(duration, r->format->streams[r->videoStream]->time_base, AVRational{1, 1000000}));
+}
+
 bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
 {
     const AVFrame* f = r->frame;
@@ -342,6 +356,7 @@ int VideoReceive(SysVideoReader* r, bool convert, SysVideoOut& out)
             out.width = r->frame->width;
             out.height = r->frame->height;
             out.ptsUs = VideoPtsUs(r, r->videoStream, r->frame);
+            out.durationUs = VideoPictureDurationUs(r, r->frame);
             if (convert && !VideoConvert(r, out)) return -1;
             return 1;
         }
@@ -600,6 +615,7 @@ void VideoRun(SysVideoPlayer* p)
     // which says the clip has given something since it began).
     bool announceAgain = false;
     int64_t soundEndUs = 0;  // where the sound handed on so far ends
+    int64_t pictureEndUs = 0;  // where the pictures shown so far end
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(p->lock);
@@ -615,7 +631,7 @@ void VideoRun(SysVideoPlayer* p)
                     SysHost_Error("Error seeking video 0x%x\n", static_cast<unsigned>(err));
                 } else {
                     start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
-                    soundEndUs = 0;
+                    soundEndUs = pictureEndUs = 0;
                     if (!p->seekWhilePaused) announceAgain = true;
                 }
                 p->seekUs = -1;
@@ -628,9 +644,10 @@ void VideoRun(SysVideoPlayer* p)
             return;
         }
         if (got == SysVideoRead::End) {
-            // The clip ends when its last sound has played, not when it was
-            // read; a pause or seek meanwhile is taken first.
-            if (!VideoWaitFor(p, start, soundEndUs)) {
+            // The clip ends when its last sound has played and its last
+            // picture has been shown for its time, not when they were read; a
+            // pause or seek meanwhile is taken first.
+            if (!VideoWaitFor(p, start, std::max(soundEndUs, pictureEndUs))) {
                 std::lock_guard<std::mutex> hold(p->lock);
                 if (p->stop) return;
                 continue;
@@ -649,7 +666,7 @@ void VideoRun(SysVideoPlayer* p)
             }
             start = VideoClock::now();
             announced = false;
-            soundEndUs = 0;
+            soundEndUs = pictureEndUs = 0;
             continue;
         }
         if (!announced || announceAgain) {
@@ -671,6 +688,7 @@ void VideoRun(SysVideoPlayer* p)
         // A picture waits for its time (a stop or seek is taken at the top).
         if (!VideoWaitUntilDue(p, start, out.ptsUs)) continue;
         p->positionUs = out.ptsUs;
+        pictureEndUs = std::max(pictureEndUs, VideoHeldUs(out.ptsUs + out.durationUs));
         p->sink.picture(p->sink.user, out.rgba, out.width, out.height);
     }
 }

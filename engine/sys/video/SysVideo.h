@@ -49,6 +49,7 @@ struct SysVideoOut {
     const int16_t* samples = nullptr;  // Sound: interleaved stereo
     int32_t frames = 0;
     int64_t ptsUs = 0;  // from the clip's own start
+    int64_t durationUs = 0;  // Picture: how long it is shown (0: the stream does not say)
 };
 // The next picture or sound. Without `convert` a picture is decoded only
 // (rgba stays null).
@@ -69,10 +70,10 @@ struct SysVideoSink {
 
 // Takes the reader; starts playing at once. Started is reported before the
 // first picture, again at each loop and after each seek asked while playing
-// (one asked while paused starts with the resume); Ended after the last
-// picture, once the last sound has played too (not when looping); Failed on
-// a decoding error (the thread stops). Sound is handed on a little ahead of
-// its time.
+// (one asked while paused starts with the resume); Ended once the last
+// picture has been shown for its time and the last sound has played (not
+// when looping: the loop starts again then); Failed on a decoding error (the
+// thread stops). Sound is handed on a little ahead of its time.
 // `looping` holds from the first read on (SysVideo_SetLooping changes it later);
 // a clip that gives nothing ends even when looping.
 SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink, bool looping = false);
