@@ -606,6 +606,19 @@ bool VideoWaitUntilDue(SysVideoPlayer* p, VideoClock::time_point& start, int64_t
     }
 }
 
+// Cuts the sound before `soughtUs` (-1: none) from what was read; false
+// when nothing is left.
+bool VideoSkipSoundBefore(SysVideoOut& out, int64_t soughtUs)
+{
+    if (soughtUs < 0 || out.ptsUs >= soughtUs) return true;
+    const int64_t skip = (soughtUs - out.ptsUs) * SYSVIDEO_SAMPLE_RATE / 1000000;
+    if (skip >= out.frames) return false;
+    out.samples += skip * 2;
+    out.frames -= static_cast<int32_t>(skip);
+    out.ptsUs = soughtUs;
+    return true;
+}
+
 void VideoRun(SysVideoPlayer* p)
 {
     VideoClock::time_point start = VideoClock::now();
@@ -616,6 +629,10 @@ void VideoRun(SysVideoPlayer* p)
     bool announceAgain = false;
     int64_t soundEndUs = 0;  // where the sound handed on so far ends
     int64_t pictureEndUs = 0;  // where the pictures shown so far end
+    // The time last sought, for the pictures and for the sound until each
+    // reaches it: decoding starts at the key picture before it, and what lies
+    // before it is read past, not shown or heard (-1: none).
+    int64_t soughtPictureUs = -1, soughtSoundUs = -1;
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(p->lock);
@@ -632,6 +649,7 @@ void VideoRun(SysVideoPlayer* p)
                 } else {
                     start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
                     soundEndUs = pictureEndUs = 0;
+                    soughtPictureUs = soughtSoundUs = p->seekUs;
                     if (!p->seekWhilePaused) announceAgain = true;
                 }
                 p->seekUs = -1;
@@ -667,6 +685,7 @@ void VideoRun(SysVideoPlayer* p)
             start = VideoClock::now();
             announced = false;
             soundEndUs = pictureEndUs = 0;
+            soughtPictureUs = soughtSoundUs = -1;
             continue;
         }
         if (!announced || announceAgain) {
@@ -675,6 +694,8 @@ void VideoRun(SysVideoPlayer* p)
             p->sink.event(p->sink.user, SysVideoEvent::Started);
         }
         if (got == SysVideoRead::Sound) {
+            if (!VideoSkipSoundBefore(out, soughtSoundUs)) continue;
+            soughtSoundUs = -1;
             // At its own pace: a clip of sound alone (or one whose sound runs
             // ahead of its pictures) is not decoded into memory all at once.
             const int64_t lead = p->reader->video ? kVideoSoundLeadBesidePicturesUs : kVideoSoundLeadUs;
@@ -685,6 +706,10 @@ void VideoRun(SysVideoPlayer* p)
             p->sink.sound(p->sink.user, out.samples, out.frames);
             continue;
         }
+        // A picture that ends before the time sought is not shown (one of
+        // unknown length: one that starts before it).
+        if (soughtPictureUs >= 0 && out.ptsUs + std::max<int64_t>(out.durationUs, 1) <= soughtPictureUs) continue;
+        soughtPictureUs = -1;
         // A picture waits for its time (a stop or seek is taken at the top).
         if (!VideoWaitUntilDue(p, start, out.ptsUs)) continue;
         p->positionUs = out.ptsUs;

@@ -86,8 +86,10 @@ void SysVideo_SetLooping(SysVideoPlayer* player, bool looping);
 // stream and seek positions are held within it.
 constexpr int64_t SYSVIDEO_LONGEST_TIME_US = int64_t{365} * 24 * 3600 * 1000000;
 
-// Moves to the time on the player's thread; a seek the source refuses writes
-// "Error seeking video 0x%x" with the library's code and playing goes on where it was.
+// Moves to the time on the player's thread (the pictures and sound between
+// the key picture decoding starts from and the time are read past, neither
+// shown nor heard); a seek the source refuses writes "Error seeking video
+// 0x%x" with the library's code and playing goes on where it was.
 void SysVideo_Seek(SysVideoPlayer* player, int64_t us);
 bool SysVideo_PlayerCanSeek(const SysVideoPlayer* player);
 // The time of the picture last shown; in a clip without pictures, of the sound.
