@@ -283,15 +283,32 @@ int64_t VideoPictureDurationUs(const SysVideoReader* r, const AVFrame* f)
         g_av.av_rescale_q(duration, r->format->streams[r->videoStream]->time_base, AVRational{1, 1000000}));
 }
 
+// Whether the picture's levels span 0 to 255 rather than 16 to 235: marked so,
+// or in one of the JPEG pixel formats, which are full range by definition.
+bool VideoIsFullRange(const AVFrame* f)
+{
+    switch (f->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return f->color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
 bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
 {
     const AVFrame* f = r->frame;
     r->scale = g_av.sws_getCachedContext(r->scale, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                     f->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!r->scale) return false;
-    // Standard BT.601 colours, limited range in, full range out.
+    // Standard BT.601 colours, full range out; in, the usual video range
+    // unless the picture says it spans the full range (JPEG pictures, many
+    // camera clips), which would otherwise be spread past black and white.
     const int* coefficients = g_av.sws_getCoefficients(SWS_CS_ITU601);
-    g_av.sws_setColorspaceDetails(r->scale, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+    g_av.sws_setColorspaceDetails(r->scale, coefficients, VideoIsFullRange(f) ? 1 : 0, coefficients, 1, 0, 1 << 16,
+                                  1 << 16);
     r->rgba.resize(static_cast<size_t>(f->width) * f->height * 4);
     uint8_t* planes[1] = {r->rgba.data()};
     const int strides[1] = {f->width * 4};
