@@ -38,7 +38,7 @@ void SysVideo_SetLocalCheck(SysVideoLocalCheck check);
 // given the stream's head within 10 s (the open runs on the caller's thread).
 SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why);
 void SysVideo_CloseReader(SysVideoReader* reader);
-int32_t SysVideo_Width(const SysVideoReader* reader);   // 0 without a video stream
+int32_t SysVideo_Width(const SysVideoReader* reader);   // 0 without a video stream (a cover picture is none)
 int32_t SysVideo_Height(const SysVideoReader* reader);
 int64_t SysVideo_DurationUs(const SysVideoReader* reader);  // 0 when unknown
 
