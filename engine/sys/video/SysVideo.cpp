@@ -627,6 +627,37 @@ bool VideoWaitUntilDue(SysVideoPlayer* p, VideoClock::time_point& start, int64_t
     }
 }
 
+// The position of a clip with pictures moves only on between seeks and loops,
+// which set it where they start.
+void VideoAdvancePosition(SysVideoPlayer* p, int64_t us)
+{
+    if (us > p->positionUs.load()) p->positionUs = us;
+}
+
+// How often the position follows the clock while a clip with sound waits
+// for a picture or its end.
+constexpr int64_t kVideoPositionStepUs = 100000;
+
+int64_t VideoClockUs(VideoClock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(VideoClock::now() - start).count();
+}
+
+// VideoWaitUntilDue (due: true) or VideoWaitFor (false) until the clip's
+// time `us`; in a clip with sound beside its pictures, which may stand still
+// for long (one picture over a song, a picture track that ended early), the
+// position follows the clock meanwhile.
+bool VideoWaitMoving(SysVideoPlayer* p, VideoClock::time_point& start, int64_t us, bool due)
+{
+    const bool moving = p->reader->video && p->reader->audio;
+    for (;;) {
+        const int64_t step = moving ? std::min(us, VideoClockUs(start) + kVideoPositionStepUs) : us;
+        if (!(due ? VideoWaitUntilDue(p, start, step) : VideoWaitFor(p, start, step))) return false;
+        if (step >= us) return true;
+        VideoAdvancePosition(p, std::min(us, VideoClockUs(start)));
+    }
+}
+
 // Cuts the sound before `soughtUs` (-1: none) from what was read; false
 // when nothing is left.
 bool VideoSkipSoundBefore(SysVideoOut& out, int64_t soughtUs)
@@ -671,6 +702,7 @@ void VideoRun(SysVideoPlayer* p)
                     start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
                     soundEndUs = pictureEndUs = 0;
                     soughtPictureUs = soughtSoundUs = p->seekUs;
+                    p->positionUs = p->seekUs;
                     if (!p->seekWhilePaused) announceAgain = true;
                 }
                 p->seekUs = -1;
@@ -686,7 +718,7 @@ void VideoRun(SysVideoPlayer* p)
             // The clip ends when its last sound has played and its last
             // picture has been shown for its time, not when they were read; a
             // pause or seek meanwhile is taken first.
-            if (!VideoWaitFor(p, start, std::max(soundEndUs, pictureEndUs))) {
+            if (!VideoWaitMoving(p, start, std::max(soundEndUs, pictureEndUs), false)) {
                 std::lock_guard<std::mutex> hold(p->lock);
                 if (p->stop) return;
                 continue;
@@ -707,6 +739,7 @@ void VideoRun(SysVideoPlayer* p)
             announced = false;
             soundEndUs = pictureEndUs = 0;
             soughtPictureUs = soughtSoundUs = -1;
+            p->positionUs = 0;
             continue;
         }
         if (!announced || announceAgain) {
@@ -724,6 +757,9 @@ void VideoRun(SysVideoPlayer* p)
             soundEndUs = std::max(soundEndUs, out.ptsUs + int64_t{out.frames} * 1000000 / SYSVIDEO_SAMPLE_RATE);
             // Without pictures the sound tells the position: where the clock is now.
             if (!p->reader->video) p->positionUs = std::max<int64_t>(0, out.ptsUs - kVideoSoundLeadUs);
+            // Beside pictures it keeps the position moving where they stand
+            // still (one picture over a song, a picture track that ended early).
+            else VideoAdvancePosition(p, VideoClockUs(start));
             p->sink.sound(p->sink.user, out.samples, out.frames);
             continue;
         }
@@ -732,8 +768,8 @@ void VideoRun(SysVideoPlayer* p)
         if (soughtPictureUs >= 0 && out.ptsUs + std::max<int64_t>(out.durationUs, 1) <= soughtPictureUs) continue;
         soughtPictureUs = -1;
         // A picture waits for its time (a stop or seek is taken at the top).
-        if (!VideoWaitUntilDue(p, start, out.ptsUs)) continue;
-        p->positionUs = out.ptsUs;
+        if (!VideoWaitMoving(p, start, out.ptsUs, true)) continue;
+        VideoAdvancePosition(p, out.ptsUs);
         pictureEndUs = std::max(pictureEndUs, VideoHeldUs(out.ptsUs + out.durationUs));
         p->sink.picture(p->sink.user, out.rgba, out.width, out.height);
     }

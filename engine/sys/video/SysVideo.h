@@ -92,7 +92,9 @@ constexpr int64_t SYSVIDEO_LONGEST_TIME_US = int64_t{365} * 24 * 3600 * 1000000;
 // 0x%x" with the library's code and playing goes on where it was.
 void SysVideo_Seek(SysVideoPlayer* player, int64_t us);
 bool SysVideo_PlayerCanSeek(const SysVideoPlayer* player);
-// The time of the picture last shown; in a clip without pictures, of the sound.
+// The time of the picture last shown, or in a clip with sound the clock's
+// time when that is later (pictures far apart, or ended before the sound); in
+// a clip without pictures, of the sound. A seek or a loop sets it where it starts.
 int64_t SysVideo_PositionUs(const SysVideoPlayer* player);
 // Stops the thread and frees the player with its reader, also while the
 // thread waits on a stream that sends nothing more.
