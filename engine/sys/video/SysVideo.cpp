@@ -482,10 +482,18 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
         return nullptr;
     }
     r->videoStream = g_av.av_find_best_stream(r->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    // A cover picture (a sound file's album art) is no video: such a file
-    // plays as its sound alone, which then tells the position.
-    if (r->videoStream >= 0 && (r->format->streams[r->videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0)
+    // A cover picture (a sound file's album art) is no video: the file's
+    // other picture stream plays, or with none the sound alone, which then
+    // tells the position.
+    if (r->videoStream >= 0 && (r->format->streams[r->videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
         r->videoStream = -1;
+        for (unsigned i = 0; i < r->format->nb_streams && r->videoStream < 0; ++i) {
+            const AVStream* stream = r->format->streams[i];
+            if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
+                r->videoStream = static_cast<int>(i);
+        }
+    }
     r->audioStream = g_av.av_find_best_stream(r->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (r->videoStream >= 0) r->video = VideoOpenCodec(r->format->streams[r->videoStream]);
     if (r->audioStream >= 0) r->audio = VideoOpenCodec(r->format->streams[r->audioStream]);
