@@ -111,7 +111,10 @@ VM_HANDLER(DoConv)
         if (!VMConv_Refine(&src, &v, to, state)) return sp;
         break;
     }
-    default: break;
+    default:
+        // The types without a value on the stack are no source of a conversion.
+        VM_Error(state, "DoConv :: Execution Error");
+        return sp;
     }
     uint8_t* top = sp + size;
     if (from == to && to != VMT_VAR) return sp;  // copy

@@ -592,11 +592,11 @@ private:
             return Pop(VMVerify_KindOf(from)) && Below() && Leave((VM_Mode(w) & 1) ? VMK_RAW4 : VMK_VALUE, next);
         }
         const uint8_t fromKind = VMVerify_KindOf(from);
+        if (fromKind == VMK_EMPTY) return true;  // no source: "DoConv :: Execution Error"
         const bool known = m_node != 0 && At(m_node).known && At(m_node).kind == fromKind &&
                            (from == VMT_INT || from == VMT_DOUBLE);
         const double value = known ? At(m_node).value : 0;
         if (from == to && to != VMT_VAR) {
-            if (fromKind == VMK_EMPTY) return Below() && On(next);
             return Pop(fromKind) && Below() && Leave(fromKind, next, known, value);
         }
         if (!Pop(fromKind)) return false;
