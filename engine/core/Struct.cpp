@@ -446,13 +446,18 @@ static ZBObjectBase* ArgumentsBacking(ZBObjectBase* arguments)
     return (r && KindOf(r) == VALUE_STRUCT) ? r->pObj : nullptr;
 }
 
+// The elements a backing object holds: the slot count it was made with. A
+// reused object keeps the larger slot room of its earlier life (a call with
+// no arguments asks for none), which holds no elements.
+static int64_t ArgumentsCount(const ZBObjectBase* backing) { return backing->m_slotHint; }
+
 void JS_DeleteProperty(ZBObjectBase* object, RValue* out, const char* name, bool strict)
 {
     RValue_InitBool(out, 1);
     int64_t index = 0;
     if (object->m_className && strcmp(object->m_className, "Arguments") == 0 && ParseIndex(name, 1, &index)) {
         ZBObjectBase* backing = ArgumentsBacking(object);
-        if (backing && index < backing->m_directCapacity) {
+        if (backing && index < ArgumentsCount(backing)) {
             RValue* e = backing->SlotById(static_cast<int32_t>(index));
             RValue_Release(e);
             RValue_InitUndefined(e);
@@ -518,7 +523,7 @@ void Arguments_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* nam
 {
     int64_t index = 0;
     ZBObjectBase* backing = ArgumentsBacking(object);
-    if (backing && ParseIndex(name, 0, &index) && index < backing->m_directCapacity) {
+    if (backing && ParseIndex(name, 0, &index) && index < ArgumentsCount(backing)) {
         RValue_CopyConstruct(out, backing->SlotById(static_cast<int32_t>(index)));
         return;
     }
