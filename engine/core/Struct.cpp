@@ -507,11 +507,15 @@ bool JS_SameValue(const RValue* a, const RValue* b)
     }
 }
 
+// Looked up without making the member: a built-in reading its settings from
+// a game's struct (the font effects) must not leave a member behind for every
+// setting it asked for, which struct_exists and the name lists would report.
 bool JS_GetIndexedProperty(const RValue* value, const char* key, RValue* out)
 {
     if (KindOf(value) != VALUE_STRUCT || value->pObj == nullptr) return false;
-    RValue* member = value->pObj->FindValue(key);
-    if (member == nullptr) return false;
+    const int32_t id = Code_Variable_Find(key);
+    const RValue* member = id < 0 ? nullptr : value->pObj->OwnSlot(id);
+    if (member == nullptr || KindOf(member) == VALUE_UNSET) return false;
     RValue_CopyConstruct(out, member);
     return true;
 }
