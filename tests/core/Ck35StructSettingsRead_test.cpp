@@ -10,6 +10,7 @@
 #include "core/Code_Function.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "render/Graphics_TextureTable.h"
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
 
@@ -32,6 +33,7 @@ struct Ck35StructSettingsRead : ValueTest {
     {
         Font_FreeAll();
         Text_Shutdown();
+        GR_Texture_ClearTable();  // the font's glyph page
         Function_Free();
     }
 };
