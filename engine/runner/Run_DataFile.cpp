@@ -148,10 +148,24 @@ bool Code_Load(const uint8_t* data, uint32_t size)
         return false;
     }
     Header_BeginFirstPass();
-    return WalkChunks(data, size, [](const WadChunk& chunk) {
+    // The header's bytecode version gives the layout of the code and variable
+    // chunks: one met before any header would be read in the oldest layout,
+    // its entries' fields taken from the wrong bytes. It is not read; once a
+    // header has come after it, it is reported (a file without any header is
+    // refused for that by the start-up).
+    std::vector<WadChunk> beforeHeader;
+    bool ok = WalkChunks(data, size, [&beforeHeader](const WadChunk& chunk) {
+        if ((chunk.tag == Wad_Tag("CODE") || chunk.tag == Wad_Tag("VARI")) && !Header_ReadThisPass()) {
+            beforeHeader.push_back(chunk);
+            return true;
+        }
         ChunkLoader loader = nullptr;
         return !Form_FindChunkLoader(true, chunk.tag, &loader) || loader == nullptr || loader(chunk);
     });
+    if (Header_ReadThisPass())
+        for (const WadChunk& chunk : beforeHeader)
+            ok = Wad_ChunkError(chunk, "it comes before the header chunk, whose bytecode version gives its layout");
+    return ok;
 }
 
 bool LoadGameChunks(const uint8_t* data, uint32_t size)

@@ -12,7 +12,8 @@
 void Form_ResetChunkLoaders();
 
 // The first pass. False (with a line on the error console) for a file that
-// fails Form_Validate or a chunk its reader rejects.
+// fails Form_Validate, a chunk its reader rejects, or a code or variable
+// chunk before the header (whose bytecode version gives their layout).
 bool Code_Load(const uint8_t* data, uint32_t size);
 // The second pass, with the options reset first. False for a file that fails
 // Form_Validate (no chunk is read then), an unknown tag ("unknown Chunk
