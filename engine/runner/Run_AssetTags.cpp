@@ -138,6 +138,30 @@ bool Tags_LoadChunk(const WadChunk& chunk)
     return true;
 }
 
+void Tags_DropMissingAssets()
+{
+    size_t dropped = 0;
+    int32_t firstIndex = 0, firstKind = 0;
+    for (auto it = s_assetTags.begin(); it != s_assetTags.end();) {
+        const uint32_t key = static_cast<uint32_t>(it->first);
+        const int32_t index = static_cast<int32_t>(key & 0xFFFFFFu), kind = static_cast<int32_t>(key >> 24);
+        if (Asset_GetName(index, kind) != nullptr) {
+            ++it;
+            continue;
+        }
+        if (dropped++ == 0) {
+            firstIndex = index;
+            firstKind = kind;
+        }
+        it = s_assetTags.erase(it);
+    }
+    if (dropped)
+        ErrorConsole_Output(
+            "Bad TAGS chunk: %zu tagged assets are not in the file (the first: asset %d of type %d); "
+            "their tags are dropped\n",
+            dropped, firstIndex, firstKind);
+}
+
 int32_t Tags_Canonicalise(std::vector<const char*>& names, bool add)
 {
     size_t n = 0;

@@ -13,6 +13,10 @@ struct WadChunk;
 // "TAGS": u32 version (1), u32 tag count, tag name strings, u32 asset count,
 // asset record offsets; a record is {i32 asset key, u32 n, n tag name strings}.
 bool Tags_LoadChunk(const WadChunk& chunk);
+// Once every chunk is read: the tagged assets of the file that it does not
+// have are reported in one line and their tags dropped (tag_get_asset_ids
+// would name them, and an asset made later at that index would take them).
+void Tags_DropMissingAssets();
 void Tags_Clear();
 
 inline int32_t Tags_AssetKey(int32_t index, int32_t kind)

@@ -196,6 +196,8 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
         return loader == nullptr || loader(chunk);
     });
     TexturePages_EndLoad();
+    // Every asset table is filled now, whichever chunk came first.
+    Tags_DropMissingAssets();
     return ok;
 }
 

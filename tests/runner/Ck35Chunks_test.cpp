@@ -1,16 +1,21 @@
-// The data file's program chunks read where the file puts them: their layout
-// comes from the header's bytecode version, so the order of the chunks
-// matters to what the first pass reads.
+// The data file's chunks read where the file puts them: the program chunks'
+// layout comes from the header's bytecode version, and the asset tags name
+// assets of chunks that may come after them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "../library/DsTestUtil.h"
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "Pack_Strings.h"
+#include "core/Array.h"
+#include "core/Code_Variable.h"
 #include "data/Code_Chunks.h"
 #include "data/Header.h"
+#include "objects/Object_Class.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 
@@ -88,4 +93,47 @@ TEST_F(Ck35Chunks, ProgramChunksBeforeTheHeaderAreRefused)
         EXPECT_STREQ(g_Variables.variables[0].name, "score");
         EXPECT_EQ(g_Variables.instanceCount, 4u);
     }
+}
+
+// A tags chunk naming assets the file does not have (an object past the
+// table, a sprite of a file without sprites, a type no asset has): their
+// references came back from tag_get_asset_ids with no line, naming nothing.
+// They are dropped with one line once every chunk is read; the tags of the
+// asset that is there stay, and the same tag still goes on at run time.
+TEST_F(Ck35Chunks, TagsOfAssetsTheFileDoesNotHaveAreDroppedWithALine)
+{
+    if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+    PackGame g;
+    g.header.roomOrder = {0};
+    PackObjectType ship;
+    ship.name = "obj_ship";
+    g.objects = {ship};
+    PackRoom level;
+    level.name = "room_level";
+    g.rooms = {level};
+    g.tags.names = {"enemy"};
+    g.tags.assets = {{0, 7, {"enemy"}}, {0, 0, {"enemy"}}, {99, 3, {"enemy"}}, {1, 2, {"enemy"}}};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    Object_InitTable();
+    Object_RegisterChunkLoader();
+    Room_RegisterChunkLoader();
+    EXPECT_TRUE(LoadPasses(file)) << errors.Text();
+    EXPECT_EQ(std::string(errors.Text()),
+              "Bad TAGS chunk: 3 tagged assets are not in the file (the first: asset 7 of type 0); their tags are "
+              "dropped\n");
+
+    const auto ids = [] {
+        std::vector<std::pair<uint32_t, int32_t>> out;
+        ds_test::V a = ds_test::Call("tag_get_asset_ids", {ds_test::V("enemy"), ds_test::V(-1)});
+        for (int32_t i = 0; a.Kind() == VALUE_ARRAY && i < a.v.pRefArray->length; ++i)
+            out.push_back({a.v.pRefArray->items[i].kind & KIND_MASK, a.v.pRefArray->items[i].v32});
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::pair<uint32_t, int32_t>>{{VALUE_REF, 0}}));
+    EXPECT_EQ(ds_test::Call("asset_has_tags", {ds_test::V("room_level"), ds_test::V("enemy")}).Num(), 0);
+    EXPECT_EQ(ds_test::Call("asset_add_tags", {ds_test::V("room_level"), ds_test::V("enemy")}).Num(), 1);
+    EXPECT_EQ(ds_test::Call("asset_has_tags", {ds_test::V("room_level"), ds_test::V("enemy")}).Num(), 1);
+    Object_FreeTable();
 }
