@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "audio/Audio_State.h"
 #include "core/Assets.h"
 #include "data/Wad.h"
 #include "platform/Console.h"
@@ -145,7 +146,8 @@ void Tags_DropMissingAssets()
     for (auto it = s_assetTags.begin(); it != s_assetTags.end();) {
         const uint32_t key = static_cast<uint32_t>(it->first);
         const int32_t index = static_cast<int32_t>(key & 0xFFFFFFu), kind = static_cast<int32_t>(key >> 24);
-        if (Asset_GetName(index, kind) != nullptr) {
+        // With the sound off the sound chunk is not read: its assets are unknown, not missing.
+        if (Asset_GetName(index, kind) != nullptr || (kind == ASSET_SOUND && Audio_IsOff())) {
             ++it;
             continue;
         }

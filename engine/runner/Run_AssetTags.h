@@ -16,6 +16,7 @@ bool Tags_LoadChunk(const WadChunk& chunk);
 // Once every chunk is read: the tagged assets of the file that it does not
 // have are reported in one line and their tags dropped (tag_get_asset_ids
 // would name them, and an asset made later at that index would take them).
+// Sounds are kept while the sound is off: their chunk was not read then.
 void Tags_DropMissingAssets();
 void Tags_Clear();
 

@@ -10,11 +10,14 @@
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "Pack_Strings.h"
+#include "audio/Audio_Interface.h"
+#include "audio/Audio_State.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "data/Code_Chunks.h"
 #include "data/Header.h"
 #include "objects/Object_Class.h"
+#include "runner/Run_AssetTags.h"
 #include "runner/Run_RoomTable.h"
 
 namespace {
@@ -136,4 +139,33 @@ TEST_F(Ck35Chunks, TagsOfAssetsTheFileDoesNotHaveAreDroppedWithALine)
     EXPECT_EQ(ds_test::Call("asset_add_tags", {ds_test::V("room_level"), ds_test::V("enemy")}).Num(), 1);
     EXPECT_EQ(ds_test::Call("asset_has_tags", {ds_test::V("room_level"), ds_test::V("enemy")}).Num(), 1);
     Object_FreeTable();
+}
+
+// With the sound off the sound chunk is not read, so its sounds are not
+// known to be missing: their tags stay, with no line, while an object the
+// file lacks is still reported.
+TEST_F(Ck35Chunks, TagsOfSoundsStayWhileTheSoundIsOff)
+{
+    if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+    PackGame g;
+    g.header.roomOrder = {0};
+    PackSound boom;
+    boom.name = boom.fileName = "snd_boom";
+    g.sounds = {boom};
+    g.tags.names = {"loud"};
+    g.tags.assets = {{2, 0, {"loud"}}, {0, 3, {"loud"}}};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    const bool audioOff = Audio_IsOff();
+    Audio_SetOff(true);
+    EXPECT_TRUE(LoadPasses(file)) << errors.Text();
+    Audio_SetOff(audioOff);
+    EXPECT_EQ(std::string(errors.Text()),
+              "Bad TAGS chunk: 1 tagged assets are not in the file (the first: asset 3 of type 0); their tags are "
+              "dropped\n");
+    const std::vector<const char*>* tags = Tags_Get(0, 2);
+    ASSERT_NE(tags, nullptr);
+    ASSERT_EQ(tags->size(), 1u);
+    EXPECT_STREQ((*tags)[0], "loud");
 }
