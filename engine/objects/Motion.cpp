@@ -236,7 +236,10 @@ bool CInstance::AdvancePath()
         m_vspeed = ny - m_y;
         ComputeDirectionSpeed();
     }
-    if (m_speed != 0) {
+    // A move shorter than 0.0001 has its speed made whole (0) while hspeed
+    // and vspeed keep it: they are cleared too, or the frame's motion step
+    // added the move once more and self crept on after the path ended.
+    if (m_speed != 0 || m_hspeed != 0 || m_vspeed != 0) {
         m_speed = 0;
         ComputeHVSpeed();
     }
