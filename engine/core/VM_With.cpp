@@ -8,7 +8,6 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
-#include "core/VM_Refs.h"
 #include "core/VM_Stack.h"
 #include "core/VM_Verify.h"
 #include "core/Variable.h"
@@ -147,8 +146,8 @@ VM_HANDLER(DoPushEnv)
         uint32_t k = KindOf(&v);
         if (k == VALUE_UNDEFINED) {
             none = true;
-        } else if (k == VALUE_STRUCT || k == VALUE_PTR) {
-            single = VM_ObjectOfValue(&v);  // a pointer only when it names a live object
+        } else if (k == VALUE_STRUCT) {
+            single = v.pObj;
             none = single == nullptr;
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             target = VM_ValueToInt32(&v);
@@ -166,6 +165,9 @@ VM_HANDLER(DoPushEnv)
             } taken{&v};
             target = RValue_ToInt32(&v);
         } else {
+            // Anything else (a pointer too, even one naming a live object) is
+            // no target, as in compiled code; should the report return, the
+            // body runs on nothing.
             RValue_Release(&v);
             RValue_InitUndefined(&v);
             Error_Report("invalid with reference");
