@@ -248,8 +248,9 @@ static int32_t ReportUnhandled(const RValue* value)
         // The texts may run game code (a member's toString) that removes or
         // changes the members: the report shows what the error held when it began.
         HeldValues longMessage, lines;
-        if (const RValue* m = value->pObj->FindValue("longMessage")) longMessage.Add(m);
-        const RValue* stack = value->pObj->FindValue("stacktrace");
+        // Read without making them: a member the game removed stays missing.
+        if (const RValue* m = value->pObj->FindOwnValue("longMessage")) longMessage.Add(m);
+        const RValue* stack = value->pObj->FindOwnValue("stacktrace");
         if (stack && (stack->kind & KIND_MASK) == VALUE_ARRAY && stack->pRefArray) {
             lines.values.reserve(static_cast<size_t>(stack->pRefArray->length));
             for (int32_t i = 0; i < stack->pRefArray->length; ++i) lines.Add(&stack->pRefArray->items[i]);

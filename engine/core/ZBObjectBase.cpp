@@ -426,6 +426,13 @@ RValue* ZBObjectBase::FindValue(const char* name)
     return id < 0 ? nullptr : SlotById(id);
 }
 
+RValue* ZBObjectBase::FindOwnValue(const char* name) const
+{
+    const int32_t id = Code_Variable_Find(name);
+    RValue* r = id < 0 ? nullptr : OwnSlot(id);
+    return r && (r->kind & KIND_MASK) != VALUE_UNSET ? r : nullptr;
+}
+
 RValue* ZBObjectBase::FindValueById(int32_t id)
 {
     return m_slotMap ? m_slotMap->Find(id) : nullptr;

@@ -313,6 +313,8 @@ public:
     void CreateSlotMap();
     RValue* SlotById(int32_t id);
     RValue* FindOrAllocValue(const char* name);
+    // The slot of that name, made when the name is known (a read that must
+    // leave the object as it was takes FindOwnValue).
     RValue* FindValue(const char* name);
     RValue* FindValueById(int32_t id);
     // The object's own slot for id (a direct slot or its member map's), or
@@ -322,6 +324,9 @@ public:
         if (m_directSlots && id >= 0 && static_cast<uint32_t>(id) < m_directCapacity) return &m_directSlots[id];
         return m_slotMap ? m_slotMap->Find(id) : nullptr;
     }
+    // The object's own member of that name while it holds a value, or null:
+    // looked up without making one (no member appears in the name lists).
+    RValue* FindOwnValue(const char* name) const;
     bool HasValue(const char* name);
     bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
     bool IsMethod() const { return m_kind == OBJECT_KIND_METHOD; }
