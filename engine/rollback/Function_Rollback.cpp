@@ -261,8 +261,9 @@ bool PlayerArgument(CInstance* self, int32_t argc, RValue* args, const char* nam
         *player = ZBGetInt32(args, 0);
         return running();
     }
-    RValue* id = self ? reinterpret_cast<ZBObjectBase*>(self)->FindValue("player_id") : nullptr;
-    if (id == nullptr || id->kind == VALUE_UNSET) {
+    // Read without making it: an instance without one keeps its variables.
+    RValue* id = self ? reinterpret_cast<ZBObjectBase*>(self)->FindOwnValue("player_id") : nullptr;
+    if (id == nullptr) {
         Error_Report("Could not find player_id on this instance, you need to pass it in to %s().", name);
         *player = 0;
         return true;
