@@ -59,7 +59,8 @@ std::string DebugConsole_ExceptionText(const ZBTXSException& e)
         if (RValue* message = e.m_value.pObj->FindOwnValue("message"); message && KindOf(message) == VALUE_STRING)
             text += String_ValueText(message);
         text += "\n";
-        if (RValue* trace = e.m_value.pObj->FindOwnValue("stacktrace"); trace && KindOf(trace) == VALUE_ARRAY && trace->pRefArray) {
+        if (RValue* trace = e.m_value.pObj->FindOwnValue("stacktrace");
+            trace && KindOf(trace) == VALUE_ARRAY && trace->pRefArray) {
             for (int32_t i = 0; i < trace->pRefArray->length; ++i) {
                 if (KindOf(&trace->pRefArray->items[i]) == VALUE_STRING)
                     text += String_ValueText(&trace->pRefArray->items[i]) + "\n";
