@@ -513,9 +513,8 @@ bool JS_SameValue(const RValue* a, const RValue* b)
 bool JS_GetIndexedProperty(const RValue* value, const char* key, RValue* out)
 {
     if (KindOf(value) != VALUE_STRUCT || value->pObj == nullptr) return false;
-    const int32_t id = Code_Variable_Find(key);
-    const RValue* member = id < 0 ? nullptr : value->pObj->OwnSlot(id);
-    if (member == nullptr || KindOf(member) == VALUE_UNSET) return false;
+    const RValue* member = value->pObj->FindOwnValue(key);
+    if (member == nullptr) return false;
     RValue_CopyConstruct(out, member);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "Builtins.h"
 #include "TestValues.h"
 #include "ValueTest.h"
+#include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
