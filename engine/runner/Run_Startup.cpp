@@ -161,6 +161,10 @@ bool Run_PreInit()
         Run_AttachBuiltins();
         Variable_BuiltIn_Init();
         Variable_GlobalReset();
+        // Long script loops pump the window's messages every 4,096th branch,
+        // so that the window stays responsive; a quit taken there is kept in
+        // the window record, which the frame loop reads.
+        g_VMProcessMessagesHook = ProcessMessages;
         ProcessMessages();
     });
 }
