@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/Conversions.h"
 #include "core/RValue.h"
 
 // The tolerance of value comparisons in the math and array built-ins: the
@@ -42,6 +43,19 @@ RValue* Math_Min(RValue* result, int32_t n, RValue** args);
 float Math_PointDirection(float x1, float y1, float x2, float y2);
 double Math_RandomRange(double a, double b);
 double Math_Sign(double x);
+
+// The 64-bit integer compiled code hands the integer forms: RValue_ToInt64,
+// except that a number past the 64-bit range saturates as the built-ins'
+// getter does. RValue_ToInt64 gives the lowest integer at both ends, which
+// made irandom(1e300) draw negative numbers in compiled code only.
+inline int64_t Math_DirectInt64(const RValue* v)
+{
+    if (KindOf(v) == VALUE_NUMBER) {
+        if (v->val >= 9223372036854775808.0) return INT64_MAX;
+        if (v->val < -9223372036854775808.0) return INT64_MIN;
+    }
+    return RValue_ToInt64(v);
+}
 
 // Back to a fresh process's values: the epsilon, the read-only seed flag and
 // the generator (the seed 0 state), so that a game the same process runs next

@@ -306,7 +306,7 @@ constexpr GameMathForm GameMath_FormOf()
 
 inline double GameMath_Real(const GameArg& a) { return RValue_ToReal(a.Ptr()); }
 inline float GameMath_Float(const GameArg& a) { return static_cast<float>(RValue_ToReal(a.Ptr())); }
-inline int64_t GameMath_Int64(const GameArg& a) { return RValue_ToInt64(a.Ptr()); }
+inline int64_t GameMath_Int64(const GameArg& a) { return Math_DirectInt64(a.Ptr()); }
 
 template <GameMathForm F, class... A>
 GameValue GameMath_Call(A&&... a)
