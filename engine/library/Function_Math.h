@@ -50,11 +50,13 @@ double Math_Sign(double x);
 // made irandom(1e300) draw negative numbers in compiled code only.
 inline int64_t Math_DirectInt64(const RValue* v)
 {
-    if (KindOf(v) == VALUE_NUMBER) {
-        if (v->val >= 9223372036854775808.0) return INT64_MAX;
-        if (v->val < -9223372036854775808.0) return INT64_MIN;
+    if (KindOf(v) == VALUE_NUMBER && v->val == v->val) {
+        const double d = v->val;
+        if (d >= 9223372036854775808.0) return INT64_MAX;
+        if (d < -9223372036854775808.0) return INT64_MIN;
+        return static_cast<int64_t>(d);
     }
-    return RValue_ToInt64(v);
+    return RValue_ToInt64(v);  // NaN and the other kinds
 }
 
 // Back to a fresh process's values: the epsilon, the read-only seed flag and
