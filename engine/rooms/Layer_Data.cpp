@@ -104,12 +104,17 @@ struct LayerDataReader {
         return LayerDataError("a layer's %s is not a string (reference %u)", what, ref);
     }
     // A list: u32 count, then count u32 offsets of records of recordSize bytes.
-    bool List(uint32_t at, uint32_t recordSize, std::vector<uint32_t>& out, const char* what) const
+    // The asset lists of an assets layer read their count signed: one of 0
+    // or less holds nothing.
+    bool List(uint32_t at, uint32_t recordSize, std::vector<uint32_t>& out, const char* what,
+              bool signedCount = false) const
     {
         out.clear();
         if (at == 0) return true;
         uint32_t count = 0;
-        if (!file.Read(at, count) || !file.Has(uint64_t(at) + 4, uint64_t(count) * 4))
+        if (!file.Read(at, count)) return LayerDataError("the %s list at %u leaves the file", what, at);
+        if (signedCount && static_cast<int32_t>(count) <= 0) return true;
+        if (!file.Has(uint64_t(at) + 4, uint64_t(count) * 4))
             return LayerDataError("the %s list at %u leaves the file", what, at);
         if (static_cast<int32_t>(count) <= 0) return true;
         for (uint32_t i = 0; i < count; ++i) {
@@ -127,7 +132,7 @@ struct LayerDataReader {
                   ReadOwn readOwn) const
     {
         std::vector<uint32_t> records;
-        if (!List(at, recordSize, records, what)) return false;
+        if (!List(at, recordSize, records, what, true)) return false;
         for (uint32_t r : records) {
             Element e{};
             e.asset = At<int32_t>(r + 4);
@@ -192,7 +197,7 @@ struct LayerDataReader {
         }
         case 3: {
             if (!file.Has(data, 16)) return LayerDataError("the asset lists of layer %d leave the file", l.id);
-            if (!List(At<uint32_t>(data), 48, records, "legacy tile")) return false;
+            if (!List(At<uint32_t>(data), 48, records, "legacy tile", true)) return false;
             for (uint32_t r : records) {
                 LegacyTileRecord t;
                 memcpy(&t, file.data + r, sizeof t);
