@@ -133,9 +133,12 @@ CLayer* FxFn_Layer(RValue* args) { return LayerArg_Find(Room_GetTargetRoom(), ar
 // Ends the layer's open pass before its effect changes; the layer found again
 // after, null when it went: the pass reads the filter's parameters, whose
 // valueOf may destroy it (its record then goes back to the pool that makes
-// the next layer).
+// the next layer). Only the running room's layers draw: a layer of another
+// room (a room's definition, whose layers share the ids and effects of the
+// running copy made from it) has no pass of its own to end.
 CLayer* FxFn_EndPass(CRoom* room, CLayer* layer, const RValue* replacement)
 {
+    if (room != g_RunRoom) return layer;
     const int32_t id = layer->m_id;
     Effects_EndLayerPass(layer, replacement);
     return Room_FindLayer(room, id);
