@@ -2,6 +2,7 @@
 // every pair: each overlapping pair one of whose instances is a candidate,
 // and whose objects (or their parents) have an event with each other, gets
 // each side's event once per step.
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -20,8 +21,13 @@ using namespace objtest;
 namespace ck35collide_events {
 
 std::map<std::pair<int32_t, int32_t>, int32_t> g_seen;  // (self id, other id) -> events
+std::function<void(CInstance*, CInstance*)> g_onSeen;
 
-void Seen(CInstance* self, CInstance* other) { ++g_seen[{self->m_id, other->m_id}]; }
+void Seen(CInstance* self, CInstance* other)
+{
+    ++g_seen[{self->m_id, other->m_id}];
+    if (g_onSeen) g_onSeen(self, other);
+}
 
 // ship has an event with rock (and so with boulder, rock's child); blob has
 // one with blob (and so its child drop with both).
@@ -40,6 +46,7 @@ struct Ck35CollideEvents : GameTest {
     }
     void TearDown() override
     {
+        g_onSeen = nullptr;
         g_GameOptions.inclusiveBoundingBoxes = false;
         CollisionTree_Reset();
         CollisionTree_Free();
@@ -112,6 +119,66 @@ TEST_F(Ck35CollideEvents, SomeWholePixelInstancesMovingMeetEachPairOnce)
 {
     g_GameOptions.inclusiveBoundingBoxes = true;
     Rounds(300, 400, 1);
+}
+
+// Events that destroy, deactivate, move, resize and create instances while
+// the pass goes on: an instance gone before its pair's turn gets no event of
+// that pair, a pair's two events come once each, and the pass reads nothing
+// freed.
+TEST_F(Ck35CollideEvents, EventsThatChangeTheRoomLeaveLaterPairsSound)
+{
+    std::vector<CInstance*> all;
+    auto spawn = [&](float x, float y) {
+        CInstance* i = Create(Pick(SHIP, DUST), x, y);
+        i->SetSpriteIndex(0);
+        all.push_back(i);
+        return i;
+    };
+    for (int32_t k = 0; k < 200; ++k) spawn(Uniform(0, 200), Uniform(0, 200));
+    std::set<int32_t> goneBefore;  // ids gone when an event of the pass ran
+    bool late = false;
+    g_onSeen = [&](CInstance* self, CInstance* other) {
+        // The pair's first event: neither side was gone before it.
+        if (!g_seen.count({other->m_id, self->m_id}) && (goneBefore.count(self->m_id) || goneBefore.count(other->m_id)))
+            late = true;
+        CInstance* victim = all[static_cast<size_t>(Pick(0, static_cast<int32_t>(all.size()) - 1))];
+        switch (Pick(0, 9)) {
+        case 0:
+            if (!victim->IsSkipped()) Command_Destroy(victim);
+            break;
+        case 1:
+            if (!victim->IsSkipped()) victim->Deactivate();
+            break;
+        case 2: victim->SetPosition(Uniform(0, 200), Uniform(0, 200)); break;
+        case 3: victim->SetImageXScale(Uniform(0.2f, 3)); break;
+        case 4:
+            if (all.size() < 300) spawn(other->m_x + Uniform(-8, 8), other->m_y + Uniform(-8, 8));
+            break;
+        default: break;
+        }
+        if (victim->IsSkipped()) goneBefore.insert(victim->m_id);
+    };
+    int32_t events = 0;
+    for (int32_t step = 0; step < 40; ++step) {
+        for (CInstance* i : all)
+            if (!i->IsSkipped() && Pick(0, 3) == 0) i->SetPosition(i->m_x + Uniform(-4, 4), i->m_y + Uniform(-4, 4));
+        goneBefore.clear();
+        for (CInstance* i : all)
+            if (i->IsSkipped()) goneBefore.insert(i->m_id);
+        g_seen.clear();
+        HandleCollision();
+        EXPECT_FALSE(late) << "step " << step;
+        for (const auto& [pair, n] : g_seen) EXPECT_EQ(n, 1) << pair.first << ">" << pair.second << " step " << step;
+        events += static_cast<int32_t>(g_seen.size());
+        // Some come back; the destroyed leave the room.
+        for (CInstance* i : all)
+            if ((i->m_instanceFlags & INSTANCE_DEACTIVATED) && Pick(0, 1) == 0) i->Activate();
+        UpdateActiveLists();
+        g_RunRoom->RemoveDestroyedInstances(false);
+        std::erase_if(all, [](CInstance* i) { return Instance_FindById(i->m_id) != i; });
+        if (all.empty()) break;
+    }
+    EXPECT_GT(events, 100);
 }
 
 }  // namespace ck35collide_events
