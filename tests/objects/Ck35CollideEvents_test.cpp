@@ -1,7 +1,8 @@
 // Collision events of many moving instances against a brute-force pass over
 // every pair: each overlapping pair one of whose instances is a candidate,
 // and whose objects (or their parents) have an event with each other, gets
-// each side's event once per step.
+// each side's event once per step; also while the events themselves take
+// instances out, move them and make new ones.
 #include <functional>
 #include <map>
 #include <random>
