@@ -3,6 +3,7 @@
 // and whose objects (or their parents) have an event with each other, gets
 // each side's event once per step; also while the events themselves take
 // instances out, move them and make new ones.
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
@@ -78,7 +79,9 @@ struct Ck35CollideEvents : GameTest {
         for (int32_t step = 0; step < 30; ++step) {
             for (CInstance* i : all) {
                 if (Pick(0, 7) >= moveOdds) continue;
-                if (Pick(0, 3) == 0) i->SetPosition(Uniform(0, size), Uniform(0, size));
+                if (Pick(0, 19) == 0) i->SetSpriteIndex(i->m_spriteIndex == 0 ? -1 : 0);
+                if (Pick(0, 49) == 0) i->SetPosition(Pick(0, 1) ? 1e30f : -INFINITY, Uniform(0, size));
+                else if (Pick(0, 3) == 0) i->SetPosition(Uniform(0, size), Uniform(0, size));
                 else i->SetPosition(i->m_x + Uniform(-3, 3), i->m_y + Uniform(-3, 3));
             }
             // What the pass should meet: the candidates as the pass begins.
