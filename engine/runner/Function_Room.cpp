@@ -10,7 +10,9 @@
 #include "objects/Command_Instance.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
+#include "scene/Graphics_Camera.h"
 
 namespace {
 
@@ -169,16 +171,64 @@ void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_RoomAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, Room_Add()); }
 
+// The views of a room just built from another hold cameras made for it alone.
+void RoomFn_MarkBuiltViewCameras(int32_t index)
+{
+    if (const CRoom* room = Room_Get(index))
+        for (const RoomView& v : room->m_views)
+            if (CCamera* c = g_CameraManager.GetCamera(v.cameraId)) c->builtRoomCopy = true;
+}
+
+bool RoomFn_ViewsName(const CRoom* room, int32_t cameraId)
+{
+    if (room == nullptr) return false;
+    for (const RoomView& v : room->m_views)
+        if (v.cameraId == cameraId) return true;
+    return false;
+}
+
+// Whether a room of the table, a run-time room or the default camera id still
+// names the camera: game code may have put it there (room_set_camera,
+// view_set_camera, camera_set_default).
+bool RoomFn_CameraInUse(int32_t cameraId)
+{
+    if (cameraId == g_DefaultCameraId || RoomFn_ViewsName(g_RunRoom, cameraId)) return true;
+    for (int32_t k = 0; k < Room_Count(); ++k)
+        if (RoomFn_ViewsName(Room_Get(k), cameraId)) return true;
+    for (const CRoom* room : Run_RoomSlots())
+        if (RoomFn_ViewsName(room, cameraId)) return true;
+    return false;
+}
+
 void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     // The copy's views get cameras of their own that no room end takes.
-    RValue_SetReal(&result, Room_Duplicate(RoomFn_Arg(args, 0)));
+    const int32_t index = Room_Duplicate(RoomFn_Arg(args, 0));
+    RoomFn_MarkBuiltViewCameras(index);
+    RValue_SetReal(&result, index);
 }
 
 void F_RoomAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t destination = RoomFn_Arg(args, 0), source = RoomFn_Arg(args, 1);
-    if (!Room_Assign(destination, source)) Error_Report("Error assigning a room.");
+    int32_t replaced[8];
+    for (int32_t v = 0; v < 8; ++v) {
+        const RoomView* view = RoomFn_ViewOf(destination, uint32_t(v));
+        replaced[v] = view ? view->cameraId : -1;
+    }
+    if (!Room_Assign(destination, source)) {
+        Error_Report("Error assigning a room.");
+        return;
+    }
+    if (destination == source) return;
+    RoomFn_MarkBuiltViewCameras(destination);
+    // The replaced room is reachable no more: the cameras made for its views
+    // (by an earlier room_assign or room_duplicate) go with it, else each
+    // assignment would keep eight more for the rest of the game.
+    for (const int32_t id : replaced) {
+        CCamera* c = g_CameraManager.GetCamera(id);
+        if (c != nullptr && c->builtRoomCopy && !RoomFn_CameraInUse(id)) g_CameraManager.DestroyCamera(id);
+    }
 }
 
 const BuiltinFunctionRow kRoomAssetFunctions[] = {

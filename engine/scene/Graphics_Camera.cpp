@@ -358,7 +358,7 @@ bool CCamera::Deserialise(IBuffer* b)
     }
     is2D = r.S32() != 0;
     dirty = r.S32() != 0;
-    roomCopy = persistent = false;
+    roomCopy = persistent = builtRoomCopy = false;
     return r.ok;
 }
 

@@ -75,6 +75,10 @@ public:
     bool dirty = false;
     bool roomCopy = false;
     bool persistent = false;
+    // Made for a view of a room built at run time from another (room_assign,
+    // room_duplicate): that room's own, gone when room_assign replaces it.
+    // Not saved, like roomCopy.
+    bool builtRoomCopy = false;
 
 private:
     void SetScript(RValue* slot, const RValue* value, const char* name);
