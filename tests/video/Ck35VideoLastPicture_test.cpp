@@ -17,51 +17,22 @@ constexpr int kCk35VideoStillSeconds = 2;
 // only makes a time measured from a late sighting shorter).
 constexpr auto kCk35VideoSlack = std::chrono::milliseconds(600);
 
-// Sends the frame (null: the end) and writes each packet with its duration,
-// one tick of the encoder's time base.
-void Ck35VideoSendTimed(AVFormatContext* out, AVCodecContext* c, AVStream* s, AVPacket* p, AVFrame* frame)
-{
-    avcodec_send_frame(c, frame);
-    while (avcodec_receive_packet(c, p) >= 0) {
-        p->duration = 1;
-        av_packet_rescale_ts(p, c->time_base, s->time_base);
-        p->stream_index = s->index;
-        av_interleaved_write_frame(out, p);
-    }
-}
-
 // `pictures` grey RGB pictures of 16 x 8, kCk35VideoStillSeconds each, in
-// QuickTime (which keeps each picture's duration).
+// QuickTime (which keeps each picture's duration), each packet written with
+// its duration of one tick.
 bool Ck35VideoEncodeStills(const std::string& path, int pictures)
 {
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mov", path.c_str()) < 0) return false;
-    AVStream* vs = avformat_new_stream(out, nullptr);
-    AVCodecContext* vc = avcodec_alloc_context3(avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO));
-    vc->width = 16;
-    vc->height = 8;
-    vc->pix_fmt = AV_PIX_FMT_RGB24;
-    vc->time_base = {kCk35VideoStillSeconds, 1};
-    bool ok = avcodec_open2(vc, vc->codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, vc) >= 0;
-    vs->time_base = vc->time_base;
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
-    for (int i = 0; ok && i < pictures; ++i) {
-        av_frame_unref(f);
-        f->format = AV_PIX_FMT_RGB24;
-        f->width = 16;
-        f->height = 8;
-        ok = av_frame_get_buffer(f, 0) >= 0;
-        if (ok) memset(f->data[0], 128, size_t(f->linesize[0]) * 8);
-        f->pts = i;
-        Ck35VideoSendTimed(out, vc, vs, p, f);
+    VideoClipWriter clip(path, "mov");
+    if (!clip.AddPictures(AV_CODEC_ID_RAWVIDEO, 16, 8, AV_PIX_FMT_RGB24, {kCk35VideoStillSeconds, 1})) return false;
+    clip.pictureDuration = 1;
+    if (!clip.Start()) return false;
+    for (int i = 0; i < pictures; ++i) {
+        AVFrame* f = clip.Picture();
+        if (!f) return false;
+        memset(f->data[0], 128, size_t(f->linesize[0]) * 8);
+        clip.SendPicture(i);
     }
-    Ck35VideoSendTimed(out, vc, vs, p, nullptr);
-    if (ok) av_write_trailer(out);
-    avcodec_free_context(&vc);
-    VideoClip_Free(out, f, p);
-    return ok;
+    return clip.Finish();
 }
 
 class Ck35VideoLastPicture : public VideoClipFilesTest {

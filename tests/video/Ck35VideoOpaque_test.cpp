@@ -21,25 +21,11 @@ constexpr uint8_t kCk35VideoLevel = 200;
 bool Ck35VideoEncodeRaw(const std::string& path, AVPixelFormat format)
 {
     constexpr int kWidth = 16, kHeight = 8;
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()) < 0) return false;
-    AVStream* vs = avformat_new_stream(out, nullptr);
-    AVCodecContext* vc = avcodec_alloc_context3(avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO));
-    vc->width = kWidth;
-    vc->height = kHeight;
-    vc->pix_fmt = format;
-    vc->time_base = {1, 25};
-    bool ok = avcodec_open2(vc, vc->codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, vc) >= 0;
-    vs->time_base = vc->time_base;
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
-    for (int i = 0; ok && i < 10; ++i) {
-        av_frame_unref(f);
-        f->format = format;
-        f->width = kWidth;
-        f->height = kHeight;
-        ok = av_frame_get_buffer(f, 0) >= 0;
+    VideoClipWriter clip(path, "nut");
+    if (!clip.AddPictures(AV_CODEC_ID_RAWVIDEO, kWidth, kHeight, format, {1, 25}) || !clip.Start()) return false;
+    for (int i = 0; i < 10; ++i) {
+        AVFrame* f = clip.Picture();
+        if (!f) return false;
         if (format == AV_PIX_FMT_PAL8) {
             memset(f->data[0], 7, size_t(f->linesize[0]) * kHeight);
             auto* palette = reinterpret_cast<uint32_t*>(f->data[1]);
@@ -53,18 +39,11 @@ bool Ck35VideoEncodeRaw(const std::string& path, AVPixelFormat format)
                     px[3] = kCk35VideoAlpha;
                 }
         } else {  // yuva420p: grey luma, neutral colour, the alpha plane
-            const uint8_t fill[4] = {kCk35VideoLevel, 128, 128, kCk35VideoAlpha};
-            for (int plane = 0; plane < 4; ++plane)
-                memset(f->data[plane], fill[plane], size_t(f->linesize[plane]) * (plane == 1 || plane == 2 ? 4 : 8));
+            VideoClip_FillPlanes(f, {kCk35VideoLevel, 128, 128, kCk35VideoAlpha});
         }
-        f->pts = i;
-        VideoClip_Send(out, vc, vs, p, f);
+        clip.SendPicture(i);
     }
-    VideoClip_Send(out, vc, vs, p, nullptr);
-    if (ok) av_write_trailer(out);
-    avcodec_free_context(&vc);
-    VideoClip_Free(out, f, p);
-    return ok;
+    return clip.Finish();
 }
 
 class Ck35VideoOpaque : public VideoClipFilesTest {

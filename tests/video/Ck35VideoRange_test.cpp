@@ -17,36 +17,17 @@ using ds_test::V;
 bool Ck35VideoEncodeLuma(const std::string& path, AVCodecID codec, AVPixelFormat format, AVColorRange range,
                          uint8_t luma)
 {
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, path.ends_with(".mkv") ? "matroska" : "nut", path.c_str()) < 0)
-        return false;
-    AVStream* vs = avformat_new_stream(out, nullptr);
-    AVCodecContext* vc = avcodec_alloc_context3(avcodec_find_encoder(codec));
-    vc->width = vc->height = 16;
-    vc->pix_fmt = format;
-    vc->color_range = range;
-    vc->time_base = {1, 25};
-    bool ok = avcodec_open2(vc, vc->codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, vc) >= 0;
-    vs->time_base = vc->time_base;
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
-    for (int i = 0; ok && i < 10; ++i) {
-        av_frame_unref(f);
-        f->format = format;
-        f->width = f->height = 16;
-        f->color_range = range;
-        ok = av_frame_get_buffer(f, 0) >= 0;
-        for (int plane = 0; ok && plane < 3; ++plane)
-            memset(f->data[plane], plane ? 128 : luma, size_t(f->linesize[plane]) * (plane ? 8 : 16));
-        f->pts = i;
-        VideoClip_Send(out, vc, vs, p, f);
+    VideoClipWriter clip(path, path.ends_with(".mkv") ? "matroska" : "nut");
+    if (!clip.AddPictures(codec, 16, 16, format, {1, 25})) return false;
+    clip.vc->color_range = range;
+    if (!clip.Start()) return false;
+    for (int i = 0; i < 10; ++i) {
+        AVFrame* f = clip.Picture();
+        if (!f) return false;
+        VideoClip_FillPlanes(f, {luma, 128, 128});
+        clip.SendPicture(i);
     }
-    VideoClip_Send(out, vc, vs, p, nullptr);
-    if (ok) av_write_trailer(out);
-    avcodec_free_context(&vc);
-    VideoClip_Free(out, f, p);
-    return ok;
+    return clip.Finish();
 }
 
 class Ck35VideoRange : public VideoClipFilesTest {

@@ -28,65 +28,28 @@ bool Ck35VideoLoud(int frame) { return frame >= 25 && frame < 62; }
 // QuickTime.
 bool Ck35VideoEncodeOneKey(const std::string& path)
 {
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mov", path.c_str()) < 0) return false;
-    const AVCodec* vcodec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
-    const AVCodec* acodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
-    AVStream* vs = avformat_new_stream(out, nullptr);
-    AVStream* as = avformat_new_stream(out, nullptr);
-    AVCodecContext* vc = avcodec_alloc_context3(vcodec);
-    vc->width = vc->height = 32;
-    vc->pix_fmt = AV_PIX_FMT_YUV420P;
-    vc->time_base = {1, 25};
-    vc->bit_rate = 400000;
-    vc->gop_size = kCk35VideoFrames;
-    vc->max_b_frames = 0;
-    av_opt_set_int(vc, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
-    AVCodecContext* ac = avcodec_alloc_context3(acodec);
-    ac->sample_rate = 48000;
-    ac->sample_fmt = AV_SAMPLE_FMT_S16;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&ac->ch_layout, &stereo);
-    ac->time_base = {1, 48000};
-    bool ok = avcodec_open2(vc, vcodec, nullptr) >= 0 && avcodec_open2(ac, acodec, nullptr) >= 0 &&
-              avcodec_parameters_from_context(vs->codecpar, vc) >= 0 &&
-              avcodec_parameters_from_context(as->codecpar, ac) >= 0;
-    vs->time_base = vc->time_base;
-    as->time_base = ac->time_base;
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
+    VideoClipWriter clip(path, "mov");
+    if (!clip.AddPictures(AV_CODEC_ID_MPEG2VIDEO, 32, 32, AV_PIX_FMT_YUV420P, {1, 25}) ||
+        !clip.AddSound(AV_CODEC_ID_PCM_S16LE, 48000))
+        return false;
+    clip.vc->bit_rate = 400000;
+    clip.vc->gop_size = kCk35VideoFrames;
+    clip.vc->max_b_frames = 0;
+    av_opt_set_int(clip.vc, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
+    if (!clip.Start()) return false;
     constexpr int kSamples = 48000 / 25;
-    for (int i = 0; ok && i < kCk35VideoFrames; ++i) {
-        av_frame_unref(f);
-        f->format = AV_PIX_FMT_YUV420P;
-        f->width = f->height = 32;
-        ok = av_frame_get_buffer(f, 0) >= 0;
-        for (int plane = 0; ok && plane < 3; ++plane)
-            memset(f->data[plane], plane ? 128 : 16 + 2 * i, size_t(f->linesize[plane]) * (plane ? 16 : 32));
-        f->pts = i;
-        VideoClip_Send(out, vc, vs, p, f);
-        av_frame_unref(f);
-        f->format = AV_SAMPLE_FMT_S16;
-        f->nb_samples = kSamples;
-        av_channel_layout_copy(&f->ch_layout, &stereo);
-        f->sample_rate = 48000;
-        ok = ok && av_frame_get_buffer(f, 0) >= 0;
-        auto* s = reinterpret_cast<int16_t*>(f->data[0]);
-        for (int n = 0; ok && n < kSamples; ++n) {
-            const double t = double(i * kSamples + n) / 48000.0;
-            s[2 * n] = s[2 * n + 1] = Ck35VideoLoud(i) ? int16_t(8000 * std::sin(2 * M_PI * 440 * t)) : 0;
-        }
-        f->pts = int64_t(i) * kSamples;
-        VideoClip_Send(out, ac, as, p, f);
+    for (int i = 0; i < kCk35VideoFrames; ++i) {
+        AVFrame* f = clip.Picture();
+        if (!f) return false;
+        VideoClip_FillPlanes(f, {uint8_t(16 + 2 * i), 128, 128});
+        clip.SendPicture(i);
+        int16_t* s = clip.Sound(kSamples);
+        if (!s) return false;
+        if (Ck35VideoLoud(i)) VideoClip_Tone(s, int64_t(i) * kSamples, kSamples);
+        else memset(s, 0, size_t(kSamples) * 4);
+        clip.SendSound(int64_t(i) * kSamples);
     }
-    VideoClip_Send(out, vc, vs, p, nullptr);
-    VideoClip_Send(out, ac, as, p, nullptr);
-    if (ok) av_write_trailer(out);
-    avcodec_free_context(&vc);
-    avcodec_free_context(&ac);
-    VideoClip_Free(out, f, p);
-    return ok;
+    return clip.Finish();
 }
 
 class Ck35VideoSeekKey : public VideoClipFilesTest {

@@ -15,54 +15,23 @@ constexpr int kCk35VideoStillSoundSeconds = 3;
 // 16-bit stereo sound at 48 kHz, in NUT.
 bool Ck35VideoEncodeStillWithSound(const std::string& path)
 {
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()) < 0) return false;
-    AVStream* vs = avformat_new_stream(out, nullptr);
-    AVStream* as = avformat_new_stream(out, nullptr);
-    AVCodecContext* vc = avcodec_alloc_context3(avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO));
-    vc->width = vc->height = 16;
-    vc->pix_fmt = AV_PIX_FMT_YUV420P;
-    vc->time_base = {1, 25};
-    AVCodecContext* ac = avcodec_alloc_context3(avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE));
-    ac->sample_rate = 48000;
-    ac->sample_fmt = AV_SAMPLE_FMT_S16;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&ac->ch_layout, &stereo);
-    ac->time_base = {1, 48000};
-    bool ok = avcodec_open2(vc, vc->codec, nullptr) >= 0 && avcodec_open2(ac, ac->codec, nullptr) >= 0 &&
-              avcodec_parameters_from_context(vs->codecpar, vc) >= 0 &&
-              avcodec_parameters_from_context(as->codecpar, ac) >= 0;
-    vs->time_base = vc->time_base;
-    as->time_base = ac->time_base;
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = f->height = 16;
-    ok = ok && av_frame_get_buffer(f, 0) >= 0;
-    for (int plane = 0; ok && plane < 3; ++plane)
-        memset(f->data[plane], 128, size_t(f->linesize[plane]) * (plane ? 8 : 16));
-    f->pts = 0;
-    VideoClip_Send(out, vc, vs, p, f);
-    VideoClip_Send(out, vc, vs, p, nullptr);
+    VideoClipWriter clip(path, "nut");
+    if (!clip.AddPictures(AV_CODEC_ID_RAWVIDEO, 16, 16, AV_PIX_FMT_YUV420P, {1, 25}) ||
+        !clip.AddSound(AV_CODEC_ID_PCM_S16LE, 48000) || !clip.Start())
+        return false;
+    AVFrame* f = clip.Picture();
+    if (!f) return false;
+    VideoClip_FillPlanes(f, {128, 128, 128});
+    clip.SendPicture(0);
+    clip.EndPictures();
     constexpr int kSamples = 48000 / 25;
-    for (int i = 0; ok && i < 25 * kCk35VideoStillSoundSeconds; ++i) {
-        av_frame_unref(f);
-        f->format = AV_SAMPLE_FMT_S16;
-        f->nb_samples = kSamples;
-        av_channel_layout_copy(&f->ch_layout, &stereo);
-        f->sample_rate = 48000;
-        ok = av_frame_get_buffer(f, 0) >= 0;
-        if (ok) memset(f->data[0], 0, size_t(kSamples) * 4);
-        f->pts = int64_t(i) * kSamples;
-        VideoClip_Send(out, ac, as, p, f);
+    for (int i = 0; i < 25 * kCk35VideoStillSoundSeconds; ++i) {
+        int16_t* s = clip.Sound(kSamples);
+        if (!s) return false;
+        memset(s, 0, size_t(kSamples) * 4);
+        clip.SendSound(int64_t(i) * kSamples);
     }
-    VideoClip_Send(out, ac, as, p, nullptr);
-    if (ok) av_write_trailer(out);
-    avcodec_free_context(&vc);
-    avcodec_free_context(&ac);
-    VideoClip_Free(out, f, p);
-    return ok;
+    return clip.Finish();
 }
 
 class Ck35VideoStillSound : public VideoClipFilesTest {
