@@ -5,9 +5,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "VideoClipFiles.h"
-#include "platform/MemoryManager.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureObject.h"
@@ -23,51 +23,25 @@ constexpr uint32_t kCk33VidWhite = 0xFFFFFFFFu;
 // `frames` raw pictures of 16 x 16, one a second, black and white in turn, in NUT.
 bool Ck33VidEncodeSlides(const std::string& path, int frames)
 {
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()) < 0) return false;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
-    AVStream* vs = avformat_new_stream(out, nullptr);
-    AVCodecContext* vc = avcodec_alloc_context3(codec);
-    vc->width = 16;
-    vc->height = 16;
-    vc->pix_fmt = AV_PIX_FMT_YUV420P;
-    vc->time_base = {1, 1};
-    bool ok = avcodec_open2(vc, codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, vc) >= 0;
-    vs->time_base = vc->time_base;
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
-    for (int i = 0; ok && i < frames; ++i) {
-        av_frame_unref(f);
-        f->format = AV_PIX_FMT_YUV420P;
-        f->width = 16;
-        f->height = 16;
-        av_frame_get_buffer(f, 0);
-        for (int plane = 0; plane < 3; ++plane)
-            for (int y = 0; y < (plane ? 8 : 16); ++y)
-                memset(f->data[plane] + y * f->linesize[plane], plane ? 128 : (i % 2 ? 235 : 16), plane ? 8 : 16);
-        f->pts = i;
-        VideoClip_Send(out, vc, vs, p, f);
+    VideoClipWriter clip(path, "nut");
+    if (!clip.AddPictures(AV_CODEC_ID_RAWVIDEO, 16, 16, AV_PIX_FMT_YUV420P, {1, 1}) || !clip.Start()) return false;
+    for (int i = 0; i < frames; ++i) {
+        AVFrame* f = clip.Picture();
+        if (!f) return false;
+        VideoClip_FillPlanes(f, {uint8_t(i % 2 ? 235 : 16), 128, 128});
+        clip.SendPicture(i);
     }
-    VideoClip_Send(out, vc, vs, p, nullptr);
-    if (ok) av_write_trailer(out);
-    avcodec_free_context(&vc);
-    VideoClip_Free(out, f, p);
-    return ok;
+    return clip.Finish();
 }
 
 class Ck33VidSlides : public VideoClipFilesTest {
 protected:
-    Ck33VidSlides() : VideoClipFilesTest("/tmp/ostrel_ck33vid_XXXXXX", {}) {}
-
     // The first pixel of video_draw's surface (0 when it has none).
     static uint32_t Ck33VidPixel()
     {
-        const V drawn = ds_test::Call("video_draw");
-        uint8_t* p = Surface_ReadPixels(int32_t(Element(drawn, 1)), 0, 0, 1, 1);
+        const std::vector<uint8_t> p = Pixels(int32_t(Element(ds_test::Call("video_draw"), 1)), 0, 0, 1, 1);
         uint32_t pixel = 0;
-        if (p) memcpy(&pixel, p, 4);
-        MEM_FREE(p);
+        if (!p.empty()) memcpy(&pixel, p.data(), 4);
         return pixel;
     }
 };

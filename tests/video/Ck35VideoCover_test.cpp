@@ -46,10 +46,7 @@ bool Ck35VideoEncodeCovered(const std::string& path)
     return clip.Finish();
 }
 
-class Ck35VideoCover : public VideoClipFilesTest {
-protected:
-    Ck35VideoCover() : VideoClipFilesTest("/tmp/ostrel_ck35video_XXXXXX", {}) {}
-};
+class Ck35VideoCover : public VideoClipFilesTest {};
 
 TEST_F(Ck35VideoCover, ASoundFileWithACoverPlaysAsSoundAlone)
 {

@@ -37,8 +37,6 @@ bool Ck35VideoEncodeStills(const std::string& path, int pictures)
 
 class Ck35VideoLastPicture : public VideoClipFilesTest {
 protected:
-    Ck35VideoLastPicture() : VideoClipFilesTest("/tmp/ostrel_ck35video_XXXXXX", {}) {}
-
     // The time from now until the test holds (frames of the video's work in between).
     template <typename Done>
     Ck35VideoClock::duration TimeUntil(Done done)

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "VideoClipFiles.h"
-#include "platform/MemoryManager.h"
 #include "render/Graphics_Surface.h"
 
 namespace {
@@ -46,10 +45,7 @@ bool Ck35VideoEncodeRaw(const std::string& path, AVPixelFormat format)
     return clip.Finish();
 }
 
-class Ck35VideoOpaque : public VideoClipFilesTest {
-protected:
-    Ck35VideoOpaque() : VideoClipFilesTest("/tmp/ostrel_ck35video_XXXXXX", {}) {}
-};
+class Ck35VideoOpaque : public VideoClipFilesTest {};
 
 TEST_F(Ck35VideoOpaque, PicturesWithAlphaAreDrawnOpaque)
 {
@@ -63,25 +59,21 @@ TEST_F(Ck35VideoOpaque, PicturesWithAlphaAreDrawnOpaque)
     };
     for (const auto& clip : kClips) {
         SCOPED_TRACE(clip.file);
-        Video_Reset();
-        g_videoEvents.clear();
         ASSERT_TRUE(Ck35VideoEncodeRaw(dir + "/" + clip.file, clip.format));
-        ds_test::Call("video_open", {V(clip.file)});
-        ASSERT_TRUE(Until([] { return Video_PositionMs() > 0; }));
+        ASSERT_TRUE(PlayAnew(clip.file));
         const V drawn = ds_test::Call("video_draw");
         ASSERT_EQ(Element(drawn, 0), 0);
         const int32_t surface = int32_t(Element(drawn, 1));
         ASSERT_EQ(Surface_GetWidth(surface), 16);
         ASSERT_EQ(Surface_GetHeight(surface), 8);
-        uint8_t* pixels = Surface_ReadPixels(surface, 0, 0, 16, 8);
-        ASSERT_NE(pixels, nullptr);
+        const std::vector<uint8_t> pixels = Pixels(surface, 0, 0, 16, 8);
+        ASSERT_FALSE(pixels.empty());
         for (int i = 0; i < 16 * 8; ++i) {
-            const uint8_t* px = pixels + i * 4;
+            const uint8_t* px = pixels.data() + i * 4;
             EXPECT_EQ(px[3], 255) << "pixel " << i;
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], clip.format == AV_PIX_FMT_YUVA420P ? 214 : 200, 3);
             if (HasFailure()) break;
         }
-        MEM_FREE(pixels);
         ds_test::Call("video_close");
     }
 }

@@ -4,12 +4,8 @@
 #include <string>
 
 #include "VideoClipFiles.h"
-#include "platform/MemoryManager.h"
-#include "render/Graphics_Surface.h"
 
 namespace {
-
-using ds_test::V;
 
 // Ten grey 16 x 16 pictures of one luma in the codec and pixel format, their
 // range marked as given, in NUT or (a name ending ".mkv") Matroska, which
@@ -30,10 +26,7 @@ bool Ck35VideoEncodeLuma(const std::string& path, AVCodecID codec, AVPixelFormat
     return clip.Finish();
 }
 
-class Ck35VideoRange : public VideoClipFilesTest {
-protected:
-    Ck35VideoRange() : VideoClipFilesTest("/tmp/ostrel_ck35video_XXXXXX", {}) {}
-};
+class Ck35VideoRange : public VideoClipFilesTest {};
 
 TEST_F(Ck35VideoRange, FullRangePicturesKeepTheirLevels)
 {
@@ -54,15 +47,11 @@ TEST_F(Ck35VideoRange, FullRangePicturesKeepTheirLevels)
     };
     for (const auto& clip : kClips) {
         SCOPED_TRACE(clip.file);
-        Video_Reset();
         ASSERT_TRUE(Ck35VideoEncodeLuma(dir + "/" + clip.file, clip.codec, clip.format, clip.range, clip.luma));
-        ds_test::Call("video_open", {V(clip.file)});
-        ASSERT_TRUE(Until([] { return Video_PositionMs() > 0; }));
-        const V drawn = ds_test::Call("video_draw");
-        uint8_t* pixel = Surface_ReadPixels(int32_t(Element(drawn, 1)), 8, 8, 1, 1);
-        ASSERT_NE(pixel, nullptr);
+        ASSERT_TRUE(PlayAnew(clip.file));
+        const std::vector<uint8_t> pixel = Pixels(int32_t(Element(ds_test::Call("video_draw"), 1)), 8, 8, 1, 1);
+        ASSERT_FALSE(pixel.empty());
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], clip.expected, 2) << "channel " << c;
-        MEM_FREE(pixel);
         ds_test::Call("video_close");
     }
 }

@@ -3,10 +3,7 @@
 // clip with keys seconds apart has between them): what lies between that key
 // and the time sought is not handed on, so the sound before it is not heard
 // (nor played ahead of the pictures, behind them from then on).
-#include <chrono>
-#include <cmath>
 #include <string>
-#include <thread>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -54,8 +51,6 @@ bool Ck35VideoEncodeOneKey(const std::string& path)
 
 class Ck35VideoSeekKey : public VideoClipFilesTest {
 protected:
-    Ck35VideoSeekKey() : VideoClipFilesTest("/tmp/ostrel_ck35video_XXXXXX", {}) {}
-
     // Opens the clip, seeks to `ms` once it has started and gives the
     // loudest sound queued over the next `forMs` of frames.
     int32_t Ck35VideoLoudestAfterSeek(double ms, int forMs)
@@ -63,14 +58,7 @@ protected:
         ds_test::Call("video_open", {V("keys.mov")});
         EXPECT_TRUE(Until([] { return Saw("video_start"); }));
         ds_test::Call("video_seek_to", {V(ms)});
-        int32_t loudest = -1;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(forMs);
-        while (std::chrono::steady_clock::now() < until) {
-            Video_Update();
-            loudest = std::max(loudest, Video_LastQueuedPeak());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return loudest;
+        return VideoClipFiles_LoudestQueued(forMs);
     }
 };
 

@@ -34,10 +34,7 @@ bool Ck35VideoEncodeStillWithSound(const std::string& path)
     return clip.Finish();
 }
 
-class Ck35VideoStillSound : public VideoClipFilesTest {
-protected:
-    Ck35VideoStillSound() : VideoClipFilesTest("/tmp/ostrel_ck35video_XXXXXX", {}) {}
-};
+class Ck35VideoStillSound : public VideoClipFilesTest {};
 
 TEST_F(Ck35VideoStillSound, ThePositionRunsOnWithTheSound)
 {

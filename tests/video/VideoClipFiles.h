@@ -1,7 +1,8 @@
 // The video player's tests on clip files of their own: a fresh folder made
 // the game's (with a save area where the test asks), the player's async
-// events recorded by type, the frame loop that runs the video's work, and a
-// transport-stream part a playlist may name.
+// events recorded by type, the frame loop that runs the video's work, the
+// drawn pixels and the loudest sound queued read back, and a transport-stream
+// part a playlist may name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@
 #include "objects/Event_Kinds.h"
 #include "objects/Event_Steps.h"
 #include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Surface.h"
 #include "runner/Run_Video.h"
 
 // The "type" of each video event posted since the list was last cleared.
@@ -53,43 +56,17 @@ inline uint8_t VideoClipFiles_Grey(int, int, int, int) { return 128; }
 // transport stream: a part a playlist may name.
 inline bool VideoClipFiles_EncodeSegment(const std::string& path, uint8_t luma = 128)
 {
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mpegts", path.c_str()) < 0) return false;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
-    AVStream* vs = avformat_new_stream(out, nullptr);
-    AVCodecContext* vc = codec ? avcodec_alloc_context3(codec) : nullptr;
-    bool ok = vc != nullptr;
-    if (ok) {
-        vc->width = 32;
-        vc->height = 16;
-        vc->pix_fmt = AV_PIX_FMT_YUV420P;
-        vc->time_base = {1, 25};
-        vc->bit_rate = 400000;
-        ok = avcodec_open2(vc, codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, vc) >= 0;
-        vs->time_base = vc->time_base;
+    VideoClipWriter clip(path, "mpegts");
+    if (!clip.AddPictures(AV_CODEC_ID_MPEG2VIDEO, 32, 16, AV_PIX_FMT_YUV420P, {1, 25})) return false;
+    clip.vc->bit_rate = 400000;
+    if (!clip.Start()) return false;
+    for (int i = 0; i < 10; ++i) {
+        AVFrame* f = clip.Picture();
+        if (!f) return false;
+        VideoClip_FillPlanes(f, {luma, 128, 128});
+        clip.SendPicture(i);
     }
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
-    for (int i = 0; ok && i < 10; ++i) {
-        av_frame_unref(f);
-        f->format = AV_PIX_FMT_YUV420P;
-        f->width = 32;
-        f->height = 16;
-        av_frame_get_buffer(f, 0);
-        for (int plane = 0; plane < 3; ++plane)
-            for (int y = 0; y < (plane ? 8 : 16); ++y)
-                memset(f->data[plane] + y * f->linesize[plane], plane ? 128 : luma, plane ? 16 : 32);
-        f->pts = i;
-        VideoClip_Send(out, vc, vs, p, f);
-    }
-    if (ok) {
-        VideoClip_Send(out, vc, vs, p, nullptr);
-        av_write_trailer(out);
-    }
-    avcodec_free_context(&vc);
-    VideoClip_Free(out, f, p);
-    return ok;
+    return clip.Finish();
 }
 
 // The request a test server's connection c brings (up to 4 KiB of it).
@@ -104,14 +81,29 @@ inline std::string VideoClipFiles_ReadRequest(int c)
 // waits for the reader to let go of the connection and closes it.
 inline void VideoClipFiles_Answer(int c, const char* type, const std::string& body)
 {
-    const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + type + "\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + type +
+                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                               body;
     send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
     shutdown(c, SHUT_WR);
     char rest[64];
     while (recv(c, rest, sizeof rest, 0) > 0) {
     }
     close(c);
+}
+
+// Runs the video's work for forMs and gives the loudest sound it queued in
+// that time (-1 when it queued none).
+inline int32_t VideoClipFiles_LoudestQueued(int forMs)
+{
+    int32_t loudest = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(forMs);
+    while (std::chrono::steady_clock::now() < until) {
+        Video_Update();
+        loudest = std::max(loudest, Video_LastQueuedPeak());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return loudest;
 }
 
 // What the test's folder dir holds for the game.
@@ -123,6 +115,8 @@ struct VideoClipFolders {
 
 class VideoClipFilesTest : public RenderTest {
 protected:
+    // A folder of the test's own made the game's, nothing more.
+    VideoClipFilesTest() : VideoClipFilesTest("/tmp/ostrel_videoclip_XXXXXX", {}) {}
     // pattern: the folder's mkdtemp pattern ("/tmp/ostrel_x_XXXXXX").
     VideoClipFilesTest(const char* pattern, VideoClipFolders folders) : pattern(pattern), folders(folders) {}
 
@@ -183,6 +177,25 @@ protected:
         return array.v.pRefArray->items[i].val;
     }
     std::string Errors() { return capture.error.Text(); }
+    // Opens the file with the player reset and the events cleared, and runs
+    // frames until its position moves on from 0.
+    bool PlayAnew(const char* file)
+    {
+        Video_Reset();
+        g_videoEvents.clear();
+        ds_test::Call("video_open", {ds_test::V(file)});
+        return Until([] { return Video_PositionMs() > 0; });
+    }
+    // The RGBA bytes of w x h pixels of the surface from (x, y) (none when it
+    // gives none).
+    static std::vector<uint8_t> Pixels(int32_t surface, int x, int y, int w, int h)
+    {
+        uint8_t* read = Surface_ReadPixels(surface, x, y, w, h);
+        if (!read) return {};
+        std::vector<uint8_t> pixels(read, read + size_t(w) * size_t(h) * 4);
+        MEM_FREE(read);
+        return pixels;
+    }
 
 private:
     const char* pattern;
