@@ -148,6 +148,18 @@ struct VideoClipWriter {
         f->pts = pts;
         SendTo(ac, as, f);
     }
+    // Encodes silence in frames of `samples` from sample 0 until a frame
+    // reaches sample `total`.
+    bool SendSilence(int64_t total, int samples)
+    {
+        for (int64_t at = 0; at < total; at += samples) {
+            int16_t* s = Sound(samples);
+            if (!s) return false;
+            memset(s, 0, size_t(samples) * 4);
+            SendSound(at);
+        }
+        return true;
+    }
     // Ends the picture stream (Finish does it too).
     void EndPictures() { SendTo(vc, vs, nullptr); }
     // Ends the streams and writes the trailer.

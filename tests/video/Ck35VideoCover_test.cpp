@@ -37,13 +37,7 @@ bool Ck35VideoEncodeCovered(const std::string& path)
         av_interleaved_write_frame(clip.out, clip.p);
     }
     const int samples = clip.ac->frame_size > 0 ? clip.ac->frame_size : 4608;
-    for (int i = 0; i * samples < kCk35VideoCoverRate * kCk35VideoCoverSeconds; ++i) {
-        int16_t* s = clip.Sound(samples);
-        if (!s) return false;
-        memset(s, 0, size_t(samples) * 4);
-        clip.SendSound(int64_t(i) * samples);
-    }
-    return clip.Finish();
+    return clip.SendSilence(kCk35VideoCoverRate * kCk35VideoCoverSeconds, samples) && clip.Finish();
 }
 
 class Ck35VideoCover : public VideoClipFilesTest {};

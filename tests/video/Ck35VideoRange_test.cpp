@@ -13,17 +13,8 @@ namespace {
 bool Ck35VideoEncodeLuma(const std::string& path, AVCodecID codec, AVPixelFormat format, AVColorRange range,
                          uint8_t luma)
 {
-    VideoClipWriter clip(path, path.ends_with(".mkv") ? "matroska" : "nut");
-    if (!clip.AddPictures(codec, 16, 16, format, {1, 25})) return false;
-    clip.vc->color_range = range;
-    if (!clip.Start()) return false;
-    for (int i = 0; i < 10; ++i) {
-        AVFrame* f = clip.Picture();
-        if (!f) return false;
-        VideoClip_FillPlanes(f, {luma, 128, 128});
-        clip.SendPicture(i);
-    }
-    return clip.Finish();
+    return VideoClipFiles_EncodeFlat(path, path.ends_with(".mkv") ? "matroska" : "nut", codec, 16, 16, format, luma,
+                                     [range](AVCodecContext* c) { c->color_range = range; });
 }
 
 class Ck35VideoRange : public VideoClipFilesTest {};

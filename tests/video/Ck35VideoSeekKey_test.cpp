@@ -15,38 +15,15 @@ namespace {
 
 using ds_test::V;
 
-constexpr int kCk35VideoFrames = 100;  // 4 s at 25 a second
-
-// A tone only in pictures 25 to 61 (1 s to 2.5 s), silence elsewhere.
-bool Ck35VideoLoud(int frame) { return frame >= 25 && frame < 62; }
-
 // 32 x 32 MPEG-2 pictures whose luma grows with each, with one key picture
-// (no scene change starts another), and 16-bit stereo sound at 48 kHz, in
-// QuickTime.
+// (no scene change starts another) and the tone of 1 s to 2.5 s, in QuickTime.
 bool Ck35VideoEncodeOneKey(const std::string& path)
 {
-    VideoClipWriter clip(path, "mov");
-    if (!clip.AddPictures(AV_CODEC_ID_MPEG2VIDEO, 32, 32, AV_PIX_FMT_YUV420P, {1, 25}) ||
-        !clip.AddSound(AV_CODEC_ID_PCM_S16LE, 48000))
-        return false;
-    clip.vc->bit_rate = 400000;
-    clip.vc->gop_size = kCk35VideoFrames;
-    clip.vc->max_b_frames = 0;
-    av_opt_set_int(clip.vc, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
-    if (!clip.Start()) return false;
-    constexpr int kSamples = 48000 / 25;
-    for (int i = 0; i < kCk35VideoFrames; ++i) {
-        AVFrame* f = clip.Picture();
-        if (!f) return false;
-        VideoClip_FillPlanes(f, {uint8_t(16 + 2 * i), 128, 128});
-        clip.SendPicture(i);
-        int16_t* s = clip.Sound(kSamples);
-        if (!s) return false;
-        if (Ck35VideoLoud(i)) VideoClip_Tone(s, int64_t(i) * kSamples, kSamples);
-        else memset(s, 0, size_t(kSamples) * 4);
-        clip.SendSound(int64_t(i) * kSamples);
-    }
-    return clip.Finish();
+    return VideoClipFiles_EncodeToneClip(path, "mov", AV_CODEC_ID_MPEG2VIDEO, 32, 2, [](AVCodecContext* c) {
+        c->bit_rate = 400000;
+        c->max_b_frames = 0;
+        av_opt_set_int(c, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
+    });
 }
 
 class Ck35VideoSeekKey : public VideoClipFilesTest {

@@ -24,14 +24,7 @@ bool Ck35VideoEncodeStillWithSound(const std::string& path)
     VideoClip_FillPlanes(f, {128, 128, 128});
     clip.SendPicture(0);
     clip.EndPictures();
-    constexpr int kSamples = 48000 / 25;
-    for (int i = 0; i < 25 * kCk35VideoStillSoundSeconds; ++i) {
-        int16_t* s = clip.Sound(kSamples);
-        if (!s) return false;
-        memset(s, 0, size_t(kSamples) * 4);
-        clip.SendSound(int64_t(i) * kSamples);
-    }
-    return clip.Finish();
+    return clip.SendSilence(48000 * kCk35VideoStillSoundSeconds, 48000 / 25) && clip.Finish();
 }
 
 class Ck35VideoStillSound : public VideoClipFilesTest {};

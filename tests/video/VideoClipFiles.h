@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,19 +53,65 @@ inline void VideoClipFiles_RecordEvent(CRoom*, int32_t, int32_t sub)
 // A grey picture, for VideoClip_Encode.
 inline uint8_t VideoClipFiles_Grey(int, int, int, int) { return 128; }
 
-// Ten MPEG-2 pictures of 32 x 16 of one luma, neutral colour, in an MPEG
-// transport stream: a part a playlist may name.
-inline bool VideoClipFiles_EncodeSegment(const std::string& path, uint8_t luma = 128)
+// What a test sets on a clip's picture encoder beyond its size and format
+// (null: nothing).
+using VideoClipFilesSetup = std::function<void(AVCodecContext*)>;
+
+// Ten pictures of w x h in the pixel format, 25 a second, of one luma with
+// neutral colour, in the muxer's format.
+inline bool VideoClipFiles_EncodeFlat(const std::string& path, const char* muxer, AVCodecID codec, int w, int h,
+                                      AVPixelFormat format, uint8_t luma, const VideoClipFilesSetup& setup = nullptr)
 {
-    VideoClipWriter clip(path, "mpegts");
-    if (!clip.AddPictures(AV_CODEC_ID_MPEG2VIDEO, 32, 16, AV_PIX_FMT_YUV420P, {1, 25})) return false;
-    clip.vc->bit_rate = 400000;
+    VideoClipWriter clip(path, muxer);
+    if (!clip.AddPictures(codec, w, h, format, {1, 25})) return false;
+    if (setup) setup(clip.vc);
     if (!clip.Start()) return false;
     for (int i = 0; i < 10; ++i) {
         AVFrame* f = clip.Picture();
         if (!f) return false;
         VideoClip_FillPlanes(f, {luma, 128, 128});
         clip.SendPicture(i);
+    }
+    return clip.Finish();
+}
+
+// Ten MPEG-2 pictures of 32 x 16 of one luma, neutral colour, in an MPEG
+// transport stream: a part a playlist may name.
+inline bool VideoClipFiles_EncodeSegment(const std::string& path, uint8_t luma = 128)
+{
+    return VideoClipFiles_EncodeFlat(path, "mpegts", AV_CODEC_ID_MPEG2VIDEO, 32, 16, AV_PIX_FMT_YUV420P, luma,
+                                     [](AVCodecContext* c) { c->bit_rate = 400000; });
+}
+
+// The pictures of VideoClipFiles_EncodeToneClip: 4 s at 25 a second.
+constexpr int kVideoClipFilesToneFrames = 100;
+
+// kVideoClipFilesToneFrames pictures of size x size, 25 a second, whose luma
+// is 16 + lumaStep * picture (neutral colour), the encoder's only key picture
+// the first, with 16-bit stereo sound at 48 kHz: a 440 Hz tone in pictures 25
+// to 61 (1 s to 2.5 s), silence elsewhere. For seeks past, or to before, the
+// tone on a clip whose pictures can be started from only at its start.
+inline bool VideoClipFiles_EncodeToneClip(const std::string& path, const char* muxer, AVCodecID codec, int size,
+                                          int lumaStep, const VideoClipFilesSetup& setup = nullptr)
+{
+    VideoClipWriter clip(path, muxer);
+    if (!clip.AddPictures(codec, size, size, AV_PIX_FMT_YUV420P, {1, 25}) ||
+        !clip.AddSound(AV_CODEC_ID_PCM_S16LE, 48000))
+        return false;
+    clip.vc->gop_size = kVideoClipFilesToneFrames;
+    if (setup) setup(clip.vc);
+    if (!clip.Start()) return false;
+    constexpr int kSamples = 48000 / 25;
+    for (int i = 0; i < kVideoClipFilesToneFrames; ++i) {
+        AVFrame* f = clip.Picture();
+        if (!f) return false;
+        VideoClip_FillPlanes(f, {uint8_t(16 + lumaStep * i), 128, 128});
+        clip.SendPicture(i);
+        int16_t* s = clip.Sound(kSamples);
+        if (!s) return false;
+        if (i >= 25 && i < 62) VideoClip_Tone(s, int64_t(i) * kSamples, kSamples);
+        else memset(s, 0, size_t(kSamples) * 4);
+        clip.SendSound(int64_t(i) * kSamples);
     }
     return clip.Finish();
 }

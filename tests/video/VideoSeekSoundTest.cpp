@@ -10,34 +10,11 @@ namespace {
 
 using ds_test::V;
 
-constexpr int kSeekSoundFrames = 100;  // 4 s at 25 a second
-
-// A tone only in frames 25 to 61 (1 s to 2.5 s), silence elsewhere.
-bool SeekSound_Loud(int frame) { return frame >= 25 && frame < 62; }
-
-// 16 x 16 MPEG-4 pictures, one key picture at the start, with 16-bit stereo
-// sound at 48 kHz, in NUT.
+// 16 x 16 MPEG-4 pictures, one key picture at the start, with the tone of
+// 1 s to 2.5 s, in NUT.
 bool SeekSound_Encode(const std::string& path)
 {
-    VideoClipWriter clip(path, "nut");
-    if (!clip.AddPictures(AV_CODEC_ID_MPEG4, 16, 16, AV_PIX_FMT_YUV420P, {1, 25}) ||
-        !clip.AddSound(AV_CODEC_ID_PCM_S16LE, 48000))
-        return false;
-    clip.vc->gop_size = kSeekSoundFrames;
-    if (!clip.Start()) return false;
-    constexpr int kSamples = 48000 / 25;
-    for (int i = 0; i < kSeekSoundFrames; ++i) {
-        AVFrame* f = clip.Picture();
-        if (!f) return false;
-        VideoClip_FillPlanes(f, {uint8_t(16 + i), 128, 128});
-        clip.SendPicture(i);
-        int16_t* s = clip.Sound(kSamples);
-        if (!s) return false;
-        if (SeekSound_Loud(i)) VideoClip_Tone(s, int64_t(i) * kSamples, kSamples);
-        else memset(s, 0, size_t(kSamples) * 4);
-        clip.SendSound(int64_t(i) * kSamples);
-    }
-    return clip.Finish();
+    return VideoClipFiles_EncodeToneClip(path, "nut", AV_CODEC_ID_MPEG4, 16, 1);
 }
 
 class Check20Video_SeekSound : public VideoClipFilesTest {};
