@@ -1,8 +1,9 @@
 // The video player's tests on clip files of their own: a fresh folder made
 // the game's (with a save area where the test asks), the player's async
 // events recorded by type, the frame loop that runs the video's work, the
-// drawn pixels and the loudest sound queued read back, and a transport-stream
-// part a playlist may name.
+// drawn pixels and the loudest sound queued read back, and the clips several
+// tests share: pictures of one luma (a transport-stream part a playlist may
+// name among them) and pictures with a tone to seek past.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -128,9 +129,8 @@ inline std::string VideoClipFiles_ReadRequest(int c)
 // waits for the reader to let go of the connection and closes it.
 inline void VideoClipFiles_Answer(int c, const char* type, const std::string& body)
 {
-    const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + type +
-                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                               body;
+    const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + type + "\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
     shutdown(c, SHUT_WR);
     char rest[64];
