@@ -459,7 +459,7 @@ int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t of
     AsyncItem* items = s_pending.saves;
     s_pending.saves = nullptr;
     ClearPending();
-    return MakeRequest(items, "default", true, completion, user, extra, false, cleanup);
+    return MakeRequest(items, groupName ? groupName : "default", true, completion, user, extra, false, cleanup);
 }
 
 int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
@@ -483,7 +483,8 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
     s_pending.loads = nullptr;
     ClearPending();
     bool mixed = false;
-    int32_t id = MakeLoadRequest(items, "default", completion, user, extra, false, &mixed, cleanup);
+    int32_t id =
+        MakeLoadRequest(items, groupName ? groupName : "default", completion, user, extra, false, &mixed, cleanup);
     if (mixed) ReportMixedLoad();
     return id;
 }

@@ -33,7 +33,9 @@ AsyncGroupOptions& Buffer_AsyncGroupOptions();
 // refusal, -1. cleanup (may be null) runs when the request's record goes,
 // whether it completed or was dropped unrun (the queue cleared at game end):
 // a completion that takes user over clears the record's m_userData, so that
-// cleanup frees only what no completion took.
+// cleanup frees only what no completion took. Outside a group a relative
+// file name lies below the folder groupName names ("default" when null; ""
+// for the name as it is, found in the save area, else the game's folder).
 int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
                                      const char* groupName, AsyncCleanup cleanup = nullptr);

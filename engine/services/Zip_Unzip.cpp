@@ -494,21 +494,14 @@ int32_t Command_UnzipAsync(const char* archive, const char* folder)
     r->archive = archive ? archive : "";
     r->folder = folder ? folder : "";
     r->archiveBuffer = Buffer_Create(0, buffer_grow, 1);
-    // The archive the synchronous form reads: the save area's file by its
-    // full path, which the buffer load takes as it is (a bare name it looks
-    // for below its "default" group folder first, and would unpack another
-    // archive saved there). A file of the game's folder keeps its name, which
-    // the load finds there; a name found in neither is the save area's.
-    char path[LOADSAVE_PATH_MAX];
-    path[0] = '\0';
-    if (!LoadSave_SaveFileExists(r->archive.c_str()) && LoadSave_BundleFileExists(r->archive.c_str()))
-        std::snprintf(path, sizeof path, "%s", r->archive.c_str());
-    else
-        LoadSave_SavePath(path, sizeof path, r->archive.c_str());
+    // The archive the synchronous form reads: the name as it is, the save
+    // area's file when it has one, else the game's own. Below the buffer
+    // loads' "default" folder (where buffer_save_async puts a bare name) lies
+    // another archive of that name, which must not be unpacked in its place.
     const int32_t id = r->archiveBuffer < 0 ? -1
-                                            : Buffer_LoadAsyncWithCallback(r->archiveBuffer, path, 0, -1,
-                                                                           Unzip_OnArchiveLoaded, r, nullptr, false,
-                                                                           nullptr, Unzip_ArchiveDropped);
+                                            : Buffer_LoadAsyncWithCallback(r->archiveBuffer, r->archive.c_str(), 0,
+                                                                           -1, Unzip_OnArchiveLoaded, r, nullptr,
+                                                                           false, "", Unzip_ArchiveDropped);
     if (id < 0) {
         if (r->archiveBuffer >= 0) Buffer_Free(r->archiveBuffer);
         delete r;
