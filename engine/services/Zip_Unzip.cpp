@@ -499,9 +499,9 @@ int32_t Command_UnzipAsync(const char* archive, const char* folder)
     // loads' "default" folder (where buffer_save_async puts a bare name) lies
     // another archive of that name, which must not be unpacked in its place.
     const int32_t id = r->archiveBuffer < 0 ? -1
-                                            : Buffer_LoadAsyncWithCallback(r->archiveBuffer, r->archive.c_str(), 0,
-                                                                           -1, Unzip_OnArchiveLoaded, r, nullptr,
-                                                                           false, "", Unzip_ArchiveDropped);
+                                            : Buffer_LoadAsyncWithCallback(r->archiveBuffer, r->archive.c_str(), 0, -1,
+                                                                           Unzip_OnArchiveLoaded, r, nullptr, false, "",
+                                                                           Unzip_ArchiveDropped);
     if (id < 0) {
         if (r->archiveBuffer >= 0) Buffer_Free(r->archiveBuffer);
         delete r;
