@@ -1,6 +1,8 @@
 #include "core/Code_Patch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -59,27 +61,96 @@ int64_t PatchSigned(uint32_t word, int bits)
     return static_cast<int32_t>(word << shift) >> shift;
 }
 
+// One name's chain: the word patched at each use lies `wordAt` bytes after
+// the use, and holds the distance to the next use in its low `bits` bits.
+struct PatchChain {
+    const char* name;
+    int32_t occurrences;
+    int64_t first;
+    int32_t wordAt;
+    int bits;
+};
+
+// The words a chunk's uses may take: those of the loaded file's code chunk,
+// each once (a use outside it would write an id over another chunk's bytes,
+// and a word two uses share would take both ids, the second walk reading the
+// first id as a distance). An image patched without its chunks read has no
+// code chunk: there the file bounds the uses.
+struct PatchArea {
+    bool code = false;
+    int64_t begin = 0, end = 0;
+    std::vector<bool> taken;  // per byte of the code chunk
+
+    PatchArea()
+    {
+        end = g_WadFile.size;
+        if (!g_CodeChunkSeen) return;
+        code = true;
+        begin = g_CodeChunkOffset;
+        end = std::min<int64_t>(begin + g_CodeChunkLength, g_WadFile.size);
+        taken.assign(static_cast<size_t>(std::max<int64_t>(end - begin, 0)), false);
+    }
+
+    // Walks the chain without writing; false with a line at a use it refuses.
+    bool Walk(const char* chunk, const PatchChain& c)
+    {
+        const char* name = c.name ? c.name : "";
+        int64_t at = c.first;
+        for (int32_t k = 0; k < c.occurrences; ++k) {
+            const int64_t word = at + c.wordAt;
+            if (!code) {
+                if (!PatchWordFits(word)) return PatchChainLeaves(chunk, name);
+            } else if (word < begin || word + 4 > end) {
+                ErrorConsole_Output("Bad %s chunk: use %d of %s, at offset %lld, lies outside the code chunk\n", chunk,
+                                    k + 1, name, static_cast<long long>(word));
+                return false;
+            } else {
+                const size_t from = static_cast<size_t>(word - begin);
+                for (size_t b = from; b < from + 4; ++b) {
+                    if (!taken[b]) continue;
+                    ErrorConsole_Output(
+                        "Bad %s chunk: use %d of %s, at offset %lld, is a word another use has already taken\n", chunk,
+                        k + 1, name, static_cast<long long>(word));
+                    return false;
+                }
+                for (size_t b = from; b < from + 4; ++b) taken[b] = true;
+            }
+            at += PatchSigned(PatchRead(word), c.bits);
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool newLayout)
 {
+    // Every name is resolved and every chain walked before a word is written:
+    // a damaged chunk leaves the file as it was.
+    std::vector<int32_t> ids(refs.size(), -1);
+    PatchArea area;
     int64_t walked = 0;
-    for (const FunctionRefRecord& r : refs) {
+    for (size_t i = 0; i < refs.size(); ++i) {
+        const FunctionRefRecord& r = refs[i];
         // A name no bytecode uses needs no id: a missing built-in is reported
         // when code calls it (compiled code binds its references by name).
         if (r.occurrences <= 0) continue;
-        int32_t id = -1;
-        if (!Function_Find(r.name, &id) || id < 0) {
+        if (!Function_Find(r.name, &ids[i]) || ids[i] < 0) {
             Error_Report("Error on load\nUnable to find function %s\n", r.name ? r.name : "");
             return false;
         }
         if (PatchChainTooLong("FUNC", r.name, r.occurrences, walked)) return false;
+        if (!area.Walk("FUNC", {r.name, r.occurrences, r.firstAddress, newLayout ? 0 : 4, 32})) return false;
+    }
+    for (size_t i = 0; i < refs.size(); ++i) {
+        const FunctionRefRecord& r = refs[i];
         int64_t at = r.firstAddress;
         for (int32_t k = 0; k < r.occurrences; ++k) {
             const int64_t word = newLayout ? at : at + 4;
+            // Walked already; a bare image's chains that share words read ids as distances.
             if (!PatchWordFits(word)) return PatchChainLeaves("FUNC", r.name);
             const uint32_t old = PatchRead(word);
-            uint32_t value = static_cast<uint32_t>(id);
+            uint32_t value = static_cast<uint32_t>(ids[i]);
             if (newLayout && at >= 4) {
                 uint16_t before = 0;
                 memcpy(&before, PatchData() + at - 4, 2);
@@ -94,8 +165,11 @@ bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool new
 
 bool Code_PatchVariableRefs(const VariableTable& table, const std::vector<int32_t>& ids, bool newLayout)
 {
+    const size_t count = std::min(table.variables.size(), ids.size());
+    const int bits = newLayout ? 28 : 29;
+    PatchArea area;
     int64_t walked = 0;
-    for (size_t i = 0; i < table.variables.size() && i < ids.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const VariableRefRecord& r = table.variables[i];
         if (r.occurrences <= 0) continue;
         if (ids[i] < 0) {
@@ -103,12 +177,16 @@ bool Code_PatchVariableRefs(const VariableTable& table, const std::vector<int32_
             return false;
         }
         if (PatchChainTooLong("VARI", r.name, r.occurrences, walked)) return false;
+        if (!area.Walk("VARI", {r.name, r.occurrences, r.firstAddress, 4, bits})) return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const VariableRefRecord& r = table.variables[i];
         int64_t at = r.firstAddress;
         for (int32_t k = 0; k < r.occurrences; ++k) {
             if (!PatchWordFits(at + 4)) return PatchChainLeaves("VARI", r.name);
             const uint32_t old = PatchRead(at + 4);
             PatchWrite(at + 4, (old & 0xF8000000u) | (static_cast<uint32_t>(ids[i]) & 0x07FFFFFFu));
-            at += PatchSigned(old, newLayout ? 28 : 29);
+            at += PatchSigned(old, bits);
         }
     }
     return true;

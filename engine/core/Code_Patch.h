@@ -14,9 +14,11 @@
 // reported and the load fails; a name without uses is not looked up. The new
 // layout writes the id over the word of each use (with 0x6000000 when the
 // 16-bit value 4 bytes before it is 0xFFF5), the old one the word 4 bytes
-// after it. A chain that leaves the file, or uses of the names together more
-// than the file has words (chains that go round or share words), fail the
-// load with a console line; so do they in "VARI".
+// after it. Every word a use patches is one of the code chunk's, taken by
+// that use alone: a use outside the chunk or on a word another use took fails
+// the load with a console line before any word is written (an image patched
+// without its chunks read is bounded by the file). So do uses of the names
+// together more than the file has words. The same holds in "VARI".
 bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool newLayout);
 
 // "VARI": ids holds the id of each record (from the numbering); a negative

@@ -8,6 +8,8 @@
 
 std::vector<CodeEntryRecord> g_CodeEntries;
 bool g_CodeChunkSeen = false;
+uint32_t g_CodeChunkOffset = 0;
+uint32_t g_CodeChunkLength = 0;
 std::vector<FunctionRefRecord> g_FunctionRefs;
 std::vector<CodeLocalsRecord> g_CodeLocals;
 VariableTable g_Variables;
@@ -16,6 +18,8 @@ void CodeChunks_Clear()
 {
     g_CodeEntries.clear();
     g_CodeChunkSeen = false;
+    g_CodeChunkOffset = 0;
+    g_CodeChunkLength = 0;
     g_FunctionRefs.clear();
     g_CodeLocals.clear();
     g_Variables = VariableTable();
@@ -44,6 +48,8 @@ bool CODE_Load(const WadChunk& chunk)
 {
     DebugConsole_Output("Code_Load()\n");
     g_CodeChunkSeen = true;
+    g_CodeChunkOffset = chunk.offset;
+    g_CodeChunkLength = chunk.length;
     g_CodeEntries.clear();
     const WadSpan b = Wad_BodySpan(chunk);
     const WadSpan file = Wad_FileSpan();

@@ -49,6 +49,10 @@ struct VariableTable {
 
 extern std::vector<CodeEntryRecord> g_CodeEntries;
 extern bool g_CodeChunkSeen;
+// The code chunk's body: its absolute offset and length in the file. The uses
+// the function and variable chunks name are words of this body.
+extern uint32_t g_CodeChunkOffset;
+extern uint32_t g_CodeChunkLength;
 extern std::vector<FunctionRefRecord> g_FunctionRefs;
 extern std::vector<CodeLocalsRecord> g_CodeLocals;
 extern VariableTable g_Variables;
