@@ -66,12 +66,13 @@ PackGame SampleGame()
                    {"difficulty", "hard"}};
 
     g.link = {{"txs_Object_obj_a_Create_0"}, {"txs_Script_b"}, {"txs_GlobalScript_c"}};
-    g.functions = {{"draw_sprite", 2, PackCodeAddress{0, 0}}, {"txs_Script_b", 0, std::nullopt}};
+    // The entries are compiled (no bytecode), so no name has uses to patch.
+    g.functions = {{"draw_sprite", 0, std::nullopt}, {"txs_Script_b", 0, std::nullopt}};
     g.codeLocals = {{"txs_Script_b", {"i", "j"}}, {"txs_GlobalScript_c", {}}};
     g.variables.globalCount = 1;
     g.variables.instanceCount = 4;
     g.variables.maxLocals = 2;
-    g.variables.variables = {{"score", -5, 100000, 0, std::nullopt}, {"lives", 0, 100001, 1, PackCodeAddress{2, 0}}};
+    g.variables.variables = {{"score", -5, 100000, 0, std::nullopt}, {"lives", 0, 100001, 0, std::nullopt}};
     g.globalInitialisers = {0, 2};
     g.gameEndCode = {1};
     g.features = {"audio", "gamepad"};
@@ -195,8 +196,8 @@ TEST_F(RoundTrip, WholeGameReadsBack)
 
     ASSERT_EQ(g_FunctionRefs.size(), 2u);
     EXPECT_STREQ(g_FunctionRefs[0].name, "draw_sprite");
-    EXPECT_EQ(g_FunctionRefs[0].occurrences, 2);
-    EXPECT_EQ(static_cast<uint32_t>(g_FunctionRefs[0].firstAddress), g_CodeEntries[0].bytecodeOffset);
+    EXPECT_EQ(g_FunctionRefs[0].occurrences, 0);
+    EXPECT_EQ(g_FunctionRefs[0].firstAddress, 0);
     EXPECT_EQ(g_FunctionRefs[1].firstAddress, 0);
     ASSERT_EQ(g_CodeLocals.size(), 2u);
     EXPECT_STREQ(g_CodeLocals[0].codeName, "txs_Script_b");
@@ -212,8 +213,8 @@ TEST_F(RoundTrip, WholeGameReadsBack)
     EXPECT_EQ(g_Variables.variables[0].scopeKind, -5);
     EXPECT_EQ(g_Variables.variables[0].id, 100000);
     EXPECT_STREQ(g_Variables.variables[1].name, "lives");
-    EXPECT_EQ(g_Variables.variables[1].occurrences, 1);
-    EXPECT_EQ(static_cast<uint32_t>(g_Variables.variables[1].firstAddress), g_CodeEntries[2].bytecodeOffset);
+    EXPECT_EQ(g_Variables.variables[1].id, 100001);
+    EXPECT_EQ(g_Variables.variables[1].occurrences, 0);
 
     EXPECT_EQ(g_GlobalInitCode, (std::vector<uint32_t>{0, 2}));
     EXPECT_EQ(g_GameEndCode, (std::vector<uint32_t>{1}));
@@ -253,14 +254,17 @@ TEST_F(RoundTrip, BytecodeInBothCodeLayouts)
         RunnerUnloadGame();
         PackGame g;
         g.header.bytecodeVersion = version;
-        const std::vector<uint8_t> code0 = {1, 2, 3, 4, 5, 6, 7, 8}, code1 = {9, 10, 11, 12};
+        // Real chains: v's uses at 0, 4 and 8 of a, each operand word (4 bytes
+        // on) holding the distance to the next; f's one use at the start of b.
+        const std::vector<uint8_t> code0 = {1, 2, 3, 4, 4, 0, 0, 0, 4, 0, 0, 0, 13, 14, 15, 16},
+                                   code1 = {9, 10, 11, 12, 13, 14, 15, 16};
         PackCodeEntry e0{"a", code0, 3, 2, 5, std::nullopt, 0};
         PackCodeEntry e1{"b", code1, 0, 0, 0, std::nullopt, 0};
         g.codeEntries = {e0, e1};
         if (version >= 15) g.codeEntries.push_back({"c", {}, 1, 1, 0, 0u, 4});
-        g.functions = {{"f", 1, PackCodeAddress{1, 4}}};
+        g.functions = {{"f", 1, PackCodeAddress{1, 0}}};
         // Three records: old-layout bodies under 32 bytes declare nothing.
-        g.variables.variables = {{"v", 0, 100000, 3, PackCodeAddress{0, 8}}, {"w", 0, 100001, 0, std::nullopt},
+        g.variables.variables = {{"v", 0, 100000, 3, PackCodeAddress{0, 0}}, {"w", 0, 100001, 0, std::nullopt},
                                  {"x", 0, 100002, 0, std::nullopt}};
         Build(g);
         Load();
@@ -268,26 +272,26 @@ TEST_F(RoundTrip, BytecodeInBothCodeLayouts)
 
         ASSERT_EQ(g_CodeEntries.size(), g.codeEntries.size());
         const CodeEntryRecord& a = g_CodeEntries[0];
-        ASSERT_EQ(a.length, 8u);
-        EXPECT_EQ(memcmp(file.data() + a.bytecodeOffset, code0.data(), 8), 0);
+        ASSERT_EQ(a.length, 16u);
+        EXPECT_EQ(memcmp(file.data() + a.bytecodeOffset, code0.data(), 16), 0);
         const CodeEntryRecord& b = g_CodeEntries[1];
-        ASSERT_EQ(b.length, 4u);
-        EXPECT_EQ(memcmp(file.data() + b.bytecodeOffset, code1.data(), 4), 0);
+        ASSERT_EQ(b.length, 8u);
+        EXPECT_EQ(memcmp(file.data() + b.bytecodeOffset, code1.data(), 8), 0);
         if (version >= 15) {
             EXPECT_EQ(a.locals, 3);
             EXPECT_EQ(a.arguments, 2);
             EXPECT_EQ(a.flags, 5);
             const CodeEntryRecord& c = g_CodeEntries[2];
             EXPECT_EQ(c.bytecodeOffset, a.bytecodeOffset) << "runs inside entry a's bytecode";
-            EXPECT_EQ(c.length, 8u);
+            EXPECT_EQ(c.length, 16u);
             EXPECT_EQ(c.startOffset, 4u);
         }
         ASSERT_EQ(g_FunctionRefs.size(), 1u);
-        EXPECT_EQ(static_cast<uint32_t>(g_FunctionRefs[0].firstAddress), b.bytecodeOffset + 4);
+        EXPECT_EQ(static_cast<uint32_t>(g_FunctionRefs[0].firstAddress), b.bytecodeOffset);
         ASSERT_EQ(g_Variables.variables.size(), 3u);
         EXPECT_STREQ(g_Variables.variables[0].name, "v");
         EXPECT_EQ(g_Variables.variables[0].occurrences, 3);
-        EXPECT_EQ(static_cast<uint32_t>(g_Variables.variables[0].firstAddress), a.bytecodeOffset + 8);
+        EXPECT_EQ(static_cast<uint32_t>(g_Variables.variables[0].firstAddress), a.bytecodeOffset);
         EXPECT_STREQ(g_Variables.variables[1].name, "w");
     }
 }
