@@ -282,7 +282,7 @@ void SequenceScript_Drop(std::unique_ptr<CSequenceBaseClass> object)
 
 const RValue* SequenceScript_Held(ZBObjectBase* holder, const char* name)
 {
-    return holder ? holder->FindValue(name) : nullptr;
+    return holder ? holder->FindOwnValue(name) : nullptr;
 }
 
 void SequenceScript_Hold(ZBObjectBase** holder, const char* name, RValue* value)
