@@ -445,7 +445,7 @@ ZBRunnerInterface MakeInterface()
     });
     e[91] = Entry([](RValue* s, const char* name) -> RValue* {
         ZBObjectBase* o = ExtStruct(s);
-        return o ? o->FindValue(name) : nullptr;
+        return o ? o->FindOwnValue(name) : nullptr;
     });
     e[96] = Entry([](const char* extension, const char* option) -> double {
         RValue value;
