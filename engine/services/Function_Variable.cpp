@@ -489,7 +489,7 @@ void Variable_CloneStruct(RValue* out, const RValue* source, int32_t depth)
                 copy->m_name = method->m_name;
                 // A built-in's count, and the "length" game code reads.
                 copy->m_builtinLength = method->m_builtinLength;
-                if (const RValue* length = method->FindValue("length")) copy->AddRValue("length", length, 0);
+                if (const RValue* length = method->FindOwnValue("length")) copy->AddRValue("length", length, 0);
                 // Only the value's own flags: the collector's marks are the
                 // copy's (one copied "queued" was never marked and freed it).
                 constexpr uint32_t kOwn = OBJECT_FLAG_EXTENSIBLE | OBJECT_FLAG_CONSTRUCTOR;
