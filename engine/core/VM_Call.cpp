@@ -395,7 +395,7 @@ namespace {
 // "[[BoundArgs]]" member when that holds an array, else null.
 RefArray* VMCall_BoundArguments(ZBObjectBase* method)
 {
-    RValue* v = method->FindValue("[[BoundArgs]]");
+    RValue* v = method->FindOwnValue("[[BoundArgs]]");
     return v && KindOf(v) == VALUE_ARRAY && v->pRefArray && v->pRefArray->length > 0 ? v->pRefArray : nullptr;
 }
 
