@@ -12,10 +12,12 @@
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Main.h"
+#include "window/Graphics_Display.h"
 
 namespace {
 
