@@ -1,6 +1,7 @@
 #include "runner/Run_Frame.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "animation/Sequence_Room.h"
 #include "audio/Audio_Interface.h"
@@ -39,6 +40,7 @@
 #include "runner/Run_SaveGame.h"
 #include "runner/Run_State.h"
 #include "runner/Run_Video.h"
+#include "scene/Graphics_Camera.h"
 #include "scene/Graphics_Effects.h"
 #include "scene/Graphics_RoomDraw.h"
 #include "window/Graphics_Display.h"
@@ -112,6 +114,11 @@ void Collect()
     GC_CollectGenerations(-1);
 }
 
+// The cursor sprite's frame: one more for every step that went through to
+// its end. A saved game can bring back any count: at the top it starts again
+// from 0.
+void AdvanceCursorFrame() { g_DrawStepCounter = g_DrawStepCounter == INT32_MAX ? 0 : g_DrawStepCounter + 1; }
+
 // The game step's parts for the rollback frame hook, which runs them itself
 // around the session's input exchange and frame advance.
 void RollbackDraw()
@@ -125,6 +132,7 @@ void RollbackDraw()
     Room_UpdateBackgroundScroll(g_RunRoom);
     Video_Update();
     UpdateActiveLists();  // also when drawing is off
+    AdvanceCursorFrame();
 }
 
 constexpr RollbackRunnerSteps kRollbackSteps = {
@@ -255,6 +263,7 @@ int32_t Run_Frame()
                             Room_UpdateBackgroundScroll(g_RunRoom);
                             Video_Update();
                             if (g_RoomSwitchCode == ROOM_SWITCH_NONE) UpdateActiveLists();
+                            AdvanceCursorFrame();
                         }
                         if (g_RoomSwitchCode == ROOM_SWITCH_NONE) Collect();
                     }

@@ -132,8 +132,8 @@ private:
 extern CCameraManager g_CameraManager;
 // The default camera's id (-1 none): the first camera of a load.
 extern int32_t g_DefaultCameraId;
-// Game steps drawn since the game started (the camera cache's stamp and the
-// cursor's frame); the room draw counts them.
+// Game steps since the game started (the camera cache's stamp and the
+// cursor's frame): each step counts itself after its draw, drawn or not.
 extern int32_t g_DrawStepCounter;
 
 // Whether views are drawn through cameras (version-2 data).

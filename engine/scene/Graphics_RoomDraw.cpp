@@ -396,8 +396,6 @@ void DrawRoom()
     PROFILER_SCOPE(DrawRoom);
     CRoom* room = g_RunRoom;
     const int32_t w = RoomDrawWidth(), h = RoomDrawHeight();
-    // A saved game can bring back any count: at the top it starts again from 0.
-    g_DrawStepCounter = g_DrawStepCounter == INT32_MAX ? 0 : g_DrawStepCounter + 1;
     RoomDrawPrepareAppSurface(w, h);
     const bool appSurface = g_Render.surfaces.app.inUse && g_Render.surfaces.appId >= 0;
 

@@ -245,14 +245,14 @@ TEST_F(GameBuiltinsTest, DrawSwitchSkipsTheRoomDrawNotTheSteps)
     Load();
     Run_Start();
     ASSERT_EQ(g_RunState.running, 1);
-    // Each room draw counts itself.
-    const int32_t draws = g_DrawStepCounter;
+    // The cursor's frame counts the steps, drawn or not.
+    const int32_t steps = g_DrawStepCounter;
     Call("draw_enable_drawevent", {0});
     EXPECT_EQ(RunFrames(2), 2);
     EXPECT_EQ(g_steps, 2);
-    EXPECT_EQ(g_DrawStepCounter, draws);
+    EXPECT_EQ(g_DrawStepCounter, steps + 2);
     Call("draw_enable_drawevent", {1});
     RunFrames(1);
     EXPECT_EQ(g_steps, 3);
-    EXPECT_EQ(g_DrawStepCounter, draws + 1);
+    EXPECT_EQ(g_DrawStepCounter, steps + 3);
 }
