@@ -179,10 +179,12 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
     RValue result;
     RValue_InitReal(&result, 0);
     std::string text;
+    // A call that ran prints its result, an empty string as an empty line.
+    bool ran = true;
     try {
         CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
-        if (!Callable_Run(id, global, global, result, static_cast<int32_t>(args.size()) - 1, args.data() + 1))
-            ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
+        ran = Callable_Run(id, global, global, result, static_cast<int32_t>(args.size()) - 1, args.data() + 1);
+        if (!ran) ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
         else text = String_ValueText(&result);
     } catch (const ZBTXSException& e) {
         text = DebugConsole_ExceptionText(e);
@@ -190,7 +192,7 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
         // Whatever else the call threw (memory running out, ...) ends the call, not the game.
         text = "ERROR : unhandled exception";
     }
-    if (!quiet && !text.empty()) ErrorConsole_Output("%s\n", text.c_str());
+    if (!quiet && ran) ErrorConsole_Output("%s\n", text.c_str());
     RValue_Release(&result);
     for (RValue& a : args) RValue_Release(&a);
 }
