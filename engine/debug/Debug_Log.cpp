@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/Array.h"
 #include "core/Assets.h"
@@ -200,24 +202,24 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
 std::vector<const char*> DebugConsole_FindCompletions(const char* word)
 {
     std::vector<const char*> list;
+    // Each name once: the function table enters some names in two areas (the
+    // lighting and alpha-test built-ins), and game strings repeat the others.
+    std::unordered_set<std::string_view> listed;
+    const auto add = [&list, &listed, word](const char* n) {
+        if (n && strstr(n, word) && listed.insert(n).second) list.push_back(n);
+    };
     for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
         const char* n = g_BuiltinFunctions[i].name;
-        if (!n || n[0] == '@' || (n[0] && n[1] == '@')) continue;
-        if (strstr(n, word)) list.push_back(n);
+        if (n && n[0] != '@' && !(n[0] && n[1] == '@')) add(n);
     }
-    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
-        const char* n = g_BuiltinVariables[i].name;
-        if (n && strstr(n, word)) list.push_back(n);
-    }
+    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) add(g_BuiltinVariables[i].name);
     for (int32_t i = 0; i < g_ObjectCount; ++i) {
         const CObjectType* t = Object_FindByIndex(i);
-        if (t && t->m_name && strstr(t->m_name, word)) list.push_back(t->m_name);
+        if (t) add(t->m_name);
     }
     // Strings of the game data that can be names: no spaces, line breaks or '@'.
     for (const char* s : g_StringTable) {
-        if (!s || strpbrk(s, " \r\n@") || !strstr(s, word)) continue;
-        const bool listed = std::any_of(list.begin(), list.end(), [s](const char* n) { return strcmp(n, s) == 0; });
-        if (!listed) list.push_back(s);
+        if (s && !strpbrk(s, " \r\n@")) add(s);
     }
     const size_t wordLength = strlen(word);
     std::stable_sort(list.begin(), list.end(), [word, wordLength](const char* a, const char* b) {

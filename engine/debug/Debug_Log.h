@@ -31,7 +31,8 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet);
 // What the console prints for a script exception: "ERROR : ", its message,
 // then each line of its stack trace.
 std::string DebugConsole_ExceptionText(const ZBTXSException& e);
-// The names containing word: built-in functions, then built-in variables;
+// The names containing word, each once: built-in functions, then built-in
+// variables, object names and the game's strings that can be names;
 // those beginning with it first, shorter first, then by bytes.
 std::vector<const char*> DebugConsole_FindCompletions(const char* word);
 
