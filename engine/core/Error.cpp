@@ -150,6 +150,8 @@ void Error_SetLast(const char* text)
     if (old) RefString_Release(old);
 }
 
+void (*g_ErrorClearInputHook)() = nullptr;
+
 void Error_ShowMessage(const char* text, bool abort)
 {
     if (g_ErrorAbortRequested) return;
@@ -159,6 +161,7 @@ void Error_ShowMessage(const char* text, bool abort)
         if (abort) Error_ShowDialog(text, false);
         else abort = Error_ShowDialog(text, true);
     }
+    if (g_ErrorClearInputHook) g_ErrorClearInputHook();
     Error_SetLast(text);
 
     if (!g_ErrorSuppress) ReleaseConsole_Output("ERROR!!! :: %s\n", text);

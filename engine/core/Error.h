@@ -83,6 +83,11 @@ void Error_SetLast(const char* text);
 extern int32_t g_RoomSwitchCode;
 extern int32_t g_ExitCode;
 
+// Lets go of every key and mouse button when an error was shown: the dialog
+// takes the focus, and a key released meanwhile would stay down. Null: no
+// input (filled by runner/Run_Startup.cpp).
+extern void (*g_ErrorClearInputHook)();
+
 // Answers whether the user chose to abort. Until the window layer supplies the
 // dialog, this prints the text on the error console and answers "abort".
 bool Error_ShowDialog(const char* text, bool ignoreAllowed);

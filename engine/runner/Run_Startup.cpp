@@ -165,6 +165,7 @@ bool Run_PreInit()
         // so that the window stays responsive; a quit taken there is kept in
         // the window record, which the frame loop reads.
         g_VMProcessMessagesHook = ProcessMessages;
+        g_ErrorClearInputHook = IO_Clear;
         ProcessMessages();
     });
 }
