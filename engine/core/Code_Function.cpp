@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/JS_Convert.h"
 #include "core/ValueText.h"
@@ -432,19 +433,11 @@ float ZBGetFloat(RValue* args, int32_t i)
 }
 
 // Truncation toward zero through a 64-bit integer; out-of-range doubles do not trap.
-static int64_t TruncateToInt64(double d)
-{
-    if (!(d == d)) return 0;
-    if (d >= 9223372036854775807.0) return INT64_MAX;
-    if (d <= -9223372036854775808.0) return INT64_MIN;
-    return (int64_t)d;
-}
-
 static bool DirectInt64(const RValue* v, int64_t* out)
 {
     switch (v->kind & KIND_MASK) {
     case VALUE_NUMBER:
-    case VALUE_BOOL: *out = TruncateToInt64(v->val); return true;
+    case VALUE_BOOL: *out = Real_SaturateToInt64(v->val); return true;
     case VALUE_INT32:
     case VALUE_REF: *out = v->v32; return true;
     case VALUE_INT64: *out = v->v64; return true;
@@ -479,7 +472,7 @@ uint32_t ZBGetUint32(RValue* args, int32_t i)
     uint32_t kind = v->kind & KIND_MASK;
     if ((kind == VALUE_NUMBER || kind == VALUE_BOOL) && v->val < 0) {
         // A negative number goes through int32 and is then reinterpreted.
-        return (uint32_t)(int32_t)(uint32_t)(uint64_t)TruncateToInt64(v->val);
+        return (uint32_t)(int32_t)(uint32_t)(uint64_t)Real_SaturateToInt64(v->val);
     }
     int64_t r;
     if (GetInt64Like(args, i, false, &r)) return (uint32_t)(uint64_t)r;
@@ -549,7 +542,7 @@ int64_t ZBGetPointer(RValue* args, int32_t i)
 {
     const RValue* v = &args[i];
     switch (v->kind & KIND_MASK) {
-    case VALUE_NUMBER: return TruncateToInt64(v->val);
+    case VALUE_NUMBER: return Real_SaturateToInt64(v->val);
     case VALUE_PTR:
     case VALUE_INT64: return v->v64;
     case VALUE_INT32:

@@ -29,6 +29,15 @@ bool String_ToBool(const char* text, bool* out);
 bool Char_IsHexDigit(uint32_t c, int32_t n);
 bool Char_IsWhiteSpace(uint32_t codePoint);
 bool Real_IsInfOrNaN(double d);
+// A real truncated to 64 bits as the built-ins' argument getters read it: NaN
+// is 0, a number past either end of the range the nearest end.
+inline int64_t Real_SaturateToInt64(double d)
+{
+    if (!(d == d)) return 0;
+    if (d >= 9223372036854775807.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
 
 // Hash_Int (key * 0x9E3779B1 + 1) and Hash_IntEqual come with the hash maps.
 inline bool Hash_PtrEqual(const void* a, const void* b) { return a == b; }

@@ -50,13 +50,7 @@ double Math_Sign(double x);
 // made irandom(1e300) draw negative numbers in compiled code only.
 inline int64_t Math_DirectInt64(const RValue* v)
 {
-    if (KindOf(v) == VALUE_NUMBER && v->val == v->val) {
-        const double d = v->val;
-        if (d >= 9223372036854775808.0) return INT64_MAX;
-        if (d < -9223372036854775808.0) return INT64_MIN;
-        return static_cast<int64_t>(d);
-    }
-    return RValue_ToInt64(v);  // NaN and the other kinds
+    return KindOf(v) == VALUE_NUMBER ? Real_SaturateToInt64(v->val) : RValue_ToInt64(v);
 }
 
 // Back to a fresh process's values: the epsilon, the read-only seed flag and

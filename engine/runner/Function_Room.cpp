@@ -1,6 +1,7 @@
 #include "runner/Function_Room.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -211,9 +212,9 @@ void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 void F_RoomAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t destination = RoomFn_Arg(args, 0), source = RoomFn_Arg(args, 1);
-    int32_t replaced[8];
-    for (int32_t v = 0; v < 8; ++v) {
-        const RoomView* view = RoomFn_ViewOf(destination, uint32_t(v));
+    int32_t replaced[sizeof(CRoom::m_views) / sizeof(RoomView)];
+    for (uint32_t v = 0; v < std::size(replaced); ++v) {
+        const RoomView* view = RoomFn_ViewOf(destination, v);
         replaced[v] = view ? view->cameraId : -1;
     }
     if (!Room_Assign(destination, source)) {
