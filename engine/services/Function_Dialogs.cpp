@@ -1,6 +1,8 @@
 // Dialog and high-score built-ins (see Function_Dialogs.h).
 #include "services/Function_Dialogs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,11 +54,14 @@ DIALOG_BUILTIN(F_ShowQuestionAsync)
     IO_Clear();
 }
 DIALOG_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
+// A row holds a 32-bit score: one past that range is held at its nearest end,
+// not wrapped (3e9 read as a negative score never entered the table, -1e12
+// entered it at the top).
 DIALOG_BUILTIN(F_HighscoreAdd)
 {
     const char* name = ZBGetString(args, 0);
-    const int32_t score = ZBGetInt32(args, 1);
-    HighScore_Add(name, score);
+    const int64_t score = ZBGetInt64(args, 1);
+    HighScore_Add(name, static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX)));
 }
 DIALOG_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetValue(ZBGetInt32(args, 0))); }
 DIALOG_BUILTIN(F_HighscoreName)
