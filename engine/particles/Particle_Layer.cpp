@@ -256,6 +256,9 @@ void ParticleSystem_Destroy(int32_t id)
     ParticleSystem_Clear(id);
     ParticleSystem_RemoveElement(id);
     ParticleSystem_FreeSlot(id);
+    // A system made in the slot before the next room starts (by the CleanUp
+    // events of a room left) does not take the layer this one remembered.
+    if (static_cast<size_t>(id) < s_partRoomLayerNames.size()) s_partRoomLayerNames[id].reset();
 }
 
 void ParticleSystem_DestroyAll()
