@@ -18,13 +18,14 @@ static void ReleaseRange(RValue* items, int32_t from, int32_t to)
     }
 }
 
-// Gives dst a copy of src's whole block of slots (both capacity-sized).
-static bool CopyBlock(RValue** dst, int32_t* dstCapacity, const RValue* src, int32_t srcCapacity, DS_GCProxy** proxy,
+// Gives dst (*dstSlots allocated) a copy of src's whole block of srcCapacity
+// slots; *dstSlots becomes srcCapacity.
+static bool CopyBlock(RValue** dst, int32_t* dstSlots, const RValue* src, int32_t srcCapacity, DS_GCProxy** proxy,
                       int32_t dsKind, void* owner)
 {
-    ReleaseRange(*dst, 0, *dstCapacity);
-    if (!DsValues_Resize(dst, *dstCapacity, srcCapacity)) return false;
-    *dstCapacity = srcCapacity;
+    ReleaseRange(*dst, 0, *dstSlots);
+    if (!DsValues_Resize(dst, *dstSlots, srcCapacity)) return false;
+    *dstSlots = srcCapacity;
     DsStoreScope scope(proxy, dsKind, owner, nullptr);
     for (int32_t i = 0; i < srcCapacity; ++i) RValue_CopyConstruct(&(*dst)[i], &src[i]);
     return true;
@@ -81,14 +82,20 @@ void CDS_Stack::CopyFrom(const CDS_Stack* source)
 CDS_Queue::~CDS_Queue()
 {
     Clear();
+    DsValues_Resize(&m_items, m_storage, 0);
+    m_storage = 0;
+}
+
+bool CDS_Queue::SizeStorage(int64_t slots)
+{
+    if (!DsValues_Resize(&m_items, m_storage, slots)) return false;
+    m_storage = m_capacity = static_cast<int32_t>(slots);
+    return true;
 }
 
 void CDS_Queue::Enqueue(const RValue* value)
 {
-    if (m_tail >= m_capacity) {
-        if (!DsValues_Resize(&m_items, m_capacity, static_cast<int64_t>(m_tail) + 16)) return;
-        m_capacity = m_tail + 16;
-    }
+    if (m_tail >= m_capacity && !SizeStorage(static_cast<int64_t>(m_tail) + 16)) return;
     DsStoreScope scope(&m_proxy, DS_TYPE_QUEUE, this, value);
     RValue_Assign(&m_items[m_tail], value);
     ++m_tail;
@@ -114,8 +121,7 @@ bool CDS_Queue::Dequeue(RValue* out)
 
 void CDS_Queue::Clear()
 {
-    ReleaseRange(m_items, 0, m_capacity);
-    DsValues_Resize(&m_items, m_capacity, 0);
+    ReleaseRange(m_items, 0, m_storage);
     m_head = m_tail = m_capacity = 0;
     DsProxy_Detach(&m_proxy);
 }
@@ -124,7 +130,8 @@ void CDS_Queue::CopyFrom(const CDS_Queue* source)
 {
     if (source == this) return;
     DsProxy_CopyRule(&m_proxy, source->m_proxy, DS_TYPE_QUEUE, this);
-    if (CopyBlock(&m_items, &m_capacity, source->m_items, source->m_capacity, &m_proxy, DS_TYPE_QUEUE, this)) {
+    if (CopyBlock(&m_items, &m_storage, source->m_items, source->m_capacity, &m_proxy, DS_TYPE_QUEUE, this)) {
+        m_capacity = m_storage;
         m_head = source->m_head;
         m_tail = source->m_tail;
     }

@@ -35,8 +35,13 @@ public:
 
     void Enqueue(const RValue* value);
     bool Dequeue(RValue* out);
+    // Releases every slot and leaves it undefined; the storage stays for the
+    // next enqueue to size again.
     void Clear();
     void CopyFrom(const CDS_Queue* source);
+    // Sizes the storage to exactly slots (new ones the number 0) as the
+    // capacity; false (after the report) when it cannot.
+    bool SizeStorage(int64_t slots);
     int32_t Size() const { return m_tail - m_head; }
 
     int32_t m_tail = 0;
@@ -44,6 +49,8 @@ public:
     int32_t m_capacity = 0;
     RValue* m_items = nullptr;
     DS_GCProxy* m_proxy = nullptr;
+    // Slots allocated: the capacity, or more after a clear (those undefined).
+    int32_t m_storage = 0;
 };
 
 class CDS_Priority {

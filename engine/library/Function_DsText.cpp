@@ -434,10 +434,11 @@ BUILTIN(F_DsQueueRead)
         return;
     }
     q->Clear();
-    if (!DsValues_Resize(&q->m_items, q->m_capacity, capacity)) return;
-    q->m_capacity = capacity;
+    if (!q->SizeStorage(capacity)) return;
     // Only the window holds items: the collector sees no other slot, so the
-    // slots outside it keep the number 0, as a dequeue leaves them.
+    // slots outside it hold the number 0, as a dequeue leaves them (storage a
+    // clear kept is undefined, and holds nothing to release).
+    for (int32_t i = 0; i < capacity; ++i) RValue_InitReal(&q->m_items[i], 0.0);
     for (int32_t i = head; i < tail; ++i) StoreInto(q, DS_TYPE_QUEUE, &q->m_items[i], &vals.items[i]);
     q->m_tail = tail;
     q->m_head = head;
