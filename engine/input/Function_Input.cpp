@@ -22,6 +22,7 @@
 #include "platform/Window_State.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
+#include "sys/window/WindowMessages.h"
 
 namespace {
 
@@ -79,10 +80,15 @@ IO_BUILTIN(F_LoadInfo)
     RValue_SetReal(&result, 0.0);
 }
 IO_BUILTIN(F_KeyboardGetNumlock) { IOBuiltin_Flag(result, SysWindow_GetNumLock()); }
+// The change is a press and release of the Num Lock key, which the game then
+// sees as any other key the player taps (its events, keyboard_lastkey).
 IO_BUILTIN(F_KeyboardSetNumlock)
 {
     const bool on = ZBGetBool(args, 0);
-    if (on != SysWindow_GetNumLock()) SysWindow_SetNumLock(on);
+    if (on == SysWindow_GetNumLock()) return;
+    SysWindow_SetNumLock(on);
+    SysWindow_PushKeyEvent(VK_NUMLOCK, true);
+    SysWindow_PushKeyEvent(VK_NUMLOCK, false);
 }
 IO_BUILTIN(F_KeyboardKeyPress) { SysWindow_PushKeyEvent(static_cast<uint32_t>(ZBGetInt32(args, 0)), true); }
 IO_BUILTIN(F_KeyboardKeyRelease) { SysWindow_PushKeyEvent(static_cast<uint32_t>(ZBGetInt32(args, 0)), false); }
