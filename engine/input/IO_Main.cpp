@@ -169,6 +169,12 @@ void IOMain_MouseDelta()
             // and a mouse held still would give the same delta every step.
             IO_Raw().mouseX = cx;
             IO_Raw().mouseY = cy;
+            // The next delta is measured from there: once the lock is off, a
+            // mouse held still would report the move back to the centre,
+            // which the game made, as the player's.
+            f.previousMouseX = cx;
+            f.previousMouseY = cy;
+            return;
         }
     } else {
         f.mouseDeltaX = f.mouseX - f.previousMouseX;

@@ -177,8 +177,9 @@ TEST_F(Frame, MouseLockSkipsThenMeasuresFromTheCentre)
     IO_SetMouseLock(false, 0);
     Push(Motion(180, 120));
     Step();
-    EXPECT_EQ(IO_Frame().mouseDeltaX, 10);
-    EXPECT_EQ(IO_Frame().mouseDeltaY, -5);
+    // Measured from the centre the pointer was put back to.
+    EXPECT_EQ(IO_Frame().mouseDeltaX, 20);
+    EXPECT_EQ(IO_Frame().mouseDeltaY, 0);
 }
 
 TEST_F(Frame, SettersAndClearing)
