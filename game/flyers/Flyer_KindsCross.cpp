@@ -13,9 +13,8 @@ namespace {
 constexpr FlyerReward kFlyerRewardCarrier{50, kFlyerNoCoin, FlyerBonus::None};
 constexpr FlyerReward kFlyerRewardLooper{150, kFlyerNoCoin, FlyerBonus::None};
 
-// obj_enemy_25 stops its speed and animation while paused and restores
-// neither; obj_enemy_22 restores only its animation.
-constexpr GameFreeze kFlyerCarrierFreeze{true, true, false, false};
+// obj_enemy_22 stops its speed and animation while paused and restores only
+// its animation.
 constexpr GameFreeze kFlyerLooperFreeze{true, true, false, true};
 
 // Stages whose camera holds still for these kinds: 3 and 7 (and 5 for obj_enemy_7).
@@ -250,6 +249,7 @@ void txs_Object_obj_enemy_25_Create_0(CInstance* self, CInstance* other)
     GameFrame c(self, other, __func__);
     Self<"cur_speed">(c) = 2;
     Self<"image_speed">(c) = 1;
+    Self<"cur_img_speed">(c) = 0;  // the animation a pause holds
     Self<"is_alive">(c) = true;
     Self<"is_out">(c) = false;
     Self<"move_count">(c) = 0;
@@ -261,9 +261,22 @@ void txs_Object_obj_enemy_25_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_25_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Game_Paused(c, kFlyerCarrierFreeze)) return;
-    // The pause stopped the animation; it runs again unless flames hold it.
-    if (!Self<"is_shooting">(c)) Self<"image_speed">(c) = 1;
+    // A pause stops its speed and holds its animation; the first free step
+    // gives the animation back as the pause found it: running, or held still
+    // by burning flames. (Put back by is_shooting alone, a carrier whose
+    // flames another carrier's death put out stood still for good.)
+    if (Global<"pause">(c)) {
+        Self<"speed">(c) = 0;
+        if (Self<"image_speed">(c) != 0) {
+            Self<"cur_img_speed">(c) = Self<"image_speed">(c);
+            Self<"image_speed">(c) = 0;
+        }
+        return;
+    }
+    if (Self<"cur_img_speed">(c) != 0) {
+        Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+        Self<"cur_img_speed">(c) = 0;
+    }
     Self<"y">(c) += GameValue(1.2) * Call<"sin">(c, GameValue(0.04) * Self<"move_count">(c).Get());
     if (!FlyerCross_LevelIs(c, {3, 7})) Self<"y">(c) -= Global<"view_speed">(c);
     Self<"move_count">(c) += Call<"irandom_range">(c, 1, 3);
