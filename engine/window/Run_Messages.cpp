@@ -97,6 +97,13 @@ void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
         }
         int32_t w = 0, h = 0;
         ClientSizeNow(&w, &h);
+        // The size the display has already, with no change pending: the
+        // window system's report of a change the display code made (the
+        // return from full screen comes after it, not during it), not a
+        // resize by the player. A display change for it would change nothing.
+        if (DisplayChangeCountdown == 0 && w > 0 && h > 0 && w == g_SharedRunnerBlock.clientWidth &&
+            h == g_SharedRunnerBlock.clientHeight)
+            break;
         PendPlayerSize((w == 0 || h == 0) ? -1 : w, (w == 0 || h == 0) ? -1 : h);
         // About to be applied (1), the change keeps its phase and takes the new size.
         if (DisplayChangeCountdown != 1) DisplayChangeCountdown = kResizeResetFrames;
