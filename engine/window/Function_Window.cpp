@@ -246,11 +246,14 @@ void F_ClipboardGetText(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_ClipboardSetText(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    if (argc < 1 || KindOf(&args[0]) != VALUE_STRING) {
+    // Any value goes on as its text (a number as its digits), as every string
+    // argument is read; only a call without one leaves the clipboard alone.
+    const char* text = argc >= 1 ? ZBGetString(args, 0) : nullptr;
+    if (text == nullptr) {
         WinFn_Real(r, 0);
         return;
     }
-    SysWindow_SetClipboardText(ZBGetString(args, 0));
+    SysWindow_SetClipboardText(text);
 }
 
 void F_WindowHandle(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitPtr(&r, SysWindow_Handle()); }

@@ -405,9 +405,9 @@ TEST_F(WindowTest, ClipboardKeepsUTF8Text)
     EXPECT_EQ(Get("clipboard_has_text"), 1);
     EXPECT_EQ(WinText(CallBuiltin("clipboard_get_text", {})), text);
 
-    // A number is no text: the result is 0 and the clipboard keeps its text.
-    EXPECT_EQ(WinReal(CallBuiltin("clipboard_set_text", {Num(5)})), 0);
-    EXPECT_EQ(WinText(CallBuiltin("clipboard_get_text", {})), text);
+    // A number goes on as its text, as any string argument reads it.
+    CallBuiltin("clipboard_set_text", {Num(5)});
+    EXPECT_EQ(WinText(CallBuiltin("clipboard_get_text", {})), "5");
 
     CallBuiltin("clipboard_set_text", {Str("")});
     EXPECT_EQ(Get("clipboard_has_text"), 0);
