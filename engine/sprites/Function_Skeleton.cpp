@@ -114,6 +114,16 @@ void SkeletonFn_CreateAttachment(CSkeletonInstance* s, const char* name, CSprite
 
 // ---- tracks ----
 
+// An animation mixed in on track 0 keeps the image index: it is taken into
+// the new animation's frames at once (CInstance::GetImageIndex), so that the
+// next frame step counts and wraps in them. Left to the next read, the step
+// wrapped an index of the old frames at the new animation's end, and the pose
+// took that for a jump of half the animation (the mix ended at once).
+void SkeletonFn_KeepPlace(CInstance* self)
+{
+    self->GetImageIndex();
+}
+
 SKELETON_BUILTIN(F_SkeletonAnimationSet)
 {
     RValue_SetReal(&result, 0);
@@ -126,6 +136,8 @@ SKELETON_BUILTIN(F_SkeletonAnimationSet)
     if (!SkeletonRun_SetAnimation(s, name, 0, loop, self->m_imageSpeed == 0, &kept)) {
         self->m_imageIndex = 0;
         if (kept) s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
+    } else if (kept) {
+        SkeletonFn_KeepPlace(self);
     }
     RValue_SetReal(&result, 1);
 }
@@ -143,9 +155,13 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetExt)
     if (track < 0 || track > SKEL_MAX_TRACK)
         ErrorConsole_Output("skeleton_animation_set_ext: track %d is outside 0 to %d\n", track, SKEL_MAX_TRACK);
     bool kept = true;
-    if (!SkeletonRun_SetAnimation(s, name, track, loop, self->m_imageSpeed == 0, &kept) && track == 0) {
-        self->m_imageIndex = 0;
-        if (kept) s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
+    if (!SkeletonRun_SetAnimation(s, name, track, loop, self->m_imageSpeed == 0, &kept)) {
+        if (track == 0) {
+            self->m_imageIndex = 0;
+            if (kept) s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
+        }
+    } else if (kept) {
+        SkeletonFn_KeepPlace(self);
     }
     RValue_SetReal(&result, 1);
 }

@@ -15,10 +15,18 @@
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
 #include "core/Conversions.h"
+#include "sys/skeleton/Skeleton.h"
 
 namespace skelscreen {
 
 struct SkeletonScreenGameTest : runnerroom::RunnerRoomGameTest {
+    // The runner's skeleton draws leave bones' y axis down: the kit's own
+    // tests after this one read their skeletons y-up.
+    void TearDown() override
+    {
+        runnerroom::RunnerRoomGameTest::TearDown();
+        Skel_SetYDown(false);
+    }
     static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
     {
         RValue r = CallBuiltin(name, std::move(args), self, self);
