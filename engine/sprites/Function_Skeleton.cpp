@@ -114,11 +114,12 @@ void SkeletonFn_CreateAttachment(CSkeletonInstance* s, const char* name, CSprite
 
 // ---- tracks ----
 
-// An animation mixed in on track 0 keeps the image index: it is taken into
-// the new animation's frames at once (CInstance::GetImageIndex), so that the
-// next frame step counts and wraps in them. Left to the next read, the step
-// wrapped an index of the old frames at the new animation's end, and the pose
-// took that for a jump of half the animation (the mix ended at once).
+// After an animation is set on track 0, the image index (kept by a mix, else
+// 0) counts in the new animation's frames at once (CInstance::GetImageIndex),
+// so that the next frame step counts and wraps in them. Left to the next
+// read, the index of that step was scaled from the old frames to the new (a
+// new start moved on by the ratio of the lengths), or wrapped at the new end
+// in the old frames (a mix read a jump of half the animation and ended at once).
 void SkeletonFn_KeepPlace(CInstance* self)
 {
     self->GetImageIndex();
@@ -136,9 +137,8 @@ SKELETON_BUILTIN(F_SkeletonAnimationSet)
     if (!SkeletonRun_SetAnimation(s, name, 0, loop, self->m_imageSpeed == 0, &kept)) {
         self->m_imageIndex = 0;
         if (kept) s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
-    } else if (kept) {
-        SkeletonFn_KeepPlace(self);
     }
+    if (kept) SkeletonFn_KeepPlace(self);
     RValue_SetReal(&result, 1);
 }
 
@@ -155,14 +155,11 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetExt)
     if (track < 0 || track > SKEL_MAX_TRACK)
         ErrorConsole_Output("skeleton_animation_set_ext: track %d is outside 0 to %d\n", track, SKEL_MAX_TRACK);
     bool kept = true;
-    if (!SkeletonRun_SetAnimation(s, name, track, loop, self->m_imageSpeed == 0, &kept)) {
-        if (track == 0) {
-            self->m_imageIndex = 0;
-            if (kept) s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
-        }
-    } else if (kept) {
-        SkeletonFn_KeepPlace(self);
+    if (!SkeletonRun_SetAnimation(s, name, track, loop, self->m_imageSpeed == 0, &kept) && track == 0) {
+        self->m_imageIndex = 0;
+        if (kept) s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
     }
+    if (kept && track == 0) SkeletonFn_KeepPlace(self);
     RValue_SetReal(&result, 1);
 }
 

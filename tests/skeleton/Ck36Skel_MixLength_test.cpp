@@ -21,7 +21,8 @@ using testval::Num;
 using testval::Str;
 
 // "long" turns the bone b a quarter turn over 1 s, "short" moves it over
-// 0.5 s; the sprite plays 30 frames a second in a game of 60.
+// 0.5 s and "blink" over 0.1 s; the sprite plays 30 frames a second in a
+// game of 60.
 struct Ck36SkelMixLength : skelscreen::SkeletonScreenGameTest {
     Ck36SkelMixLength() { projectName = "Ck36SkelMixLength"; }
     int32_t AddSprite()
@@ -39,7 +40,8 @@ struct Ck36SkelMixLength : skelscreen::SkeletonScreenGameTest {
           "skins": [{"name": "default", "attachments": {"s": {"head": {"width": 16, "height": 16}}}}],
           "animations": {
             "long": {"bones": {"b": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}},
-            "short": {"bones": {"b": {"translate": [{"time": 0, "x": 0}, {"time": 0.5, "x": 10}]}}}}})");
+            "short": {"bones": {"b": {"translate": [{"time": 0, "x": 0}, {"time": 0.5, "x": 10}]}}},
+            "blink": {"bones": {"b": {"translate": [{"time": 0, "x": 0}, {"time": 0.1, "x": 1}]}}}}})");
         return int32_t(Real("sprite_add", {Str("mix.json"), Num(1), Num(0), Num(0), Num(0), Num(0)}));
     }
     // The bone's local rotation as skeleton_bone_state_get gives it.
@@ -81,6 +83,33 @@ TEST_F(Ck36SkelMixLength, AMixIntoAShorterAnimationKeepsItsPlaceAndRunsItsLength
         EXPECT_LT(mixing, turned);
         Step(30);
         EXPECT_NEAR(Angle(i, map), 0, 1e-3);  // the mix is over
+    }
+    EXPECT_FALSE(g_ErrorAbortRequested) << consoles.release.Text();
+}
+
+// An animation set anew (no mix) starts at its first frame, counted in its
+// own frames: from "blink" (3 frames) to "long" (30), one frame on is frame
+// 1. Taken into "long"'s frames only at the draw, after the step, the index
+// of that first step was scaled tenfold and "long" started at frame 5.
+TEST_F(Ck36SkelMixLength, AnAnimationSetAnewStartsAtItsFirstFrame)
+{
+    Step(2);
+    const int32_t sprite = AddSprite();
+    ASSERT_GE(sprite, 0) << consoles.error.Text();
+    const int32_t map = int32_t(Real("ds_map_create", {}));
+    for (const bool ext : {false, true}) {
+        SCOPED_TRACE(ext ? "skeleton_animation_set_ext on track 0" : "skeleton_animation_set");
+        CInstance* i = Instance_FindById(int32_t(Real("instance_create_depth", {Num(100), Num(100), Num(0), Num(0)})));
+        ASSERT_NE(i, nullptr);
+        i->SetSpriteIndex(sprite);
+        ASSERT_EQ(Real("skeleton_animation_set", {Str("blink")}, i), 1);
+        Step(3);
+        if (ext) ASSERT_EQ(Real("skeleton_animation_set_ext", {Str("long"), Num(0)}, i), 1);
+        else ASSERT_EQ(Real("skeleton_animation_set", {Str("long")}, i), 1);
+        EXPECT_EQ(i->m_imageIndex, 0);
+        Step(2);  // one frame of the sprite
+        EXPECT_NEAR(i->m_imageIndex, 1, 1e-3);
+        EXPECT_NEAR(Angle(i, map), 3, 1e-3);  // a thirtieth of the quarter turn
     }
     EXPECT_FALSE(g_ErrorAbortRequested) << consoles.release.Text();
 }
