@@ -117,9 +117,10 @@ void SkeletonFn_CreateAttachment(CSkeletonInstance* s, const char* name, CSprite
 // After an animation is set on track 0, the image index (kept by a mix, else
 // 0) counts in the new animation's frames at once (CInstance::GetImageIndex),
 // so that the next frame step counts and wraps in them. Left to the next
-// read, the index of that step was scaled from the old frames to the new (a
-// new start moved on by the ratio of the lengths), or wrapped at the new end
-// in the old frames (a mix read a jump of half the animation and ended at once).
+// read (the draw), that step would be scaled from the old frames to the new
+// (a new start moved on by the ratio of the lengths), or wrapped at the new
+// end in the old frames (a mix would see a jump of half the animation and end
+// at once).
 void SkeletonFn_KeepPlace(CInstance* self)
 {
     self->GetImageIndex();
