@@ -15,6 +15,7 @@
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -38,14 +39,27 @@ void F_EffectCreate(RValue& result, CInstance*, CInstance*, int32_t argc, BusArg
     }
     const int32_t kind = ZBGetInt32(args, 0);
     ZBObjectBase* parameters = argc >= 2 ? StructArg(args, 1) : nullptr;
+    // Parameters of another kind are no parameters: the effect takes its
+    // defaults, which the console says rather than leaving the game to guess.
+    if (argc >= 2 && !parameters && (args[1].kind & KIND_MASK) != VALUE_UNDEFINED && !Audio_IsOff())
+        ReleaseConsole_Output("audio_effect_create: the parameters are not a struct\n");
     AudioBus_StoreStruct(&result, Audio_IsOff() ? nullptr : EffectStruct_Create(kind, parameters));
+}
+
+// The bus id of a bus struct argument; -1, said on the console, for any other
+// value (an empty answer would read as a bus without emitters).
+int32_t BusArg(const char* name, BusArgs args)
+{
+    const int32_t id = AudioBus_IdOf(StructArg(args, 0));
+    if (id < 0) ReleaseConsole_Output("%s: argument is not an audio bus\n", name);
+    return id;
 }
 
 void F_BusGetEmitters(RValue& result, CInstance*, CInstance*, int32_t, BusArgs args)
 {
-    const int32_t id = AudioBus_IdOf(StructArg(args, 0));
     RefArray* array = RValue_InitArray(&result);
-    const CAudioBus* bus = Audio_IsOff() ? nullptr : AudioBus_EngineBus(id);
+    if (Audio_IsOff()) return;
+    const CAudioBus* bus = AudioBus_EngineBus(BusArg("audio_bus_get_emitters", args));
     if (!bus) return;
     std::vector<int32_t> found;
     for (size_t i = 0; i < g_AudioEmitters.size(); ++i)
@@ -56,8 +70,9 @@ void F_BusGetEmitters(RValue& result, CInstance*, CInstance*, int32_t, BusArgs a
 
 void F_BusClearEmitters(RValue&, CInstance*, CInstance*, int32_t, BusArgs args)
 {
-    const int32_t id = AudioBus_IdOf(StructArg(args, 0));
-    CAudioBus* bus = Audio_IsOff() ? nullptr : AudioBus_EngineBus(id);
+    if (Audio_IsOff()) return;
+    const int32_t id = BusArg("audio_bus_clear_emitters", args);
+    CAudioBus* bus = AudioBus_EngineBus(id);
     if (!bus || id == 0) return;
     for (CAudioEmitter* e : g_AudioEmitters)
         if (e->active && e->bus == bus) g_pAudioBusManager->AttachEmitterToMain(e);
