@@ -8,6 +8,7 @@
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ void F_EmitterBus(RValue&, CInstance*, CInstance*, int32_t, EmitterArgs args)
     const int32_t id = AudioBus_IdOf((args[1].kind & KIND_MASK) == VALUE_STRUCT ? args[1].pObj : nullptr);
     CAudioBus* bus = e && g_pAudioBusManager ? g_pAudioBusManager->FindBus(id) : nullptr;
     if (bus) g_pAudioBusManager->AttachEmitter(e, bus);
+    // The emitter stays on its bus: said, as the bus built-ins say it.
+    else if (e) ReleaseConsole_Output("audio_emitter_bus: argument is not an audio bus\n");
 }
 
 const BuiltinFunctionRow kSoundEmitterFunctions[] = {

@@ -1,7 +1,7 @@
-// The bus built-ins and audio_effect_create given a value of the wrong kind
-// where a bus or a parameter struct belongs: the call does what it does for
-// no bus (or no parameters) and the console says why, since an empty emitter
-// list or a default effect reads like a right answer.
+// The bus built-ins, audio_emitter_bus and audio_effect_create given a value
+// of the wrong kind where a bus or a parameter struct belongs: the call does
+// what it does for no bus (or no parameters) and the console says why, since
+// an empty emitter list or a default effect reads like a right answer.
 #include <functional>
 #include <string>
 
@@ -57,6 +57,8 @@ TEST_F(Ck36AfxBusArguments, ABusBuiltInGivenNoBusSaysSoAndChangesNothing)
         EXPECT_NE(said.find("audio_bus_get_emitters: argument is not an audio bus\n"), std::string::npos) << said;
         said = SaidBy([&] { Call("audio_bus_clear_emitters", {w.value}); });
         EXPECT_NE(said.find("audio_bus_clear_emitters: argument is not an audio bus\n"), std::string::npos) << said;
+        said = SaidBy([&] { Call("audio_emitter_bus", {N(emitter), w.value}); });
+        EXPECT_NE(said.find("audio_emitter_bus: argument is not an audio bus\n"), std::string::npos) << said;
         EXPECT_EQ(EmitterCount(Struct(bus)), 1);
     }
     // Real buses say nothing: the main bus lists no emitter that left it, and
