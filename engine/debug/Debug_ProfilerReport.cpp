@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Code_Call.h"
+#include "core/Code_Entry.h"
 #include "core/Code_Function.h"
 #include "data/Header.h"
 #include "platform/Console.h"
@@ -21,9 +22,12 @@ struct ReportLine {
 };
 
 std::string s_ReportGameName;
-// Code index to code entry name, made at the first report.
+// Code index to code entry name, made at the first report. The game makes
+// its entries as they first run: one made after a report is named at the
+// next (names taken before stay).
 std::vector<std::string> s_ReportCodeNames;
 bool s_ReportCodeNamesMade = false;
+uint32_t s_ReportCodeStamp = 0;  // g_CodeStamp when the names were taken
 
 void Report_Line(FILE* file, const char* format, ...)
 {
@@ -37,14 +41,14 @@ void Report_Line(FILE* file, const char* format, ...)
 
 void Report_MakeCodeNames()
 {
-    s_ReportCodeNames.clear();
     for (CCode* c = g_pFirstCode; c; c = c->m_next) {
         const auto index = static_cast<size_t>(c->m_index);
-        if (index >= 1u << 28) continue;
+        if (index >= 1u << 28 || c->m_name == nullptr || c->m_name[0] == 0) continue;
         if (index >= s_ReportCodeNames.size()) s_ReportCodeNames.resize(index + 1);
-        s_ReportCodeNames[index] = c->m_name ? c->m_name : "";
+        s_ReportCodeNames[index] = c->m_name;
     }
     s_ReportCodeNamesMade = true;
+    s_ReportCodeStamp = g_CodeStamp;
 }
 
 std::string Report_Name(uint32_t key)
@@ -89,13 +93,14 @@ void ProfilerReport_Start(const char* dumpFile, int32_t intervalSeconds, const c
     s_ReportGameName = gameName ? gameName : "";
     s_ReportCodeNames.clear();
     s_ReportCodeNamesMade = false;
+    s_ReportCodeStamp = 0;
     Profiler::SetDumpFunction(Report_Dump);
     Profiler::Start(dumpFile, intervalSeconds, g_GameHeader.version2);
 }
 
 void ProfilerReport_Write(FILE* file)
 {
-    if (!s_ReportCodeNamesMade) Report_MakeCodeNames();
+    if (!s_ReportCodeNamesMade || s_ReportCodeStamp != g_CodeStamp) Report_MakeCodeNames();
     std::vector<ReportLine> lines;
     const std::vector<Profiler::Node>& nodes = Profiler::Nodes();
     for (size_t i = 1; i < nodes.size(); ++i) {
