@@ -322,6 +322,12 @@ uint32_t* BreakpointWord(DebugReader& in, uint64_t position)
 {
     const uint64_t handle = position >> 32;
     const auto offset = static_cast<uint32_t>(position);
+    // Block 0 is what the description gives code without bytecode (a
+    // compiled event): there is no instruction to break at, as past a block.
+    if (handle == 0) {
+        DebugConsole_Output("Debugger: breakpoint refused at offset %u of code without bytecode\n", offset);
+        return nullptr;
+    }
     const DebugHandle* h = Debug_HandleLookup(handle, DEBUG_HANDLE_CODE);
     if (h == nullptr) {
         in.Fail(DEBUG_DROP_BAD_HANDLE);
