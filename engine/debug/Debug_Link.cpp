@@ -606,8 +606,9 @@ void Debug_EndModal()
     if (!g_DebugLink.paused) Debug_ExpireHandles();
     RearmAfterWait();
     // Only once the keep-alive thread has ended: a pause it serves last also
-    // sets the profiler's state.
-    Profiler::SetSuspended(false);
+    // sets the profiler's state. A game the debugger paused meanwhile stays
+    // unprofiled until it is resumed, as after a pause outside a dialog.
+    Profiler::SetSuspended(g_DebugLink.paused);
 }
 
 bool Debug_OnModalThread()
