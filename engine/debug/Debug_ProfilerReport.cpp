@@ -8,6 +8,8 @@
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
+#include "core/Code_Link.h"
+#include "core/VM_Data.h"
 #include "data/Header.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
@@ -61,6 +63,13 @@ std::string Report_Name(uint32_t key)
     } else if (kind == Profiler::KIND_CODE) {
         if (static_cast<size_t>(id) < s_ReportCodeNames.size() && !s_ReportCodeNames[id].empty())
             return s_ReportCodeNames[id];
+        // An entry made only for its run (the game-end code) is gone by the
+        // report: the game's own name for that code index.
+        if (const CompiledFunctionEntry* row = Code_LinkRow(id, nullptr); row != nullptr && row->name && *row->name)
+            return row->name;
+        VMEntryCode bytecode;
+        if (g_VMDataHooks.entryCode && g_VMDataHooks.entryCode(id, &bytecode) && bytecode.name && *bytecode.name)
+            return bytecode.name;
     } else if (kind == Profiler::KIND_BUILTIN && id < g_BuiltinFunctionCount) {
         Function_GetInfo(id, &name, nullptr, nullptr);
         if (name && *name) return name;

@@ -13,6 +13,8 @@
 
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
+#include "core/Code_Link.h"
+#include "core/VM_Data.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "platform/Profiler.h"
 
@@ -87,6 +89,44 @@ TEST_F(Ck36DbgProfileReport, AnEntryFirstRunAfterAPeriodicReportIsNamedInTheNext
     names = Ck36Names();
     for (const char* name : {"gml_Object_obj_early_Step_0", "gml_Object_obj_late_Alarm_0", "gml_Script_scr_later"})
         EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "<?>"), 0);
+}
+
+void Ck36EndRow() {}
+CompiledFunctionEntry g_Ck36Rows[1] = {{"txs_Global_gml_GameEnd_0", Ck36EndRow, nullptr}};
+bool Ck36EntryRecord(int32_t index, VMEntryCode* out)
+{
+    if (index != 1) return false;
+    out->name = "gml_Object_obj_boss_Other_3";
+    return true;
+}
+
+// The game-end code runs in an entry made for that run and deleted after it,
+// before the report at shut-down: its line read "<?>". Code of the game is
+// named by the game's own row or data-file record when no entry holds it.
+TEST_F(Ck36DbgProfileReport, CodeWhoseEntryWentBeforeTheReportIsNamedByTheGame)
+{
+    CompiledFunctionEntry* const savedRows = g_CompiledFunctions;
+    const int32_t savedCount = g_CompiledFunctionCount;
+    const VMDataHooks savedHooks = g_VMDataHooks;
+    g_CompiledFunctions = g_Ck36Rows;
+    g_CompiledFunctionCount = 1;
+    g_VMDataHooks.entryCode = Ck36EntryRecord;
+    {
+        CCode gameEnd(0, 0);  // as game_end runs each entry of the game-end list
+        Ck36Frame({&gameEnd});
+    }
+    Profiler::BeginFrame();
+    Profiler::Push(Profiler::KIND_CODE, 1);  // the bracket of an entry of the data file
+    Profiler::Pop();
+    Profiler::EndFrame();
+    Profiler::DumpIfRequested();
+    const std::vector<std::string> names = Ck36Names();
+    g_CompiledFunctions = savedRows;
+    g_CompiledFunctionCount = savedCount;
+    g_VMDataHooks = savedHooks;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "txs_Global_gml_GameEnd_0"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "gml_Object_obj_boss_Other_3"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "<?>"), 0);
 }
 
