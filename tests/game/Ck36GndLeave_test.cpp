@@ -2,7 +2,8 @@
 // left with every kind alive, some of them worn down and their wrecks about,
 // pays nothing, sounds nothing and takes nothing of theirs into the next
 // room; a side cannon that reaches its limit in its Step is gone before the
-// contacts of that step, so it rams neither the ship nor its shield.
+// contacts of that step, so it rams neither the ship nor its shield; and the
+// smoke a dying cannon leaves starts its loop one step forwards or backwards.
 #include "GroundTest.h"
 
 namespace {
@@ -85,4 +86,34 @@ TEST_F(Ck36GndLeave, SideCannonDeadInItsStepRamsNothing)
     EXPECT_EQ(Get(ship, "is_alive"), 1);
     ASSERT_TRUE(Exists(shield));
     EXPECT_EQ(Get(shield, "is_alive"), 1);
+}
+
+// Each puff's chosen direction lasts for its first advance only: frame 0.25
+// (forwards) or 5.75 of its six (backwards, moved up by the frame count),
+// then on forwards at its recorded speed from there.
+TEST_F(Ck36GndLeave, DeathSmokeStartsOneStepEitherWay)
+{
+    int32_t forwards = 0;
+    int32_t backwards = 0;
+    for (int32_t death = 0; death < 10; ++death) {
+        SCOPED_TRACE(::testing::Message() << "death " << death);
+        Set(Place(obj_cannon_1, kCk36GndX, kCk36GndY), "is_alive", 0);
+        game.Step();
+        const std::vector<int32_t> smokes = All(obj_smoke);
+        ASSERT_EQ(smokes.size(), 3u);
+        std::vector<double> chosen;
+        for (int32_t smoke : smokes) chosen.push_back(Get(smoke, "image_speed"));
+        game.Step();
+        for (size_t i = 0; i < smokes.size(); ++i) {
+            ASSERT_EQ(std::fabs(chosen[i]), 1);
+            (chosen[i] > 0 ? forwards : backwards) += 1;
+            EXPECT_EQ(Get(smokes[i], "image_index"), chosen[i] > 0 ? 0.25 : 5.75);
+            EXPECT_EQ(Get(smokes[i], "image_speed"), 1);
+        }
+        game.Step();
+        for (size_t i = 0; i < smokes.size(); ++i) EXPECT_EQ(Get(smokes[i], "image_index"), chosen[i] > 0 ? 0.5 : 0);
+        for (int32_t object : {obj_smoke, obj_explosion_big, obj_cannon_1_destroyed}) RemoveAll(object);
+    }
+    EXPECT_GT(forwards, 0);
+    EXPECT_GT(backwards, 0);
 }
