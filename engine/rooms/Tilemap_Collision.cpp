@@ -244,18 +244,35 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* 
     if (!(x >= c.ox && x < c.ox + CellSpan(c.map->m_width, c.tw) && y >= c.oy &&
           y < c.oy + CellSpan(c.map->m_height, c.th)))
         return false;
-    const int32_t i = static_cast<int32_t>((x - c.ox) / c.tw), j = static_cast<int32_t>((y - c.oy) / c.th);
-    if (i >= c.map->m_width || j >= c.map->m_height) return false;  // float rounding at the far edge
+    int32_t i = static_cast<int32_t>((x - c.ox) / c.tw), j = static_cast<int32_t>((y - c.oy) / c.th);
+    const bool precise = c.sprite.collisionKind == COLLISION_KIND_PRECISE;
+    float fx = 0, fy = 0;
+    if (precise) {
+        // The point is tested at its nearest pixel, sampled at x + 0.5. In
+        // the far half of a tile's last pixel (or near a seam of a map at a
+        // fractional place) that pixel is the next tile's first: read past
+        // the end of this tile, a point on a row of solid tiles met nothing
+        // at their seams.
+        const auto at = [](float v, float origin, int32_t& cell, int32_t size) {
+            float f = (v + 0.5f - (CellSpan(cell, size) + origin)) / size;
+            if (f >= 1) {
+                // At the next tile's first pixel, whatever the rounding of its edge.
+                ++cell;
+                f = std::max((v + 0.5f - (CellSpan(cell, size) + origin)) / size, 0.0f);
+            }
+            return f;
+        };
+        fx = at(x, c.ox, i, c.tw);
+        fy = at(y, c.oy, j, c.th);
+    }
+    // Float rounding at the far edge, or a nearest pixel past it.
+    if (i >= c.map->m_width || j >= c.map->m_height) return false;
     uint32_t image = 0;
     const uint32_t word = TileAt(c, i, j, &image);
     if (word == 0) return false;
-    if (c.sprite.collisionKind == COLLISION_KIND_PRECISE) {
+    if (precise) {
         const TileQuad p = SourceQuad(c, image, word);
-        const float fx = (x + 0.5f - (CellSpan(i, c.tw) + c.ox)) / c.tw;
-        const float fy = (y + 0.5f - (CellSpan(j, c.th) + c.oy)) / c.th;
-        // The nearest pixel of a point in the far half of the tile's last
-        // column or row lies past the tile: through the source quad it read
-        // the image beside the tile's in the tile set, whichever tile that is.
+        // Never past the tile, which would read the image beside its own.
         if (!(fx < 1 && fy < 1)) return false;
         const float sxf = (p.x[1] - p.x[0]) * fx + p.x[0] + (p.x[3] - p.x[0]) * fy;
         const float syf = (p.y[1] - p.y[0]) * fx + p.y[0] + (p.y[3] - p.y[0]) * fy;
