@@ -1,8 +1,8 @@
 // Grid routes through the built-ins on many random grids, held against a
 // search of the test's own: a route is found exactly when the goal's cell
 // can be reached, runs through free cells only, never cuts a blocked corner,
-// is as short as the shortest route without diagonals, and leaves every cell
-// as it was.
+// is as short as the shortest route (with or without diagonals), and leaves
+// every cell as it was.
 #include <cmath>
 #include <cstdlib>
 #include <deque>
