@@ -152,8 +152,8 @@ TEST_F(Ck36MpTileShapes, PlacedDiscMeetsTheMapWhereTheirPixelsMeet)
     EXPECT_LT(hits, 500);
 }
 
-// Random rectangles, circles and lines of whole corners over the map, the
-// layer moved by whole pixels: a precise query meets the map exactly when a
+// Random rectangles and lines of whole corners over the map, the layer
+// moved by whole pixels and fractions: a precise query meets the map when a
 // pixel it covers is solid (position_meeting of the map), a plain one when
 // a pixel it covers lies in a cell with a tile.
 TEST_F(Ck36MpTileShapes, ShapesMeetTheMapWhereItsPixelsOrTilesAre)
@@ -164,15 +164,17 @@ TEST_F(Ck36MpTileShapes, ShapesMeetTheMapWhereItsPixelsOrTilesAre)
     std::mt19937 rng(3614);
     auto pick = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     for (int round = 0; round < 900; ++round) {
-        const int32_t lx = round < 450 ? 0 : 5, ly = round < 450 ? 0 : -3;
+        // Whole offsets, then fractions above one half (a pixel then lies
+        // on the map when its corner, the point of the same numbers, does).
+        const double lx = round < 300 ? 0 : (round < 600 ? 5 : 5.75), ly = round < 300 ? 0 : (round < 600 ? -3 : -2.25);
         Real("layer_x", {Str("Tiles"), Num(lx)});
         Real("layer_y", {Str("Tiles"), Num(ly)});
         const auto solid = [&](int32_t px, int32_t py) {
             return Real("position_meeting", {Num(px), Num(py), MapRef(map)}) == 1.0;
         };
         const auto tiled = [&](int32_t px, int32_t py) {
-            const int32_t i = static_cast<int32_t>(std::floor(double(px - lx) / kCk36MpTile));
-            const int32_t j = static_cast<int32_t>(std::floor(double(py - ly) / kCk36MpTile));
+            const int32_t i = static_cast<int32_t>(std::floor((px - lx) / kCk36MpTile));
+            const int32_t j = static_cast<int32_t>(std::floor((py - ly) / kCk36MpTile));
             if (i < 0 || j < 0 || i >= 6 || j >= 4) return false;
             return (static_cast<uint32_t>(Real("tilemap_get", {Num(map), Num(i), Num(j)})) & 0x7FFFF) != 0;
         };
