@@ -422,8 +422,11 @@ void CGrid::AddInstance(CInstance* inst, bool prec)
     CollisionSprite cs;
     const bool haveSprite = Instance_GetCollisionSprite(inst, &cs);
     const bool hasMask = inst->m_maskIndex >= 0;
-    const bool outright =
-        (!prec && hasMask) || (!hasMask && (!haveSprite || cs.collisionKind != COLLISION_KIND_ROTATED));
+    // Without prec the box blocks every cell under it, but for a rotated
+    // rectangle that is its own sprite's shape; with prec every instance is
+    // tested by its shape (an instance of a precise sprite and no mask was
+    // blocked over its whole box, as if prec were not asked).
+    const bool outright = !prec && (hasMask || !haveSprite || cs.collisionKind != COLLISION_KIND_ROTATED);
     for (int32_t h = h1; h <= h2; ++h)
         for (int32_t v = v1; v <= v2; ++v) {
             int32_t& cell = Cell(h, v);

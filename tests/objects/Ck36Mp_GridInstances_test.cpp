@@ -1,8 +1,9 @@
 // mp_grid_add_instances over instances of real sprites, run by the runner:
 // a precise disc, a rotated-rectangle bar and a box whose mask is the disc,
-// turned and scaled. Each cell under an instance's box is blocked outright,
-// or, where the instance is tested by its shape, exactly when the shape
-// meets the cell's box (as collision_rectangle tells).
+// turned and scaled. With prec, and for the bar without it, a cell under an
+// instance's box is blocked exactly when the instance's shape meets the
+// cell's box (as collision_rectangle tells); otherwise every cell under the
+// box is. A disc of no mask given prec was blocked over its whole box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,9 +156,10 @@ TEST_F(Ck36MpGridInstances, CellsAreBlockedWhereTheShapeMeetsThem)
             const int32_t h1 = cellOf(e + inst->m_bboxLeft - kLeft, kCw),
                           h2 = cellOf(inst->m_bboxRight - e - kLeft, kCw);
             const int32_t v1 = cellOf(e + inst->m_bboxTop - kTop, kCh), v2 = cellOf(inst->m_bboxBottom - e - kTop, kCh);
-            // By its shape: the bar (a rotated rectangle) always, the box by its
-            // disc mask when prec is asked; the disc sprite's box outright.
-            const bool shape = obj == kCk36MpBar || (obj == kCk36MpMasked && prec);
+            // By its shape whenever prec is asked (the disc by its sprite's
+            // mask, the box by the disc it has for a mask), and the bar (a
+            // rotated rectangle) without it too; otherwise by its box.
+            const bool shape = prec || obj == kCk36MpBar;
             for (int32_t h = 0; h < kCols; ++h)
                 for (int32_t v = 0; v < kRows; ++v) {
                     const bool inBox = h >= h1 && h <= h2 && v >= v1 && v <= v2;
