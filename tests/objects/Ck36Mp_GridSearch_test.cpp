@@ -157,3 +157,27 @@ TEST_F(Ck36MpGridSearch, RoutesAgreeWithAPlainSearchOnRandomGrids)
     EXPECT_GT(routes, 300);
     EXPECT_GT(refused, 100);
 }
+
+// From the middle of an open grid of 1101 x 1101 one-pixel cells the
+// diagonal search front grows past the search queue's first 4096 cells; the
+// route to each corner still takes the 550 diagonal steps, every cell is
+// free again after it, and a second search reuses the grown queue.
+TEST_F(Ck36MpGridSearch, ASearchFrontLargerThanTheFirstQueue)
+{
+    const double id = objcheck::Real("mp_grid_create", {Num(0), Num(0), Num(1101), Num(1101), Num(1), Num(1)});
+    ASSERT_GE(id, 0);
+    const double path = objcheck::Real("path_add", {});
+    for (const auto& [gx, gy] : {std::pair{0, 0}, std::pair{1100, 1100}, std::pair{1100, 0}}) {
+        ASSERT_EQ(objcheck::Real("mp_grid_path", {Num(id), Num(path), Num(550), Num(550), Num(gx), Num(gy), Num(1)}),
+                  1.0);
+        const int n = static_cast<int>(objcheck::Real("path_get_number", {Num(path)}));
+        ASSERT_EQ(n, 551);
+        for (int k = 1; k < n - 1; ++k) {
+            const int sx = gx > 550 ? 1 : -1, sy = gy > 550 ? 1 : -1;
+            ASSERT_EQ(objcheck::Real("path_get_point_x", {Num(path), Num(k)}), 550 + sx * k + 0.5) << k;
+            ASSERT_EQ(objcheck::Real("path_get_point_y", {Num(path), Num(k)}), 550 + sy * k + 0.5) << k;
+        }
+    }
+    EXPECT_EQ(objcheck::Real("mp_grid_get_cell", {Num(id), Num(550), Num(550)}), 0);
+    EXPECT_EQ(objcheck::Real("mp_grid_get_cell", {Num(id), Num(1000), Num(3)}), 0);
+}
