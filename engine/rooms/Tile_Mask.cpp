@@ -74,16 +74,31 @@ bool TileMask_Sample(const TileSetSprite& s, const TileQuad& room, const TileQua
     if (tw <= 0 || th <= 0) return false;
     const float fx = (px - room.x[0]) / tw, fy = (py - room.y[0]) / th;
     if (fx < 0 || fy < 0 || fx >= 1 || fy >= 1) return false;
-    const float sx = (src.x[1] - src.x[0]) * fx + src.x[0] + (src.x[3] - src.x[0]) * fy;
-    const float sy = (src.y[1] - src.y[0]) * fx + src.y[0] + (src.y[3] - src.y[0]) * fy;
+    return TileMask_SourceBit(s, src, fx, fy);
+}
+
+bool TileMask_SourceBit(const TileSetSprite& s, const TileQuad& src, float fx, float fy)
+{
+    float sx = (src.x[1] - src.x[0]) * fx + src.x[0] + (src.x[3] - src.x[0]) * fy;
+    float sy = (src.y[1] - src.y[0]) * fx + src.y[0] + (src.y[3] - src.y[0]) * fy;
+    // Kept to the tile's own image: along an axis the quad runs backwards
+    // (mirrored, flipped or turned), a place on the tile's first edge maps
+    // to the far edge of its image, one past its last pixel, which is the
+    // next image of the tile set.
+    const auto [xLow, xHigh] = std::minmax({src.x[0], src.x[1], src.x[2], src.x[3]});
+    const auto [yLow, yHigh] = std::minmax({src.y[0], src.y[1], src.y[2], src.y[3]});
+    if (sx >= xHigh) sx = xHigh - 0.5f;
+    if (sy >= yHigh) sy = yHigh - 0.5f;
+    sx = std::max(sx, xLow);
+    sy = std::max(sy, yLow);
     // Compared as floats first: a frame-table entry far past the tile set
     // image puts the source beyond what an integer holds.
     if (!(sx >= 0 && sy >= 0 && sx < static_cast<float>(s.width) && sy < static_cast<float>(s.height))) return false;
     return TileMask_TestBit(static_cast<int32_t>(sx), static_cast<int32_t>(sy), s);
 }
 
-bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
-                                      float y1, float x2, float y2)
+bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1, float y1,
+                           float x2, float y2)
 {
     const PixelRange t = TilePixels(room);
     const int64_t ax = std::max(t.x0, PixelFloor(std::min(x1, x2)));
@@ -92,8 +107,7 @@ bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const T
     const int64_t by = std::min(t.y1, PixelFloor(std::max(y1, y2)));
     for (int64_t y = ay; y <= by; ++y)
         for (int64_t x = ax; x <= bx; ++x)
-            if (TileMask_Sample(s, room, src, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))
-                return true;
+            if (TileMask_Sample(s, room, src, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)) return true;
     return false;
 }
 
@@ -102,8 +116,8 @@ bool TileMask_Ellipse(const TileQuad& room, float x1, float y1, float x2, float 
     return EllipseMeetsBox(room.x[0], room.y[0], room.x[2], room.y[2], x1, y1, x2, y2);
 }
 
-bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
-                                     float y1, float x2, float y2)
+bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1, float y1,
+                          float x2, float y2)
 {
     const PixelRange t = TilePixels(room);
     for (int64_t y = t.y0; y <= t.y1; ++y)
@@ -132,8 +146,8 @@ bool TileMask_Line(const TileQuad& room, float x1, float y1, float x2, float y2)
     return box.IntersectsLine(x1, y1, x2, y2);
 }
 
-bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
-                                  float y1, float x2, float y2)
+bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1, float y1, float x2,
+                       float y2)
 {
     // Only the stretch of the segment over the tile is walked: a line far longer
     // than the tile (a vertical one comes whole) would take more steps than

@@ -26,6 +26,9 @@ extern bool (*g_pSpriteGetTileSet)(int32_t sprite, TileSetSprite* out);
 // The bit of image pixel (x, y): clear outside the image, set everywhere in it
 // when the image has no mask data.
 bool TileMask_TestBit(int32_t x, int32_t y, const TileSetSprite& sprite);
+// The mask bit at fraction (fx, fy) in [0, 1) of the tile's width and height,
+// through its source quad; never a pixel beyond the tile's own image.
+bool TileMask_SourceBit(const TileSetSprite& s, const TileQuad& src, float fx, float fy);
 // The mask bit under room point (px, py) of the tile (pixel centres sampled).
 bool TileMask_Sample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py);
 

@@ -271,18 +271,9 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* 
     const uint32_t word = TileAt(c, i, j, &image);
     if (word == 0) return false;
     if (precise) {
-        const TileQuad p = SourceQuad(c, image, word);
         // Never past the tile, which would read the image beside its own.
         if (!(fx < 1 && fy < 1)) return false;
-        const float sxf = (p.x[1] - p.x[0]) * fx + p.x[0] + (p.x[3] - p.x[0]) * fy;
-        const float syf = (p.y[1] - p.y[0]) * fx + p.y[0] + (p.y[3] - p.y[0]) * fy;
-        // Compared as floats before truncation: -0.5 misses as a negative
-        // position (truncated it would be column 0), and a frame-table entry
-        // far past the image puts the source beyond what an integer holds.
-        if (!(sxf >= 0 && syf >= 0 && sxf < static_cast<float>(c.sprite.width) &&
-              syf < static_cast<float>(c.sprite.height)))
-            return false;
-        if (!TileMask_TestBit(static_cast<int32_t>(sxf), static_cast<int32_t>(syf), c.sprite)) return false;
+        if (!TileMask_SourceBit(c.sprite, SourceQuad(c, image, word), fx, fy)) return false;
     }
     return Hit(tilemap, list);
 }

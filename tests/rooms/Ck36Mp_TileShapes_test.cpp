@@ -245,3 +245,42 @@ TEST_F(Ck36MpTileShapes, APointAlongASolidRowMeetsItAtEverySeam)
         }
     }
 }
+
+// On a layer at half a pixel the centre of a tile's first room pixel lies on
+// the tile's edge. Through a mirrored or flipped tile that edge is the far
+// side of its image, one past its last pixel: the tests read the next image
+// of the tile set there (or nothing, past the set's last row), not the edge
+// pixel the tile shows.
+TEST_F(Ck36MpTileShapes, TheFirstPixelOfATurnedTileOnAHalfPixelIsItsOwn)
+{
+    Step(2);
+    const double map = Real("layer_tilemap_get_id", {Str("Tiles")});
+    ASSERT_GE(map, 0);
+    const auto rect = [&](double x, double y) {
+        return Real("collision_rectangle", {Num(x), Num(y), Num(x), Num(y), MapRef(map), Num(1), Num(0)}) == map;
+    };
+    const auto line = [&](double x, double y) {
+        return Real("collision_line", {Num(x), Num(y), Num(x + 0.2), Num(y + 0.1), MapRef(map), Num(1), Num(0)}) == map;
+    };
+    // The mirrored tile 1 in cell (1, 0), from x 8.5: its first pixel column
+    // (room pixel 8, the point 8 and the pixel's box from 8.5) shows the
+    // image's last, solid in its top row only; image 2 beside it in the set
+    // is solid all down its first column.
+    Real("layer_x", {Str("Tiles"), Num(0.5)});
+    for (int32_t y = 0; y < 8; ++y) {
+        SCOPED_TRACE(testing::Message() << "mirrored, row " << y);
+        EXPECT_EQ(rect(8.5, y), y == 0);
+        EXPECT_EQ(line(8.5, y), y == 0);
+        EXPECT_EQ(Real("position_meeting", {Num(8), Num(y), MapRef(map)}), y == 0 ? 1.0 : 0.0);
+    }
+    // The flipped tile 1 in cell (3, 0), from y 0.5: its first pixel row
+    // shows the image's last, solid in its first column only (past the
+    // set's only row of images lies none).
+    Real("layer_x", {Str("Tiles"), Num(0)});
+    Real("layer_y", {Str("Tiles"), Num(0.5)});
+    for (int32_t x = 24; x < 32; ++x) {
+        SCOPED_TRACE(testing::Message() << "flipped, column " << x);
+        EXPECT_EQ(rect(x, 0.5), x == 24);
+        EXPECT_EQ(line(x, 0.5), x == 24);
+    }
+}
