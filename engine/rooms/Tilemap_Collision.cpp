@@ -168,16 +168,36 @@ bool Overlaps(const MapContext& c, int32_t i, int32_t j, float x1, float y1, flo
              Y > std::max(y1, y2));
 }
 
+// The span [a, b] (either way round) widened to the centres of its first
+// and last pixels, across the seams of the map's cells but not onto the map
+// from beside it [start, end]: a shape beside the map meets nothing.
+void PixelCentreSpan(float a, float b, float start, float end, float& low, float& high)
+{
+    low = std::min(a, b);
+    high = std::max(a, b);
+    if (std::isfinite(low) && !(low >= end)) low = std::min(low, std::floor(low) + 0.5f);
+    if (std::isfinite(high) && !(high < start)) high = std::max(high, std::floor(high) + 0.5f);
+}
+
 bool RectOrEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise,
                    bool ellipse)
 {
     MapContext c;
     if (!Prepare(tilemap, "Tilemap_CollisionRect", c)) return false;
     const bool perPixel = precise && c.sprite.collisionKind == COLLISION_KIND_PRECISE;
-    const bool hit = ForCells(c, x1, y1, x2, y2, [&](int32_t i, int32_t j, uint32_t word, uint32_t image) {
+    // Per pixel, the tiles read are those under the centres of the pixels
+    // the shape covers: on a map at a fractional place the centre of its last
+    // pixel may lie in the next tile, which the shape's own box did not reach,
+    // and a shape within that pixel on a floor of solid tiles met none.
+    float lx = x1, ly = y1, hx = x2, hy = y2;
+    if (perPixel) {
+        PixelCentreSpan(x1, x2, c.ox, c.ox + CellSpan(c.map->m_width, c.tw), lx, hx);
+        PixelCentreSpan(y1, y2, c.oy, c.oy + CellSpan(c.map->m_height, c.th), ly, hy);
+    }
+    const bool hit = ForCells(c, lx, ly, hx, hy, [&](int32_t i, int32_t j, uint32_t word, uint32_t image) {
         const TileQuad room = RoomQuad(c, i, j);
         if (perPixel) {
-            if (!Overlaps(c, i, j, x1, y1, x2, y2)) return false;
+            if (!Overlaps(c, i, j, lx, ly, hx, hy)) return false;
             const TileQuad src = SourceQuad(c, image, word);
             return ellipse ? TileMask_EllipseMask(c.sprite, room, src, x1, y1, x2, y2)
                            : TileMask_InstanceRect(c.sprite, room, src, x1, y1, x2, y2);

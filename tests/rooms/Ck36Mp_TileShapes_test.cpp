@@ -284,3 +284,39 @@ TEST_F(Ck36MpTileShapes, TheFirstPixelOfATurnedTileOnAHalfPixelIsItsOwn)
         EXPECT_EQ(line(x, 0.5), x == 24);
     }
 }
+
+// A rectangle or circle within one pixel of a row of solid tiles meets it
+// wherever it lies along the row, the map at fractions of a pixel. Each
+// pixel is read at its centre, which near a seam lies in the next tile: the
+// tiles read were only those under the shape's own box, and at every seam
+// such a shape met nothing. One just beside the map still meets nothing.
+TEST_F(Ck36MpTileShapes, AShapeWithinOnePixelOfASolidRowMeetsItAtEverySeam)
+{
+    Step(2);
+    const double map = Real("layer_tilemap_get_id", {Str("Tiles")});
+    ASSERT_GE(map, 0);
+    for (int32_t i = 0; i < 6; ++i) ASSERT_EQ(Real("tilemap_set", {MapRef(map), Num(3), Num(i), Num(3)}), 1.0);
+    for (const double left : {0.0, 0.25, 0.5, 0.6, 0.75, -0.3}) {
+        Real("layer_x", {Str("Tiles"), Num(left)});
+        Real("layer_y", {Str("Tiles"), Num(left / 2)});
+        const double top = 24 + left / 2;
+        for (double x = std::ceil(left); x < left + 6 * kCk36MpTile - 1; x += 1) {
+            for (const double y : {std::ceil(top), std::floor(top + kCk36MpTile) - 1}) {
+                SCOPED_TRACE(testing::Message() << "map at " << left << ", pixel " << x << "," << y);
+                ASSERT_EQ(
+                    Real("collision_rectangle", {Num(x), Num(y), Num(x + 0.25), Num(y), MapRef(map), Num(1), Num(0)}),
+                    map);
+                ASSERT_EQ(Real("collision_circle", {Num(x + 0.3), Num(y + 0.5), Num(0.2), MapRef(map), Num(1), Num(0)}),
+                          map);
+            }
+        }
+        // Beside the map's first column, within half a pixel of it.
+        SCOPED_TRACE(testing::Message() << "map at " << left);
+        EXPECT_EQ(Real("collision_rectangle",
+                       {Num(left - 0.9), Num(27), Num(left - 0.1), Num(27), MapRef(map), Num(1), Num(0)}),
+                  -4.0);
+        EXPECT_EQ(Real("collision_rectangle",
+                       {Num(left + 48.1), Num(27), Num(left + 48.4), Num(27), MapRef(map), Num(1), Num(0)}),
+                  -4.0);
+    }
+}
