@@ -186,13 +186,18 @@ bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQ
         return false;
     const auto ax = static_cast<float>(x1 + dx * t0), ay = static_cast<float>(y1 + dy * t0);
     const auto bx = static_cast<float>(x1 + dx * t1), by = static_cast<float>(y1 + dy * t1);
-    // Walk the segment in quarter-pixel steps and sample the pixel under each point.
+    // Walk the segment in quarter-pixel steps and sample the tile's pixel
+    // under each point at its centre. Not the centre of the room pixel
+    // holding the point: on a map at a fraction of a pixel that centre may
+    // lie past the tile, in the next one, which a segment ending short of it
+    // never visits (the two are one on a map at a whole place).
     const float len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
     if (!std::isfinite(len)) return false;
     const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(len * 4)));
     for (int32_t i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i) / steps;
-        const float px = std::floor(ax + (bx - ax) * t) + 0.5f, py = std::floor(ay + (by - ay) * t) + 0.5f;
+        const float px = room.x[0] + std::floor(ax + (bx - ax) * t - room.x[0]) + 0.5f;
+        const float py = room.y[0] + std::floor(ay + (by - ay) * t - room.y[0]) + 0.5f;
         if (TileMask_Sample(s, room, src, px, py)) return true;
     }
     return false;

@@ -193,7 +193,10 @@ TEST_F(Ck36MpTileShapes, ShapesMeetTheMapWhereItsPixelsOrTilesAre)
         EXPECT_EQ(rect(true), anySolid ? map : -4.0) << "precise rectangle";
         EXPECT_EQ(rect(false), anyTiled ? map : -4.0) << "rectangle";
 
-        // The line through pixel centres, sampled finely.
+        // The line, sampled finely, meets the pixels its points lie in; a line
+        // samples the tile's own pixels, which are those pixels on a map at
+        // a whole place.
+        if (lx != std::floor(lx) || ly != std::floor(ly)) continue;
         bool lineSolid = false;
         const int samples = 64 * (std::abs(x2 - x1) + std::abs(y2 - y1) + 1);
         for (int k = 0; k <= samples && !lineSolid; ++k) {
@@ -285,7 +288,7 @@ TEST_F(Ck36MpTileShapes, TheFirstPixelOfATurnedTileOnAHalfPixelIsItsOwn)
     }
 }
 
-// A rectangle or circle within one pixel of a row of solid tiles meets it
+// A rectangle, circle or line within one pixel of a row of solid tiles meets it
 // wherever it lies along the row, the map at fractions of a pixel. Each
 // pixel is read at its centre, which near a seam lies in the next tile: the
 // tiles read were only those under the shape's own box, and at every seam
@@ -307,6 +310,9 @@ TEST_F(Ck36MpTileShapes, AShapeWithinOnePixelOfASolidRowMeetsItAtEverySeam)
                     Real("collision_rectangle", {Num(x), Num(y), Num(x + 0.25), Num(y), MapRef(map), Num(1), Num(0)}),
                     map);
                 ASSERT_EQ(Real("collision_circle", {Num(x + 0.3), Num(y + 0.5), Num(0.2), MapRef(map), Num(1), Num(0)}),
+                          map);
+                ASSERT_EQ(Real("collision_line",
+                               {Num(x + 0.1), Num(y + 0.2), Num(x + 0.3), Num(y + 0.4), MapRef(map), Num(1), Num(0)}),
                           map);
             }
         }
