@@ -110,14 +110,15 @@ public:
 
     // Glyph quads along one zero-terminated line (see the text module for
     // where lines go). Colours 0x00BBGGRR; c1..c4 top-left, top-right,
-    // bottom-right, bottom-left; angles in degrees. The unturned lines start
-    // at a double x: a line's start may lie millions of pixels to the left.
+    // bottom-right, bottom-left; angles in degrees. The lines start at a
+    // double x (and the turned ones at a double y): a line's start may lie
+    // millions of pixels away along it.
     void DrawGlyphs(double x, float y, const uint32_t* line, uint32_t colour, float alpha) const;
     void DrawGlyphsColour(double x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                           float alpha) const;
-    void DrawGlyphsTransformed(float x, float y, const uint32_t* line, float xScale, float yScale, float angle,
+    void DrawGlyphsTransformed(double x, double y, const uint32_t* line, float xScale, float yScale, float angle,
                                uint32_t colour, float alpha) const;
-    void DrawGlyphsTransformedColour(float x, float y, const uint32_t* line, float xScale, float yScale, float angle,
+    void DrawGlyphsTransformedColour(double x, double y, const uint32_t* line, float xScale, float yScale, float angle,
                                      uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
     void DrawGlyphsElement(float x, float y, const uint32_t* line, uint32_t colour, float alpha, float charSpacing,
                            float justifyGap) const;

@@ -369,7 +369,7 @@ void CFontTX::DrawGlyphsColour(double x, float y, const uint32_t* line, uint32_t
     }
 }
 
-void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, float sx, float sy, float angle,
+void CFontTX::DrawGlyphsTransformed(double x, double y, const uint32_t* line, float sx, float sy, float angle,
                                     uint32_t colour, float alpha) const
 {
     const float a0 = static_cast<float>(m_ascenderOffset);
@@ -380,7 +380,8 @@ void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, floa
     const uint32_t packed = Colour_PackAlpha(colour, alpha);
     const bool straight = std::fabs(angle) < 0.001f;
     const float r = angle * FONTQUAD_RADIANS, s = straight ? 0 : std::sin(r), c = straight ? 1 : std::cos(r);
-    float px = straight ? x : x - a0 * s * sy, py = straight ? y - a0 * sy : y - a0 * c * sy;
+    // The pen in doubles, as for the unturned lines.
+    double px = straight ? x : x - a0 * s * sy, py = straight ? y - a0 * sy : y - a0 * c * sy;
     const float C = q.t + 1;
     const FontGlyph* prev = nullptr;
     for (const uint32_t* p = line; *p != 0; ++p) {
@@ -388,19 +389,20 @@ void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, floa
         if (g == nullptr) continue;
         if (sprite != nullptr) {
             if (g->character != FONTQUAD_SPACE)
-                FontQuad_SpriteGlyph(sprite, g, px + g->offset * c * sx, py - g->offset * s * sx, sx, sy, angle, colour,
-                                     alpha);
+                FontQuad_SpriteGlyph(sprite, g, static_cast<float>(px + g->offset * c * sx),
+                                     static_cast<float>(py - g->offset * s * sx), sx, sy, angle, colour, alpha);
         } else {
             const float kern = FontQuad_Kerning(this, prev, g) * sx;
             px += kern * c;
             py -= kern * s;
             if (FontQuad_Visible(this, g)) {
                 if (straight) {
-                    if (!FontQuad_AddAt(q, g, (g->offset - 1 - q.t) * sx + px, py - (q.t + 1) * sy, sx, sy, packed))
+                    if (!FontQuad_AddAt(q, g, static_cast<float>((g->offset - 1 - q.t) * sx + px),
+                                        static_cast<float>(py - (q.t + 1) * sy), sx, sy, packed))
                         return;
                 } else {
-                    const float tlx = px + (g->offset - C) * c * sx - C * s * sy;
-                    const float tly = py - (g->offset - C) * s * sx - C * c * sy;
+                    const auto tlx = static_cast<float>(px + (g->offset - C) * c * sx - C * s * sy);
+                    const auto tly = static_cast<float>(py - (g->offset - C) * s * sx - C * c * sy);
                     const float wx = (g->w + 2) * sx * c, wy = -(g->w + 2) * sx * s;
                     const float hx = (g->h + 2) * sy * s, hy = (g->h + 2) * sy * c;
                     // The edge pad enlarges the quad along the glyph's own
@@ -430,7 +432,7 @@ void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, floa
     }
 }
 
-void CFontTX::DrawGlyphsTransformedColour(float x, float y, const uint32_t* line, float sx, float sy, float angle,
+void CFontTX::DrawGlyphsTransformedColour(double x, double y, const uint32_t* line, float sx, float sy, float angle,
                                           uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const
 {
     const float a0 = static_cast<float>(m_ascenderOffset);
@@ -441,7 +443,8 @@ void CFontTX::DrawGlyphsTransformedColour(float x, float y, const uint32_t* line
     const TPageEntry* entry = GetPageEntry();
     const float total = FontQuad_GradientTotal(this, line, m_scaleX);
     const float r = angle * FONTQUAD_RADIANS, s = std::sin(r), c = std::cos(r);
-    float px = x - a0 * s * sy, py = y - a0 * c * sy, gpos = 0;
+    double px = x - a0 * s * sy, py = y - a0 * c * sy;  // the pen in doubles, as for the unturned lines
+    float gpos = 0;
     if (sprite != nullptr) {
         const float xo = static_cast<float>(sprite->m_xOrigin), yo = static_cast<float>(sprite->m_yOrigin);
         px += -xo * sx * c - yo * sy * s;
@@ -457,8 +460,8 @@ void CFontTX::DrawGlyphsTransformedColour(float x, float y, const uint32_t* line
         if (sprite != nullptr) {
             if (g->character != FONTQUAD_SPACE) {
                 FontQuad_Gradient(gpos, gAdvance, total, c1, c2, c3, c4, colours);
-                FontQuad_SpriteGlyphColours(sprite, g, px + g->offset * c * sx, py - g->offset * s * sx, sx, sy, angle,
-                                            colours, alpha);
+                FontQuad_SpriteGlyphColours(sprite, g, static_cast<float>(px + g->offset * c * sx),
+                                            static_cast<float>(py - g->offset * s * sx), sx, sy, angle, colours, alpha);
             }
         } else {
             const float kern = FontQuad_Kerning(this, prev, g) * sx;
@@ -466,8 +469,8 @@ void CFontTX::DrawGlyphsTransformedColour(float x, float y, const uint32_t* line
             py -= kern * s;
             if (FontQuad_Visible(this, g)) {
                 FontQuad_Gradient(gpos, gAdvance, total, c1, c2, c3, c4, colours);
-                const float gx = px + (g->offset - C) * c * sx - C * s * sy;
-                const float gy = py - (g->offset - C) * s * sx - C * c * sy;
+                const auto gx = static_cast<float>(px + (g->offset - C) * c * sx - C * s * sy);
+                const auto gy = static_cast<float>(py - (g->offset - C) * s * sx - C * c * sy);
                 if (entry != nullptr)
                     GR_Texture_DrawGeneral(const_cast<TPageEntry*>(entry), g->x - 1, g->y - 1, g->w + 2, g->h + 2, gx, gy,
                                            sx, sy, r, colours[0], colours[1], colours[2], colours[3], alpha);

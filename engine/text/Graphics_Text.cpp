@@ -222,16 +222,19 @@ void Text_DrawTurned(float x, float y, const char* text, int32_t separation, int
     const float sep = static_cast<float>(separation < 0 ? h : separation);
     const float a = angle * 3.1415927f / 180.0f, s = std::sin(a), c = std::cos(a);
     const float stepX = s * yScale * sep, stepY = c * yScale * sep;
+    // The origins in doubles: a line's start may lie millions of pixels
+    // along the text (a long right-aligned line), where a float pen drifts.
+    double ax = x, ay = y;
     if (s_textVAlign == 1) {
-        x -= static_cast<float>(n) * stepX * 0.5f;
-        y -= static_cast<float>(n) * stepY * 0.5f;
+        ax -= n * static_cast<double>(stepX) * 0.5;
+        ay -= n * static_cast<double>(stepY) * 0.5;
     } else if (s_textVAlign == 2) {
-        x -= static_cast<float>(n) * stepX;
-        y -= static_cast<float>(n) * stepY;
+        ax -= n * static_cast<double>(stepX);
+        ay -= n * static_cast<double>(stepY);
     }
     const float gx = xScale * font->m_scaleX, gy = yScale * font->m_scaleY;
     Text_Passes(font, [&](int32_t pass, float, float) {
-        float ox = x, oy = y;
+        double ox = ax, oy = ay;
         if (pass == 0) {
             const float dx = gx * font->m_effects.dropShadowOffsetX, dy = gy * font->m_effects.dropShadowOffsetY;
             ox += dx * c + dy * s;
@@ -240,8 +243,8 @@ void Text_DrawTurned(float x, float y, const char* text, int32_t separation, int
         for (int32_t j = 0; j < n; ++j, ox += stepX, oy += stepY) {
             const uint32_t* line = list.Line(j);
             if (*line == 0) continue;
-            const float k = static_cast<float>(font->GetLineWidth(line, 0));
-            const float d = s_textHAlign == 1 ? -(k * xScale * 0.5f) : s_textHAlign == 2 ? -(k * xScale) : 0;
+            const double k = font->GetLineWidth(line, 0);
+            const double d = s_textHAlign == 1 ? -(k * xScale * 0.5) : s_textHAlign == 2 ? -(k * xScale) : 0;
             emit(font, ox + d * c, oy - d * s, line, gx, gy);
         }
     });
@@ -255,7 +258,7 @@ void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separat
     const uint32_t colour = Draw_GetColour();
     const float alpha = Draw_GetAlpha();
     Text_DrawTurned(x, y, text, separation, width, xScale, yScale, angle,
-                    [&](const CFontTX* font, float lx, float ly, const uint32_t* line, float gx, float gy) {
+                    [&](const CFontTX* font, double lx, double ly, const uint32_t* line, float gx, float gy) {
                         font->DrawGlyphsTransformed(lx, ly, line, gx, gy, angle, colour, alpha);
                     });
 }
@@ -265,7 +268,7 @@ void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t s
                                    float alpha)
 {
     Text_DrawTurned(x, y, text, separation, width, xScale, yScale, angle,
-                    [&](const CFontTX* font, float lx, float ly, const uint32_t* line, float gx, float gy) {
+                    [&](const CFontTX* font, double lx, double ly, const uint32_t* line, float gx, float gy) {
                         font->DrawGlyphsTransformedColour(lx, ly, line, gx, gy, angle, c1, c2, c3, c4, alpha);
                     });
 }
