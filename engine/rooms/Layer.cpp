@@ -151,6 +151,17 @@ void LayerInsertAfter(CLayer* layer, CLayerElementBase* after, CLayerElementBase
     ++layer->m_elementCount;
 }
 
+// The counter's id, counting on. Ids run from 0 to the largest int32 and
+// then from 0 again: only a damaged saved game puts the counter near the top
+// or below 0, and -1 is no element's id (the built-ins' "none").
+int32_t LayerTakeElementId()
+{
+    if (g_ElementIdCounter < 0) g_ElementIdCounter = 0;
+    const int32_t id = g_ElementIdCounter;
+    g_ElementIdCounter = id == INT32_MAX ? 0 : id + 1;
+    return id;
+}
+
 bool LayerIsInstanceWith(const CLayerElementBase* e, bool inactiveListed)
 {
     if (e->m_type != eLayerElementType_Instance) return false;
@@ -722,9 +733,9 @@ int32_t Layer_NextElementId(const CRoom* room)
     // through layer_set_target_room) keeps the elements it got since: an id
     // such a room holds already is passed over, else two of its elements
     // would answer to one id and the one made first could not be reached.
-    int32_t id = g_ElementIdCounter++;
+    int32_t id = LayerTakeElementId();
     if (room)
-        while (room->m_layers.elementMap.FindValue(id)) id = g_ElementIdCounter++;
+        while (room->m_layers.elementMap.FindValue(id)) id = LayerTakeElementId();
     return id;
 }
 
