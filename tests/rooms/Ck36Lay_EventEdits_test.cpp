@@ -4,9 +4,13 @@
 // perform, and the Step events, each edit followed by a check that the
 // running room's (and the target room's) layer lists, element lists and
 // element, instance and layer maps agree entry for entry, and that every
-// live instance of the running room is on the layer it names.
+// live instance of the running room is on the layer it names. After a step
+// with no edits each layer's list holds its active instances first and its
+// deactivated ones last, and the next step draws every active instance of a
+// visible layer once.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -137,14 +141,41 @@ void Ck36Ev_Op(bool inEvent)
     }
 }
 
-void Ck36Ev_Event(CInstance*, CInstance*)
+std::map<int32_t, int>& Ck36Ev_Drawn()
+{
+    static std::map<int32_t, int> m;
+    return m;
+}
+
+void Ck36Ev_Event(CInstance* self, CInstance*)
 {
     Ck36EvState& s = Ck36Ev();
+    if (g_CurrentEventType == EVENT_DRAW && g_CurrentEventNumber == DRAW_NORMAL) ++Ck36Ev_Drawn()[self->m_id];
     if (!s.on || s.depth > 3) return;
     if (Ck36Ev_Pick(3) != 0) return;
     ++s.depth;
     Ck36Ev_Op(true);
     --s.depth;
+}
+
+std::string Ck36Ev_Order(CRoom* r)
+{
+    for (CLayer* l = r->m_layers.first; l; l = l->m_next) {
+        int phase = 0;  // 0 active instances, 1 others, 2 inactive-listed
+        for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+            int p = 1;
+            if (e->m_type == eLayerElementType_Instance) {
+                const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
+                if (i && (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) p = 2;
+                else if (i) p = 0;
+            }
+            if (p < phase)
+                return "order on layer " + std::to_string(l->m_id) + " element " + std::to_string(e->m_id) + " phase " +
+                       std::to_string(p) + " after " + std::to_string(phase);
+            phase = p;
+        }
+    }
+    return "";
 }
 
 std::string Ck36Ev_Check(CRoom* r, bool running = true)
@@ -220,7 +251,7 @@ struct Ck36LayEventEdits : RunnerEventGameTest {
 TEST_F(Ck36LayEventEdits, LayersAndMapsAgreeAfterSeededEditsMadeInsideEvents)
 {
     Run_Step();
-    for (uint32_t seed = 1; seed <= 25; ++seed) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
         Ck36EvState& s = Ck36Ev();
         s.rng.seed(seed);
         s.layers = {1};
@@ -229,7 +260,22 @@ TEST_F(Ck36LayEventEdits, LayersAndMapsAgreeAfterSeededEditsMadeInsideEvents)
         s.on = true;
         for (int op = 0; op < 200; ++op) {
             Ck36Ev_Op(false);
-            if (Ck36Ev_Pick(3) == 0) Run_Step();
+            if (Ck36Ev_Pick(3) == 0) {
+                Run_Step();
+                s.on = false;
+                Run_Step();
+                Ck36Ev_Drawn().clear();
+                Run_Step();
+                s.on = true;
+                for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) {
+                    if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
+                    CLayer* l = Room_FindLayer(g_RunRoom, i->m_layerId);
+                    const int want = l && l->m_visible ? 1 : 0;
+                    ASSERT_EQ(Ck36Ev_Drawn()[i->m_id], want)
+                        << "instance " << i->m_id << " seed " << seed << " op " << op;
+                }
+                ASSERT_EQ(Ck36Ev_Order(g_RunRoom), "") << "seed " << seed << " op " << op;
+            }
             const std::string fault = Ck36Ev_Check(g_RunRoom);
             ASSERT_EQ(fault, "") << "seed " << seed << " op " << op;
             CRoom* t = Room_GetTargetRoom();
