@@ -240,7 +240,10 @@ void CInstance::UpdateTypeLists()
 void CInstance::CopyFrom(const CInstance* source, bool addToTypeLists)
 {
     LeaveTypeLists();
-    m_cachedFrameCount = -1;
+    // The source's frame count goes with its index and skeleton frame: an
+    // index not yet taken into a changed animation length is then taken in
+    // at the copy's first read, as it would be at the source's.
+    m_cachedFrameCount = source->m_cachedFrameCount;
     m_id = source->m_id;
     m_spriteIndex = source->m_spriteIndex;
     m_sequenceFrameTime = source->m_sequenceFrameTime;

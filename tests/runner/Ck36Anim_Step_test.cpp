@@ -251,3 +251,34 @@ TEST_F(Ck36AnimGame, ASkeletalAnimationWhoseLengthChangedStepsInItsNewFrames)
     }
     EXPECT_FALSE(g_ErrorAbortRequested) << consoles.release.Text();
 }
+
+// instance_copy of a skeletal instance whose animation changed length since
+// its index was last read: the copy reads and steps the index its source does.
+TEST_F(Ck36AnimGame, ACopyOfASkeletalInstanceKeepsItsSourcesPlace)
+{
+    const int32_t skeleton = AddSkeleton();
+    ASSERT_GE(skeleton, 0) << consoles.error.Text();
+    Set("visible", 0);
+    Set("sprite_index", skeleton);
+    CInstance* self = Instance_FindById(kCk36AnimId);
+    ASSERT_NE(self, nullptr);
+    ASSERT_EQ(Real("skeleton_animation_set", {Str("turn")}, self), 1);
+    Set("image_index", 0);
+    ASSERT_NO_FATAL_FAILURE(Step(39));
+    int32_t copy = -1;
+    g_ck36AnimAct = [&copy, skeleton](CInstance* inst, int32_t type, int32_t sub) {
+        if (copy >= 0 || type != EVENT_STEP || sub != STEP_NORMAL || inst->m_id != kCk36AnimId) return;
+        Real("sprite_set_speed", {Num(skeleton), Num(15), Num(0)});
+        copy = int32_t(Real("instance_copy", {Num(0)}, inst));
+    };
+    ASSERT_NO_FATAL_FAILURE(Step(1));  // frame 20 of 30 when copied
+    g_ck36AnimAct = nullptr;
+    ASSERT_GE(copy, 0);
+    EXPECT_NEAR(Real("variable_instance_get", {Num(copy), Str("image_index")}), 10, 1e-4);
+    EXPECT_NEAR(Get("image_index"), 10, 1e-4);
+    g_ck36AnimEnds = 0;
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    EXPECT_NEAR(Real("variable_instance_get", {Num(copy), Str("image_index")}), 10.25, 1e-4);
+    EXPECT_NEAR(Get("image_index"), 10.25, 1e-4);
+    EXPECT_EQ(g_ck36AnimEnds, 0);
+}
