@@ -234,7 +234,13 @@ SETTER(SpriteIndex, i->SetSpriteIndex(SpriteArg(v)))
 GETTER(MaskIndex, Ref(r, REFTYPE_SPRITE, i->m_maskIndex))
 SETTER(MaskIndex, i->SetMaskIndex(SpriteArg(v)))
 GETTER(ImageIndex, BuiltIn_Real(r, i->GetImageIndex()))
-SETTER(ImageIndex, i->m_imageIndex = F(v))
+// A value assigned counts in the animation's frames as they are now: a
+// change of its length not yet read is taken in first, not applied to it.
+SETTER(ImageIndex, {
+    const float index = F(v);
+    i->GetImageIndex();
+    i->m_imageIndex = index;
+})
 bool Get_ImageSingle(CInstance* self, int32_t, RValue* r)
 {
     CInstance* i = Inst(self);
@@ -247,6 +253,7 @@ SETTER(ImageSingle, {
     if (d < 0) {
         i->m_imageSpeed = 1;
     } else {
+        i->GetImageIndex();  // as image_index
         i->m_imageIndex = static_cast<float>(d);
         i->m_imageSpeed = 0;
     }

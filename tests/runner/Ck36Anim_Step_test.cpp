@@ -282,3 +282,32 @@ TEST_F(Ck36AnimGame, ACopyOfASkeletalInstanceKeepsItsSourcesPlace)
     EXPECT_NEAR(Get("image_index"), 10.25, 1e-4);
     EXPECT_EQ(g_ck36AnimEnds, 0);
 }
+
+// image_index (or image_single) assigned after the animation's length
+// changed counts in the new frames: it reads back as assigned and the step
+// goes on from it. The change was applied to the assigned value at the next
+// read, so 5 read back as 2.5 once the animation was half as long.
+TEST_F(Ck36AnimGame, AnIndexSetAfterTheLengthChangedReadsBackAsSet)
+{
+    const int32_t skeleton = AddSkeleton();
+    ASSERT_GE(skeleton, 0) << consoles.error.Text();
+    for (const char* variable : {"image_index", "image_single"}) {
+        SCOPED_TRACE(variable);
+        Real("sprite_set_speed", {Num(skeleton), Num(30), Num(0)});
+        Set("image_speed", 1);
+        Set("sprite_index", skeleton);
+        CInstance* self = Instance_FindById(kCk36AnimId);
+        ASSERT_NE(self, nullptr);
+        ASSERT_EQ(Real("skeleton_animation_set", {Str("turn")}, self), 1);
+        Set("image_index", 0);
+        ASSERT_NO_FATAL_FAILURE(Step(40));  // frame 20 of 30, read by the draw
+        Real("sprite_set_speed", {Num(skeleton), Num(15), Num(0)});
+        Set(variable, 5);
+        EXPECT_NEAR(Get("image_index"), 5, 1e-4);
+        EXPECT_EQ(Get("image_number"), 15);
+        Set("image_speed", 1);
+        ASSERT_NO_FATAL_FAILURE(Step(1));
+        EXPECT_NEAR(Get("image_index"), 5.25, 1e-4);
+        Set("sprite_index", -1);
+    }
+}
