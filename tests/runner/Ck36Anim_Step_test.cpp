@@ -18,6 +18,7 @@
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "runner/Run_Main.h"
+#include "sys/skeleton/Skeleton.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ struct Ck36AnimGame : RunnerEventGameTest {
     {
         g_ck36AnimAct = nullptr;
         RunnerEventGameTest::TearDown();
+        Skel_SetYDown(false);  // the skeleton draws leave bones' y axis down
     }
     static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
     {
