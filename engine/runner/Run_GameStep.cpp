@@ -32,7 +32,8 @@ void Instance_AdvanceAnimation(CInstance* instance)
     // A skeletal animation whose length in frames changed since the index was
     // last read (its sprite's speed, another animation drawn on it) takes the
     // index into its new frames first: the step and the wrap count in those.
-    instance->GetImageIndex();
+    // (Only an instance with a skeleton's state has such a length.)
+    if (instance->m_skeleton != nullptr) instance->GetImageIndex();
     // With version-2 data a sprite's own sequence, or else its own speed,
     // paces the animation.
     if (g_GameHeader.version2 && SpriteSequence_AdvanceInstance(instance, GameSpeed_GetFPS(&g_RunState.gameSpeed)))
