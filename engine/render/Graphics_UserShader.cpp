@@ -26,6 +26,8 @@ constexpr GR_ReportSite kVertexStageBufferReport = {kStageBufferCall, kStageBuff
 constexpr GR_ReportSite kPixelStageBufferReport = {kStageBufferCall, kStageBufferFile, 810};
 
 constexpr uint32_t kShaderMaxColumns = 4;
+// A stage binds its constant buffers at slots 0-13; the device has no others.
+constexpr uint32_t kShaderBufferSlots = 14;
 constexpr uint32_t kShaderMaxElements = 65536 / 4;
 
 uint32_t ShaderBlob_U32(const uint8_t* blob, uint32_t at)
@@ -113,6 +115,13 @@ bool ShaderBlob_Read(const uint8_t* blob, size_t size, ShaderStageTables* out, s
         r.buffers[i].size = entry(28, 20, i, 4);
         if (r.buffers[i].size > 65536) {
             *fault = "constant buffer " + std::to_string(i) + " is larger than 64 KiB";
+            return false;
+        }
+        // Past the stage's slots the buffer would be bound nowhere: the block would
+        // read another buffer's values and the scripts' values would go nowhere.
+        if (r.buffers[i].slot >= kShaderBufferSlots) {
+            *fault = "constant buffer " + std::to_string(i) + " is at slot " + std::to_string(r.buffers[i].slot) +
+                     ", past the stage's " + std::to_string(kShaderBufferSlots) + " slots";
             return false;
         }
     }
