@@ -26,8 +26,10 @@ constexpr GR_ReportSite kVertexStageBufferReport = {kStageBufferCall, kStageBuff
 constexpr GR_ReportSite kPixelStageBufferReport = {kStageBufferCall, kStageBufferFile, 810};
 
 constexpr uint32_t kShaderMaxColumns = 4;
-// A stage binds its constant buffers at slots 0-13; the device has no others.
+// A stage binds its constant buffers at slots 0-13 and its samplers at 0-15;
+// the device has no others.
 constexpr uint32_t kShaderBufferSlots = 14;
+constexpr uint32_t kShaderSamplerSlots = 16;
 constexpr uint32_t kShaderMaxElements = 65536 / 4;
 
 uint32_t ShaderBlob_U32(const uint8_t* blob, uint32_t at)
@@ -153,6 +155,12 @@ bool ShaderBlob_Read(const uint8_t* blob, size_t size, ShaderStageTables* out, s
     for (uint32_t i = 0; i < r.samplers.size(); ++i) {
         name(entry(36, 12, i, 0), &r.samplers[i].name);
         r.samplers[i].slot = entry(36, 12, i, 1);
+        // Past the slots the sampler would read whatever the first one holds.
+        if (r.samplers[i].slot >= kShaderSamplerSlots) {
+            *fault = "sampler " + std::to_string(i) + " is at slot " + std::to_string(r.samplers[i].slot) +
+                     ", past the stage's " + std::to_string(kShaderSamplerSlots) + " slots";
+            return false;
+        }
     }
     r.inputs.resize(ShaderBlob_U32(blob, 20));
     for (uint32_t i = 0; i < r.inputs.size(); ++i) {
