@@ -124,10 +124,10 @@ TEST_F(Check17AudioOgg, ACodebookThatIsNoWholeCodeIsRefusedWhereverItIsOpened)
               std::string::npos);
     EXPECT_NE(Release().find("ov_open returned -133 -> Invalid Vorbis bitstream header.\n"), std::string::npos);
 
-    // A sync group with the damaged sound as its only track plays nothing.
+    // A sync group refuses the damaged sound as a track, and plays nothing.
     const double group = Number("audio_create_sync_group", {N(0)});
     ASSERT_GE(group, 0);
-    EXPECT_GE(Number("audio_play_in_sync_group", {N(group), N(compressed), N(0), N(0)}), 0);
+    EXPECT_EQ(Number("audio_play_in_sync_group", {N(group), N(compressed), N(0), N(0)}), -1);
     size_t from = tap.Frames();
     Call("audio_start_sync_group", {N(group)});
     for (int32_t frame = 0; frame < 6; ++frame) Frame();
