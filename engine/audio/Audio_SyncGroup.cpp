@@ -658,20 +658,6 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
         groupChannels = SyncGroup_FormatChannels(g->format);
     }
     if (sound->sampleRate == 0) Audio_ReadOggInfo(sound);
-    // A sound whose Ogg header cannot be read (no data, or data that is no
-    // Ogg Vorbis) would fix the group's rate at 0 and its format at mono:
-    // the real tracks after it would be refused, and the start, failing to
-    // open it, would destroy the group with them. The tracks are mixed as
-    // mono or stereo blocks only.
-    if (sound->sampleRate <= 0) {
-        ReleaseConsole_Output("Error: cannot read the Ogg data of asset %s for a sync group\n", name);
-        return -1;
-    }
-    if (sound->channels < 1 || sound->channels > 2) {
-        ReleaseConsole_Output("Error: asset %s has %d channel(s); a sync group plays mono and stereo assets only\n",
-                              name, sound->channels);
-        return -1;
-    }
     if (groupRate > 0 && groupRate != sound->sampleRate) {
         ReleaseConsole_Output("Error: Cannot mix assets of differing sample rates in a sync group.\nNote: Sync group "
                               "%d uses assets with a sample rate of %dHz, but asset %s has a sample rate of %dHz\n",
@@ -686,6 +672,20 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
     }
     // A missing group refuses the track.
     if (!g) return -1;
+    // A sound whose Ogg header cannot be read (no data, or data that is no
+    // Ogg Vorbis), taken as a group's first track, would fix its rate at 0
+    // and its format at mono: the real tracks after it would be refused, and
+    // the start, failing to open it, would destroy the group with them. The
+    // tracks are mixed as mono or stereo blocks only.
+    if (sound->sampleRate <= 0) {
+        ReleaseConsole_Output("Error: cannot read the Ogg data of asset %s for a sync group\n", name);
+        return -1;
+    }
+    if (sound->channels < 1 || sound->channels > 2) {
+        ReleaseConsole_Output("Error: asset %s has %d channel(s); a sync group plays mono and stereo assets only\n",
+                              name, sound->channels);
+        return -1;
+    }
     std::lock_guard<std::mutex> guard(g->lock);
     const int32_t track = g->inUse;
     if (track >= g->slots) {
