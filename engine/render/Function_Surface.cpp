@@ -322,6 +322,9 @@ void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int
         SurfaceCopyWithin(src, x, y, sx, sy, sw, sh);
         return;
     }
+    // A copy on the GPU needs no target: it is made even where the target
+    // stack is full, as deep inside nested targets.
+    if (Surface_CopyRect(dst, x, y, src, sx, sy, sw, sh)) return;
     if (!Surface_SetTarget(0, dst)) return;
     // The states the copy changes are kept here, not on the GPU state stack:
     // at a stack that game code has filled, a push would replace the set the
@@ -331,7 +334,7 @@ void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int
     for (size_t i = 0; i < std::size(kSurfaceCopyStates); ++i) saved[i] = rs.GetRenderState(kSurfaceCopyStates[i]);
     rs.SetRenderState(RS_BLEND_ENABLE, 0);
     rs.SetRenderState(RS_ZTEST_ENABLE, 0);
-    if (!Surface_CopyRect(dst, x, y, src, sx, sy, sw, sh)) SurfaceCopyDrawn(dst, x, y, src, sx, sy, sw, sh);
+    SurfaceCopyDrawn(dst, x, y, src, sx, sy, sw, sh);
     for (size_t i = 0; i < std::size(kSurfaceCopyStates); ++i) rs.SetRenderState(kSurfaceCopyStates[i], saved[i]);
     Surface_ResetTarget();
 }

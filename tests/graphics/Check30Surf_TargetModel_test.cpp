@@ -121,8 +121,11 @@ protected:
             if (ok) colour[id] = 0;  // made anew, empty
         } else if (op == 5) {
             const int src = ids[rng() % ids.size()];
-            // The copy sets its destination as the target for its draw.
-            const bool ok = frames.size() < kCheck30SurfFrames && (slots[0] == id || pushes < kCheck30SurfPushes);
+            // Within a surface or between two of one format the copy is made on
+            // the GPU; between formats it sets its destination as the target for its draw.
+            const bool gpu = src == id || Real("surface_get_format", {Num(id)}) == Real("surface_get_format", {Num(src)});
+            const bool ok =
+                gpu || (frames.size() < kCheck30SurfFrames && (slots[0] == id || pushes < kCheck30SurfPushes));
             *what = "surface_copy " + std::to_string(id) + " <- " + std::to_string(src);
             Call("surface_copy", {Num(id), Num(0), Num(0), Num(src)});
             if (ok) colour[id] = colour[src];
