@@ -74,17 +74,22 @@ struct PatchChain {
 // The words a chunk's uses may take: those of the loaded file's code chunk,
 // each once (a use outside it would write an id over another chunk's bytes,
 // and a word two uses share would take both ids, the second walk reading the
-// first id as a distance). An image patched without its chunks read has no
-// code chunk: there the file bounds the uses.
+// first id as a distance). A file read without a code chunk has no word a
+// use may take. An image patched without its chunks read has no code chunk:
+// there the file bounds the uses.
 struct PatchArea {
     bool code = false;
+    bool noCodeChunk = false;
     int64_t begin = 0, end = 0;
     std::vector<bool> taken;  // per byte of the code chunk
 
     PatchArea()
     {
         end = g_WadFile.size;
-        if (!g_CodeChunkSeen) return;
+        if (!g_CodeChunkSeen) {
+            noCodeChunk = g_UseChunkSeen;
+            return;
+        }
         code = true;
         begin = g_CodeChunkOffset;
         end = std::min<int64_t>(begin + g_CodeChunkLength, g_WadFile.size);
@@ -95,6 +100,11 @@ struct PatchArea {
     bool Walk(const char* chunk, const PatchChain& c)
     {
         const char* name = c.name ? c.name : "";
+        if (noCodeChunk) {
+            ErrorConsole_Output("Bad %s chunk: %s has %d uses, but the file has no code chunk\n", chunk, name,
+                                c.occurrences);
+            return false;
+        }
         int64_t at = c.first;
         for (int32_t k = 0; k < c.occurrences; ++k) {
             const int64_t word = at + c.wordAt;

@@ -16,8 +16,9 @@
 // 16-bit value 4 bytes before it is 0xFFF5), the old one the word 4 bytes
 // after it. Every word a use patches is one of the code chunk's, taken by
 // that use alone: a use outside the chunk or on a word another use took fails
-// the load with a console line before any word is written (an image patched
-// without its chunks read is bounded by the file). So do uses of the names
+// the load with a console line before any word is written (in a file read
+// without a code chunk that is every use; an image patched without its
+// chunks read is bounded by the file). So do uses of the names
 // together more than the file has words. The same holds in "VARI".
 bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool newLayout);
 

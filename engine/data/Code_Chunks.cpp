@@ -10,6 +10,7 @@ std::vector<CodeEntryRecord> g_CodeEntries;
 bool g_CodeChunkSeen = false;
 uint32_t g_CodeChunkOffset = 0;
 uint32_t g_CodeChunkLength = 0;
+bool g_UseChunkSeen = false;
 std::vector<FunctionRefRecord> g_FunctionRefs;
 std::vector<CodeLocalsRecord> g_CodeLocals;
 VariableTable g_Variables;
@@ -20,6 +21,7 @@ void CodeChunks_Clear()
     g_CodeChunkSeen = false;
     g_CodeChunkOffset = 0;
     g_CodeChunkLength = 0;
+    g_UseChunkSeen = false;
     g_FunctionRefs.clear();
     g_CodeLocals.clear();
     g_Variables = VariableTable();
@@ -113,6 +115,7 @@ bool CODE_Load(const WadChunk& chunk)
 
 bool FUNC_Load(const WadChunk& chunk)
 {
+    g_UseChunkSeen = true;
     g_FunctionRefs.clear();
     g_CodeLocals.clear();
     const WadSpan b = Wad_BodySpan(chunk);
@@ -161,6 +164,7 @@ bool FUNC_Load(const WadChunk& chunk)
 bool VARI_Load(const WadChunk& chunk)
 {
     DebugConsole_Output("VARI_Load()\n");
+    g_UseChunkSeen = true;
     VariableTable table;
     table.body = chunk.body;
     table.words = chunk.length / 4;

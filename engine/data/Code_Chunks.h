@@ -53,6 +53,10 @@ extern bool g_CodeChunkSeen;
 // the function and variable chunks name are words of this body.
 extern uint32_t g_CodeChunkOffset;
 extern uint32_t g_CodeChunkLength;
+// Whether the function or variable chunk of the loaded file was read: the
+// uses its records name are then words of the code chunk, and of a file
+// without one no use is any of its words.
+extern bool g_UseChunkSeen;
 extern std::vector<FunctionRefRecord> g_FunctionRefs;
 extern std::vector<CodeLocalsRecord> g_CodeLocals;
 extern VariableTable g_Variables;
