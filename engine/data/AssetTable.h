@@ -57,7 +57,11 @@ public:
             }
             uint32_t nameRef = 0;
             const char* name = nullptr;
-            if (!Wad_FileSpan().Read(offset, nameRef) || !Wad_String(nameRef, name) || name == nullptr) {
+            if (!Wad_FileSpan().Read(offset, nameRef)) {
+                ok = Wad_ChunkError(chunk, "%s %u: its record at offset %u lies outside the file", kind, i, offset);
+                continue;
+            }
+            if (!Wad_String(nameRef, name) || name == nullptr) {
                 ok = Wad_ChunkError(chunk, "%s %u has no readable name", kind, i);
                 continue;
             }
