@@ -3,10 +3,13 @@
 // refused with a line and no byte of the file changes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "core/Code_Patch.h"
@@ -147,4 +150,36 @@ TEST_F(Ck36DataUses, UsesInAFileWithoutACodeChunkAreRefused)
             }
         }
     }
+}
+
+// The runner started on such a file (a variable's use in the strings, the
+// code chunk's tag changed) stops before the game with the line, and exits
+// with 1; it wrote the id into the text and went on before.
+TEST_F(Ck36DataUses, TheRunnerRefusesAFileWhoseUsesHaveNoCodeChunk)
+{
+    Build(17, true, 1);
+    const uint64_t code = ChunkAt("CODE");
+    ASSERT_NE(code, 0u);
+    memcpy(file.data() + code, "DAFL", 4);
+    const uint64_t text = TextAt();
+    ASSERT_NE(text, 0u);
+    Put(FirstUseField(17, true), static_cast<uint32_t>(text - 4));
+    std::string folder = std::filesystem::temp_directory_path().string() + "/ostrel_ck36_XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string game = folder + "/game.win";
+    FILE* f = fopen(game.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(file.data(), 1, file.size(), f), file.size());
+    fclose(f);
+
+    const ChildRun r =
+        RunChildProcess(OSTREL_EXECUTABLE, "-headless -noaudio -savedir " + folder + "/save -game " + game);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Bad VARI chunk: ck36_x has 1 uses, but the file has no code chunk\n"
+                            "Failed to load the game\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
 }
