@@ -255,20 +255,28 @@ void CRoom::AddCopiedInstance(CInstance* instance)
 namespace {
 
 // Reads a list (i32 count, then that many record offsets) at a file offset;
-// false when the list or any record of recordSize bytes leaves the file.
-bool ReadList(const WadSpan& file, uint32_t at, uint32_t recordSize, std::vector<uint32_t>& records)
+// false, with the room's console line, when its count is negative or the
+// list or any record of recordSize bytes leaves the file.
+bool ReadList(const WadSpan& file, uint32_t room, const char* what, uint32_t at, uint32_t recordSize,
+              std::vector<uint32_t>& records)
 {
     records.clear();
     if (at == 0) return true;
     int32_t count = 0;
-    if (!file.Read(at, count) || count < 0 || !file.Has(uint64_t(at) + 4, uint64_t(count) * 4)) return false;
-    for (int32_t i = 0; i < count; ++i) {
+    const bool read = file.Read(at, count);
+    if (read && count < 0) {
+        ErrorConsole_Output("Bad ROOM record at %u: its %s list has a negative count (%d)\n", room, what, count);
+        return false;
+    }
+    bool inside = read && file.Has(uint64_t(at) + 4, uint64_t(count) * 4);
+    for (int32_t i = 0; inside && i < count; ++i) {
         uint32_t offset = 0;
         file.Read(uint64_t(at) + 4 + uint64_t(i) * 4, offset);
-        if (offset != 0 && !file.Has(offset, recordSize)) return false;
+        if (offset != 0 && !file.Has(offset, recordSize)) inside = false;
         records.push_back(offset);
     }
-    return true;
+    if (!inside) ErrorConsole_Output("Bad ROOM record at %u: its %s list leaves the file\n", room, what);
+    return inside;
 }
 
 int32_t CodePosition(int32_t codeIndex)
@@ -319,10 +327,7 @@ bool CRoom::LoadFromData(uint32_t at)
     m_clearDisplay = (flags & 4) == 0;
 
     std::vector<uint32_t> records;
-    if (!ReadList(file, static_cast<uint32_t>(i32(40)), ROOM_BACKGROUND_FIELDS * 4, records)) {
-        ErrorConsole_Output("Bad ROOM record at %u: its background list leaves the file\n", at);
-        return false;
-    }
+    if (!ReadList(file, at, "background", static_cast<uint32_t>(i32(40)), ROOM_BACKGROUND_FIELDS * 4, records)) return false;
     for (size_t k = 0; k < records.size() && k < size_t(ROOM_BACKGROUND_SLOTS); ++k) {
         if (records[k] == 0 || g_RoomLayerHooks.loadBackground == nullptr) continue;
         int32_t f[ROOM_BACKGROUND_FIELDS];
@@ -330,10 +335,7 @@ bool CRoom::LoadFromData(uint32_t at)
         g_RoomLayerHooks.loadBackground(this, static_cast<int32_t>(k), f);
     }
 
-    if (!ReadList(file, static_cast<uint32_t>(i32(44)), 56, records)) {
-        ErrorConsole_Output("Bad ROOM record at %u: its view list leaves the file\n", at);
-        return false;
-    }
+    if (!ReadList(file, at, "view", static_cast<uint32_t>(i32(44)), 56, records)) return false;
     for (size_t v = 0; v < records.size() && v < 8; ++v) {
         if (records[v] == 0) continue;
         int32_t f[14];
@@ -347,10 +349,7 @@ bool CRoom::LoadFromData(uint32_t at)
         view.followObject = f[13];
     }
 
-    if (!ReadList(file, static_cast<uint32_t>(i32(48)), 48, records)) {
-        ErrorConsole_Output("Bad ROOM record at %u: its instance list leaves the file\n", at);
-        return false;
-    }
+    if (!ReadList(file, at, "instance", static_cast<uint32_t>(i32(48)), 48, records)) return false;
     m_definition.clear();
     for (uint32_t r : records) {
         if (r == 0) continue;

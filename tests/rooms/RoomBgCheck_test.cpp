@@ -197,20 +197,26 @@ TEST_F(RoomBgCheck, RoomsCopiedFromTheDefinitionKeepItsBackgrounds)
 
 TEST_F(RoomBgCheck, DamagedBackgroundListRefusesTheRoom)
 {
+    const char* const leaves = "its background list leaves the file";
     const struct {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
+        const char* said;
     } cases[] = {
         {"list beyond the file",
-         [](std::vector<uint8_t>& f) { PutU32(f, FirstRoomRecord(f) + 40, static_cast<uint32_t>(f.size()) + 16); }},
+         [](std::vector<uint8_t>& f) { PutU32(f, FirstRoomRecord(f) + 40, static_cast<uint32_t>(f.size()) + 16); },
+         leaves},
         {"count past the file",
-         [](std::vector<uint8_t>& f) { PutU32(f, U32At(f, FirstRoomRecord(f) + 40), 0x10000000u); }},
-        {"negative count", [](std::vector<uint8_t>& f) { PutU32(f, U32At(f, FirstRoomRecord(f) + 40), 0xFFFFFFFFu); }},
+         [](std::vector<uint8_t>& f) { PutU32(f, U32At(f, FirstRoomRecord(f) + 40), 0x10000000u); }, leaves},
+        // Said as what it is: the list fits in the file, its count does not.
+        {"negative count", [](std::vector<uint8_t>& f) { PutU32(f, U32At(f, FirstRoomRecord(f) + 40), 0xFFFFFFFFu); },
+         "its background list has a negative count (-1)"},
         {"record leaving the file",
          [](std::vector<uint8_t>& f) {
              const uint32_t list = U32At(f, FirstRoomRecord(f) + 40);
              PutU32(f, list + 4 + 3 * 4, static_cast<uint32_t>(f.size()) - 20);
-         }},
+         },
+         leaves},
     };
     for (const auto& c : cases) {
         capture.error.Clear();
@@ -221,7 +227,7 @@ TEST_F(RoomBgCheck, DamagedBackgroundListRefusesTheRoom)
         })) << c.what;
         ASSERT_NE(record, 0u);
         const std::string line =
-            "Bad ROOM record at " + std::to_string(record) + ": its background list leaves the file\n";
+            "Bad ROOM record at " + std::to_string(record) + ": " + c.said + "\n";
         EXPECT_NE(std::string(capture.error.Text()).find(line), std::string::npos)
             << c.what << ": " << capture.error.Text();
         Room_InitAll();
