@@ -7,6 +7,7 @@
 #include "data/TexturePages.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_Matrix.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
@@ -169,6 +170,42 @@ int32_t TileDraw_CellBound(double a, double b)
     return static_cast<int32_t>(std::clamp(q, -2147483648.0, 2147483647.0));
 }
 
+// The part of the map's own plane that the region shows. Under a world
+// matrix (a map drawn scaled or turned) the region is taken back through it,
+// so the cells it brings under the view are the ones visited; a world matrix
+// that moves cells out of the drawing plane leaves every cell to visit. False
+// when the matrix flattens the map to nothing.
+bool TileDraw_LocalRegion(const DrawRegion& region, float depth, DrawRegion& out)
+{
+    float m[16], identity[16];
+    GR_Matrix_Get(MATRIX_WORLD, m);
+    Matrix_Identity(identity);
+    if (Matrix_SameBits(m, identity)) {
+        out = region;
+        return true;
+    }
+    if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) {
+        out = DrawRegion{-INFINITY, -INFINITY, INFINITY, INFINITY};
+        return true;
+    }
+    // x' = a x + c y + e, y' = b x + d y + f on the plane at the draw depth.
+    const double a = m[0], b = m[1], c = m[4], d = m[5];
+    const double e = double(depth) * m[8] + m[12], f = double(depth) * m[9] + m[13];
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 0) || !std::isfinite(det)) return false;
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (const double px : {double(region.left), double(region.right)})
+        for (const double py : {double(region.top), double(region.bottom)}) {
+            const double u = (d * (px - e) - c * (py - f)) / det, v = (a * (py - f) - b * (px - e)) / det;
+            lo[0] = std::min(lo[0], u);
+            hi[0] = std::max(hi[0], u);
+            lo[1] = std::min(lo[1], v);
+            hi[1] = std::max(hi[1], v);
+        }
+    out = DrawRegion{float(lo[0]), float(lo[1]), float(hi[0]), float(hi[1])};
+    return true;
+}
+
 }  // namespace
 
 int32_t Tilemap_LastReservedQuads() { return s_tileDrawReserved; }
@@ -195,11 +232,13 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
     // comes from the exact position: taken from the position cut to whole
     // pixels, it dropped the edge cell of a map at a fraction past one half
     // where a cell edge met the view's, and left that row of the view empty.
+    DrawRegion shown;
+    if (!TileDraw_LocalRegion(region, depth, shown)) return;
     const double mx = x, my = y;
-    const int32_t c0 = std::max(0, TileDraw_CellBound(region.left - mx, v.tw));
-    const int32_t c1 = std::min(width, TileDraw_CellBound(region.right - mx + v.tw, v.tw));
-    const int32_t r0 = std::max(0, TileDraw_CellBound(region.top - my, v.th));
-    const int32_t r1 = std::min(height, TileDraw_CellBound(region.bottom - my + v.th, v.th));
+    const int32_t c0 = std::max(0, TileDraw_CellBound(shown.left - mx, v.tw));
+    const int32_t c1 = std::min(width, TileDraw_CellBound(shown.right - mx + v.tw, v.tw));
+    const int32_t r0 = std::max(0, TileDraw_CellBound(shown.top - my, v.th));
+    const int32_t r1 = std::min(height, TileDraw_CellBound(shown.bottom - my + v.th, v.th));
     if (c0 >= c1 || r0 >= r1) return;
 
     if (v.perTile) {
