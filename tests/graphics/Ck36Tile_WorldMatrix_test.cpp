@@ -15,6 +15,7 @@ namespace {
 class Ck36TileWorldMatrix : public LayerDrawTest {
 protected:
     int32_t ck36Tileset = -1;
+    CBackground* ck36Set = nullptr;
     CLayer* ck36Layer = nullptr;
     std::vector<int32_t> ck36PageMap;
 
@@ -29,7 +30,8 @@ protected:
         ASSERT_GE(texture, 0);
         g_Render.textures.pageMap = {texture};
         Background_InitAll();
-        ck36Tileset = Background_Add(TileSetOn(texture), "tiles");
+        ck36Set = TileSetOn(texture);
+        ck36Tileset = Background_Add(ck36Set, "tiles");
         ck36Layer = Layer_Create(room, 0, "Tiles");
         TestStates_SetSampler(0, 0, 0);
         TestStates_SetSampler(0, 1, 0);
@@ -50,6 +52,18 @@ protected:
         RValue_Release(&r);
         RValue_Release(&m);
     }
+    // The tile set through a trimmed page entry (one part drawn per tile).
+    void Ck36UseTrimmedEntry()
+    {
+        ck36Set->m_hasPageEntry = true;
+        TPageEntry e{};
+        e.boundingWidth = 18;
+        e.boundingHeight = 6;
+        e.sourceX = e.sourceY = e.targetX = e.targetY = 1;
+        e.sourceWidth = e.targetWidth = 16;
+        e.sourceHeight = e.targetHeight = 4;
+        ck36Set->m_pageEntry = e;
+    }
 };
 
 }  // namespace
@@ -68,20 +82,23 @@ TEST_F(Ck36TileWorldMatrix, CellsTheMatrixBringsUnderTheViewAreDrawn)
         {"half size turned about the view's far corner", {32, 32, 0, 0, 0, 180, 0.5, 0.5, 1}},
         {"a quarter size moved left", {-4, 0, 0, 0, 0, 0, 0.25, 0.5, 1}},
     };
-    for (const auto& c : cases) {
-        ClearTo(kTmBlack);
-        View(0, 0);
-        Ck36World(c.build);
-        RValue r = CallBuiltin("draw_tilemap", {Num(m->m_id), Num(0), Num(0)});
-        RValue_Release(&r);
-        Ck36World({0, 0, 0, 0, 0, 0, 1, 1, 1});
-        const auto p = Frame("ck36_world_matrix");
-        const int32_t yellow = int32_t(std::count(p.begin(), p.end(), kTmYellow));
-        // The quarter-size map is 20 pixels wide from x = -4: 16 columns shown.
-        const int32_t want = c.build[6] == 0.25 ? 16 * H : W * H;
-        EXPECT_EQ(yellow, want) << c.what;
-    }
+    for (const bool trimmed : {false, true})
+        for (const auto& c : cases) {
+            if (trimmed) Ck36UseTrimmedEntry();
+            ClearTo(kTmBlack);
+            View(0, 0);
+            Ck36World(c.build);
+            RValue r = CallBuiltin("draw_tilemap", {Num(m->m_id), Num(0), Num(0)});
+            RValue_Release(&r);
+            Ck36World({0, 0, 0, 0, 0, 0, 1, 1, 1});
+            const auto p = Frame("ck36_world_matrix");
+            const int32_t yellow = int32_t(std::count(p.begin(), p.end(), kTmYellow));
+            // The quarter-size map is 20 pixels wide from x = -4: 16 columns shown.
+            const int32_t want = c.build[6] == 0.25 ? 16 * H : W * H;
+            EXPECT_EQ(yellow, want) << c.what << (trimmed ? ", trimmed entry" : "");
+        }
 
+    ck36Set->m_hasPageEntry = false;
     // Without a world matrix only the cells under the view are visited.
     Tilemap_Draw(View(0, 0), nullptr, m, 0, 0, 0);
     EXPECT_LE(Tilemap_LastReservedQuads(), 9 * 9);
