@@ -236,10 +236,11 @@ const CSprite* SkeletonHit_StateSprite(const CInstance* inst)
 
 // The frame the collision state is posed at: a skeleton mask keeps to its
 // frame 0 (its shape does not follow the instance's image), the instance's
-// own skeleton to the image index.
-float SkeletonHit_Frame(const CInstance* inst)
+// own skeleton to the image index, read as the draw reads it: taken into
+// the animation's frames when their count changed since the last read.
+float SkeletonHit_Frame(CInstance* inst)
 {
-    return inst->m_maskIndex >= 0 ? 0.0f : inst->m_imageIndex;
+    return inst->m_maskIndex >= 0 ? 0.0f : inst->GetImageIndex();
 }
 
 // The collision state s of the instance posed at its frame and transform.
