@@ -759,7 +759,8 @@ SKELETON_BUILTIN(F_SkeletonFindSlot)
     const int32_t list = ZBGetInt32(args, 2);
     if (s) s = SkeletonFn_Again(self);
     if (!s || !Sprite_Data(self->m_spriteIndex)) return;
-    float frame = self->m_imageIndex;
+    // The index as the draw reads it, in the animation's frames now.
+    float frame = self->GetImageIndex();
     const float d = s->GetTrackDuration(0, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex)));
     if (frame < 0 || frame >= d) frame = Float_WrapMod(frame, d);
     SkeletonRun_Pose(s, self, nullptr, frame, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale,

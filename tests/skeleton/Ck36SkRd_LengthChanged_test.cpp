@@ -1,7 +1,7 @@
 // A skeletal instance queried in the Step in which its animation's length in
 // frames changed (the sprite's speed set there), before any draw: the
-// collision tests and its bounding box pose it where its image index stands
-// in the new frames, as the draw that follows shows it.
+// collision tests, its bounding box and skeleton_find_slot pose it where its
+// image index stands in the new frames, as the draw that follows shows it.
 // Taken in the old frames, the query moved the skeleton on by the old frames'
 // step counted in the new ones: it found the skeleton elsewhere, and the
 // draws after it showed it there too.
@@ -118,6 +118,21 @@ struct Ck36SkRdQuery {
     std::function<double(CInstance*, float px)> ask;
 };
 
+double Ck36SkRd_FindSlot(CInstance* self, float px)
+{
+    const double list = Ck36SkRdGame::Real("ds_list_create", {});
+    Ck36SkRdGame::Real("skeleton_find_slot", {Num(px), Num(kCk36SkRdY), Num(list)}, self);
+    bool found = false;
+    const double n = Ck36SkRdGame::Real("ds_list_size", {Num(list)});
+    for (int32_t k = 0; k < int32_t(n); ++k) {
+        RValue v = CallBuiltin("ds_list_find_value", {Num(list), Num(k)});
+        found = found || (KindOf(&v) == VALUE_STRING && std::string(RValue_GetText(&v)) == "s");
+        RValue_Release(&v);
+    }
+    Ck36SkRdGame::Real("ds_list_destroy", {Num(list)});
+    return found ? 1 : 0;
+}
+
 }  // namespace
 
 // The sprite plays 60 frames a second in a game of 60: "slide" lasts 60
@@ -135,6 +150,7 @@ TEST_F(Ck36SkRdGame, AQueryRightAfterTheLengthChangedPosesWhereTheDrawShows)
          [](CInstance* self, float px) {
              return Real("collision_point", {Num(px), Num(kCk36SkRdY), Num(0), Num(1), Num(0)}, self) == kCk36SkRdId;
          }},
+        {"skeleton_find_slot", Ck36SkRd_FindSlot},
         {"bbox_left and bbox_right",
          [](CInstance*, float px) { return Get("bbox_left") <= px && px <= Get("bbox_right") ? 1.0 : 0.0; }},
     };
