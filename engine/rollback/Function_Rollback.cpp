@@ -61,21 +61,31 @@ void F_UsePlayerPrefs(RValue&, CInstance*, CInstance*, int32_t argc, RValue* arg
 
 void F_SetPlayerPrefs(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (!g_Rollback.prefsEnabled)
-        Error_Report("rollback_use_player_prefs must be called before rollback_set_player_prefs.");
+    // Without preferences enabled the call is reported and still goes on:
+    // the report raises a script error, so it comes once the value is kept.
+    const bool enabled = g_Rollback.prefsEnabled;
+    auto reportDisabled = [enabled] {
+        if (!enabled) Error_Report("rollback_use_player_prefs must be called before rollback_set_player_prefs.");
+    };
     if (g_Rollback.running) {
+        reportDisabled();
         Error_Report("rollback_set_player_prefs has to be called before rollback_start_game.");
         return;
     }
     PlayerPrefs prefs;
     Rollback_PrefsFromValue(&args[0], &prefs);
-    if (!prefs.valid) return;  // too large: reported and refused
+    if (!prefs.valid) {
+        reportDisabled();
+        return;  // too large: reported and refused
+    }
     if (g_RollbackSession == nullptr || (g_Rollback.sessionType == ROLLBACK_REMOTE && !g_Rollback.assigned)) {
         g_Rollback.defaultPrefs = prefs;
+        reportDisabled();
         return;
     }
-    if (Session_SetLocalPlayerPrefs(prefs.data, prefs.size) != 0)
-        Error_Report("rollback_set_player_prefs failed to set the preferences.");
+    const int32_t result = Session_SetLocalPlayerPrefs(prefs.data, prefs.size);
+    reportDisabled();
+    if (result != 0) Error_Report("rollback_set_player_prefs failed to set the preferences.");
 }
 
 void F_GetPlayerPrefs(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -191,6 +201,10 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
         // A session without players has no local player: its frames run
         // without input.
         s.localPlayer = players > 0 ? 0 : -1;
+        // A refusal is reported once every player is in: the report raises a
+        // script error, which would leave the players after it without their
+        // information.
+        int32_t refused = 0;
         for (int32_t i = 0; i < players; ++i) {
             Rollback_AddPlayerInfo(i, i != 0);
             int32_t handle = 0;
@@ -199,8 +213,9 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
             const int32_t result = Session_SetPlayerPrefs(s.defaultPrefs.data, s.defaultPrefs.size, i);
             // The preferences event started another game: that one stands.
             if (!StillCurrent(mine)) return;
-            HandDefaultPrefs(result);
+            if (result != 0 && refused == 0) refused = result;
         }
+        HandDefaultPrefs(refused);
         return;
     }
     if (s.sessionType == ROLLBACK_SINGLE_PLAYER) {
