@@ -265,18 +265,7 @@ void txs_Object_obj_enemy_25_Step_0(CInstance* self, CInstance* other)
     // gives the animation back as the pause found it: running, or held still
     // by burning flames. (Put back by is_shooting alone, a carrier whose
     // flames another carrier's death put out stood still for good.)
-    if (Global<"pause">(c)) {
-        Self<"speed">(c) = 0;
-        if (Self<"image_speed">(c) != 0) {
-            Self<"cur_img_speed">(c) = Self<"image_speed">(c);
-            Self<"image_speed">(c) = 0;
-        }
-        return;
-    }
-    if (Self<"cur_img_speed">(c) != 0) {
-        Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-        Self<"cur_img_speed">(c) = 0;
-    }
+    if (Game_PausedHoldingAnimation(c, true)) return;
     Self<"y">(c) += GameValue(1.2) * Call<"sin">(c, GameValue(0.04) * Self<"move_count">(c).Get());
     if (!FlyerCross_LevelIs(c, {3, 7})) Self<"y">(c) -= Global<"view_speed">(c);
     Self<"move_count">(c) += Call<"irandom_range">(c, 1, 3);

@@ -177,17 +177,7 @@ void txs_Object_obj_bomb_laser_Step_0(CInstance* self, CInstance* other)
     // A pause holds the opening where it is: the beam widens as it opens,
     // and went on doing so through a pause, over a ship beside its line that
     // could not move out of the way. The first free step gives it back.
-    if (Global<"pause">(c)) {
-        if (Self<"image_speed">(c) != 0) {
-            Self<"cur_img_speed">(c) = Self<"image_speed">(c);
-            Self<"image_speed">(c) = 0;
-        }
-        return;
-    }
-    if (Self<"cur_img_speed">(c) != 0) {
-        Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-        Self<"cur_img_speed">(c) = 0;
-    }
+    if (Game_PausedHoldingAnimation(c, false)) return;
     // The opening animation holds once it is past frame 10 (frame 10 itself does not end it).
     if (Self<"image_index">(c) > 10) {
         Self<"image_speed">(c) = 0;

@@ -21,3 +21,9 @@ constexpr GameFreeze kGameFreezeNone{false, false, false, false};     // the ste
 // The first statement of a Step: true while the game is paused (the caller
 // returns: nothing else of Step runs); otherwise restores what `freeze` names.
 bool Game_Paused(GameCtx& c, const GameFreeze& freeze);
+
+// As Game_Paused for an object whose animation changes by itself (held still
+// at times): the pause saves the animation speed it stops in cur_img_speed
+// (only a running one), and the first unpaused step gives that back once.
+// stopSpeed also stops its speed while paused (not restored).
+bool Game_PausedHoldingAnimation(GameCtx& c, bool stopSpeed);
