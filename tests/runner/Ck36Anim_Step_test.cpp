@@ -13,6 +13,7 @@
 #include "Builtins.h"
 #include "EventRowLink.h"
 #include "RunnerEventGame.h"
+#include "SkeletonRegionPage.h"
 #include "TestValues.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
@@ -108,26 +109,12 @@ struct Ck36AnimGame : RunnerEventGameTest {
     {
         for (int32_t i = 0; i < frames; ++i) ASSERT_TRUE(Run_Step());
     }
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::filesystem::create_directories(folder + "/save");
-        FILE* f = fopen((folder + "/save/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
     // A one-bone skeleton whose animation "turn" lasts 1 s and "half" 0.5 s;
     // its index.
     int32_t AddSkeleton()
     {
-        std::string page = "RAW ";
-        const int32_t w = 16, h = 16;
-        page.append(reinterpret_cast<const char*>(&w), 4);
-        page.append(reinterpret_cast<const char*>(&h), 4);
-        page.append(4, '\0');
-        page.append(size_t(w) * h * 4, '\xFF');
-        Write("a36.png", page);
-        Write("a36.atlas", "\na36.png\nsize: 16, 16\nhead\n  xy: 0, 0\n  size: 16, 16\n");
+        Write("a36.png", SkeletonRegion_Page());
+        Write("a36.atlas", SkeletonRegion_Atlas("a36"));
         Write("a36.json", R"({"bones": [{"name": "root"}, {"name": "b", "parent": "root"}],
           "slots": [{"name": "s", "bone": "b", "attachment": "head"}],
           "skins": [{"name": "default", "attachments": {"s": {"head": {"width": 16, "height": 16}}}}],

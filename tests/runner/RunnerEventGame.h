@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -137,6 +138,15 @@ struct RunnerEventGameTest : testing::Test {
         if (g_Render.textures.count > 0) GR_Texture_FreeAll();
         Run_SetCompiledLinkSource(link);
         Run_SetFrameClock(&clock);
+    }
+    // A file of the game's save area (where its file built-ins look).
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::filesystem::create_directories(folder + "/save");
+        FILE* f = fopen((folder + "/save/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
     }
     // Starts the runner on the written game, its save area in the folder.
     void Begin(const std::string& extraArguments = "")

@@ -16,6 +16,7 @@
 #include "Builtins.h"
 #include "EventRowLink.h"
 #include "ScreenPixel.h"
+#include "SkeletonRegionPage.h"
 #include "TestValues.h"
 #include "core/Conversions.h"
 #include "objects/Event_Dispatch.h"
@@ -80,26 +81,12 @@ struct Ck36SkRdGame : RunnerEventGameTest {
     {
         for (int32_t i = 0; i < frames; ++i) ASSERT_TRUE(Run_Step());
     }
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::filesystem::create_directories(folder + "/save");
-        FILE* f = fopen((folder + "/save/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
     // A white 16 x 16 region with a bounding box of its size on the bone b,
     // which "slide" moves 200 pixels along x in 1 s; the sprite's index.
     int32_t AddSlider()
     {
-        std::string page = "RAW ";
-        const int32_t w = 16, h = 16;
-        page.append(reinterpret_cast<const char*>(&w), 4);
-        page.append(reinterpret_cast<const char*>(&h), 4);
-        page.append(4, '\0');
-        page.append(size_t(w) * h * 4, '\xFF');
-        Write("skrd.png", page);
-        Write("skrd.atlas", "\nskrd.png\nsize: 16, 16\nhead\n  xy: 0, 0\n  size: 16, 16\n");
+        Write("skrd.png", SkeletonRegion_Page());
+        Write("skrd.atlas", SkeletonRegion_Atlas("skrd"));
         Write("skrd.json", R"({"bones": [{"name": "root"}, {"name": "b", "parent": "root"}],
           "slots": [{"name": "s", "bone": "b", "attachment": "head"},
                     {"name": "box", "bone": "b", "attachment": "box"}],

@@ -11,6 +11,7 @@
 
 #include "Builtins.h"
 #include "SkeletonScreenGame.h"
+#include "SkeletonRegionPage.h"
 #include "TestValues.h"
 #include "core/Conversions.h"
 #include "objects/Instance.h"
@@ -27,14 +28,8 @@ struct Ck36SkelMixLength : skelscreen::SkeletonScreenGameTest {
     Ck36SkelMixLength() { projectName = "Ck36SkelMixLength"; }
     int32_t AddSprite()
     {
-        std::string page = "RAW ";
-        const int32_t w = 16, h = 16;
-        page.append(reinterpret_cast<const char*>(&w), 4);
-        page.append(reinterpret_cast<const char*>(&h), 4);
-        page.append(4, '\0');
-        page.append(size_t(w) * h * 4, '\xFF');
-        Write("mix.png", page);
-        Write("mix.atlas", "\nmix.png\nsize: 16, 16\nhead\n  xy: 0, 0\n  size: 16, 16\n");
+        Write("mix.png", SkeletonRegion_Page());
+        Write("mix.atlas", SkeletonRegion_Atlas("mix"));
         Write("mix.json", R"({"bones": [{"name": "root"}, {"name": "b", "parent": "root"}],
           "slots": [{"name": "s", "bone": "b", "attachment": "head"}],
           "skins": [{"name": "default", "attachments": {"s": {"head": {"width": 16, "height": 16}}}}],
