@@ -541,8 +541,9 @@ constexpr uint64_t kNoCellKey = UINT64_MAX;
 
 // Pressure, damping, viscosity, powder, surface tension and colour mixing
 // between particles closer than a diameter, found through a grid of
-// diameter-sized cells.
-void SolvePairs(PhysicsParticleSystem& s, float dt)
+// diameter-sized cells. Each correction takes `rate` times the error as
+// speed (see PhysicsParticles_Solve).
+void SolvePairs(PhysicsParticleSystem& s, float rate)
 {
     const int32_t n = s.Count();
     const float diameter = 2 * s.radius;
@@ -558,7 +559,7 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
     std::vector<uint64_t> sortedKeys(static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k) sortedKeys[size_t(k)] = keys[size_t(sorted[size_t(k)])];
 
-    const float push = 0.5f / dt;
+    const float push = 0.5f * rate;
     const float restSpacing = ParticleStride(s);
     for (int32_t k = 0; k < n; ++k) {
         // The rest are at no position: they push and are pushed by none.
@@ -596,7 +597,7 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
                 if (either & PARTICLE_FLAG_POWDER) impulse += kPowderStrength * push * (diameter - dist);
                 // Surface tension: drawn in beyond the resting spacing.
                 if ((both & PARTICLE_FLAG_TENSILE) && dist > restSpacing)
-                    impulse -= kTensileStrength * (dist - restSpacing) / dt;
+                    impulse -= kTensileStrength * (dist - restSpacing) * rate;
                 vi -= (impulse * shareI) * normal;
                 vj += (impulse * shareJ) * normal;
                 if (both & PARTICLE_FLAG_COLOUR_MIXING) MixColours(s.colour[size_t(i)], s.colour[size_t(j)]);
@@ -676,8 +677,8 @@ struct FixtureQuery final : b2QueryCallback {
 };
 
 // Springs pull their particles back towards their distance, judged where
-// the particles are heading this step.
-void SolveSprings(PhysicsParticleSystem& s, float dt)
+// the particles are heading this step (of dt), at the correction rate.
+void SolveSprings(PhysicsParticleSystem& s, float dt, float rate)
 {
     for (const PhysicsParticlePair& pair : s.springs) {
         const size_t a = size_t(pair.a), b = size_t(pair.b);
@@ -686,7 +687,7 @@ void SolveSprings(PhysicsParticleSystem& s, float dt)
         const b2Vec2 d = (s.position[b] + dt * s.velocity[b]) - (s.position[a] + dt * s.velocity[a]);
         const float length = d.Length();
         if (!(length > 0)) continue;
-        const b2Vec2 f = (kSpringStrength * pair.strength * (pair.rest - length) / (length * dt)) * d;
+        const b2Vec2 f = (kSpringStrength * pair.strength * (pair.rest - length) * rate / length) * d;
         // Against a wall particle the other takes the whole correction.
         const float shareA = wallA ? 0 : (wallB ? 2.0f : 1.0f), shareB = wallB ? 0 : (wallA ? 2.0f : 1.0f);
         s.velocity[a] -= shareA * f;
@@ -696,8 +697,8 @@ void SolveSprings(PhysicsParticleSystem& s, float dt)
 
 // Each group's elastic particles are pulled towards their places in the
 // group's shape as made, laid over where they are heading (the rotation and
-// centre that fit them best).
-void SolveElastic(PhysicsParticleSystem& s, float dt)
+// centre that fit them best), at the correction rate.
+void SolveElastic(PhysicsParticleSystem& s, float dt, float rate)
 {
     std::vector<int32_t> members;
     for (const auto& g : s.groups) {
@@ -722,7 +723,7 @@ void SolveElastic(PhysicsParticleSystem& s, float dt)
             sinSum += b2Cross(q, r);
         }
         const b2Rot turn(std::atan2(sinSum, cosSum));
-        const float strength = kElasticStrength * g->strength / dt;
+        const float strength = kElasticStrength * g->strength * rate;
         for (int32_t i : members) {
             const b2Vec2 heading = s.position[size_t(i)] + dt * s.velocity[size_t(i)];
             const b2Vec2 target = centre + b2Mul(turn, s.rest[size_t(i)] - restCentre);
@@ -794,7 +795,7 @@ void SolveFixtures(PhysicsParticleSystem& s, b2World& world, std::vector<Physics
 // matches). The particles are put where that motion takes them and get its
 // velocity, so the group keeps its shape. Wall particles stay where they are.
 b2Transform KeepRigid(PhysicsParticleSystem& s, const PhysicsParticleGroup& g, const std::vector<b2Vec2>& before,
-                      float dt, const b2Transform& planned)
+                      float dt, float fullDt, const b2Transform& planned)
 {
     std::vector<int32_t> members;
     for (int32_t i = g.first; i < g.end; ++i)
@@ -817,27 +818,36 @@ b2Transform KeepRigid(PhysicsParticleSystem& s, const PhysicsParticleGroup& g, c
     const b2Rot turn(std::atan2(sinSum, cosSum));
     const b2Transform moved(to - b2Mul(turn, from), turn);
     if (!moved.p.IsValid()) return planned;
+    // The planned motion's velocity, and the push out of the fixtures over a
+    // full step.
     for (int32_t i : members) {
         const b2Vec2 p = before[size_t(i)];
         s.position[size_t(i)] = b2Mul(moved, p);
-        s.velocity[size_t(i)] = (1.0f / dt) * (b2Mul(moved, p) - p);
+        s.velocity[size_t(i)] =
+            (1.0f / dt) * (b2Mul(planned, p) - p) + (1.0f / fullDt) * (b2Mul(moved, p) - b2Mul(planned, p));
     }
     return moved;
 }
 
 }  // namespace
 
-void PhysicsParticles_Solve(CPhysicsWorld* w, float dt)
+void PhysicsParticles_Solve(CPhysicsWorld* w, float dt, float fullDt)
 {
     PhysicsParticleSystem& s = w->m_particles;
     RemoveZombies(s);
     if (s.Count() == 0 || !(dt > 0)) return;
+    // The corrections between particles act as forces would: 1 / dt of the
+    // error as speed in a whole step, less in a shorter one in proportion.
+    // At 1 / dt there, a frame's short last sub-step would leave speeds
+    // that undo the errors many times over in the next step.
+    if (!(fullDt >= dt)) fullDt = dt;
+    const float rate = dt / (fullDt * fullDt);
     const b2Vec2 gravity = (dt * s.gravityScale) * w->m_world.GetGravity();
     for (int32_t i = 0; i < s.Count(); ++i)
         if (!(s.flags[size_t(i)] & PARTICLE_FLAG_WALL)) s.velocity[size_t(i)] += gravity;
-    if (s.radius > 0) SolvePairs(s, dt);
-    SolveSprings(s, dt);
-    SolveElastic(s, dt);
+    if (s.radius > 0) SolvePairs(s, rate);
+    SolveSprings(s, dt, rate);
+    SolveElastic(s, dt, rate);
     // Rigid groups move as one body: over the step they turn about their
     // centre by their angular velocity and move by their linear velocity, and
     // each particle's velocity is set to take it to its place in that motion.
@@ -863,6 +873,6 @@ void PhysicsParticles_Solve(CPhysicsWorld* w, float dt)
     // Each rigid group's transform follows the motion it made.
     for (auto& [g, step] : rigid) {
         const bool pushed = std::find(pushedRigid.begin(), pushedRigid.end(), g) != pushedRigid.end();
-        g->transform = b2Mul(pushed ? KeepRigid(s, *g, before, dt, step) : step, g->transform);
+        g->transform = b2Mul(pushed ? KeepRigid(s, *g, before, dt, fullDt, step) : step, g->transform);
     }
 }

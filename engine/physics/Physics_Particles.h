@@ -54,7 +54,8 @@ double PhysicsParticles_GroupStat(CPhysicsWorld* w, int32_t slot, ParticleGroupS
 void PhysicsParticles_WriteData(CPhysicsWorld* w, IBuffer* buffer, uint32_t dataFlags, int32_t first, int32_t end);
 
 // Removes deleted particles and the groups they emptied (clearing their
-// slots), then moves the rest by one sub-step of dt seconds.
-void PhysicsParticles_Solve(CPhysicsWorld* w, float dt);
+// slots), then moves the rest by one sub-step of dt seconds, a part of the
+// world's full step of fullDt (a frame's last sub-step may be shorter).
+void PhysicsParticles_Solve(CPhysicsWorld* w, float dt, float fullDt);
 
 void PhysicsParticles_AttachBuiltins();

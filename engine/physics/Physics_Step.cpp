@@ -160,7 +160,7 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
             w->m_world.Step(sub, w->m_updateIterations, w->m_updateIterations);
             // Before the particles meet the bodies at their new places.
             PutBackLostBodies(w);
-            PhysicsParticles_Solve(w, sub);
+            PhysicsParticles_Solve(w, sub, dt);
         }
     }
     w->m_world.ClearForces();
