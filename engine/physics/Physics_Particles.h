@@ -55,7 +55,7 @@ void PhysicsParticles_WriteData(CPhysicsWorld* w, IBuffer* buffer, uint32_t data
 
 // Removes deleted particles and the groups they emptied (clearing their
 // slots), then moves the rest by one sub-step of dt seconds, a part of the
-// world's full step of fullDt (a frame's last sub-step may be shorter).
+// frame's whole sub-step of fullDt (a frame's last sub-step may be shorter).
 void PhysicsParticles_Solve(CPhysicsWorld* w, float dt, float fullDt);
 
 void PhysicsParticles_AttachBuiltins();

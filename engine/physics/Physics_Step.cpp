@@ -154,13 +154,17 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
     if (w->m_updateSpeed > 0) {
         const PhysicsFrameSteps steps = Physics_FrameSteps(w->m_updateSpeed, framesPerSecond);
         const float dt = 1.0f / float(w->m_updateSpeed);
+        // The frame's steps are whole ones, and one shorter last one; with no
+        // whole one (a world slower than the frames), every frame's one step
+        // is that long: the particles take it as their whole step.
+        const float wholeDt = steps.whole > 0 ? dt : steps.last * dt;
         for (int64_t k = 0; k <= steps.whole; ++k) {
             const float sub = k < steps.whole ? dt : steps.last * dt;
             KeepStates(w);
             w->m_world.Step(sub, w->m_updateIterations, w->m_updateIterations);
             // Before the particles meet the bodies at their new places.
             PutBackLostBodies(w);
-            PhysicsParticles_Solve(w, sub, dt);
+            PhysicsParticles_Solve(w, sub, wholeDt);
         }
     }
     w->m_world.ClearForces();

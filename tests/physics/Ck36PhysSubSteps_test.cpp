@@ -75,6 +75,9 @@ TEST_F(Ck36PhysSubStepTest, AShortLastSubStepMovesGroupsAsWholeStepsDo)
             const float shortLast = SpreadAfter(c.flags, speed + 1);
             EXPECT_LT(shortLast, 1.25f * whole + 3) << c.what << " at " << speed + 1 << " steps a second";
         }
+        // At 30 a second each frame takes one step of a sixtieth of a second,
+        // as at 60: the same steps, the same particles.
+        EXPECT_EQ(SpreadAfter(c.flags, 30), SpreadAfter(c.flags, 60)) << c.what;
     }
 }
 
