@@ -25,7 +25,7 @@
 #include "runner/Run_Main.h"
 #include "sys/skeleton/Skeleton.h"
 
-namespace {
+namespace ck36skrd {
 
 using testval::Num;
 using testval::Str;
@@ -120,7 +120,6 @@ double Ck36SkRd_FindSlot(CInstance* self, float px)
     return found ? 1 : 0;
 }
 
-}  // namespace
 
 // The sprite plays 60 frames a second in a game of 60: "slide" lasts 60
 // frames, and at frame 30 the speed is set to 15 (the animation 15 frames
@@ -181,3 +180,5 @@ TEST_F(Ck36SkRdGame, AQueryRightAfterTheLengthChangedPosesWhereTheDrawShows)
     }
     EXPECT_FALSE(g_ErrorAbortRequested) << consoles.release.Text();
 }
+
+}  // namespace ck36skrd

@@ -14,7 +14,7 @@
 #include "core/Conversions.h"
 #include "objects/Instance.h"
 
-namespace {
+namespace ck36skelcollisiondraw {
 
 using namespace runnerroom;
 using testval::Num;
@@ -51,7 +51,6 @@ struct Ck36SkelCollisionDraw : skelscreen::SkeletonScreenGameTest {
     }
 };
 
-}  // namespace
 
 TEST_F(Ck36SkelCollisionDraw, TheBoundsAreDrawnWhileTheFlagIsOn)
 {
@@ -84,3 +83,5 @@ TEST_F(Ck36SkelCollisionDraw, TheBoundsAreDrawnWhileTheFlagIsOn)
     EXPECT_TRUE(LeftEdgeShows(220, 100));
     EXPECT_FALSE(g_ErrorAbortRequested) << consoles.release.Text();
 }
+
+}  // namespace ck36skelcollisiondraw

@@ -16,7 +16,7 @@
 #include "core/Conversions.h"
 #include "objects/Instance.h"
 
-namespace {
+namespace ck36skelmixlength {
 
 using testval::Num;
 using testval::Str;
@@ -47,7 +47,6 @@ struct Ck36SkelMixLength : skelscreen::SkeletonScreenGameTest {
     }
 };
 
-}  // namespace
 
 TEST_F(Ck36SkelMixLength, AMixIntoAShorterAnimationKeepsItsPlaceAndRunsItsLength)
 {
@@ -108,3 +107,5 @@ TEST_F(Ck36SkelMixLength, AnAnimationSetAnewStartsAtItsFirstFrame)
     }
     EXPECT_FALSE(g_ErrorAbortRequested) << consoles.release.Text();
 }
+
+}  // namespace ck36skelmixlength
