@@ -146,6 +146,31 @@ CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBa
     return instance;
 }
 
+namespace {
+
+// A destruction in progress: the instance, and whether its Destroy event
+// changed its object with events (the new object's Create then ran).
+struct DestroyRun;
+DestroyRun* s_destroyRuns = nullptr;
+
+struct DestroyRun {
+    explicit DestroyRun(CInstance* i) : instance(i), outer(s_destroyRuns) { s_destroyRuns = this; }
+    ~DestroyRun() { s_destroyRuns = outer; }
+    DestroyRun(const DestroyRun&) = delete;
+    DestroyRun& operator=(const DestroyRun&) = delete;
+    CInstance* instance;
+    bool recreated = false;
+    DestroyRun* outer;
+};
+
+}  // namespace
+
+void Command_NoteRecreated(CInstance* instance)
+{
+    for (DestroyRun* run = s_destroyRuns; run; run = run->outer)
+        if (run->instance == instance) run->recreated = true;
+}
+
 void Command_Destroy(ZBObjectBase* object)
 {
     if (object == nullptr || object->m_kind != OBJECT_KIND_INSTANCE) {
@@ -159,9 +184,16 @@ void Command_Destroy(ZBObjectBase* object)
     // other event has run and the instance is marked: with the started flag
     // already set, it could never be destroyed again.
     std::exception_ptr thrown;
+    // A Destroy event that changes the instance's object without events
+    // leaves the CleanUp to the object destroyed: the new object's Create
+    // never made what its CleanUp frees. Changed with events, the CleanUp is
+    // the new object's, whose Create ran.
+    const int32_t destroyed = instance->m_objectIndex;
+    DestroyRun run(instance);
     for (int32_t event : {EVENT_DESTROY, EVENT_CLEANUP}) {
+        const int32_t of = event == EVENT_CLEANUP && !run.recreated ? destroyed : instance->m_objectIndex;
         try {
-            PerformEvent(instance, instance, instance->m_objectIndex, event, 0);
+            PerformEvent(instance, instance, of, event, 0);
         } catch (const ZBTXSException&) {
             if (!thrown) thrown = std::current_exception();
         }

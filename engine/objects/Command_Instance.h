@@ -42,3 +42,6 @@ CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBa
                           int32_t layerId = -1);
 // Performs Destroy and CleanUp once and marks the instance destroyed.
 void Command_Destroy(ZBObjectBase* instance);
+// Called when an instance changes object with events: one being destroyed
+// then has the CleanUp of its new object.
+void Command_NoteRecreated(CInstance* instance);

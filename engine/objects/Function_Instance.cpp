@@ -408,6 +408,7 @@ void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
             if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) PerformEvent(self, self, left, EVENT_CLEANUP, 0);
         }
         self->ChangeObject(obj);
+        Command_NoteRecreated(self);
         PerformEvent(self, self, self->m_objectIndex, EVENT_PRECREATE, 0);
         PerformEvent(self, self, self->m_objectIndex, EVENT_CREATE, 0);
     } else {
