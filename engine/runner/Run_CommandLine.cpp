@@ -87,6 +87,10 @@ struct Switch {
     const char* name;
     Operand operand;
     void (*apply)(LaunchSettings& s, const std::string& a, const std::string& b);
+    // An empty value (a quoted "" or a launcher's unset variable) is refused:
+    // the game's files would go to the default save folder, or the console's
+    // lines nowhere, without a word.
+    bool emptyRefused = false;
 };
 
 void SetString(std::optional<std::string>& setting, const std::string& value) { setting = value; }
@@ -137,7 +141,8 @@ const Switch kSwitches[] = {
     {"-exit", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.exitGameFile, a); }},
     {"-dir", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.dirOption, a); }},
     {"-zbdebugpath", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.debugPathOption, a); }},
-    {"-savedir", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.saveFolder, a); }},
+    {"-savedir", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.saveFolder, a); },
+     true},
     {"-record", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) { s.recordInput = true; SetString(s.inputFile, a); }},
     {"-steam", Operand::None, [](LaunchSettings& s, const std::string&, const std::string&) { s.storeMode = true; }},
@@ -153,14 +158,16 @@ const Switch kSwitches[] = {
          s.outputToFile = true;
          SetString(s.outputFile, a);
          g_ConsoleSettings.outputFile = a;
-     }},
+     },
+     true},
     {"-debugoutput", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) {
          Console_EnableDebugConsole();
          s.debugOutputToFile = true;
          SetString(s.debugOutputFile, a);
          g_ConsoleSettings.debugOutputFile = a;
-     }},
+     },
+     true},
     {"-headless", Operand::None,
      [](LaunchSettings& s, const std::string&, const std::string&) { LaunchSettings_SetHeadless(s); }},
     {"-debugserver", Operand::One,
@@ -288,6 +295,10 @@ void CommandLineSwitches(const char* text)
             bool missing = false;
             bool ok = sw.operand == Operand::None || parser.Value(sw.name, a, missing);
             if (sw.operand == Operand::Two && !missing) ok = parser.Value(sw.name, b, missing) && ok;
+            if (ok && sw.emptyRefused && a.empty()) {
+                ErrorConsole_Output("Command line: %s was given an empty value\n", sw.name);
+                ok = false;
+            }
             if (ok) {
                 sw.apply(s, a, b);
             } else {
