@@ -93,22 +93,11 @@ struct Ck36AnimGame : RunnerEventGameTest {
         RunnerEventGameTest::TearDown();
         Skel_SetYDown(false);  // the skeleton draws leave bones' y axis down
     }
-    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
-    {
-        RValue r = CallBuiltin(name, std::move(args), self, self);
-        const double v = KindOf(&r) == VALUE_UNDEFINED ? 0 : RValue_AsReal(&r);
-        RValue_Release(&r);
-        return v;
-    }
     static void Set(const char* variable, double value)
     {
         Real("variable_instance_set", {Num(kCk36AnimId), Str(variable), Num(value)});
     }
     static double Get(const char* variable) { return Real("variable_instance_get", {Num(kCk36AnimId), Str(variable)}); }
-    static void Step(int32_t frames)
-    {
-        for (int32_t i = 0; i < frames; ++i) ASSERT_TRUE(Run_Step());
-    }
     // A one-bone skeleton whose animation "turn" lasts 1 s and "half" 0.5 s;
     // its index.
     int32_t AddSkeleton()

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "EventRowLink.h"
 #include "GLDriver.h"
@@ -138,6 +139,20 @@ struct RunnerEventGameTest : testing::Test {
         if (g_Render.textures.count > 0) GR_Texture_FreeAll();
         Run_SetCompiledLinkSource(link);
         Run_SetFrameClock(&clock);
+    }
+    // A built-in's result as a number (undefined as 0), called with self and
+    // other the instance given.
+    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+    {
+        RValue r = CallBuiltin(name, std::move(args), self, self);
+        const double v = KindOf(&r) == VALUE_UNDEFINED ? 0 : RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    // Runs that many frames of the game.
+    static void Step(int32_t frames)
+    {
+        for (int32_t i = 0; i < frames; ++i) ASSERT_TRUE(Run_Step());
     }
     // A file of the game's save area (where its file built-ins look).
     void Write(const std::string& name, const std::string& bytes)

@@ -65,22 +65,11 @@ struct Ck36SkRdGame : RunnerEventGameTest {
         RunnerEventGameTest::TearDown();
         Skel_SetYDown(false);  // the skeleton draws leave bones' y axis down
     }
-    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
-    {
-        RValue r = CallBuiltin(name, std::move(args), self, self);
-        const double v = KindOf(&r) == VALUE_UNDEFINED ? 0 : RValue_AsReal(&r);
-        RValue_Release(&r);
-        return v;
-    }
     static void Set(const char* variable, double value)
     {
         Real("variable_instance_set", {Num(kCk36SkRdId), Str(variable), Num(value)});
     }
     static double Get(const char* variable) { return Real("variable_instance_get", {Num(kCk36SkRdId), Str(variable)}); }
-    static void Step(int32_t frames)
-    {
-        for (int32_t i = 0; i < frames; ++i) ASSERT_TRUE(Run_Step());
-    }
     // A white 16 x 16 region with a bounding box of its size on the bone b,
     // which "slide" moves 200 pixels along x in 1 s; the sprite's index.
     int32_t AddSlider()
