@@ -795,7 +795,10 @@ void TextureLoad_ImageStep(ImageLoadRequest* r)
         if (!TextureLoad_SpriteExists(r->sprite)) r->state = 12;
         else r->state = (r->apply && r->apply(r)) ? 7 : 15;
         break;
+    // An outcome is posted at the step after it was reached: a sprite deleted
+    // in between ends its load as cancelled too.
     case 7:
+        if (TextureLoad_ImageStopped(r)) break;
         TextureLoad_PostImageEvent(r, 0);
         r->state = 11;
         break;
@@ -809,6 +812,7 @@ void TextureLoad_ImageStep(ImageLoadRequest* r)
     case 13:
     case 14:
     case 15:
+        if (TextureLoad_ImageStopped(r)) break;
         TextureLoad_PostImageEvent(r, -3 - (r->state - 12));
         r->state = 10;
         break;

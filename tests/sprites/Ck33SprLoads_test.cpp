@@ -195,3 +195,33 @@ TEST_F(Ck33SprImages, ASpriteDeletedWhileItsBadImageIsReadOrDecodedReportsCancel
         EXPECT_EQ(imageload::g_events[0].status, deleted ? -2 : -5);
     }
 }
+
+// The same with the workers given time to finish before each step, so that a
+// load reaches its outcome (decoded, or failed to decode) a step before the
+// step that posts it: a sprite deleted in between reports the load cancelled
+// too, not the outcome, whichever the outcome was.
+TEST_F(Ck33SprImages, ASpriteDeletedAfterItsLoadEndedButBeforeItsEventReportsCancelled)
+{
+    const uint8_t junk[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(LoadSave_WriteFile((dir + "/save/junk.png").c_str(), junk, sizeof junk));
+    WritePNG("x.png", 8, 2, std::vector<uint32_t>(8 * 2, RGBA(255, 0, 0)));
+    for (const char* file : {"junk.png", "x.png"}) {
+        const double outcome = file[0] == 'j' ? -5 : 0;
+        for (int32_t steps = 0; steps < 8; ++steps) {
+            SCOPED_TRACE(std::string(file) + " after " + std::to_string(steps) + " steps");
+            imageload::g_events.clear();
+            const int32_t sprite = Call("sprite_add_ext", {Ck33SprV(file), 2, 0, 0, false}).Index();
+            for (int32_t k = 0; k < steps && imageload::g_events.empty(); ++k) {
+                for (int32_t w = 0; w < 200 && g_TextureLoadJobs.load() > 0; ++w)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                g_TextureLoadManager.Update();
+                Http_ProcessResponses();
+            }
+            const bool deleted = imageload::g_events.empty();
+            if (deleted) Call("sprite_delete", {Ref(sprite)});
+            ASSERT_TRUE(WaitForEvents(1));
+            EXPECT_EQ(imageload::g_events[0].status, deleted ? -2 : outcome);
+            if (!deleted) Call("sprite_delete", {Ref(sprite)});
+        }
+    }
+}
