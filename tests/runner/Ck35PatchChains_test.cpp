@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "LoaderFixture.h"
 #include "Pack_Game.h"
+#include "UseChainFile.h"
 #include "core/Code_Patch.h"
 #include "core/Code_Variable.h"
 #include "data/Code_Chunks.h"
@@ -34,21 +34,7 @@ struct Ck35PatchCase {
 constexpr uint32_t kCk35PatchWord0 = 4, kCk35PatchWord1 = 12;  // patched words, from the bytecode's start
 constexpr char kCk35PatchText[] = "hello, world";
 
-struct Ck35PatchChains : LoaderFixture {
-    std::vector<uint8_t> file;
-
-    void TearDown() override
-    {
-        Code_Variable_Free();
-        LoaderFixture::TearDown();
-    }
-    uint32_t Get(uint64_t at) const
-    {
-        uint32_t w;
-        memcpy(&w, file.data() + at, 4);
-        return w;
-    }
-    void Put(uint64_t at, uint32_t w) { memcpy(file.data() + at, &w, 4); }
+struct Ck35PatchChains : UseChainFile {
 
     // A game of one bytecode entry whose chunk names one function or
     // variable with two uses (three records where a second name shares them).
@@ -76,11 +62,7 @@ struct Ck35PatchChains : LoaderFixture {
     }
     static uint32_t WordAt(uint8_t version, bool variables) { return variables || version < 15 ? 4 : 0; }
 
-    uint64_t TextAt() const
-    {
-        const auto* at = static_cast<const uint8_t*>(memmem(file.data(), file.size(), kCk35PatchText, 12));
-        return at ? static_cast<uint64_t>(at - file.data()) : 0;
-    }
+    uint64_t TextAt() const { return UseChainFile::TextAt(kCk35PatchText); }
 
     bool Patch(uint8_t version, bool variables)
     {

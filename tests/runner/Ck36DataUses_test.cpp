@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "LoaderFixture.h"
 #include "Pack_Game.h"
+#include "UseChainFile.h"
 #include "core/Code_Patch.h"
 #include "core/Code_Variable.h"
 #include "data/Code_Chunks.h"
@@ -21,21 +21,7 @@ namespace {
 
 constexpr char kCk36UsesText[] = "hello, world";
 
-struct Ck36DataUses : LoaderFixture {
-    std::vector<uint8_t> file;
-
-    void TearDown() override
-    {
-        Code_Variable_Free();
-        LoaderFixture::TearDown();
-    }
-    uint32_t Get(uint64_t at) const
-    {
-        uint32_t w;
-        memcpy(&w, file.data() + at, 4);
-        return w;
-    }
-    void Put(uint64_t at, uint32_t w) { memcpy(file.data() + at, &w, 4); }
+struct Ck36DataUses : UseChainFile {
 
     // The offset of the chunk's tag, or 0.
     uint64_t ChunkAt(const char* tag) const
@@ -44,11 +30,7 @@ struct Ck36DataUses : LoaderFixture {
             if (memcmp(file.data() + at, tag, 4) == 0) return at;
         return 0;
     }
-    uint64_t TextAt() const
-    {
-        const auto* at = static_cast<const uint8_t*>(memmem(file.data(), file.size(), kCk36UsesText, 12));
-        return at ? static_cast<uint64_t>(at - file.data()) : 0;
-    }
+    uint64_t TextAt() const { return UseChainFile::TextAt(kCk36UsesText); }
 
     // A game of one bytecode entry whose function or variable chunk names
     // one name with `uses` uses in it (old-layout variable bodies under 32
