@@ -47,7 +47,7 @@ struct Ck33JzUnzipSource : DsTest, AsyncFolders {
     std::string Read(const std::string& name)
     {
         std::ifstream f(root / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
+        return f ? std::string(std::istreambuf_iterator<char>(f), {}) : std::string("<missing>");
     }
 };
 
@@ -74,6 +74,39 @@ TEST_F(Ck33JzUnzipSource, TheAsyncFormReadsTheArchiveTheSynchronousFormReads)
     EXPECT_EQ(g_ck33JzStatus[level], 0);
     EXPECT_EQ(g_ck33JzStatus[shipped], 0);
     EXPECT_EQ(g_ck33JzStatus[stray], -1);
+}
+
+// An archive the game ships unpacks the game's archive, as zip_unzip does,
+// and not one of the same name that buffer_save_async put below the buffer
+// loads' "default" folder of the save area.
+using Ck35JsonUnzipSource = Ck33JzUnzipSource;
+
+TEST_F(Ck35JsonUnzipSource, AShippedArchiveIsTheGamesNotOneBelowTheDefaultFolder)
+{
+    // The game's own archive, and a download the game kept under its name.
+    Write("bundle/levels.zip", ZipOfEntries({{"which.txt", "game folder"}}));
+    Write("save/default/levels.zip", ZipOfEntries({{"which.txt", "default folder"}}));
+    // A name the save area holds itself is still read from there.
+    Write("bundle/patch.zip", ZipOfEntries({{"which.txt", "game folder"}}));
+    Write("save/patch.zip", ZipOfEntries({{"which.txt", "save area"}}));
+    Write("save/default/patch.zip", ZipOfEntries({{"which.txt", "default folder"}}));
+
+    const struct {
+        const char* archive;
+        const char* expected;
+    } cases[] = {{"levels.zip", "game folder"}, {"patch.zip", "save area"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::string now = std::string("now_") + c.archive, later = std::string("later_") + c.archive;
+        EXPECT_EQ(Call("zip_unzip", {V(c.archive), V(now.c_str())}).Num(), 1);
+        const double id = Call("zip_unzip_async", {V(c.archive), V(later.c_str())}).Num();
+        ASSERT_GE(id, 0);
+        for (int i = 0; i < 16 && g_ck33JzStatus.count(id) == 0; ++i) Http_ProcessResponses();
+        ASSERT_EQ(g_ck33JzStatus.count(id), 1u);
+        EXPECT_EQ(g_ck33JzStatus[id], 0);
+        EXPECT_EQ(Read("save/" + now + "/which.txt"), c.expected);
+        EXPECT_EQ(Read("save/" + later + "/which.txt"), c.expected);
+    }
 }
 
 }  // namespace
