@@ -355,10 +355,9 @@ void Node_EvaluateParameters(CSequenceTrack& track, float head, float length, Se
         case 14: if (get(0, v0) && get(1, v1)) node.posx = v0, node.posy = v1, applied = true; break;
         case 15: if (get(0, v0) && get(1, v1)) node.scalex = v0, node.scaley = v1, applied = true; break;
         case 16:
-            if (get(0, v0) && get(1, v1)) {
-                node.xorigin = v0, node.yorigin = v1, applied = true;
-                node.valueFlags |= 3;
-            }
+            // An offset from the sprite's (nested sequence's) own origin,
+            // which the kind step adds; only a script's origin replaces it.
+            if (get(0, v0) && get(1, v1)) node.xorigin = v0, node.yorigin = v1, applied = true;
             break;
         case 17:
             if (real && get(0, v0)) {
