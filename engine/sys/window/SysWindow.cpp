@@ -123,6 +123,27 @@ bool KeyMessage(const SDL_KeyboardEvent& key, SysMessage* out) {
     return made;
 }
 
+// The character a press of the virtual key types (0 for none), as the text
+// input of the US layout gives it: letters by Shift and Caps Lock, the keypad
+// by its key; with Shift the other keys' symbols depend on the layout, and
+// Ctrl or Alt make a shortcut, so those type nothing.
+uint32_t TypedCharacter(uint32_t vk, SDL_Keycode sym, uint16_t mod) {
+    if (mod & (KMOD_CTRL | KMOD_ALT)) return 0;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    if (sym >= 'a' && sym <= 'z') return shift != ((mod & KMOD_CAPS) != 0) ? static_cast<uint32_t>(sym - 'a' + 'A') : sym;
+    if (shift) return 0;
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return '0' + (vk - VK_NUMPAD0);
+    switch (vk) {
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DECIMAL: return '.';
+    case VK_DIVIDE: return '/';
+    default: break;
+    }
+    return sym >= ' ' && sym < 0x7F ? static_cast<uint32_t>(sym) : 0;
+}
+
 // A finger's client pixel from its position across the window (0-1), held
 // within the 16 bits the message carries: a point far off the window neither
 // overflows nor wraps round onto it, and one that is no number reads as 0.
@@ -706,7 +727,16 @@ bool SysWindow_PushKeyEvent(uint32_t vk, bool down) {
     const auto readsAs = [&e, sc](uint16_t m) { return Keys_SDLToVirtualKey(sc, e.key.keysym.sym, m, nullptr); };
     if (readsAs(mod) != vk && readsAs(mod ^ KMOD_NUM) == vk) mod ^= KMOD_NUM;
     e.key.keysym.mod = mod;
-    return SDL_PushEvent(&e) == 1;
+    if (SDL_PushEvent(&e) != 1) return false;
+    // A key the player presses also types its character (SDL's text input);
+    // a pushed key event makes none of its own, so it follows the key here.
+    const uint32_t c = down ? TypedCharacter(vk, e.key.keysym.sym, mod) : 0;
+    if (c == 0) return true;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = e.key.windowID;
+    text.text.text[0] = static_cast<char>(c);
+    return SDL_PushEvent(&text) == 1;
 }
 
 bool SysWindow_GetNumLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
