@@ -57,10 +57,20 @@ TEST_F(KeyPressText, PressedKeysTypeTheirCharacters)
     Step();
     EXPECT_STREQ(IO_GetKeyboardString(), "hi 7QWe4+");
 
+    // Shift held by the script types capitals, as a held Shift key does.
+    RValue r = CallBuiltin("keyboard_key_press", {Num(VK_SHIFT)});
+    RValue_Release(&r);
+    Tap('R');
+    r = CallBuiltin("keyboard_key_release", {Num(VK_SHIFT)});
+    RValue_Release(&r);
+    Tap('T');
+    Step();
+    EXPECT_STREQ(IO_GetKeyboardString(), "hi 7QWe4+Rt");
+
     // A backspace still takes the last character, once.
     Tap(VK_BACK);
     Step();
-    EXPECT_STREQ(IO_GetKeyboardString(), "hi 7QWe4");
+    EXPECT_STREQ(IO_GetKeyboardString(), "hi 7QWe4+R");
 }
 
 // Keys that give no character, Ctrl or Alt held, and releases type nothing.
@@ -72,6 +82,12 @@ TEST_F(KeyPressText, KeysWithoutCharacterTypeNothing)
     SDL_SetModState(KMOD_LALT);
     Tap('F');
     SDL_SetModState(KMOD_NONE);
+    // Ctrl held by the script makes a shortcut too.
+    RValue held = CallBuiltin("keyboard_key_press", {Num(VK_CONTROL)});
+    RValue_Release(&held);
+    Tap('V');
+    held = CallBuiltin("keyboard_key_release", {Num(VK_CONTROL)});
+    RValue_Release(&held);
     RValue r = CallBuiltin("keyboard_key_release", {Num('Z')});
     RValue_Release(&r);
     Step();

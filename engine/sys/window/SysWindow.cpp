@@ -123,14 +123,25 @@ bool KeyMessage(const SDL_KeyboardEvent& key, SysMessage* out) {
     return made;
 }
 
-// The character a press of the virtual key types (0 for none), as the text
-// input of the US layout gives it: letters by Shift and Caps Lock, the keypad
-// by its key; with Shift the other keys' symbols depend on the layout, and
-// Ctrl or Alt make a shortcut, so those type nothing.
+// Marks a key event SysWindow_PushKeyEvent made (in a field SDL leaves unused).
+constexpr Uint8 kPushedKeyMark = 0x5A;
+
+// The character a pushed press of the virtual key types (0 for none), as the
+// text input of the US layout gives it. Shift, Ctrl and Alt count as held
+// when the keyboard holds them or a key event (a pushed one too) left them
+// down. Letters follow Shift and Caps Lock, the keypad its key; with Shift
+// the other keys' symbols depend on the layout, and Ctrl or Alt make a
+// shortcut, so those type nothing.
 uint32_t TypedCharacter(uint32_t vk, SDL_Keycode sym, uint16_t mod) {
-    if (mod & (KMOD_CTRL | KMOD_ALT)) return 0;
-    const bool shift = (mod & KMOD_SHIFT) != 0;
-    if (sym >= 'a' && sym <= 'z') return shift != ((mod & KMOD_CAPS) != 0) ? static_cast<uint32_t>(sym - 'a' + 'A') : sym;
+    const auto held = [](uint32_t side, uint32_t other, uint32_t generic) {
+        return g_layer.keyDown[side] || g_layer.keyDown[other] || g_layer.keyDown[generic];
+    };
+    const bool shortcut = (mod & (KMOD_CTRL | KMOD_ALT)) || held(VK_LCONTROL, VK_RCONTROL, VK_CONTROL) ||
+                          held(VK_LMENU, VK_RMENU, VK_MENU);
+    if (shortcut) return 0;
+    const bool shift = (mod & KMOD_SHIFT) || held(VK_LSHIFT, VK_RSHIFT, VK_SHIFT);
+    const bool capitals = shift != ((mod & KMOD_CAPS) != 0);
+    if (sym >= 'a' && sym <= 'z') return capitals ? static_cast<uint32_t>(sym - 'a' + 'A') : static_cast<uint32_t>(sym);
     if (shift) return 0;
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return '0' + (vk - VK_NUMPAD0);
     switch (vk) {
@@ -263,6 +274,12 @@ void Translate(const SDL_Event& e) {
         } else if (!sys && !(m.key.modifiers & KEYMOD_CTRL)) {
             const uint64_t vk = m.wParam;
             if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) Queue(WM_CHAR, vk, 1);
+        }
+        // A key the player presses also types its character (SDL's text
+        // input); a pushed key event brings none, so its character is made here.
+        if (e.key.padding2 == kPushedKeyMark) {
+            const uint32_t c = TypedCharacter(static_cast<uint32_t>(m.wParam), e.key.keysym.sym, e.key.keysym.mod);
+            if (c != 0) Queue(WM_CHAR, c, 1);
         }
         break;
     }
@@ -727,16 +744,8 @@ bool SysWindow_PushKeyEvent(uint32_t vk, bool down) {
     const auto readsAs = [&e, sc](uint16_t m) { return Keys_SDLToVirtualKey(sc, e.key.keysym.sym, m, nullptr); };
     if (readsAs(mod) != vk && readsAs(mod ^ KMOD_NUM) == vk) mod ^= KMOD_NUM;
     e.key.keysym.mod = mod;
-    if (SDL_PushEvent(&e) != 1) return false;
-    // A key the player presses also types its character (SDL's text input);
-    // a pushed key event makes none of its own, so it follows the key here.
-    const uint32_t c = down ? TypedCharacter(vk, e.key.keysym.sym, mod) : 0;
-    if (c == 0) return true;
-    SDL_Event text{};
-    text.type = SDL_TEXTINPUT;
-    text.text.windowID = e.key.windowID;
-    text.text.text[0] = static_cast<char>(c);
-    return SDL_PushEvent(&text) == 1;
+    e.key.padding2 = kPushedKeyMark;
+    return SDL_PushEvent(&e) == 1;
 }
 
 bool SysWindow_GetNumLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
