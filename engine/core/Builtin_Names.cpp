@@ -789,7 +789,8 @@ const char* const g_Version2OnlyNames[] = {
     "gesture_get_pinch_angle_away", "gesture_get_rotate_time", "gesture_get_rotate_angle", "gesture_get_tap_count",
     "matrix_stack_push", "matrix_stack_pop", "matrix_stack_set", "matrix_stack_clear", "matrix_stack_top",
     "matrix_stack_is_empty", "draw_light_define_ambient", "draw_light_define_direction", "draw_light_define_point",
-    "draw_light_enable", "draw_set_lighting", "draw_light_get_ambient", "draw_light_get", "draw_get_lighting"
+    "draw_light_enable", "draw_set_lighting", "draw_light_get_ambient", "draw_light_get", "draw_get_lighting",
+    "keyboard_virtual_show", "keyboard_virtual_hide", "keyboard_virtual_status", "keyboard_virtual_height"
 };
 const int32_t g_Version2OnlyNameCount = sizeof g_Version2OnlyNames / sizeof g_Version2OnlyNames[0];
 

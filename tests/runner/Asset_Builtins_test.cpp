@@ -146,6 +146,22 @@ TEST_F(AssetBuiltinsTest, VersionOneDataHasBackgroundsAndLacksVersionTwoNames)
     EXPECT_GE(Function_FindBuiltin("room_duplicate"), 0);
 }
 
+// A version-1 game after a version-2 one in the same process: the on-screen
+// keyboard's names stay out, and the names after them keep their places.
+TEST_F(AssetBuiltinsTest, VersionOneDataAfterVersionTwoLacksTheVirtualKeyboard)
+{
+    const char* const keyboard[] = {"keyboard_virtual_show", "keyboard_virtual_hide", "keyboard_virtual_status",
+                                    "keyboard_virtual_height"};
+    Load(AssetGame());
+    for (const char* name : keyboard) EXPECT_GE(Function_FindBuiltin(name), 0) << name;
+    EXPECT_EQ(Function_FindBuiltin("keyboard_clear"), Function_FindBuiltin("mouse_wheel_down") + 5);
+    UnloadGame();
+    Form_ResetChunkLoaders();
+    Load(AssetGame(1));
+    for (const char* name : keyboard) EXPECT_LT(Function_FindBuiltin(name), 0) << name;
+    EXPECT_EQ(Function_FindBuiltin("keyboard_clear"), Function_FindBuiltin("mouse_wheel_down") + 1);
+}
+
 TEST_F(AssetBuiltinsTest, SequencesAndCurvesAnswerNone)
 {
     Load(AssetGame());
