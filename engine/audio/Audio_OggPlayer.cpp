@@ -155,6 +155,7 @@ int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool 
     int64_t pos = c.streamPosition;
     OggPositionMap map{{0, pos}};
     int32_t filled = 0;
+    bool jumpedDry = false;  // the last jump back has read nothing yet
     // Back to the loop start, noted in the block's map; false when the seek failed.
     auto jumpBack = [&] {
         const int result = ov_pcm_seek(&c.file, s);
@@ -187,9 +188,16 @@ int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool 
             break;
         }
         if (got == 0) {
-            if (!looping || !inside || !jumpBack()) break;
+            // A looping channel at the end of the stream goes back to its loop
+            // start, also from past its loop end (a seek there, or a loop end
+            // moved before the position), as a looping voice in memory does.
+            // Not when the jump itself gave nothing to read.
+            const bool pastLoop = pos >= c.loopEnd && s < e;
+            if (!looping || !(inside || pastLoop) || jumpedDry || !jumpBack()) break;
+            jumpedDry = true;
             continue;
         }
+        jumpedDry = false;
         pos = ov_pcm_tell(&c.file);
         filled += static_cast<int32_t>(got);
         if (pos >= e && before && looping && !jumpBack()) break;
