@@ -107,4 +107,32 @@ TEST_F(Ck37AudVoices, AChannelCountBeyond32BitsIsHeldInRange)
     }
 }
 
+// audio_sound_gain with a fade time beyond 32 bits: the voice fades over
+// the longest time there is (still heard at its gain of 1) instead of the
+// time wrapping to a negative one that cuts it at once; within range the
+// fade runs as asked.
+TEST_F(Ck37AudVoices, AFadeTimeBeyond32BitsStaysALongFade)
+{
+    const int32_t wave = AddWave("ck37aud_fade.wav", 48000);
+    StartHearing();
+    const struct {
+        double ms;
+        double gainAfter;  // after 3 frames of a fade from 1 to 0
+    } cases[] = {{3e9, 1}, {1e12, 1}, {4294967306.0, 1}, {INFINITY, 1}, {-1e12, 0}, {100, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        const int32_t v = static_cast<int32_t>(Number("audio_play_sound", {N(wave), N(1), N(1)}));
+        Ck37Aud_Frames(3);
+        Call("audio_sound_gain", {N(v), N(0), N(c.ms)});
+        Frame(50000000);
+        EXPECT_NEAR(Number("audio_sound_get_gain", {N(v)}), c.gainAfter, 1e-3);
+        Ck37Aud_Frames(1);
+        if (c.gainAfter == 1) {
+            EXPECT_NEAR(tap.Level(0), audiotest::kPlainVoiceLevel, 1e-3);
+        }
+        Call("audio_stop_sound", {N(v)});
+        Ck37Aud_Frames(5);
+    }
+}
+
 }  // namespace Ck37Aud
