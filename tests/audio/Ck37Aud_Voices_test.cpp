@@ -39,13 +39,18 @@ TEST_F(Ck37AudVoices, ALoopingVoicePastItsEndPlaysOnFromItsLoopStartInEveryForm)
     } forms[] = {{"in memory", wave}, {"compressed", compressed}, {"streamed", streamed}};
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
+        // Moved to 5 s with its loop start at 0.4 s: 0.1 s later it is
+        // about 0.5 s in.
         const int32_t moved = Ck37Aud_Play(form.sound, true);
         Ck37Aud_Frames(10);
+        Call("audio_sound_loop_start", {N(moved), N(0.4)});
         Call("audio_sound_set_track_position", {N(moved), N(5)});
         Ck37Aud_Frames(6);
         EXPECT_TRUE(Ck37Aud_Playing(moved));
         EXPECT_TRUE(Ck37Aud_Heard());
-        EXPECT_LT(Number("audio_sound_get_track_position", {N(moved)}), 0.2);
+        const double position = Number("audio_sound_get_track_position", {N(moved)});
+        EXPECT_GE(position, 0.4);
+        EXPECT_LT(position, 0.6);
         Call("audio_stop_sound", {N(moved)});
         Ck37Aud_Frames(5);
 
