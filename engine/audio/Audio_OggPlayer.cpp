@@ -143,11 +143,12 @@ int64_t OggChannel_EffectiveLoopEnd(const SOggChannel& c) { return c.loopEnd > 0
 // Fills block `which` and its AL buffer; the bytes filled.
 int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool looping)
 {
-    int64_t s, e;
+    int64_t s, e, loopEnd;
     {
         std::lock_guard<std::recursive_mutex> guard(t->lock);
         s = c.loopStart;
         e = OggChannel_EffectiveLoopEnd(c);
+        loopEnd = c.loopEnd;
     }
     if (const OggBlockDecodeHook hook = g_pOggBlockDecodeHook.load()) hook(c.sound);
     const int32_t b = c.info->channels * 2;
@@ -169,7 +170,7 @@ int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool 
     };
     while (filled < OGG_BLOCK_BYTES) {
         const bool before = pos < e;
-        const bool inside = s <= pos && pos < c.loopEnd;
+        const bool inside = s <= pos && pos < loopEnd;
         int32_t want = OGG_BLOCK_BYTES - filled;
         if (inside && looping)
             want = static_cast<int32_t>(std::min<int64_t>(OGG_BLOCK_BYTES / b - filled / b, e - pos) * b);
@@ -192,7 +193,7 @@ int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool 
             // start, also from past its loop end (a seek there, or a loop end
             // moved before the position), as a looping voice in memory does.
             // Not when the jump itself gave nothing to read.
-            const bool pastLoop = pos >= c.loopEnd && s < e;
+            const bool pastLoop = pos >= loopEnd && s < e;
             if (!looping || !(inside || pastLoop) || jumpedDry || !jumpBack()) break;
             jumpedDry = true;
             continue;
