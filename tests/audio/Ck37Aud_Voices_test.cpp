@@ -1,5 +1,5 @@
 // Voices heard through the mix when game code moves them past their end, and
-// the voice pool asked for with counts beyond any sensible range.
+// voice counts and fade times given beyond the range of 32 bits.
 #include <cmath>
 
 #include "MixTap.h"
