@@ -3,7 +3,6 @@
 // layer and store its answer, and their registration.
 #include "audio/Function_Sound.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -191,10 +190,9 @@ void F_System(RValue& result, CInstance*, CInstance*, int32_t, Args) { RValue_In
 
 void F_ChannelNum(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    // Read wide and held to 32 bits, so that a count too large for them is
-    // capped by the core instead of wrapping to a small or negative one.
-    const int64_t wide = ZBGetInt64(args, 0);
-    const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
+    // Held to 32 bits, so that a count too large for them is capped by the
+    // core instead of wrapping to a small or negative one.
+    const int32_t count = ZBGetInt32Held(args, 0);
     if (AudioOn()) Audio_SetChannelCount(count);
 }
 

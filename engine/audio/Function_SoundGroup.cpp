@@ -53,7 +53,8 @@ void F_GroupSetGain(RValue&, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
     const int32_t group = ZBGetInt32(args, 0);
     const float gain = ZBGetFloat(args, 1);
-    const int32_t ms = ZBGetInt32(args, 2);
+    // Held, as a sound's fade time is: a wrapped one would apply at once.
+    const int32_t ms = ZBGetInt32Held(args, 2);
     if (GroupAudioOn()) Audio_SetGroupGain(group, gain, ms);
 }
 

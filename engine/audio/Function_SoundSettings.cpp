@@ -1,6 +1,5 @@
 #include "audio/Function_SoundSettings.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "audio/Audio_BufferSound.h"
@@ -43,10 +42,10 @@ void F_SoundGain(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
     const int32_t id = ZBGetInt32(args, 0);
     const float gain = ZBGetFloat(args, 1);
-    // Read wide and held to 32 bits: a fade too long for them stays a long
-    // fade instead of wrapping to a negative time, which applies at once.
-    const int64_t ms = std::clamp<int64_t>(ZBGetInt64(args, 2), INT32_MIN, INT32_MAX);
-    if (SettingsOn()) Audio_SetSoundGain(id, gain, static_cast<double>(ms));
+    // Held to 32 bits: a fade too long for them stays a long fade instead of
+    // wrapping to a negative time, which applies at once.
+    const int32_t ms = ZBGetInt32Held(args, 2);
+    if (SettingsOn()) Audio_SetSoundGain(id, gain, ms);
 }
 
 void F_SoundPitch(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)

@@ -1,5 +1,6 @@
 #include "core/Code_Function.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -461,6 +462,15 @@ int32_t ZBGetInt32(RValue* args, int32_t i)
 {
     int64_t v;
     if (GetInt64Like(args, i, false, &v)) return (int32_t)(uint32_t)(uint64_t)v;
+    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", CurrentName(), i + 1,
+                 RValue_KindName(&args[i]));
+    return 0;
+}
+
+int32_t ZBGetInt32Held(RValue* args, int32_t i)
+{
+    int64_t v;
+    if (GetInt64Like(args, i, false, &v)) return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", CurrentName(), i + 1,
                  RValue_KindName(&args[i]));
     return 0;

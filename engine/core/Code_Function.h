@@ -139,6 +139,9 @@ void Scratch_Free();
 double ZBGetReal(RValue* args, int32_t i);                       // 0
 float ZBGetFloat(RValue* args, int32_t i);                       // 0
 int32_t ZBGetInt32(RValue* args, int32_t i);                     // 0
+// As ZBGetInt32, but a number past the 32-bit range is held at its nearest
+// end instead of wrapping (counts and times that a wrap would turn round).
+int32_t ZBGetInt32Held(RValue* args, int32_t i);                 // 0
 uint32_t ZBGetUint32(RValue* args, int32_t i);                   // 0
 int64_t ZBGetInt64(RValue* args, int32_t i);                     // 0
 bool ZBGetBool(RValue* args, int32_t i);                         // false

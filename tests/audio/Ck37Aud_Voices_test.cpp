@@ -4,6 +4,7 @@
 
 #include "MixTap.h"
 #include "OggSoundTest.h"
+#include "audio/Audio_Group.h"
 #include "audio/Audio_State.h"
 
 namespace Ck37Aud {
@@ -138,6 +139,23 @@ TEST_F(Ck37AudVoices, AFadeTimeBeyond32BitsStaysALongFade)
         Call("audio_stop_sound", {N(v)});
         Ck37Aud_Frames(5);
     }
+}
+
+// A group's fade time is read as a sound's is: one past 32 bits stays long.
+TEST_F(Ck37AudVoices, AGroupFadeTimeBeyond32BitsStaysALongFade)
+{
+    Audio_AddGroup("audiogroup_default");
+    StartHearing();
+    ASSERT_NE(Audio_GetGroup(0), nullptr);
+    for (const double ms : {3e9, 4294967306.0, 1e12}) {
+        SCOPED_TRACE(ms);
+        Call("audio_group_set_gain", {N(0), N(1), N(0)});
+        Ck37Aud_Frames(1);
+        Call("audio_group_set_gain", {N(0), N(0), N(ms)});
+        Frame(50000000);
+        EXPECT_NEAR(Number("audio_group_get_gain", {N(0)}), 1, 1e-3);
+    }
+    Call("audio_group_set_gain", {N(0), N(1), N(0)});
 }
 
 }  // namespace Ck37Aud
