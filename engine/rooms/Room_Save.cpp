@@ -136,10 +136,23 @@ bool ParseRoom(IBuffer* buffer, SavedRoom& s)
     for (int32_t k = 0; k < tiles * 14 && r.ok; ++k) r.S32();
     const int32_t layers = r.Count(kSavedLayerLeast);
     if (!r.ok) return RoomSaveRefuse("bad tile or layer count", buffer);
+    // A room's layer ids are unique (the layer map finds each by its id): of
+    // two with one id the map would hold one only, and the other, still
+    // drawn, would be out of reach of every layer built-in.
+    std::unordered_set<int32_t> layerIds;
     for (int32_t k = 0; k < layers; ++k) {
+        const int32_t at = buffer->Position();
+        const int32_t phase = buffer->m_wrapPhase;
+        const int32_t id = r.S32();  // the record's first field, read again by the layer reader
+        buffer->m_position = at;
+        buffer->m_wrapPhase = phase;
         SavedLayer* l = Room_ReadSavedLayer(buffer);
         if (l == nullptr) return RoomSaveRefuse("a layer record is damaged", buffer);
         s.layers.push_back(l);
+        if (!layerIds.insert(id).second) {
+            ErrorConsole_Output("Saved room record refused: two layers have the id %d (byte %d)\n", id, at);
+            return false;
+        }
     }
     return ReadInstances(r, buffer, s.active) && ReadInstances(r, buffer, s.inactive);
 }
