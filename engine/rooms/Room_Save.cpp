@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/GC.h"
+#include "core/SaveValues.h"
 #include "core/VM_Trunc.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
@@ -19,7 +20,6 @@
 #include "rooms/Layer.h"
 #include "rooms/Layer_Data.h"
 #include "rooms/Room_Backgrounds.h"
-#include "core/SaveValues.h"
 
 namespace {
 
@@ -82,7 +82,31 @@ bool ReadInstances(SaveReader& r, IBuffer* buffer, std::vector<CInstance*>& out)
     return true;
 }
 
-bool ParseRoom(IBuffer* buffer, SavedRoom& s)
+// A room's layer ids are unique (the layer map finds each by its id): of two
+// with one id the map holds one only, and the other, still drawn, is out of
+// reach of every layer built-in. Only the room's data may give it such
+// layers (a layer made while the game runs takes a new id), so a record
+// with more layers of one id than the room's definition has is damaged.
+bool LayerIdsAsTheGameGives(std::vector<int32_t> ids, const CRoom* definition, IBuffer* buffer)
+{
+    std::sort(ids.begin(), ids.end());
+    for (size_t k = 1; k < ids.size(); ++k) {
+        if (ids[k] != ids[k - 1]) continue;
+        const int32_t id = ids[k];
+        const auto saved = std::count(ids.begin(), ids.end(), id);
+        int32_t given = 0;
+        for (const CLayer* l = definition ? definition->m_layers.first : nullptr; l; l = l->m_next)
+            if (l->m_id == id) ++given;
+        if (saved > given) {
+            ErrorConsole_Output("Saved room record refused: %d layers have the id %d (byte %d)\n",
+                                static_cast<int32_t>(saved), id, buffer->Position());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseRoom(IBuffer* buffer, SavedRoom& s, const CRoom* definition)
 {
     SaveReader r{buffer};
     s.caption = r.Text();
@@ -136,24 +160,18 @@ bool ParseRoom(IBuffer* buffer, SavedRoom& s)
     for (int32_t k = 0; k < tiles * 14 && r.ok; ++k) r.S32();
     const int32_t layers = r.Count(kSavedLayerLeast);
     if (!r.ok) return RoomSaveRefuse("bad tile or layer count", buffer);
-    // A room's layer ids are unique (the layer map finds each by its id): of
-    // two with one id the map would hold one only, and the other, still
-    // drawn, would be out of reach of every layer built-in.
-    std::unordered_set<int32_t> layerIds;
+    std::vector<int32_t> layerIds;
     for (int32_t k = 0; k < layers; ++k) {
         const int32_t at = buffer->Position();
         const int32_t phase = buffer->m_wrapPhase;
-        const int32_t id = r.S32();  // the record's first field, read again by the layer reader
+        layerIds.push_back(r.S32());  // the record's first field, read again by the layer reader
         buffer->m_position = at;
         buffer->m_wrapPhase = phase;
         SavedLayer* l = Room_ReadSavedLayer(buffer);
         if (l == nullptr) return RoomSaveRefuse("a layer record is damaged", buffer);
         s.layers.push_back(l);
-        if (!layerIds.insert(id).second) {
-            ErrorConsole_Output("Saved room record refused: two layers have the id %d (byte %d)\n", id, at);
-            return false;
-        }
     }
+    if (!LayerIdsAsTheGameGives(layerIds, definition, buffer)) return false;
     return ReadInstances(r, buffer, s.active) && ReadInstances(r, buffer, s.inactive);
 }
 
@@ -298,11 +316,11 @@ void Room_Serialise(CRoom* room, IBuffer* b)
     WriteInstances(b, room->m_inactive);
 }
 
-bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index))
+bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index), const CRoom* definition)
 {
     if (buffer == nullptr) return false;
     SavedRoom s;
-    if (!ParseRoom(buffer, s)) return false;
+    if (!ParseRoom(buffer, s, definition)) return false;
     for (const SavedLayer* l : s.layers) {
         const int32_t shader = Room_SavedLayerShader(l);
         if (shader != -1 && shaderExists && !shaderExists(shader))
@@ -315,7 +333,7 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definit
 {
     if (room == nullptr || buffer == nullptr) return false;
     SavedRoom s;
-    if (!ParseRoom(buffer, s)) return false;
+    if (!ParseRoom(buffer, s, definition)) return false;
 
     room->ClearActiveInstances();
     room->ClearInactiveInstances();

@@ -12,8 +12,9 @@ void Room_Serialise(CRoom* room, IBuffer* buffer);
 // Reads a saved room record and checks it, changing nothing: true with the
 // position after the record, false (with a console line) when it is damaged
 // or, given shaderExists, a layer names a shader the game does not have (the
-// layer's draw would end the game with an error).
-bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index) = nullptr);
+// layer's draw would end the game with an error), or more of its layers share
+// an id than of the room's definition (none when not given).
+bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index) = nullptr, const CRoom* definition = nullptr);
 // Reads a saved room record into the room, replacing its state. The whole
 // record is read and checked first: false (with a console line) and the
 // room unchanged when it is truncated or its counts exceed the bytes left.

@@ -193,7 +193,7 @@ bool CheckRooms(IBuffer* b, int32_t current)
     for (int32_t k = 0; k < slots; ++k) {
         const int32_t used = r.S32();
         if (!r.ok || (used != 0 && used != 1) || (k == current && used == 0)) return false;
-        if (used == 1 && !Room_CheckSaved(b, Shader_Exists)) return false;
+        if (used == 1 && !Room_CheckSaved(b, Shader_Exists, Room_Get(k))) return false;
     }
     return true;
 }

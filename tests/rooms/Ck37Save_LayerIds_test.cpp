@@ -1,5 +1,7 @@
-// A saved room whose layer records share an id is refused: the load says
-// so on the error console and the game goes on as it was.
+// A saved room with more layers of one id than its room's data gives is
+// refused: the load says so on the error console and the game goes on as it
+// was. (Layers of one id that the data gives load: see the odd room data
+// checks.)
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -52,7 +54,7 @@ TEST_F(Check31LayGame, Ck37SaveLayersSharingAnIdAreRefused)
         const double count = Check31Lay_Call("instance_number", {Num(1)});
         Check31Lay_Call("game_load_buffer", {Num(save)});
         Step(1);
-        EXPECT_NE(std::string(consoles.error.Text()).find("two layers have the id " + std::to_string(taken)),
+        EXPECT_NE(std::string(consoles.error.Text()).find("2 layers have the id " + std::to_string(taken)),
                   std::string::npos)
             << consoles.error.Text();
         EXPECT_EQ(Check31Lay_Call("instance_number", {Num(1)}), count) << "the load was refused";
