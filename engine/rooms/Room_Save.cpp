@@ -253,6 +253,21 @@ void RestoreDataLayerEffects(CRoom* room, CRoom* definition)
     }
 }
 
+// Putting an instance on its layer gives it the layer's depth; the saved
+// depth is what the instance had. One set by game code in the saving step
+// (its move to that depth still queued) takes the move at the next list
+// update in the running room, as it would have in the saving game; one
+// alone on the layer made for it keeps its fraction (the move is none).
+void RestoreSavedDepths(const std::vector<CInstance*>& list, const std::vector<float>& depths, bool running)
+{
+    for (size_t k = 0; k < list.size(); ++k) {
+        CInstance* i = list[k];
+        if (i->m_depth == depths[k]) continue;
+        i->m_depth = depths[k];
+        if (running) g_DepthChangeList.AddUnique(i);
+    }
+}
+
 void WriteInstances(IBuffer* b, const RoomInstanceList& list)
 {
     SaveI32(b, list.count);
@@ -362,6 +377,8 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definit
     RestoreDataLayerEffects(room, definition);
     for (std::vector<CInstance*>* list : {&s.active, &s.inactive}) {
         const bool inactive = list == &s.inactive;
+        std::vector<float> depths;
+        for (const CInstance* i : *list) depths.push_back(i->m_depth);
         for (CInstance* i : *list) {
             if (g_GCEnabled) GC_AddRoot(i);
             if (inactive) {
@@ -389,6 +406,7 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definit
         }
         if (!inactive && running) PlaceActiveInstances(room, definition, *list);
         else if (!inactive && room->m_persistent) KeepActiveInstanceOrder(room, definition, *list);
+        RestoreSavedDepths(*list, depths, running);
         list->clear();
     }
     return true;
