@@ -187,13 +187,15 @@ bool CheckRooms(IBuffer* b, int32_t current)
     // From the highest id no new instance or layer element id can be counted.
     const int32_t nextId = r.S32();
     const int32_t nextElementId = r.S32();
-    if (!r.ok || slots > Room_Count() || current < 0 || current >= slots || nextId == INT32_MAX ||
-        nextElementId == INT32_MAX)
-        return false;
+    if (!r.ok || current < 0 || current >= slots || nextId == INT32_MAX || nextElementId == INT32_MAX) return false;
     for (int32_t k = 0; k < slots; ++k) {
         const int32_t used = r.S32();
         if (!r.ok || (used != 0 && used != 1) || (k == current && used == 0)) return false;
-        if (used == 1 && !Room_CheckSaved(b, Shader_Exists, Room_Get(k))) return false;
+        // The table of a game that added rooms while it ran is longer than
+        // the game's own (until it adds them again): slots past that are
+        // loaded only when they hold nothing, as no room of the game gives a
+        // room there its definition.
+        if (used == 1 && (k >= Room_Count() || !Room_CheckSaved(b, Shader_Exists, Room_Get(k)))) return false;
     }
     return true;
 }
@@ -311,16 +313,19 @@ void ApplyRooms(IBuffer* b, int32_t current)
     const int32_t savedNextId = Room_HighestPlacedId(r.S32());
     Command_SetInstanceIdCounter(savedNextId);
     g_ElementIdCounter = r.S32();
-    for (size_t k = static_cast<size_t>(slots); k < rooms.size(); ++k) DeleteRoom(rooms[k]);
-    rooms.resize(static_cast<size_t>(slots), nullptr);
+    // Slots past the game's rooms hold nothing (checked): the table keeps
+    // none of them.
+    const int32_t kept = std::min(slots, Room_Count());
+    for (size_t k = static_cast<size_t>(kept); k < rooms.size(); ++k) DeleteRoom(rooms[k]);
+    rooms.resize(static_cast<size_t>(kept), nullptr);
     g_RunRoom = nullptr;
     g_RunState.roomIndex = current;
     for (int32_t k = 0; k < slots; ++k) {
-        CRoom*& room = rooms[static_cast<size_t>(k)];
         if (r.S32() == 0) {
-            DeleteRoom(room);
+            if (k < kept) DeleteRoom(rooms[static_cast<size_t>(k)]);
             continue;
         }
+        CRoom*& room = rooms[static_cast<size_t>(k)];
         if (room == nullptr) {
             room = new CRoom();
             room->InitFromDefinition(Room_Get(k), false, nullptr);
