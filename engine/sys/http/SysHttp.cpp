@@ -512,6 +512,23 @@ void SysHttp_ReadHead(CURL* easy, SysHttpRunning* run)
     }
 }
 
+// Why a redirect may not go to that address (one that does not parse, or of
+// a scheme other than http and https); empty when it may.
+std::string SysHttp_RedirectRefusal(const char* url)
+{
+    std::string why;
+    CURLU* u = s_curl.curl_url();
+    char* scheme = nullptr;
+    if (u == nullptr || s_curl.curl_url_set(u, CURLUPART_URL, url, 0) != CURLUE_OK ||
+        s_curl.curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        why = "The redirect target URL could not be parsed";
+    else if (strcasecmp(scheme, "http") != 0 && strcasecmp(scheme, "https") != 0)
+        why = std::string("Protocol \"") + scheme + "\" not supported or disabled in libcurl";
+    s_curl.curl_free(scheme);
+    s_curl.curl_url_cleanup(u);
+    return why;
+}
+
 // A transfer that follows its own redirects, done with a redirect: asked
 // again at the new place (true), as the answer says: a 303 asks for its
 // answer elsewhere, a GET without the body, and so do a 301 and a 302
@@ -533,6 +550,14 @@ bool SysHttp_FollowOwn(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysH
         return false;
     if (++run->redirects > kSysHttpMaxRedirects) {
         SysHttp_Fail(t, "HttpSendRequest", "Maximum (20) redirects followed");
+        return false;
+    }
+    // Refused here, as libcurl refuses the targets it follows itself: asked
+    // for, the transfer would fail with no answer, and the redirect's status
+    // and headers would be lost.
+    const std::string refusal = SysHttp_RedirectRefusal(next);
+    if (!refusal.empty()) {
+        SysHttp_Fail(t, "HttpSendRequest", refusal.c_str());
         return false;
     }
     const std::string url = next;  // the handle's own text, gone with the next transfer
