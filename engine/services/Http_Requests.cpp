@@ -24,7 +24,12 @@ bool g_HttpErrorLog = false;
 
 namespace {
 
-constexpr int32_t kHttpInitialBuffer = 0x20000;
+// The block a record starts with: the answer arrives in pages of the
+// transfer's own (SysHttpBody) and replaces it, so it only holds the closing
+// 0 of an empty answer. A block of the answer's size per record would hold
+// 128 KB for every request that waits, hundreds of MB for a game that asks
+// for thousands of files at once.
+constexpr int32_t kHttpInitialBuffer = 1;
 
 enum HttpKind { HTTP_KIND_GET, HTTP_KIND_POST_STRING, HTTP_KIND_GENERAL };
 
