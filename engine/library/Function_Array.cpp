@@ -58,7 +58,11 @@ ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, in
 
 bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out)
 {
-    const RValue* v = &args[i];
+    // A text or struct is read through its number whole, as a number is.
+    RValue converted;
+    RValue_InitUndefined(&converted);
+    RValueArrayGuard guard{&converted, 1};
+    const RValue* v = Type_ConvertNumberArgument(args, i, &converted) ? &converted : &args[i];
     if (KindOf(v) == VALUE_INT64) {
         // Whole, as a number is: read as an int32 it loses its high word.
         if (v->v64 > INT32_MAX) {
@@ -117,15 +121,10 @@ RValue* Follow(RValue* v)
 
 bool IsArrayValue(const RValue* v) { return KindOf(v) == VALUE_ARRAY; }
 
-// An element index: an int64 is held inside the int32 range whole, as a
-// number is (past it, an index error), where the int32 getter keeps only its
-// low word and names another element.
-int32_t IndexArgument(RValue* args, int32_t i)
-{
-    const RValue* v = &args[i];
-    if (KindOf(v) != VALUE_INT64) return Type_HeldInt32(args, i);
-    return v->v64 > INT32_MAX ? INT32_MAX : (v->v64 < INT32_MIN ? INT32_MIN : (int32_t)v->v64);
-}
+// An element index: held inside the int32 range whole (past it, an index
+// error), where the int32 getter keeps only its low word and names another
+// element.
+int32_t IndexArgument(RValue* args, int32_t i) { return Type_HeldInt32(args, i); }
 
 // The array argument followed again once the numbers are read: an index given
 // as a struct runs its valueOf, which may have taken the referenced element
