@@ -57,7 +57,11 @@ TEST_F(Ck37ArrTextSizes, AnInt64PositionPastTheInt32RangeIsHeld)
     RValue* a = Nums({1, 2, 3});
     RValue& length = Call("method_call", {N(Function_FindBuiltin("array_length")), A({N(0), a}), big});
     EXPECT_EQ(length.kind, (uint32_t)VALUE_UNDEFINED);
-    EXPECT_EQ(Call("weak_ref_any_alive", {A({N(0), N(1)}), big}).kind, (uint32_t)VALUE_UNDEFINED);
+    // From offset 1 the live weak reference alone would be visited.
+    RValue* target = Own();
+    JS_NewObject(target);
+    RValue* weak = &Call("weak_ref_create", {target});
+    EXPECT_EQ(Call("weak_ref_any_alive", {A({N(0), weak}), big}).kind, (uint32_t)VALUE_UNDEFINED);
 }
 
 TEST_F(Ck37ArrTextSizes, TextsInsideTheRangeAreReadAsBefore)
