@@ -139,8 +139,10 @@ void Scratch_Free();
 double ZBGetReal(RValue* args, int32_t i);                       // 0
 float ZBGetFloat(RValue* args, int32_t i);                       // 0
 int32_t ZBGetInt32(RValue* args, int32_t i);                     // 0
-// As ZBGetInt32, but a number past the 32-bit range is held at its nearest
-// end instead of wrapping (counts and times that a wrap would turn round).
+// As ZBGetInt32, but a number past the 32-bit range (also an int64, and a
+// text or struct through its number) is held at its nearest end instead of
+// wrapping, so infinity or 3e9 counts past any end and -3e9 before any start
+// (2^32 + 1 is not 1): positions, counts and times.
 int32_t ZBGetInt32Held(RValue* args, int32_t i);                 // 0
 uint32_t ZBGetUint32(RValue* args, int32_t i);                   // 0
 int64_t ZBGetInt64(RValue* args, int32_t i);                     // 0

@@ -124,7 +124,7 @@ bool IsArrayValue(const RValue* v) { return KindOf(v) == VALUE_ARRAY; }
 // An element index: held inside the int32 range whole (past it, an index
 // error), where the int32 getter keeps only its low word and names another
 // element.
-int32_t IndexArgument(RValue* args, int32_t i) { return Type_HeldInt32(args, i); }
+int32_t IndexArgument(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
 
 // The array argument followed again once the numbers are read: an index given
 // as a struct runs its valueOf, which may have taken the referenced element

@@ -591,8 +591,8 @@ BUILTIN(F_StringFormat)
         return;
     }
     double value = ZBGetReal(args, 0);
-    int32_t total = Type_HeldInt32(args, 1);
-    int32_t decimals = Type_HeldInt32(args, 2);
+    int32_t total = ZBGetInt32Held(args, 1);
+    int32_t decimals = ZBGetInt32Held(args, 2);
     // The text is capped at the buffer: a total or decimals past what can show
     // in it (up to the integers' top, whose sum would wrap) are held where
     // the visible text stays the same, so that the formatter does not pad or
@@ -621,7 +621,7 @@ BUILTIN(F_StringPosExt)
 {
     const char* sub = ZBGetString(args, 0);
     const char* text = ZBGetString(args, 1);
-    int32_t start = Type_HeldInt32(args, 2);
+    int32_t start = ZBGetInt32Held(args, 2);
     size_t subLength = strlen(sub), textLength = strlen(text);
     RValue_SetReal(&result, 0.0);
     if (start < 0 || subLength > textLength) return;
@@ -645,7 +645,7 @@ BUILTIN(F_StringLastPosExt)
 {
     const char* sub = ZBGetString(args, 0);
     const char* text = ZBGetString(args, 1);
-    int32_t start = Type_HeldInt32(args, 2);
+    int32_t start = ZBGetInt32Held(args, 2);
     size_t subLength = strlen(sub), textLength = strlen(text);
     RValue_SetReal(&result, 0.0);
     if (start <= 0 || subLength > textLength) return;
@@ -667,8 +667,8 @@ BUILTIN(F_StringCount)
 BUILTIN(F_StringCopy)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Type_HeldInt32(args, 1);
-    int32_t count = Type_HeldInt32(args, 2);
+    int32_t pos = ZBGetInt32Held(args, 1);
+    int32_t count = ZBGetInt32Held(args, 2);
     int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
     const char* from = UTF8_Skip(text, want, &walked);
     if (walked < want) {
@@ -682,7 +682,7 @@ BUILTIN(F_StringCopy)
 BUILTIN(F_StringCharAt)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Type_HeldInt32(args, 1);
+    int32_t pos = ZBGetInt32Held(args, 1);
     int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
     const char* at = UTF8_Skip(text, want, &walked);
     if (walked < want) {
@@ -695,7 +695,7 @@ BUILTIN(F_StringCharAt)
 BUILTIN(F_StringOrdAt)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Type_HeldInt32(args, 1);
+    int32_t pos = ZBGetInt32Held(args, 1);
     int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
     const char* at = UTF8_Skip(text, want, &walked);
     RValue_SetReal(&result, walked < want ? -1.0 : (double)UTF8_PeekChar(at));
@@ -704,7 +704,7 @@ BUILTIN(F_StringOrdAt)
 BUILTIN(F_StringByteAt)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Type_HeldInt32(args, 1);
+    int32_t pos = ZBGetInt32Held(args, 1);
     int32_t length = (int32_t)strlen(text);
     int32_t i = pos > 1 ? pos - 1 : 0;
     if (i > length - 1) i = length - 1;
@@ -715,7 +715,7 @@ BUILTIN(F_StringByteAt)
 BUILTIN(F_StringSetByteAt)
 {
     std::string text = ZBGetString(args, 0);
-    int32_t pos = Type_HeldInt32(args, 1);
+    int32_t pos = ZBGetInt32Held(args, 1);
     int32_t byte = ZBGetInt32(args, 2);
     if (pos < 1 || pos > (int32_t)text.size()) {
         Error_Report("string_set_byte_at : index beyond end of string");
@@ -730,8 +730,8 @@ BUILTIN(F_StringSetByteAt)
 BUILTIN(F_StringDelete)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Type_HeldInt32(args, 1);
-    int32_t count = Type_HeldInt32(args, 2);
+    int32_t pos = ZBGetInt32Held(args, 1);
+    int32_t count = ZBGetInt32Held(args, 2);
     if (pos < 1 || count <= 0) {
         RValue_SetString(&result, text);
         return;
@@ -750,7 +750,7 @@ BUILTIN(F_StringInsert)
 {
     const char* sub = ZBGetString(args, 0);
     const char* text = ZBGetString(args, 1);
-    int32_t pos = Type_HeldInt32(args, 2);
+    int32_t pos = ZBGetInt32Held(args, 2);
     const char* at = UTF8_Skip(text, pos > 1 ? pos - 1 : 0, nullptr);
     const size_t textLength = strlen(text), subLength = strlen(sub);
     if (RefuseTooLong(result, "string_insert", uint64_t(textLength) + subLength)) return;

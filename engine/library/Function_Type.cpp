@@ -14,7 +14,6 @@
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "core/Script.h"
-#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "library/Utf8.h"
 #include "objects/Instance.h"
@@ -208,19 +207,6 @@ bool Type_ConvertNumberArgument(RValue* args, int32_t i, RValue* out)
     Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)",
                  g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>", i + 1, RValue_KindName(v));
     return true;
-}
-
-int32_t Type_HeldInt32(RValue* args, int32_t i)
-{
-    RValue converted;
-    RValue_InitUndefined(&converted);
-    RValueArrayGuard guard{&converted, 1};
-    const RValue* v = Type_ConvertNumberArgument(args, i, &converted) ? &converted : &args[i];
-    switch (KindOf(v)) {
-    case VALUE_NUMBER: return VM_TruncHeld32(v->val);
-    case VALUE_INT64: return v->v64 > INT32_MAX ? INT32_MAX : (v->v64 < INT32_MIN ? INT32_MIN : (int32_t)v->v64);
-    default: return ZBGetInt32(args, i);
-    }
 }
 
 int32_t Method_GetFunctionIndex(const RValue* method)
@@ -490,8 +476,8 @@ BUILTIN(F_MethodCall)
     }
     RefArray* a = args[1].pRefArray;
     // The numbers before the length: a struct's valueOf may change the array.
-    int32_t offset = argc > 2 ? Type_HeldInt32(args, 2) : 0;
-    int32_t count = argc > 3 ? Type_HeldInt32(args, 3) : 0;
+    int32_t offset = argc > 2 ? ZBGetInt32Held(args, 2) : 0;
+    int32_t count = argc > 3 ? ZBGetInt32Held(args, 3) : 0;
     int32_t length = a->length;
     if (argc <= 3) count = length;
     int32_t start = offset < 0 ? offset + length : offset;
@@ -562,9 +548,9 @@ BUILTIN(F_WeakRefAnyAlive)
         return;
     }
     // The numbers before the length: a struct's valueOf may change the array.
-    int32_t offset = argc > 1 ? Type_HeldInt32(args, 1) : 0;
+    int32_t offset = argc > 1 ? ZBGetInt32Held(args, 1) : 0;
     // Wide: a negative offset shortens the count, which may already be the lowest int.
-    int64_t count = argc > 2 ? Type_HeldInt32(args, 2) : 0;
+    int64_t count = argc > 2 ? ZBGetInt32Held(args, 2) : 0;
     int32_t length = a->length;
     if (argc <= 2) count = length;
     int32_t start = offset > 0 ? offset : 0;

@@ -16,13 +16,6 @@ void Method_CallWithArgs(CInstance* self, CInstance* other, RValue* result, cons
 // row of its native function, or -1.
 int32_t Method_GetFunctionIndex(const RValue* method);
 
-// Reads argument i, a position or a count, as a 32-bit integer: a number is
-// truncated and held inside the int32 range rather than wrapped, so infinity
-// or 3e9 counts past any end and -3e9 before any start (2^32 + 1 is not 1);
-// an int64, and a text or struct through its number, are held the same way.
-// Other kinds are read as ZBGetInt32 reads them.
-int32_t Type_HeldInt32(RValue* args, int32_t i);
-
 // Text that begins with a digit and structs reach a number through a
 // conversion (a struct's valueOf runs, an instance gives its id). Converts
 // such an argument once into out, a number or an int64, and returns true, so
