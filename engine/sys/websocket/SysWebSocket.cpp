@@ -180,6 +180,12 @@ WebSocketFrameKind WebSocketFrames_Next(WebSocketFrameReader& reader, int32_t so
         if (available < header + length) return WSFRAME_NEED_MORE;
         const uint8_t* body = f + header;
         reader.at += header + static_cast<size_t>(length);
+        if (opcode >= 8 && !fin) {
+            // A control frame is never cut into pieces: its rest would be
+            // taken for a piece of a message.
+            SysHost_Error("Socket(%d): fragmented WebSocket control frame from the server, closing\n", socketId);
+            return WSFRAME_FAILED;
+        }
         if (opcode == 8) {
             out.closeCode = length >= 2 ? (body[0] << 8) | body[1] : -1;
             return WSFRAME_CLOSE;
@@ -195,11 +201,23 @@ WebSocketFrameKind WebSocketFrames_Next(WebSocketFrameReader& reader, int32_t so
             SysHost_Error("Socket(%d): WebSocket frame of unknown opcode %d from the server, closing\n", socketId, opcode);
             return WSFRAME_FAILED;
         }
+        // A continuation belongs to the message begun before it, and a new
+        // message waits for the last one's final piece: otherwise pieces
+        // would be joined to a message they are no part of, or lost.
+        if (opcode == 0 && !reader.inMessage) {
+            SysHost_Error("Socket(%d): WebSocket continuation frame with no message begun, closing\n", socketId);
+            return WSFRAME_FAILED;
+        }
+        if (opcode != 0 && reader.inMessage) {
+            SysHost_Error("Socket(%d): WebSocket message begun before the last one ended, closing\n", socketId);
+            return WSFRAME_FAILED;
+        }
         if (opcode != 0) {
             reader.fragments.clear();
             reader.fragmentsText = opcode == 1;
         }
         reader.fragments.insert(reader.fragments.end(), body, body + length);
+        reader.inMessage = !fin;
         if (!fin) continue;
         out.bytes = std::move(reader.fragments);
         out.isText = reader.fragmentsText;

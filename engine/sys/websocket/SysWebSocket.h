@@ -43,12 +43,14 @@ constexpr uint16_t kWebSocketCloseNormal = 1000;
 constexpr int32_t kWebSocketCloseWaitMs = 500;
 
 // The client's reader of the server's frames: the bytes not yet cut (from
-// at on) and the fragments of the message they continue.
+// at on) and the fragments of the message they continue (inMessage: one
+// was begun and its final piece has not come yet).
 struct WebSocketFrameReader {
     std::vector<uint8_t> in;
     size_t at = 0;
     std::vector<uint8_t> fragments;
     bool fragmentsText = false;
+    bool inMessage = false;
 };
 enum WebSocketFrameKind : int32_t {
     WSFRAME_NEED_MORE,  // no whole frame left: more bytes are needed
