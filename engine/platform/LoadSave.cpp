@@ -432,6 +432,13 @@ static int OpenBeneath(int dirFd, const char* rest, int flags, int mode)
     return static_cast<int>(fd);
 }
 
+// A name that ends in a separator names a folder, never a file.
+static bool EndsWithSeparator(const char* path)
+{
+    const size_t n = path ? strlen(path) : 0;
+    return n > 0 && path[n - 1] == '/';
+}
+
 static void ReportEscape(const std::string& path)
 {
     ErrorConsole_Output("Error! not allowing file operation with filename '%s': a link leads out of its folder.\n",
@@ -480,6 +487,9 @@ int LoadSave_OpenContained(const char* path, int flags, int mode)
     }
     std::string folder, rest;
     if (!AreaOf(path, &folder, &rest)) return open(path, flags | O_CLOEXEC, mode);
+    // The separator stays on the part below the area, as on a path outside
+    // both: "a.txt/" is no way to the file a.txt (ENOTDIR), nor one to make.
+    if (!rest.empty() && EndsWithSeparator(path)) rest += '/';
     const int areaFd = OpenAreaFolder(folder, (flags & O_CREAT) != 0);
     if (areaFd < 0) return -1;
     const int fd = OpenBeneath(areaFd, rest.c_str(), flags, mode);
@@ -507,12 +517,19 @@ bool LoadSave_RenameContained(const char* oldPath, const char* newPath, bool rep
     const int from = OpenParent(oldPath, false, &oldLast);
     const int to = from < 0 ? -1 : OpenParent(newPath, true, &newLast);
     bool ok = false;
-    if (to >= 0 && replace) {
+    // As rename(2): a name ending in a separator is a folder's, and a file is
+    // not renamed to or from it.
+    struct stat st;
+    const bool folderNames = EndsWithSeparator(oldPath) || EndsWithSeparator(newPath);
+    if (to >= 0 && folderNames && fstatat(from, oldLast.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Nothing to rename; errno says why.
+    } else if (to >= 0 && folderNames && !S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+    } else if (to >= 0 && replace) {
         ok = renameat(from, oldLast.c_str(), to, newLast.c_str()) == 0;
     } else if (to >= 0) {
         ok = renameat2(from, oldLast.c_str(), to, newLast.c_str(), RENAME_NOREPLACE) == 0;
         // A file system without the flag: look first, then rename.
-        struct stat st;
         if (!ok && errno == EINVAL && fstatat(to, newLast.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             ok = renameat(from, oldLast.c_str(), to, newLast.c_str()) == 0;
     }
@@ -637,6 +654,10 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count)
     if (count < 0 || (count > 0 && !bytes)) return false;
     char path[LOADSAVE_PATH_MAX];
     if (LoadSave_SavePath(path, sizeof path, name) != 0 || !path[0]) return false;
+    if (EndsWithSeparator(path)) {
+        ErrorConsole_Output("Error! '%s' names a folder, not a file; nothing written\n", path);
+        return false;
+    }
     LoadSave_CreateDirectoryForFile(path);
     FILE* f = LoadSave_OpenFile(path, "wb");
     if (!f) return false;
@@ -689,6 +710,12 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
     std::string area, rest;
     if (AreaOf(path, &area, &rest) && rest.empty()) {
         ErrorConsole_Output("Error! '%s' names the folder of the save area, not a file; nothing written\n", path);
+        return false;
+    }
+    // Nor is a name ending in a separator one: the folders made for it would
+    // hold the temporary, and a folder of the file's name would be left.
+    if (EndsWithSeparator(path)) {
+        ErrorConsole_Output("Error! '%s' names a folder, not a file; nothing written\n", path);
         return false;
     }
     // What holds the name now: a FIFO, device or socket there is no file to
