@@ -73,7 +73,8 @@ bool LoadSave_InSaveArea(const char* name);
 // opened from that folder with every link resolved beneath it (openat2 with
 // RESOLVE_BENEATH): a link that leads out of the folder, or an absolute link,
 // fails with EXDEV and a console line. Other paths (let through by an allowed
-// list or the sandbox switch) open as they are. -1 with errno on failure.
+// list or the sandbox switch) open as they are. A path ending in "/" names a
+// folder in both cases (a file there gives ENOTDIR). -1 with errno on failure.
 int LoadSave_OpenContained(const char* path, int flags, int mode = 0666);
 // The folder operations under the same rule; the last part of the path is
 // never followed (a link is removed or renamed itself).
@@ -92,6 +93,7 @@ bool LoadSave_DirectoryExists(const char* path);
 // or is 2 GiB or larger.
 uint8_t* LoadSave_ReadFile(const char* path, int32_t* size);
 // Writes count bytes to the name mapped into the save area, creating folders.
+// A name ending in "/" names a folder: refused, here and below, before any folder is made.
 bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count);
 // The same, all or nothing: the bytes go to a new file beside the target,
 // which is flushed to the disk and then renamed over the target. On any
