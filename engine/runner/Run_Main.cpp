@@ -48,6 +48,7 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_FreeTextures.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Graphics_VertexFormat.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_Crash.h"
 #include "runner/Run_DataFile.h"
@@ -166,6 +167,8 @@ void Run_Finalise()
     Buffer_ResetAsync();
     MotionGrid_FreeAll();
     Particle_FreeAll();
+    // A format left under construction would refuse the next game's first.
+    VertexFormat_FreeAll();
     DS_FreeAll();
     Buffer_FreeAll();
     Object_FreeEventLists();

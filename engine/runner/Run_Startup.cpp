@@ -145,6 +145,9 @@ bool Run_PreInit()
         MemoryManager::Init();
         Support_GetTempDirectory();
         Run_ResetModules();
+        // Circles start in 24 segments, not in the precision an earlier game
+        // of the process left behind.
+        Draw_InitCircleTable();
         // The overlay opens as the command line asks ("-debug", "-audiodebug").
         DebugOverlayFlags = g_RunState.launch.debugFlags;
         DebugOverlayCollapsedFlags = g_RunState.launch.debugViewFlags;

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
+#include "render/Graphics_Primitive.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Options.h"
@@ -108,6 +109,18 @@ TEST(Process, TraceSwitchesReachTheInterpreterThroughPreInit)
 
 // The start-up's order: the command line, then the scheduler period, then
 // options.ini; every one of them moves the margin the frame wait reads.
+// A game started after another in the same process draws its circles in the
+// start's 24 segments, whatever precision the earlier game set.
+TEST(Process, PreInitGivesCirclesTheirStartPrecision)
+{
+    ConsoleCapture capture;
+    LaunchSettings_Reset();
+    Draw_SetCirclePrecision(64);
+    ASSERT_TRUE(Run_PreInit());
+    EXPECT_EQ(Draw_GetCirclePrecision(), 24);
+    LaunchSettings_Reset();
+}
+
 TEST(Process, OneSleepMarginForCommandLineOptionsIniAndSchedulerPeriod)
 {
     ConsoleCapture capture;

@@ -98,3 +98,35 @@ TEST(ShutDownPasses, EveryPassStartsFromAnEmptyStateStack)
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+// A vertex format left under construction when a game ends goes with it: the
+// next pass of the process starts one of its own.
+TEST(ShutDownPasses, AnUnfinishedVertexFormatEndsWithItsGame)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/ostrel_formats_" +
+                            std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::vector<uint8_t> bytes = smallgames::SmallGame();
+    const std::string game = dir + "/data.win";
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    GLDriver_Pin();
+    Run_SetCompiledLinkSource(ShutDownEmptyLink);
+    ConsoleCapture consoles;
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(Run_Begin((dir + "/ostrel").c_str(), "-game \"" + game + "\"")) << pass;
+        // A refused start reports an error, which unwinds out of the call.
+        try {
+            RValue none = CallBuiltin("vertex_format_begin", {});
+            RValue_Release(&none);
+            none = CallBuiltin("vertex_format_add_position", {});
+            RValue_Release(&none);
+        } catch (...) {
+            ADD_FAILURE() << "pass " << pass << " could not start a format";
+        }
+        Run_End();
+    }
+    Run_SetCompiledLinkSource(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
