@@ -17,9 +17,12 @@
 
 namespace {
 
+// Checked against the table's count only: an empty slot of the table (a
+// gap the data left) is a missing room, which each built-in answers as its
+// own (nothing done, -1, five zeros), not an invalid reference.
 int32_t RoomFn_Arg(RValue* args, int32_t i, bool quiet = false)
 {
-    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_ROOM, Room_Exists, quiet));
+    return ZBGetRef(args, i, REFTYPE_ROOM, Room_Count(), nullptr, quiet);
 }
 
 // Reading an argument after the room's runs game code (a struct's valueOf)
