@@ -89,10 +89,35 @@ void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     else RValue_SetString(&result, Script_GetName(id));
 }
 
+// Copies of a callee's arguments, released (and so what the callee stored in
+// them) however the call ends.
+struct ScriptFn_ArgumentCopies {
+    std::vector<RValue> values;
+    ScriptFn_ArgumentCopies(const RValue* items, int32_t count) : values(static_cast<size_t>(count > 0 ? count : 0))
+    {
+        for (size_t i = 0; i < values.size(); ++i) RValue_CopyConstructZeroed(&values[i], &items[i]);
+    }
+    ~ScriptFn_ArgumentCopies()
+    {
+        for (RValue& v : values) RValue_Release(&v);
+    }
+    int32_t Count() const { return static_cast<int32_t>(values.size()); }
+};
+
 void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     const int32_t id = ScriptFn_Callee(args, 0, &self);
-    if (!Callable_Run(id, self, other, result, argc > 1 ? argc - 1 : 0, args + 1))
+    const int32_t count = argc > 1 ? argc - 1 : 0;
+    if (id < FUNCTION_ID_SCRIPT_BASE) {
+        if (!Callable_Run(id, self, other, result, count, args + 1))
+            Error_Report("Trying to execute non-existing script.");
+        return;
+    }
+    // A script gets copies: these arguments are the caller's values copied
+    // bit for bit, and a script assigning to one of its arguments
+    // (argument0 = ...) would release the caller's value with its own.
+    ScriptFn_ArgumentCopies list(args + 1, count);
+    if (!Callable_Run(id, self, other, result, list.Count(), list.values.data()))
         Error_Report("Trying to execute non-existing script.");
 }
 
@@ -123,21 +148,12 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
         Error_Report("script_execute_ext : argument 2 is not an array");
         return;
     }
-    if (count < 0) count = 0;
     // The callee gets copies: it may change the array while it runs.
-    std::vector<RValue> list(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) RValue_CopyConstructZeroed(&list[i], &items[i]);
-    struct Release {
-        std::vector<RValue>& list;
-        ~Release()
-        {
-            for (RValue& v : list) RValue_Release(&v);
-        }
-    } release{list};
+    ScriptFn_ArgumentCopies list(items, count);
     // A script starts from the number 0; a built-in from the undefined
     // result every built-in gets, so one that sets none returns undefined.
     if (id >= FUNCTION_ID_SCRIPT_BASE) RValue_SetReal(&result, 0);
-    if (!Callable_Run(id, self, other, result, count, list.data()))
+    if (!Callable_Run(id, self, other, result, list.Count(), list.values.data()))
         Error_Report("Trying to execute non-existing script.");
 }
 
