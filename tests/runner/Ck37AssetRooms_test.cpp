@@ -17,7 +17,7 @@
 #include "objects/Room.h"
 #include "runner/Run_RoomTable.h"
 
-namespace Ck37AssetRooms {
+namespace Ck37Asset::Rooms {
 
 using testval::Num;
 
@@ -110,4 +110,4 @@ TEST_F(Ck37AssetRoomGap, AnEmptySlotIsAMissingRoomNotAnInvalidReference)
     EXPECT_EQ(Room_Get(2)->m_width, 200);
 }
 
-}  // namespace Ck37AssetRooms
+}  // namespace Ck37Asset::Rooms

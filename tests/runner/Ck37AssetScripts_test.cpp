@@ -15,7 +15,7 @@
 #include "core/Variable_BuiltIn.h"
 #include "objects/Event_Kinds.h"
 
-namespace Ck37AssetScripts {
+namespace Ck37Asset::Scripts {
 
 using testval::Num;
 using testval::Str;
@@ -105,4 +105,4 @@ TEST_F(Ck37AssetScriptArgs, AScriptAssigningToItsArgumentLeavesTheCallersValue)
     ASSERT_TRUE(Run_Step());
 }
 
-}  // namespace Ck37AssetScripts
+}  // namespace Ck37Asset::Scripts
