@@ -1,5 +1,6 @@
 #include "core/Code_Call.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -250,8 +251,10 @@ bool Method_FromFunctionId(RValue* value, int32_t id)
 }
 
 // The int32 value of a value that may name a function; false for other kinds.
-// A script reference holds the script id (as asset_get_index makes it) or,
-// below the script base, the bare script index.
+// A number or int64 outside the int32 range names no function (-1): its low
+// word is not the function its whole value names. A script reference holds
+// the script id (as asset_get_index makes it) or, below the script base, the
+// bare script index.
 static bool FunctionIdOf(const RValue* v, int32_t* id)
 {
     switch (v->kind & KIND_MASK) {
@@ -262,7 +265,9 @@ static bool FunctionIdOf(const RValue* v, int32_t* id)
         return true;
     }
     case VALUE_INT32: *id = v->v32; return true;
-    case VALUE_INT64: *id = static_cast<int32_t>(v->v64); return true;
+    case VALUE_INT64:
+        *id = (v->v64 >= INT32_MIN && v->v64 <= INT32_MAX) ? static_cast<int32_t>(v->v64) : -1;
+        return true;
     case VALUE_REF:
         if (static_cast<uint32_t>(static_cast<uint64_t>(v->v64) >> 32) != REFTYPE_SCRIPT) return false;
         *id = static_cast<int32_t>(static_cast<uint32_t>(v->v64));
