@@ -560,7 +560,10 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     }
     // A number naming a script with bytecode runs inside this run.
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
-        int32_t id = VM_ValueToInt32(callee);
+        // An int64 past the int32 range names no function: its low word is
+        // not the function its whole value names.
+        const bool whole = kind != VALUE_INT64 || (callee->v64 >= INT32_MIN && callee->v64 <= INT32_MAX);
+        const int32_t id = whole ? VM_ValueToInt32(callee) : -1;
         CCode* code = id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE
                           ? VM_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
                           : nullptr;

@@ -313,6 +313,32 @@ TEST_F(VMCallTest, CallvOnABoundMethodUsesItsSelf)
     EXPECT_EQ(r.pObj, bound.pObj);
 }
 
+// A callee that is an int64 names the function of its whole value: one past
+// the int32 range names none, though its low word is a bytecode script's id.
+TEST_F(VMCallTest, CallvOfAnInt64PastTheInt32RangeRunsNoScript)
+{
+    VMAsm seven;
+    seven.PushD(7).RetOf(D);
+    const int32_t id = AddScript("seven", seven, 0);
+    for (const int64_t callee : {int64_t{id}, (int64_t{1} << 32) + id, -(int64_t{1} << 32) + id}) {
+        SCOPED_TRACE(callee);
+        VMAsm main;
+        main.PushD(5).Conv(D, V).PushVar(-15, Arg(0)).CallV(0).Ret();
+        RValue args[1];
+        RValue_InitInt64(&args[0], callee);
+        std::string error;
+        RValue r = Run(main, 1, args, 0, &error);
+        if (callee == id) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(CallShow(r), "d:7");
+        } else {
+            EXPECT_NE(error.find("attempting to call invalid function with script index -1"), std::string::npos)
+                << error;
+        }
+        RValue_Release(&r);
+    }
+}
+
 // The count of its arguments and the sum of those that are numbers.
 RValue* CountAndSum(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
