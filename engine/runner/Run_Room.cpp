@@ -88,6 +88,24 @@ void Sweep(bool ending)
     if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(ending);
 }
 
+// One event batch of a room start (Game Start, Room Start), run with no
+// change pending so that it reaches every instance. A change asked for
+// earlier in the room start waits for the frame's end and gives way to one
+// the batch asks for, unless it ends the game: then it stands, and a room
+// change from the batch is refused.
+void RunStartBatch(int32_t otherEvent)
+{
+    const int32_t asked = g_RoomSwitchCode;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
+    const bool endPendingWas = s_gameEndPending;
+    s_gameEndPending = s_gameEndPending || RoomSwitch_EndsGame(asked);
+    Perform_EventAll(EVENT_OTHER, otherEvent);
+    if (otherEvent == OTHER_ROOM_START) Effects_CallLayerMethod("room_start", nullptr, false);
+    Sweep(false);
+    s_gameEndPending = endPendingWas;
+    if (g_RoomSwitchCode == ROOM_SWITCH_NONE || RoomSwitch_EndsGame(asked)) g_RoomSwitchCode = asked;
+}
+
 // Event code runs through the link record's rows unless a runner is installed.
 bool RunLinkedEvent(int32_t codeIndex, CInstance* self, CInstance* other)
 {
@@ -323,10 +341,9 @@ void Run_StartRoom(int32_t index, bool first)
     s_carried.over.clear();
     Sweep(false);
 
-    if (first) {
-        Perform_EventAll(EVENT_OTHER, OTHER_GAME_START);
-        Sweep(false);
-    }
+    // A change a Create event asked for waits for the room start's end: Game
+    // Start reaches every instance all the same.
+    if (first) RunStartBatch(OTHER_GAME_START);
     if (fresh && room->m_creationCode) {
         const int32_t savedObject = g_CurrentObject, savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
         const ErrorContext savedContext = g_ErrorContext;
@@ -346,16 +363,9 @@ void Run_StartRoom(int32_t index, bool first)
         g_CurrentEventNumber = savedNumber;
     }
     // A change requested by the creation code waits for the frame's end;
-    // Room Start runs meanwhile. A game end asked for there still refuses
-    // a room change from Room Start and is not replaced by one.
-    const int32_t pending = g_RoomSwitchCode;
-    g_RoomSwitchCode = ROOM_SWITCH_NONE;
-    s_gameEndPending = s_gameEndPending || RoomSwitch_EndsGame(pending);
-    Perform_EventAll(EVENT_OTHER, OTHER_ROOM_START);
-    Effects_CallLayerMethod("room_start", nullptr, false);
-    Sweep(false);
+    // Room Start runs meanwhile.
+    RunStartBatch(OTHER_ROOM_START);
     s_gameEndPending = false;
-    if (g_RoomSwitchCode == ROOM_SWITCH_NONE || RoomSwitch_EndsGame(pending)) g_RoomSwitchCode = pending;
 }
 
 void Run_EndRoom(bool gameEnding)
