@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,5 +145,48 @@ TEST_P(Ck37FlowGameStart, ReachesTheFirstRoomAfterACreateAskedForAChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Ck37FlowGameStart, testing::Values("room_goto", "game_end", "game_restart"));
+
+// Requests made by a Create and then by a Game Start event of the first room:
+// the later one wins, unless the earlier one ends the game, which stands and
+// refuses the room change.
+struct StartRequests {
+    const char* name;
+    int32_t createRoom, gameStartRoom;  // a room to go to, or -1 for game_end
+    int32_t room;                       // where the game is after the first frame, -1 when it ended
+};
+
+inline void PrintTo(const StartRequests& c, std::ostream* os) { *os << c.name; }
+
+struct Ck37FlowStartRequests : Ck37FlowRooms, testing::WithParamInterface<StartRequests> {};
+
+TEST_P(Ck37FlowStartRequests, TheLaterWinsUnlessTheEarlierEndsTheGame)
+{
+    const StartRequests c = GetParam();
+    g_roomAct = [c](CInstance* self, int32_t type, int32_t sub) {
+        if (self->m_id != 100001) return;
+        const bool create = type == EVENT_CREATE, gameStart = type == EVENT_OTHER && sub == OTHER_GAME_START;
+        if (!create && !gameStart) return;
+        const int32_t room = create ? c.createRoom : c.gameStartRoom;
+        if (room >= 0) Real("room_goto", {Num(room)});
+        else Real("game_end", {});
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    g_roomAct = nullptr;
+    EXPECT_EQ(Run_Step(), c.room >= 0);
+    if (c.room >= 0) {
+        EXPECT_EQ(g_RunState.roomIndex, c.room);
+    }
+    const bool refused =
+        std::string(consoles.error.Text()).find("Unable to change room when exiting the game\n") != std::string::npos;
+    EXPECT_EQ(refused, c.createRoom < 0 && c.gameStartRoom >= 0) << consoles.error.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Ck37FlowStartRequests,
+                         testing::Values(StartRequests{"TwoRoomChanges", 1, 2, 2},
+                                         StartRequests{"GameEndThenARoomChange", -1, 2, -1},
+                                         StartRequests{"ARoomChangeThenGameEnd", 2, -1, -1}),
+                         [](const testing::TestParamInfo<StartRequests>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace Ck37Flow
