@@ -72,29 +72,8 @@ Check31WsClientFrame Check31WsReadFrame(int fd)
     return out;
 }
 
-struct Check31WsTest : NetBuiltinTest {
-    int listener = -1;
-    int32_t port = 0;
-    int peer = -1;
+struct Check31WsTest : NetServerTest {
     std::string request;
-    TErrStreamConsole console;
-    tagIConsole* saved = nullptr;
-
-    void SetUp() override
-    {
-        NetBuiltinTest::SetUp();
-        listener = LoopbackSocket(SOCK_STREAM, &port);
-        saved = g_pErrorConsole;
-        g_pErrorConsole = &console;
-    }
-    void TearDown() override
-    {
-        g_pErrorConsole = saved;
-        NetBuiltinTest::TearDown();
-        if (peer >= 0) close(peer);
-        close(listener);
-    }
-    std::string Text() const { return console.Text(); }
 
     // A ws socket of the table connecting without waiting (raw: no
     // handshake of the engine's own) to the test's server.

@@ -22,28 +22,7 @@ std::vector<uint8_t> WsServerFrame(uint8_t first, const std::string& payload)
     return f;
 }
 
-struct Ck37NetWsFrames : NetBuiltinTest {
-    int listener = -1;
-    int32_t port = 0;
-    int peer = -1;
-    TErrStreamConsole console;
-    tagIConsole* saved = nullptr;
-
-    void SetUp() override
-    {
-        NetBuiltinTest::SetUp();
-        listener = LoopbackSocket(SOCK_STREAM, &port);
-        saved = g_pErrorConsole;
-        g_pErrorConsole = &console;
-    }
-    void TearDown() override
-    {
-        g_pErrorConsole = saved;
-        NetBuiltinTest::TearDown();
-        if (peer >= 0) close(peer);
-        close(listener);
-    }
-    std::string Text() const { return console.Text(); }
+struct Ck37NetWsFrames : NetServerTest {
 
     // A raw ws socket of the table connected to the test's server, which
     // answers the upgrade; the socket's index, -1 when that failed.

@@ -3,12 +3,16 @@
 // an error's abort request cleared after each test.
 #pragma once
 
+#include <unistd.h>
+
+#include <string>
 #include <vector>
 
 #include "Builtins.h"
 #include "NetTestUtil.h"
 #include "TestValues.h"
 #include "core/Error.h"
+#include "platform/Console.h"
 
 namespace net_test {
 
@@ -33,6 +37,32 @@ struct NetBuiltinTest : NetTest {
     }
     static RValue N(double d) { return testval::Num(d); }
     static RValue S(const char* s) { return testval::Str(s); }
+};
+
+// A stream server of the test's own on the loopback (listener on port, the
+// peer it accepted) and the error console collected, both restored after.
+struct NetServerTest : NetBuiltinTest {
+    int listener = -1;
+    int32_t port = 0;
+    int peer = -1;
+    TErrStreamConsole console;
+    tagIConsole* saved = nullptr;
+
+    void SetUp() override
+    {
+        NetBuiltinTest::SetUp();
+        listener = LoopbackSocket(SOCK_STREAM, &port);
+        saved = g_pErrorConsole;
+        g_pErrorConsole = &console;
+    }
+    void TearDown() override
+    {
+        g_pErrorConsole = saved;
+        NetBuiltinTest::TearDown();
+        if (peer >= 0) close(peer);
+        close(listener);
+    }
+    std::string Text() const { return console.Text(); }
 };
 
 }  // namespace net_test

@@ -55,37 +55,47 @@ void ShutDownThrowingDispose(RValue&, CInstance*, CInstance*, int32_t, RValue*)
     _exit(91);  // the report ends the process itself
 }
 
+// The small game written to a folder of its own under the temporary folder
+// (named after the test and the process), removed again afterwards.
+struct ShutDownGameFolder {
+    std::string dir, game;
+    explicit ShutDownGameFolder(const char* name)
+        : dir(std::filesystem::temp_directory_path().string() + "/" + name + std::to_string(getpid())),
+          game(dir + "/data.win")
+    {
+        std::filesystem::create_directories(dir);
+        const std::vector<uint8_t> bytes = smallgames::SmallGame();
+        std::ofstream(game, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~ShutDownGameFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    ShutDownGameFolder(const ShutDownGameFolder&) = delete;
+    ShutDownGameFolder& operator=(const ShutDownGameFolder&) = delete;
+};
+
 }  // namespace
 
 TEST(ShutDownDeathTest, ADisposeErrorInTheLastCollectionIsReportedAsUnhandled)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/ostrel_shutdown_" +
-                            std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    const std::vector<uint8_t> bytes = smallgames::SmallGame();
-    const std::string game = dir + "/data.win";
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const ShutDownGameFolder folder("ostrel_shutdown_");
+    const std::string& game = folder.game;
     // Exited (whatever the code: the sanitizer's leak check may change it), not
     // killed by a signal, and the error's text on the error stream.
     EXPECT_EXIT(ShutDownRunAndEnd(game), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 91; },
                 "dispose failed at exit");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 // Each pass of the runner starts from an empty GPU state stack: a process that
 // runs more passes than the stack holds sets still gets no overflow report.
 TEST(ShutDownPasses, EveryPassStartsFromAnEmptyStateStack)
 {
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/ostrel_passes_" +
-                            std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    const std::vector<uint8_t> bytes = smallgames::SmallGame();
-    const std::string game = dir + "/data.win";
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const ShutDownGameFolder folder("ostrel_passes_");
+    const std::string &dir = folder.dir, &game = folder.game;
     GLDriver_Pin();
     Run_SetCompiledLinkSource(ShutDownEmptyLink);
     ConsoleCapture consoles;
@@ -95,21 +105,14 @@ TEST(ShutDownPasses, EveryPassStartsFromAnEmptyStateStack)
     }
     EXPECT_EQ(std::string(consoles.error.Text()).find("GPU state stack has run out of space"), std::string::npos);
     Run_SetCompiledLinkSource(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 // A vertex format left under construction when a game ends goes with it: the
 // next pass of the process starts one of its own.
 TEST(ShutDownPasses, AnUnfinishedVertexFormatEndsWithItsGame)
 {
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/ostrel_formats_" +
-                            std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    const std::vector<uint8_t> bytes = smallgames::SmallGame();
-    const std::string game = dir + "/data.win";
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const ShutDownGameFolder folder("ostrel_formats_");
+    const std::string &dir = folder.dir, &game = folder.game;
     GLDriver_Pin();
     Run_SetCompiledLinkSource(ShutDownEmptyLink);
     ConsoleCapture consoles;
@@ -127,6 +130,4 @@ TEST(ShutDownPasses, AnUnfinishedVertexFormatEndsWithItsGame)
         Run_End();
     }
     Run_SetCompiledLinkSource(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
