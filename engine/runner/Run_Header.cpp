@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -80,7 +81,13 @@ void Header_ChooseSaveFolder(const GameHeader& h, uint32_t windowFlags)
     Paths_SetProject(h.projectName ? h.projectName->c_str() : nullptr, (windowFlags & WindowFlag_RoamingSave) != 0);
     if (g_RunState.launch.saveFolder) Paths_SetSaveFolderOverride(g_RunState.launch.saveFolder->c_str());
     const char* folder = GetSavePrePend();
-    if (!*folder && h.projectName && !h.projectName->empty())
+    // A name such as ".." names no folder of its own, wherever the data folder is.
+    std::string anyBase;
+    if (!*folder && h.projectName && !h.projectName->empty() &&
+        !Paths_SaveFolderFor("/", nullptr, h.projectName->c_str(), &anyBase))
+        ErrorConsole_Output("No save folder for \"%s\": the game's name names no folder (give -savedir FOLDER); "
+                            "the game's files are not saved\n", h.projectName->c_str());
+    else if (!*folder && h.projectName && !h.projectName->empty())
         ErrorConsole_Output("No save folder for \"%s\": no usable XDG_DATA_HOME or HOME (give -savedir FOLDER); "
                             "the game's files are not saved\n", h.projectName->c_str());
     else if (!*folder)
