@@ -78,6 +78,11 @@ void Function_Attach(const BuiltinFunctionRow* rows, int32_t count)
         AttachedFunctions()[rows[i].name] = AttachedFunction{rows[i], s_functionAttachingModule};
 }
 
+void Function_Detach(const BuiltinFunctionRow* rows, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) AttachedFunctions().erase(rows[i].name);
+}
+
 void Function_SetAttachingModule(const char* module) { s_functionAttachingModule = module; }
 
 const char* Function_AttachedModule(const char* name)

@@ -47,6 +47,14 @@ void Function_Attach(const BuiltinFunctionRow (&rows)[N])
 {
     Function_Attach(rows, N);
 }
+// Takes the rows' bodies off their names again, so that the names are not
+// entered (a setting read after they were attached leaves them out).
+void Function_Detach(const BuiltinFunctionRow* rows, int32_t count);
+template <int32_t N>
+void Function_Detach(const BuiltinFunctionRow (&rows)[N])
+{
+    Function_Detach(rows, N);
+}
 // The module record whose bodies are being attached: the runner names it while
 // it walks the records, null outside that walk. Each attached body keeps it.
 void Function_SetAttachingModule(const char* module);

@@ -130,8 +130,9 @@ void Extension_RegisterBuiltins(bool withExternalCalls)
     Function_Attach(kExtensionRows);
     // Bytecode calls extension functions by id through this module.
     g_VMExtensionCallHook = Extension_CallFunction;
-    // Bodies attached before the header turned store-client mode on stay
-    // attached: they then do nothing.
+    // In store-client mode the names are not entered: bodies attached before
+    // the header turned it on are taken off again (and would do nothing).
     s_externalCalls = withExternalCalls;
     if (withExternalCalls) Function_Attach(kExternalRows);
+    else Function_Detach(kExternalRows);
 }

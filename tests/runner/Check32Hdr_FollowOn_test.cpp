@@ -1,12 +1,14 @@
 // Games run one after another in one process, as a follow-on game named by
 // "-exit" is (the pass ends, the next starts with its own header): what a game
-// derives from its header is its own, never the earlier game's.
+// derives from its header is its own, never the earlier game's (its flags,
+// speed and the built-ins its store-client mode leaves out).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../library/DsTestUtil.h"
 #include "RunnerRoomGame.h"
+#include "core/Code_Function.h"
 #include "data/Header.h"
 #include "runner/Run_Extensions.h"
 
@@ -71,6 +73,9 @@ TEST(Check32Hdr_FollowOn, EachGameReportsItsOwnHeaderFlagsAndSpeed)
         runnerroom::RunnerRoomGameTest::Step(2);
         EXPECT_EQ(Check32HdrExtensionFlag(), g.extensionFlag);
         EXPECT_EQ(g_RunState.launch.storeMode, g.storeMode);
+        // Store-client mode leaves the native-call built-ins out of the table.
+        for (const char* name : {"external_define", "external_call", "external_free"})
+            EXPECT_EQ(Function_FindBuiltin(name) < 0, g.storeMode) << name;
         EXPECT_EQ(ds_test::Call("game_get_speed", {0.0}).Num(), g.speed < 0 ? freshSpeed : g.speed);
         game.TearDown();
     }
