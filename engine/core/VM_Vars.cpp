@@ -42,6 +42,7 @@ struct VMVarRef {
     bool forWrite = false;  // push: read for writing; pop: drop the configurable attribute
     bool grow = false;
     bool dynamic = false;  // the scope was taken from the stack
+    bool element = false;  // reference bit 31 clear: the index names an element
 };
 
 // Takes the index and scope of the reference off sp; returns the address past them.
@@ -55,7 +56,8 @@ uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVar
     memcpy(&r, next, 4);
     ref->id = static_cast<int32_t>(r & 0x7FFFFFFu);
     ref->forWrite = (r & 0x10000000u) != 0;
-    bool hasIndex = (r & 0x80000000u) == 0 || ref->forWrite;
+    ref->element = (r & 0x80000000u) == 0;
+    bool hasIndex = ref->element || ref->forWrite;
     ref->grow = (r & 0x80000000u) != 0 && ref->forWrite;
     if (hasIndex) {
         ref->index = VM_ReadInt32(sp);
@@ -148,6 +150,29 @@ bool VMVars_IndexTooLarge(int32_t index)
     g_ArrayErrorState.index = index;
     g_ArrayErrorState.length = VM_ARRAY_INDEX_LIMIT;
     return true;
+}
+
+// An element index that is the whole-variable index: what a number out of
+// the int32 range (or NaN) truncates to. No element has it, so it is an index
+// error, as an index past the limit, not an access of the whole variable (a
+// write would replace the array).
+bool VMVars_NoElement(int32_t index)
+{
+    if (index != NO_ARRAY_INDEX) [[likely]]
+        return false;
+    g_ArrayErrorState.set = true;
+    g_ArrayErrorState.index = index;
+    g_ArrayErrorState.length = VM_ARRAY_INDEX_LIMIT;
+    return true;
+}
+
+// The same for the index of a reference to a named variable or to an
+// argument's element (built-in rows take their indices as they choose; the
+// argument row's is an argument number, and one out of range reads undefined).
+bool VMVars_NoElement(const VMVarRef& ref)
+{
+    const bool named = ref.id >= VARIABLE_ID_BASE || (ref.scope == -15 && ref.id >= BuiltinGlobalsStart + 2);
+    return ref.element && named && VMVars_NoElement(ref.index);
 }
 
 ZBObjectBase* VMVars_Obj(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
@@ -343,7 +368,9 @@ bool VMVars_ReadComputed(VMState* st, const VMVarRef& ref, RValue* container, RV
     uint32_t k = KindOf(container);
     if (k == VALUE_ARRAY) {
         // The key read as a number, whatever kind holds it (as the write does).
-        return Array_GetElement(out, container, st->frame->self, VM_ValueToInt32(key), false, false);
+        const int32_t index = VM_ValueToInt32(key);
+        if (VMVars_NoElement(index)) return false;
+        return Array_GetElement(out, container, st->frame->self, index, false, false);
     }
     if (k == VALUE_UNSET || k == VALUE_UNDEFINED) {
         const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
@@ -396,7 +423,7 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
     // Cleared for every scope: the report below reads it, and a failed read
     // before (one a try block caught) must not name this one's target.
     g_VariableNotFound = false;
-    if (ref.grow && VMVars_IndexTooLarge(ref.index)) {
+    if ((ref.grow && VMVars_IndexTooLarge(ref.index)) || VMVars_NoElement(ref)) {
         ok = false;
     } else if (VMVars_ScopeTakesValues(st, ref, -9)) {
         // The target is taken off the stack (its place cleared) and released here.
@@ -598,7 +625,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
     VMVars_Holding hold(&value, &targetValue, &keyValue);
     bool ok = true;
     const bool argumentNumber = ref.scope == -15 && ref.id == BuiltinGlobalsStart + 1;  // not an element index
-    if (!argumentNumber && VMVars_IndexTooLarge(ref.index)) {
+    if (!argumentNumber && (VMVars_IndexTooLarge(ref.index) || VMVars_NoElement(ref))) {
         ok = false;
     } else if (byTarget) {
         uint32_t k = KindOf(target);
@@ -616,7 +643,8 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         uint32_t k = KindOf(target);
         if (k == VALUE_ARRAY) {
             const int32_t index = VM_ValueToInt32(key);
-            if (!VMVars_IndexTooLarge(index)) Array_SetValue(target, &value, st->frame->self, index);
+            if (!VMVars_IndexTooLarge(index) && !VMVars_NoElement(index))
+                Array_SetValue(target, &value, st->frame->self, index);
         } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && VM_ObjectOfValue(target)) {
             RValue name;
             RValue_InitUndefined(&name);
