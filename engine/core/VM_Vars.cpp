@@ -213,6 +213,26 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     return o;
 }
 
+// Whether a target value of a write names instances by number, as the read
+// takes it: an instance or object reference names its id, a text the number
+// it holds (a text of no number names nothing).
+bool VMVars_NumericTarget(const RValue* target)
+{
+    switch (KindOf(target)) {
+    case VALUE_NUMBER:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF: return true;
+    case VALUE_STRING: {
+        bool failed = false;
+        VM_StringToFloat(RValue_GetText(target), false, &failed);
+        return !failed;
+    }
+    default: return false;
+    }
+}
+
 // Reads argument n of the running call (element index when given).
 bool VMVars_ReadArgument(VMState* st, int32_t n, int32_t index, RValue* out)
 {
@@ -631,8 +651,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         uint32_t k = KindOf(target);
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
             if (ZBObjectBase* o = VM_ObjectOfValue(target)) ok = Variable_SetValue(o, ref.id, ref.index, &value);
-        } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF) {
-            // (An instance or object reference names its id, as the read takes it.)
+        } else if (VMVars_NumericTarget(target)) {
             ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
         } else if (!g_DebugIgnoreBadRefs) {
             const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
