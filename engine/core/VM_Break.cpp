@@ -53,7 +53,11 @@ uint8_t* VMBreak_PushAf(uint8_t* sp, VMState* st)
     RValue out;
     RValue_InitUndefined(&out);
     g_ArrayErrorState.set = false;
-    bool ok = Array_GetElement(&out, VMBreak_ArrayHolder(&holder), st->frame->self, index, false, false);
+    // The whole-variable index (a number out of the int32 range or NaN)
+    // names no element: read, it would give the whole inner array.
+    bool ok = index != NO_ARRAY_INDEX &&
+              Array_GetElement(&out, VMBreak_ArrayHolder(&holder), st->frame->self, index, false, false);
+    if (index == NO_ARRAY_INDEX) g_ArrayErrorState = {true, index, VM_ARRAY_INDEX_LIMIT};
     RValue_Release(&holder);
     VM_StoreValue(slot, out);
     if (!ok) VMBreak_ReportIndex();
@@ -67,7 +71,9 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
     RValue* holder = KindOf(&ref) == VALUE_PTR ? VM_ElementOfRef(ref.ptr) : nullptr;
     if (holder == nullptr) {
         Error_Report("Array setup incorrect");
-    } else if (index >= VM_ARRAY_INDEX_LIMIT) {
+    } else if (index >= VM_ARRAY_INDEX_LIMIT || index == NO_ARRAY_INDEX) {
+        // (The whole-variable index names no element: written, it would
+        // replace the whole row.)
         Error_Report("Variable Index [%d] out of range [%d]", index, VM_ARRAY_INDEX_LIMIT);
     } else {
         g_ArrayErrorState.set = false;

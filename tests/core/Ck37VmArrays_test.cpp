@@ -129,4 +129,79 @@ TEST_F(Ck37VmArrays, AnIndexOutOfTheInt32RangeNamesNoElement)
     }
 }
 
+// Runs the code with argument0 [[10, 20, 30]]; as Ck37VmRunOverArray, with
+// what the inner array holds after the run.
+std::string Ck37VmRunOverRows(VMAsm& a, std::string* rowAfter)
+{
+    a.Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    buffer.m_localCount = 2;
+    RValue arg, row;
+    RefArray* items = RValue_InitArray(&row);
+    Array_Resize(items, 3);
+    for (int32_t i = 0; i < 3; i++) RValue_InitReal(&items->items[i], 10.0 * (i + 1));
+    Array_Resize(RValue_InitArray(&arg), 1);
+    arg.pRefArray->items[0] = row;
+    std::string got;
+    const std::string error = ReportOf([&] {
+        RValue r;
+        RValue_InitUnset(&r);
+        if (!VM_ExecuteBuffer(&buffer, "rows", nullptr, nullptr, &r, 1, &arg)) got = "refused";
+        else if (KindOf(&r) == VALUE_ARRAY) got = "array";
+        else if (KindOf(&r) == VALUE_NUMBER) got = std::to_string(static_cast<int32_t>(r.val));
+        else got = "kind " + std::to_string(KindOf(&r));
+        RValue_Release(&r);
+    });
+    const RValue* inner = &arg.pRefArray->items[0];
+    *rowAfter = "kind " + std::to_string(KindOf(inner));
+    if (KindOf(inner) == VALUE_ARRAY && inner->pRefArray) {
+        *rowAfter = "";
+        for (int32_t i = 0; i < inner->pRefArray->length; i++)
+            *rowAfter += std::to_string(static_cast<int32_t>(inner->pRefArray->items[i].val)) + " ";
+    }
+    RValue_Release(&arg);
+    return error.empty() ? got : "!" + error;
+}
+
+// The same for the second index of a two-level access (x[0][i], x a local
+// holding argument0's rows): the whole-variable index neither reads the whole
+// row nor replaces it.
+TEST_F(Ck37VmArrays, ASecondIndexOutOfTheInt32RangeNamesNoElement)
+{
+    const int32_t argument0 = BuiltinGlobalsStart + 2;
+    const int32_t x = Code_Variable_Lookup("ck37vm_rows_x");
+    const uint32_t row = Ck37VmIndexed(x), rowForWrite = row | 0x10000000u;
+    // x = argument0 first, argument0 = x last (what x holds reaches the caller).
+    auto start = [&](VMAsm& a) -> VMAsm& { return a.PushVar(-15, argument0).PopVar(-7, x, V); };
+    auto back = [&](VMAsm& a) { a.PushVar(-7, x).PopVar(-15, argument0, V).PushD(1).Conv(D, V); };
+    const std::string outOfRange = "!Variable Index [-2147483648] out of range [32000]";
+    for (bool checking : {false, true}) {
+        g_VMCheckingLoop = checking;
+        SCOPED_TRACE(checking ? "checking loop" : "fast loop");
+        for (const double i : {double(NAN), 1e10, -1e10}) {
+            SCOPED_TRACE(i);
+            VMAsm read;
+            start(read).PushI(0).PushVar(-7, x, row).PushD(i).Conv(D, I).Break(-2);
+            std::string after;
+            EXPECT_EQ(Ck37VmRunOverRows(read, &after).substr(0, outOfRange.size()), outOfRange);
+            EXPECT_EQ(after, "10 20 30 ");
+            VMAsm write;
+            start(write).PushD(5).Conv(D, V).PushI(0).PushVar(-7, x, rowForWrite).PushD(i).Conv(D, I).Break(-3);
+            back(write);
+            EXPECT_EQ(Ck37VmRunOverRows(write, &after).substr(0, outOfRange.size()), outOfRange);
+            EXPECT_EQ(after, "10 20 30 ");
+        }
+        VMAsm inRange;  // x[0][2] = 7; argument0 = x
+        start(inRange).PushD(7).Conv(D, V).PushI(0).PushVar(-7, x, rowForWrite).PushI(2).Break(-3);
+        back(inRange);
+        std::string after;
+        EXPECT_EQ(Ck37VmRunOverRows(inRange, &after), "1");
+        EXPECT_EQ(after, "10 20 7 ");
+        VMAsm readInRange;  // return argument0[0][1]
+        start(readInRange).PushI(0).PushVar(-7, x, row).PushI(1).Break(-2);
+        EXPECT_EQ(Ck37VmRunOverRows(readInRange, &after), "20");
+    }
+}
+
 }  // namespace Ck37Vm
