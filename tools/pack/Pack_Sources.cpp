@@ -515,6 +515,30 @@ int32_t Sources_Find(const std::vector<T>& items, const std::string& name)
     return -1;
 }
 
+// The runner finds any asset by its name alone (asset_get_index, the stage
+// rooms and music the game's code names), asking the kinds in its own order:
+// a name two kinds share finds the first kind's asset for both. Each name
+// then belongs to one asset of all the tables.
+struct SourceNamed {
+    const SourcePlace* at;
+    const char* kind;
+};
+
+template <typename T>
+void Sources_CheckNamesAcross(const std::vector<T>& items, const char* kind, std::map<std::string, SourceNamed>& names,
+                              std::vector<std::string>& errors)
+{
+    for (const T& t : items) {
+        if (t.name.empty()) continue;  // already reported
+        auto [it, fresh] = names.emplace(t.name, SourceNamed{&t.at, kind});
+        if (!fresh && std::string(it->second.kind) != kind)
+            errors.push_back(PackSources_Message(
+                t.at, t.name, std::string("this ") + kind + "'s name is also that of the " + it->second.kind + " at " +
+                                  it->second.at->file + ":" + std::to_string(it->second.at->line) +
+                                  ": a lookup by name finds only one of them"));
+    }
+}
+
 }  // namespace
 
 std::string PackSources_Message(const SourcePlace& at, const std::string& asset, const std::string& text)
@@ -579,6 +603,14 @@ bool PackSources_Check(PackSources& s, std::vector<std::string>& errors)
     Sources_CheckIndices(s.rooms, "room", errors);
     Sources_CheckIndices(s.shaders, "shader", errors);
     Sources_CheckIndices(s.particleSystems, "particle system", errors);
+    std::map<std::string, SourceNamed> names;
+    Sources_CheckNamesAcross(s.objects, "object", names, errors);
+    Sources_CheckNamesAcross(s.sprites, "sprite", names, errors);
+    Sources_CheckNamesAcross(s.sounds, "sound", names, errors);
+    Sources_CheckNamesAcross(s.rooms, "room", names, errors);
+    Sources_CheckNamesAcross(s.scripts, "script", names, errors);
+    Sources_CheckNamesAcross(s.shaders, "shader", names, errors);
+    Sources_CheckNamesAcross(s.particleSystems, "particle system", names, errors);
 
     // Objects: references, the one parent, events.
     const int32_t shotParent = Sources_Find(s.objects, "obj_enemy_shot_parent");

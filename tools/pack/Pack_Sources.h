@@ -154,9 +154,10 @@ struct PackSources {
 bool PackSources_Read(const std::string& dir, const std::string& linkFile, PackSources& sources,
                       std::vector<std::string>& errors);
 // Checks the sources against each other and against the link record: indices,
-// names, references, the parent rule, the last-frame speeds, room layers and
-// instance ids, and that the link rows are exactly the events and scripts in
-// their one order. Sorts each table by index when it passes.
+// names (one asset for each name, whatever its kind), references, the parent
+// rule, the last-frame speeds, room layers and instance ids, and that the link
+// rows are exactly the events and scripts in their one order. Sorts each table
+// by index when it passes.
 bool PackSources_Check(PackSources& sources, std::vector<std::string>& errors);
 
 // The link row names the sources give, in their one order.
