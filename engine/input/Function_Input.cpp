@@ -55,6 +55,17 @@ bool IOBuiltin_CheckButtons(const uint8_t* table, int32_t button, int32_t device
 
 void IOBuiltin_Flag(RValue& result, bool on) { RValue_SetReal(&result, on ? 1.0 : 0.0); }
 
+// A key, button or device argument. A number past the 32-bit range is held at
+// the range's nearest end, so it names no key, button or device instead of
+// wrapping round onto one: 2^32 + 65 is not 'A', 2^32 + 1 not "any key", and
+// infinity not "any button".
+int32_t IOBuiltin_Code(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
+template <size_t N>
+std::array<int32_t, N> IOBuiltin_Codes(RValue* args)
+{
+    return ZBGetInOrder<int32_t, N, ZBGetInt32Held>(args, 0);
+}
+
 // The message box ends with the frame state cleared, so keys held when it
 // opened are not seen as still held.
 IO_BUILTIN(F_ShowMessage)
@@ -90,21 +101,21 @@ IO_BUILTIN(F_KeyboardSetNumlock)
     SysWindow_PushKeyEvent(VK_NUMLOCK, true);
     SysWindow_PushKeyEvent(VK_NUMLOCK, false);
 }
-IO_BUILTIN(F_KeyboardKeyPress) { SysWindow_PushKeyEvent(static_cast<uint32_t>(ZBGetInt32(args, 0)), true); }
-IO_BUILTIN(F_KeyboardKeyRelease) { SysWindow_PushKeyEvent(static_cast<uint32_t>(ZBGetInt32(args, 0)), false); }
+IO_BUILTIN(F_KeyboardKeyPress) { SysWindow_PushKeyEvent(static_cast<uint32_t>(IOBuiltin_Code(args, 0)), true); }
+IO_BUILTIN(F_KeyboardKeyRelease) { SysWindow_PushKeyEvent(static_cast<uint32_t>(IOBuiltin_Code(args, 0)), false); }
 IO_BUILTIN(F_KeyboardSetMap)
 {
-    const auto [key, mapped] = ZBGetInt32s<2>(args, 0);
+    const auto [key, mapped] = IOBuiltin_Codes<2>(args);
     IO_SetKeyMap(key, mapped);
 }
 IO_BUILTIN(F_KeyboardGetMap) { RValue_SetReal(&result, IO_MapKey(ZBGetInt32(args, 0))); }
 IO_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
-IO_BUILTIN(F_KeyboardCheck) { IOBuiltin_Flag(result, IO_KeyboardCheck(ZBGetInt32(args, 0))); }
-IO_BUILTIN(F_KeyboardCheckPressed) { IOBuiltin_Flag(result, IO_KeyboardCheckPressed(ZBGetInt32(args, 0))); }
-IO_BUILTIN(F_KeyboardCheckReleased) { IOBuiltin_Flag(result, IO_KeyboardCheckReleased(ZBGetInt32(args, 0))); }
+IO_BUILTIN(F_KeyboardCheck) { IOBuiltin_Flag(result, IO_KeyboardCheck(IOBuiltin_Code(args, 0))); }
+IO_BUILTIN(F_KeyboardCheckPressed) { IOBuiltin_Flag(result, IO_KeyboardCheckPressed(IOBuiltin_Code(args, 0))); }
+IO_BUILTIN(F_KeyboardCheckReleased) { IOBuiltin_Flag(result, IO_KeyboardCheckReleased(IOBuiltin_Code(args, 0))); }
 IO_BUILTIN(F_KeyboardCheckDirect)
 {
-    const int32_t key = ZBGetInt32(args, 0);
+    const int32_t key = IOBuiltin_Code(args, 0);
     bool down = false;
     if (key == 1) {
         for (uint32_t k = 8; k <= 254 && !down; ++k) down = SysWindow_IsVirtualKeyDown(k);
@@ -113,20 +124,26 @@ IO_BUILTIN(F_KeyboardCheckDirect)
     }
     IOBuiltin_Flag(result, down);
 }
-IO_BUILTIN(F_MouseCheckButton) { IOBuiltin_Flag(result, IO_MouseCheckButton(ZBGetInt32(args, 0), 0)); }
-IO_BUILTIN(F_MouseCheckButtonPressed) { IOBuiltin_Flag(result, IO_MouseCheckButtonPressed(ZBGetInt32(args, 0), 0)); }
-IO_BUILTIN(F_MouseCheckButtonReleased) { IOBuiltin_Flag(result, IO_MouseCheckButtonReleased(ZBGetInt32(args, 0), 0)); }
+IO_BUILTIN(F_MouseCheckButton) { IOBuiltin_Flag(result, IO_MouseCheckButton(IOBuiltin_Code(args, 0), 0)); }
+IO_BUILTIN(F_MouseCheckButtonPressed)
+{
+    IOBuiltin_Flag(result, IO_MouseCheckButtonPressed(IOBuiltin_Code(args, 0), 0));
+}
+IO_BUILTIN(F_MouseCheckButtonReleased)
+{
+    IOBuiltin_Flag(result, IO_MouseCheckButtonReleased(IOBuiltin_Code(args, 0), 0));
+}
 IO_BUILTIN(F_MouseWheelUp) { IOBuiltin_Flag(result, IO_WheelUp(0)); }
 IO_BUILTIN(F_MouseWheelDown) { IOBuiltin_Flag(result, IO_WheelDown(0)); }
 IO_BUILTIN(F_IONothing) {}
 IO_BUILTIN(F_KeyboardClear)
 {
     WindowState_PumpMessages();
-    IO_ClearKey(ZBGetInt32(args, 0));
+    IO_ClearKey(IOBuiltin_Code(args, 0));
 }
 IO_BUILTIN(F_MouseClear)
 {
-    const int32_t button = ZBGetInt32(args, 0);
+    const int32_t button = IOBuiltin_Code(args, 0);
     WindowState_PumpMessages();
     if (button == -1) {
         for (int32_t b = 1; b <= IO_BUTTON_COUNT; ++b) IO_ClearMouseButton(b, 0);
@@ -144,29 +161,29 @@ IO_BUILTIN(F_DeviceMouseDbclickEnable) { s_ioDoubleClick = ZBGetBool(args, 0); }
 // "Zabro.." bodies.
 IO_BUILTIN(F_DeviceMouseCheckButton)
 {
-    const auto [device, button] = ZBGetInt32s<2>(args, 0);
+    const auto [device, button] = IOBuiltin_Codes<2>(args);
     IOBuiltin_Flag(result, IO_MouseCheckButton(button, device));
 }
 IO_BUILTIN(F_DeviceMouseCheckButtonPressed)
 {
-    const auto [device, button] = ZBGetInt32s<2>(args, 0);
+    const auto [device, button] = IOBuiltin_Codes<2>(args);
     IOBuiltin_Flag(result, IO_MouseCheckButtonPressed(button, device));
 }
 IO_BUILTIN(F_DeviceMouseCheckButtonReleased)
 {
-    const auto [device, button] = ZBGetInt32s<2>(args, 0);
+    const auto [device, button] = IOBuiltin_Codes<2>(args);
     IOBuiltin_Flag(result, IO_MouseCheckButtonReleased(button, device));
 }
-IO_BUILTIN(F_DeviceMouseX) { RValue_SetReal(&result, Input_GetMouseRoomX(ZBGetInt32(args, 0))); }
-IO_BUILTIN(F_DeviceMouseY) { RValue_SetReal(&result, Input_GetMouseRoomY(ZBGetInt32(args, 0))); }
+IO_BUILTIN(F_DeviceMouseX) { RValue_SetReal(&result, Input_GetMouseRoomX(IOBuiltin_Code(args, 0))); }
+IO_BUILTIN(F_DeviceMouseY) { RValue_SetReal(&result, Input_GetMouseRoomY(IOBuiltin_Code(args, 0))); }
 
 int32_t IOBuiltin_RawPosition(int32_t device, bool y)
 {
     if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
     return y ? IO_Frame().deviceY[device] : IO_Frame().deviceX[device];
 }
-IO_BUILTIN(F_DeviceMouseRawX) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), false)); }
-IO_BUILTIN(F_DeviceMouseRawY) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), true)); }
+IO_BUILTIN(F_DeviceMouseRawX) { RValue_SetReal(&result, IOBuiltin_RawPosition(IOBuiltin_Code(args, 0), false)); }
+IO_BUILTIN(F_DeviceMouseRawY) { RValue_SetReal(&result, IOBuiltin_RawPosition(IOBuiltin_Code(args, 0), true)); }
 
 // Through the same window-to-GUI matrix the virtual keys are touched with.
 void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
@@ -177,8 +194,8 @@ void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
     IO_WindowToGUI(static_cast<float>(frame.deviceX[device]), static_cast<float>(frame.deviceY[device]), &gx, &gy);
     RValue_SetReal(&result, std::floor(y ? gy : gx));
 }
-IO_BUILTIN(F_DeviceMouseXToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), false); }
-IO_BUILTIN(F_DeviceMouseYToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), true); }
+IO_BUILTIN(F_DeviceMouseXToGui) { IOBuiltin_ToGui(result, IOBuiltin_Code(args, 0), false); }
+IO_BUILTIN(F_DeviceMouseYToGui) { IOBuiltin_ToGui(result, IOBuiltin_Code(args, 0), true); }
 
 // A key's far edge, held within the 32-bit range rather than wrapping round.
 int32_t IOBuiltin_KeyEdge(int32_t start, int32_t size)
