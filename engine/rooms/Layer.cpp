@@ -704,7 +704,7 @@ void Room_LinkLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elemen
         CLayerElementBase* after = nullptr;
         for (CLayerElementBase* e = layer->m_elementsHead; e && e->m_type == eLayerElementType_Instance; e = e->m_next) {
             const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
-            if (i == nullptr || (i->m_instanceFlags & INSTANCE_DEACTIVATED)) break;
+            if (i == nullptr || (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) break;
             after = e;
         }
         LayerInsertAfter(layer, after, element);

@@ -21,6 +21,8 @@ double Ck37Save_Depth(int32_t id)
 
 }  // namespace Ck37Save
 
+using check31lay::Check31LayGame;
+
 TEST_F(Check31LayGame, Ck37SaveADepthSetInTheSavingStepIsTakenAfterTheLoad)
 {
     using namespace Ck37Save;

@@ -30,6 +30,8 @@ int32_t Ck37Save_LayerIdOffset(int32_t buffer, const char* name)
 
 }  // namespace Ck37Save
 
+using check31lay::Check31LayGame;
+
 TEST_F(Check31LayGame, Ck37SaveLayersSharingAnIdAreRefused)
 {
     using namespace Ck37Save;
