@@ -3,9 +3,10 @@
 // rules checked at each step (the clamp, its shadow and force field on it,
 // volleys only on the reload beat and of the size the coins give, the power
 // level of each new shot, no shot left above the view, shots frozen while
-// paused); and a lost ship whose explosion takes no key, is held by a pause
-// for exactly the pause's length, and whose next ship flies in before the
-// held keys move it.
+// paused); a lost ship whose explosion takes no key, is held by a pause for
+// exactly the pause's length, and whose next ship flies in before the held
+// keys move it; and the last boss's body, which shots pass while its cannons
+// stand or it is dying.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -269,4 +270,44 @@ TEST_F(Ck37PlyPlay, AnExplosionTakesNoKeyAndAPauseHoldsItForItsLength)
     EXPECT_NEAR(Get(ship, "x"), from - 1.7, 1e-4);
     game.KeyUp(kVkLeft);
     game.KeyUp(kVkFire);
+}
+
+// The last boss shot at with fire held, the rapid-fire reload and the three
+// shots of the top power level, the ship swinging under it: while either of
+// its cannons stands, or once it is dying, no shot adds to its counter; the
+// cannons fall to the shots, then the body does, and the stage ends.
+TEST_F(Ck37PlyPlay, TheLastBossBodyTakesShotsOnlyOnceItsCannonsAreDown)
+{
+    StartStage(7, room_level_7);
+    for (int32_t i = 0; i < 5 && Ship() == kNoone; ++i) game.Step();
+    ASSERT_NE(Ship(), kNoone);
+    game.SetGlobal("spawn_timer_level", 13990);  // the fight's trigger
+    for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") != 0; ++i) game.Step();
+    game.Step(30);
+    ASSERT_EQ(game.Count("obj_boss_7"), 1);
+    ASSERT_EQ(game.Count("obj_boss_7_canon"), 2);
+    game.SetGlobal("bullet_coins", 350);
+    game.SetGlobal("fire_hold", 8);
+    game.KeyDown(kVkFire);
+    bool canonsFell = false;
+    double most = 0;
+    int32_t f = 0;
+    for (; f < 8000 && game.GlobalReal("boss_is_destroyed") < 0.5 && !HasFailure(); ++f) {
+        game.SetGlobal("invincible", 1);
+        if (f % 160 == 0) game.KeyUp(kVkRight), game.KeyDown(kVkLeft);
+        if (f % 160 == 80) game.KeyUp(kVkLeft), game.KeyDown(kVkRight);
+        const bool guarded = game.Count("obj_boss_7_canon") > 0 || game.GlobalReal("boss_is_dying") > 0.5;
+        const double before = game.GlobalReal("hit_count_boss_7");
+        game.Step();
+        const double now = game.GlobalReal("hit_count_boss_7");
+        if (guarded && (game.Count("obj_boss_7_canon") > 0 || game.GlobalReal("boss_is_dying") > 0.5)) {
+            EXPECT_EQ(now, before) << "step " << f;
+        }
+        if (game.Count("obj_boss_7_canon") == 0) canonsFell = true;
+        most = std::max(most, now);
+    }
+    for (int32_t key : {kVkFire, kVkLeft, kVkRight}) game.KeyUp(key);
+    EXPECT_TRUE(canonsFell);
+    EXPECT_GT(most, 0);
+    EXPECT_EQ(game.GlobalReal("boss_is_destroyed"), 1) << f << " steps";
 }
