@@ -75,10 +75,6 @@ protected:
     }
 };
 
-}  // namespace Ck37Ply
-
-using namespace Ck37Ply;
-
 // Every stage flown with random keys: arrows changed every 7 steps, fire
 // held most of the time, a bomb every 400 steps, a 60-step pause every 900
 // and the coins set to each bound of the power levels and the patterns in
@@ -311,3 +307,5 @@ TEST_F(Ck37PlyPlay, TheLastBossBodyTakesShotsOnlyOnceItsCannonsAreDown)
     EXPECT_GT(most, 0);
     EXPECT_EQ(game.GlobalReal("boss_is_destroyed"), 1) << f << " steps";
 }
+
+}  // namespace Ck37Ply
