@@ -94,12 +94,6 @@ void VM_ThrowValue(const RValue* value)
     VM_Throw();
 }
 
-void Exception_TakeCaught(const ZBTXSException& e, RValue* out)
-{
-    RValue_CopyConstruct(out, &e.m_value);
-    g_ExceptionPending = false;
-}
-
 void Exception_Reset()
 {
     RValue_Release(&g_PendingException);

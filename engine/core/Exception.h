@@ -38,7 +38,8 @@ struct CompiledTryScope {
 void VM_ThrowValue(const RValue* value);
 void VM_Throw();
 // The caught value of a compiled catch (the thrown value, or the exception
-// struct of an engine error) into an uninitialised out; ends the pending state.
+// struct of an engine error) into an uninitialised out; ends the pending state
+// as "@@finish_catch@@" does (in Function_Exception.cpp with it).
 void Exception_TakeCaught(const ZBTXSException& e, RValue* out);
 
 // An error object: class "Error", members "message" (argument 0's text or

@@ -27,16 +27,26 @@ void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
     VM_ThrowValue(value);
 }
 
-// @@finish_catch@@(): the catch holds the value now; the pending copy goes,
-// else it stays a collector root until the next throw. A catch inside finally
-// code leaves the value that code runs for pending again, for its
-// @@finish_finally@@ to throw on.
-void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+// The end of a catch, bytecode or compiled: the catch holds the value now; the
+// pending copy goes, else it stays a collector root until the next throw. A
+// catch inside finally code leaves the value that code runs for pending
+// again, for its @@finish_finally@@ to throw on.
+static void EndCatch()
 {
     g_ExceptionPending = false;
     RValue_Release(&g_PendingException);
     RValue_InitUndefined(&g_PendingException);
     if (VM_FindInFlight(&g_PendingException)) g_ExceptionPending = true;
+}
+
+void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*) { EndCatch(); }
+
+// A compiled catch: with it ends a bytecode finally's throw no more than with
+// a bytecode catch.
+void Exception_TakeCaught(const ZBTXSException& e, RValue* out)
+{
+    RValue_CopyConstruct(out, &e.m_value);
+    EndCatch();
 }
 
 // @@finish_finally@@(): a value still pending is thrown on outward, to an
