@@ -56,7 +56,7 @@ void Exception_TakeCaught(const ZBTXSException& e, RValue* out)
 // exception of this block.
 void F_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    if (!g_ExceptionPending || !VM_FinallyRunsForThrow()) return;
+    if (VM_EndNestedFinally() || !g_ExceptionPending || !VM_FinallyRunsForThrow()) return;
     if (VM_HasCatch()) {
         RValue pending = g_PendingException;
         RValue_InitUndefined(&g_PendingException);

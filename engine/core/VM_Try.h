@@ -26,6 +26,10 @@ void VM_PopTryRecord();
 // running state that holds one) copied into an undefined out; false when no
 // finally code runs for a thrown value.
 bool VM_FindInFlight(RValue* out);
+// Whether the "@@finish_finally@@" now running ends a finally block whose try
+// ended normally inside finally code that runs for a thrown value (the thrown
+// value then goes on only at the end of that code); counts that end off.
+bool VM_EndNestedFinally();
 // Whether the finally code ending in the running interpreter's current frame
 // runs for a thrown value (its newest try record holds one). True when no
 // interpreter frame runs: native callers keep the pending value as it is.

@@ -242,3 +242,58 @@ TEST_F(Ck37ExcTry, ACompiledCatchInsideFinallyCodeLeavesItsThrowGoingOn)
 }
 
 }  // namespace Ck37Exc
+
+namespace Ck37Exc {
+
+// try { try { throw 1 } finally { try { } finally { runs += 100 } runs += 10 } }
+// catch (e) { runs += e }: the inner block's try ends normally, so its
+// finally code ends without throwing the 1 on; the outer finally code runs
+// to its end, and then the 1 reaches the catch. The inner block's end threw
+// the 1 at once, and the rest of the finally code never ran. The inner
+// block's finally code is laid out after its unhook, and (second form)
+// before it.
+TEST_F(Ck37ExcTry, AFinallyNestedInFinallyCodeForAThrowEndsWithoutThrowingIt)
+{
+    auto add = [](VMAsm& a, double d) {
+        a.PushVar(-7, kRuns).PushD(d).Conv(D, V).Bin(0x0C, V, V).PopVar(-7, kRuns, V);
+    };
+    for (int32_t finallyFirst = 0; finallyFirst < 2; finallyFirst++) {
+        VMAsm a;
+        a.PushD(0).Conv(D, V).PopVar(-7, kRuns, V);
+        Hook(a, 1, -1);
+        Hook(a, -1, 3);
+        a.PushD(1).Conv(D, V).Call(rows.thrower, 1).PopZ(V);
+        a.Call(rows.unhook, 0).PopZ(V).Branch(0xB6, 4);
+        a.Label(3).PopVar(-7, kScratch, V);
+        Hook(a, -1, 7);
+        if (finallyFirst) {
+            add(a, 100);
+            a.Call(rows.finishFinally, 0).PopZ(V).Call(rows.unhook, 0).PopZ(V).Branch(0xB6, 8);
+        } else {
+            a.Call(rows.unhook, 0).PopZ(V);
+            add(a, 100);
+            a.Call(rows.finishFinally, 0).PopZ(V).Branch(0xB6, 8);
+        }
+        a.Label(7).PopVar(-7, kScratch, V);
+        add(a, 100);
+        a.Call(rows.finishFinally, 0).PopZ(V).Call(rows.unhook, 0).PopZ(V);
+        a.Label(8);
+        add(a, 10);
+        a.Call(rows.finishFinally, 0).PopZ(V).Call(rows.unhook, 0).PopZ(V);
+        a.Label(4).Call(rows.unhook, 0).PopZ(V).Branch(0xB6, 2);
+        a.Label(1).PopVar(-7, kScratch, V);
+        a.PushVar(-7, kRuns).PushVar(-7, kScratch).Bin(0x0C, V, V).PopVar(-7, kRuns, V);
+        a.Call(rows.finishCatch, 0).PopZ(V).Call(rows.unhook, 0).PopZ(V);
+        a.Label(2).PushVar(-7, kRuns).Ret();
+        std::vector<std::string> errors;
+        std::vector<RValue> results = RunBoth(a, &errors);
+        EXPECT_EQ(errors, (std::vector<std::string>{"", ""})) << finallyFirst;
+        for (RValue& r : results) {
+            EXPECT_EQ(r.val, 111.0) << finallyFirst;
+            RValue_Release(&r);
+        }
+        EXPECT_FALSE(g_ExceptionPending);
+    }
+}
+
+}  // namespace Ck37Exc
