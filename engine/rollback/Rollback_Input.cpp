@@ -25,6 +25,8 @@ constexpr int32_t kTriggerFirst = 32775, kTriggerLast = 32776;
 constexpr int32_t kAxisFirst = 32785, kAxisLast = 32788;
 constexpr int32_t kRoomX = 40960, kRoomY = 40961, kWindowX = 40962, kWindowY = 40963;
 constexpr int32_t kWheelUp = 40964, kWheelDown = 40965;
+// The packed values of a trigger fully down and a stick fully over.
+constexpr uint32_t kTriggerFull = 250, kAxisFull = 500;
 // The bits of a player's input field.
 constexpr int64_t kMaxInputBits = 8 * GAMEINPUT_BYTES;
 
@@ -130,8 +132,11 @@ uint32_t Rollback_PackDeviceValue(int32_t c, double value)
 
 double Rollback_UnpackValue(int32_t c, uint32_t v)
 {
-    if (IsTrigger(c)) return static_cast<float>(v / 250.0);
-    if (IsAxis(c)) return static_cast<float>(v / 500.0 * 2 - 1);
+    // A device packs at most 250 (a trigger fully down) or 500 (a stick
+    // fully over), but the field holds up to 255 or 511: bits that no device
+    // packed (the sync test's random input) read as the device's end.
+    if (IsTrigger(c)) return static_cast<float>(std::min<uint32_t>(v, kTriggerFull) / 250.0);
+    if (IsAxis(c)) return static_cast<float>(std::min<uint32_t>(v, kAxisFull) / 500.0 * 2 - 1);
     if (Rollback_InputWidth(c) == 32) return static_cast<int32_t>(v);
     return v;
 }
