@@ -104,7 +104,19 @@ public:
     bool m_started = false;
     bool m_claimsReleased = false;
     std::atomic<bool> m_workDone{false};
+    AsyncCleanup m_callerCleanup = nullptr;
 };
+
+// The record's cleanup (it runs before the record goes): a dropped load's
+// claims end first, so that a caller's cleanup that deletes the buffer (an
+// unzip dropped at game end) finds it no longer claimed, and its index does
+// not outlive it in the claims.
+void SaveLoadCleanup(HTTP_REQ_CONTEXT* record)
+{
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+    r->ReleaseClaims();
+    if (r->m_callerCleanup) r->m_callerCleanup(record);
+}
 
 // Requests made and not yet started, oldest first. The queue steps its
 // newest records first; file work starts in the order the requests were
@@ -320,7 +332,8 @@ int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, Asy
     r->m_nameEmpty = group.empty();
     r->m_extra = extra;
     r->m_step = SaveLoadStep;
-    r->Construct(nullptr, 0, completion ? completion : SaveLoadCompletion, cleanup, user, false);
+    r->m_callerCleanup = cleanup;
+    r->Construct(nullptr, 0, completion ? completion : SaveLoadCompletion, SaveLoadCleanup, user, false);
     r->m_step = SaveLoadStep;
     s_unstarted.push_back(r);
     if (!isSave) s_uncopied.push_back(r);
