@@ -28,11 +28,19 @@ namespace {
 constexpr uint32_t kRefSequence = REFTYPE_ASSET + 11;
 constexpr uint32_t kRefAnimCurve = REFTYPE_ASSET + 12;
 
+// A number these built-ins read as a 32-bit integer (an index, id, type or
+// mode) is held at the range's nearest end, so one past the range names
+// nothing instead of wrapping round onto something: 2^32 + 1 is not
+// sequence, curve, track or type 1, and sequence_destroy of 2^32 does not
+// remove sequence 0.
+int32_t SeqFn_Int32(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
+
 // An index argument of an asset table: a reference of another asset type
 // names nothing (-1; refused with its line unless quiet), any other value is
 // read as a 32-bit integer.
 int32_t SeqFn_AssetIndex(RValue* args, int32_t i, uint32_t refType, bool quiet)
 {
+    if (KindOf(&args[i]) != VALUE_REF) return SeqFn_Int32(args, i);
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ZBGetRefTyped(args, i, refType, quiet))));
 }
 
@@ -40,7 +48,7 @@ CSequenceTrack* SeqFn_Track(RValue* args, int32_t i)
 {
     if (KindOf(&args[i]) == VALUE_STRUCT)
         return static_cast<CSequenceTrack*>(SequenceScript_FromValue(&args[i], SEQKIND_TRACK));
-    return SequenceTrack_Find(ZBGetInt32(args, i));
+    return SequenceTrack_Find(SeqFn_Int32(args, i));
 }
 
 // A curve argument: a curve struct (also one outside the table), else an index.
@@ -133,7 +141,7 @@ SEQ_FN(F_SequenceLoopmode)
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_loopmode")) return;
     const int32_t at = SeqFn_SequenceIndex(args);
     if (at < 0) return;
-    const int32_t mode = ZBGetInt32(args, 1);
+    const int32_t mode = SeqFn_Int32(args, 1);
     if (CSequence* seq = Sequence_Get(at)) seq->loopMode = mode;
 }
 
@@ -165,7 +173,7 @@ SEQ_FN(F_SequenceLength)
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_length")) return;
     const int32_t at = SeqFn_SequenceIndex(args);
     if (at < 0) return;
-    const int32_t length = ZBGetInt32(args, 1);
+    const int32_t length = SeqFn_Int32(args, 1);
     if (CSequence* seq = Sequence_Get(at)) {
         seq->length = static_cast<float>(length > 0 ? length : 0);
     }
@@ -229,8 +237,8 @@ SEQ_FN(F_SequenceInstanceOverrideObject)
         return;
     }
     if (Sequence_Get(inst->sequenceIndex) == nullptr) return;
-    const auto object = static_cast<int32_t>(static_cast<uint32_t>(ZBGetRefTyped(args, 1, REFTYPE_OBJECT, false)));
-    const int32_t replacement = ZBGetInt32(args, 2);
+    const int32_t object = SeqFn_AssetIndex(args, 1, REFTYPE_OBJECT, false);
+    const int32_t replacement = SeqFn_Int32(args, 2);
     // Found again through its struct (empty once the instance is gone).
     inst = static_cast<CSequenceInstance*>(SequenceScript_FromValue(&args[0], SEQKIND_INSTANCE));
     if (inst == nullptr || Sequence_Get(inst->sequenceIndex) == nullptr) return;
@@ -301,7 +309,7 @@ SEQ_FN(F_SequenceTrackGetKeyframe)
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_track_get_keyframe")) return;
     const CSequenceTrack* named = SeqFn_Track(args, 0);
     const int32_t id = named ? named->trackIndex : -1;
-    const int32_t i = ZBGetInt32(args, 1);
+    const int32_t i = SeqFn_Int32(args, 1);
     CSequenceTrack* t = id >= 0 ? SequenceTrack_Find(id) : nullptr;
     if (i < 0 || t == nullptr) return;
     const int32_t type = t->type;
@@ -362,7 +370,7 @@ bool SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMess
                int32_t* type)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, countMessage)) return false;
-    *type = ZBGetInt32(args, 0);
+    *type = SeqFn_Int32(args, 0);
     if (Valid(*type)) return true;
     Error_Report("%s", typeMessage);
     return false;
@@ -466,7 +474,7 @@ SEQ_FN(F_AnimcurveGetChannel)
     // A curve of the table is held while the channel argument is read (a
     // struct argument holds its own).
     std::shared_ptr<CAnimCurve> held;
-    if (KindOf(&args[0]) != VALUE_STRUCT) held = AnimCurve_GetShared(ZBGetInt32(args, 0));
+    if (KindOf(&args[0]) != VALUE_STRUCT) held = AnimCurve_GetShared(SeqFn_Int32(args, 0));
     const CAnimCurve* curve = KindOf(&args[0]) == VALUE_STRUCT ? SeqFn_Curve(args, 0) : held.get();
     if (curve == nullptr && KindOf(&args[0]) == VALUE_STRUCT) {
         Error_Report("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
@@ -478,7 +486,7 @@ SEQ_FN(F_AnimcurveGetChannel)
         if (at >= 0) SequenceScript_SetSharedValue(&result, curve->channels[static_cast<size_t>(at)]);
         return;
     }
-    const int32_t i = ZBGetInt32(args, 1);
+    const int32_t i = SeqFn_Int32(args, 1);
     if (i < 0 || static_cast<size_t>(i) >= curve->channels.size())
         Error_Report("animcurve_get_channel() - specified channel index out of range");
     else if (curve->channels[static_cast<size_t>(i)] == nullptr)
