@@ -472,9 +472,10 @@ SEQ_FN(F_AnimcurveGetChannel)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "animcurve_get_channel")) return;
     // A curve of the table is held while the channel argument is read (a
-    // struct argument holds its own).
+    // struct argument holds its own). A reference of another asset type names
+    // no curve, as a missing index does, without a line.
     std::shared_ptr<CAnimCurve> held;
-    if (KindOf(&args[0]) != VALUE_STRUCT) held = AnimCurve_GetShared(SeqFn_Int32(args, 0));
+    if (KindOf(&args[0]) != VALUE_STRUCT) held = AnimCurve_GetShared(SeqFn_AssetIndex(args, 0, kRefAnimCurve, true));
     const CAnimCurve* curve = KindOf(&args[0]) == VALUE_STRUCT ? SeqFn_Curve(args, 0) : held.get();
     if (curve == nullptr && KindOf(&args[0]) == VALUE_STRUCT) {
         Error_Report("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");

@@ -101,4 +101,25 @@ TEST_F(Ck37CurveRange, LengthsAndLoopModesPastTheRangeAreHeld)
     EXPECT_EQ(Call("sequence_get_loopmode", {seq}).Num(), 2);
 }
 
+// animcurve_get_channel names its curve by index or animcurve reference; a
+// sprite or sequence reference whose index is a curve's names none, without a
+// line, as an index without a curve does.
+TEST_F(Ck37CurveRange, AReferenceOfAnotherAssetTypeNamesNoCurveForItsChannels)
+{
+    V curve = Curve({{0, 0}, {1, 10}});
+    const V channel = Get(curve, "channels", 0);
+    EXPECT_EQ(Call("animcurve_get_channel", {V::Ref(REFTYPE_ASSET + 12, 0), 0}).v.pObj, channel.v.pObj);
+    EXPECT_EQ(Call("animcurve_get_channel", {0, 0}).v.pObj, channel.v.pObj);
+    for (uint32_t kind : {1u, 11u}) {
+        V got;
+        EXPECT_EQ(ReportOf([&] {
+                      got = Call("animcurve_get_channel", {V::Ref(REFTYPE_ASSET + kind, 0), 0});
+                  }),
+                  "")
+            << kind;
+        EXPECT_EQ(got.Kind(), static_cast<uint32_t>(VALUE_NUMBER)) << kind;
+        EXPECT_EQ(got.Num(), -1) << kind;
+    }
+}
+
 }  // namespace Ck37Curve
