@@ -8,14 +8,14 @@
 #include "data/Wad.h"
 #include "platform/Console.h"
 
-int32_t g_SequenceChangeCounter = 0;
+SequenceStamp g_SequenceChangeCounter = 0;
 
 // ---------------------------------------------------------------------------
 // Channels
 
 void CAnimCurveChannel::Refresh()
 {
-    const int32_t s = m_changeStamp;
+    const SequenceStamp s = m_changeStamp;
     for (const auto& p : points)
         if (p && p->HasChangedSince(s)) {
             Rebuild();
@@ -25,7 +25,7 @@ void CAnimCurveChannel::Refresh()
 
 void CAnimCurve::Refresh()
 {
-    const int32_t s = m_changeStamp;
+    const SequenceStamp s = m_changeStamp;
     for (const auto& c : channels)
         if (c && c->HasChangedSince(s)) RaiseChangeStamp(c->ChangeStamp());
 }

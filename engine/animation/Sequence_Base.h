@@ -39,8 +39,11 @@ public:
     ZBObjectBase* script = nullptr;
 };
 
+// A change stamp: 64 bits, so that the counter, which grows with every point
+// written and every object made, never overflows in a game's run.
+using SequenceStamp = int64_t;
 // The one change counter; it only grows.
-extern int32_t g_SequenceChangeCounter;
+extern SequenceStamp g_SequenceChangeCounter;
 
 class CSequenceBaseClass {
 public:
@@ -58,7 +61,7 @@ public:
     // Brings derived data (the stamp taken from children) up to date.
     virtual void Refresh() {}
     // Refreshes at most once per counter value, then compares the stamp.
-    bool HasChangedSince(int32_t stamp)
+    bool HasChangedSince(SequenceStamp stamp)
     {
         if (m_refreshStamp < g_SequenceChangeCounter) {
             Refresh();
@@ -67,21 +70,21 @@ public:
         return m_changeStamp > stamp;
     }
     // A new change stamp; returns the counter's new value.
-    int32_t MarkChanged()
+    SequenceStamp MarkChanged()
     {
         m_changeStamp = g_SequenceChangeCounter++;
         return m_changeStamp + 1;
     }
-    int32_t ChangeStamp() const { return m_changeStamp; }
-    void RaiseChangeStamp(int32_t stamp)
+    SequenceStamp ChangeStamp() const { return m_changeStamp; }
+    void RaiseChangeStamp(SequenceStamp stamp)
     {
         if (stamp > m_changeStamp) m_changeStamp = stamp;
     }
 
 protected:
     int32_t m_kind;
-    int32_t m_changeStamp;
-    int32_t m_refreshStamp;
+    SequenceStamp m_changeStamp;
+    SequenceStamp m_refreshStamp;
 };
 
 // The lowest free slot of a table of owning pointers; a full table doubles.

@@ -19,14 +19,14 @@ void CTrackKey::Refresh()
 
 void CSequenceKeyframe::Refresh()
 {
-    const int32_t s = m_changeStamp;
+    const SequenceStamp s = m_changeStamp;
     for (auto& [channel, key] : channels)
         if (key && key->HasChangedSince(s)) RaiseChangeStamp(key->ChangeStamp());
 }
 
 void CKeyFrameStore::Refresh()
 {
-    const int32_t s = m_changeStamp;
+    const SequenceStamp s = m_changeStamp;
     for (auto& k : keys)
         if (k->HasChangedSince(s)) RaiseChangeStamp(k->ChangeStamp());
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SeqDataCheck.h"
+#include "animation/Sequence_Base.h"
 
 namespace Ck37Curve {
 
@@ -120,6 +121,23 @@ TEST_F(Ck37CurveRange, AReferenceOfAnotherAssetTypeNamesNoCurveForItsChannels)
         EXPECT_EQ(got.Kind(), static_cast<uint32_t>(VALUE_NUMBER)) << kind;
         EXPECT_EQ(got.Num(), -1) << kind;
     }
+}
+
+// The change counter grows with every point written and object made: past
+// the 32-bit range a point's new value still reaches the curve's evaluation.
+TEST_F(Ck37CurveRange, PointsWrittenAfterTwoBillionChangesStillReachTheCurve)
+{
+    const SequenceStamp was = g_SequenceChangeCounter;
+    g_SequenceChangeCounter = INT32_MAX - 3;
+    V curve = Curve({{0, 0}, {1, 10}});
+    const V channel = Get(curve, "channels", 0);
+    EXPECT_DOUBLE_EQ(Call("animcurve_channel_evaluate", {channel, 0.5}).Num(), 5);
+    for (const double top : {20.0, 40.0, 80.0}) {
+        Set(Point(curve, 1), "value", top);
+        EXPECT_DOUBLE_EQ(Call("animcurve_channel_evaluate", {channel, 0.5}).Num(), top / 2) << top;
+    }
+    EXPECT_GT(g_SequenceChangeCounter, SequenceStamp{INT32_MAX});
+    g_SequenceChangeCounter = was;
 }
 
 }  // namespace Ck37Curve
