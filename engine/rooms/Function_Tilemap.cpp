@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/Code_Function.h"
+#include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "objects/Instance.h"
@@ -22,29 +23,31 @@
 
 TilemapDrawHooks g_TilemapDrawHooks;
 
-void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height)
+void Tilemap_Resize(CLayerTilemapElement* map, int64_t width, int64_t height)
 {
     if (map == nullptr || (width == map->m_width && height == map->m_height)) return;
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (!Tilemap_SizeFits(width, height)) {
-        ErrorConsole_Output("Tilemap %d not resized to %d x %d cells: too many cells\n", map->m_id, width, height);
+    width = std::max<int64_t>(width, 1);
+    height = std::max<int64_t>(height, 1);
+    if (width > INT32_MAX || height > INT32_MAX || !Tilemap_SizeFits(int32_t(width), int32_t(height))) {
+        ErrorConsole_Output("Tilemap %d not resized to %lld x %lld cells: too many cells\n", map->m_id,
+                            static_cast<long long>(width), static_cast<long long>(height));
         return;
     }
-    auto* cells = static_cast<uint32_t*>(
-        MEM_ALLOC_CLEAR(static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * sizeof(uint32_t)));
+    const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    auto* cells =
+        static_cast<uint32_t*>(MEM_ALLOC_CLEAR(static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * sizeof(uint32_t)));
     if (cells == nullptr) return;  // reported by the memory manager; the map keeps its cells
     if (map->m_cells) {
-        const int32_t rows = std::min(height, map->m_height), cols = std::min(width, map->m_width);
+        const int32_t rows = std::min(h, map->m_height), cols = std::min(w, map->m_width);
         for (int32_t r = 0; r < rows; ++r)
             std::copy_n(map->m_cells + static_cast<int64_t>(r) * map->m_width, cols,
-                        cells + static_cast<int64_t>(r) * width);
+                        cells + static_cast<int64_t>(r) * w);
         if (map->m_ownsCells && !Layer_InGameData(map->m_cells)) MEM_FREE(map->m_cells);
     }
     map->m_cells = cells;
     map->m_ownsCells = true;
-    map->m_width = width;
-    map->m_height = height;
+    map->m_width = w;
+    map->m_height = h;
 }
 
 namespace {
@@ -99,6 +102,29 @@ CLayerTilemapElement* TmFind(RValue* args, int32_t i, CLayer** layer = nullptr, 
     return TmAgain(ref, layer);
 }
 
+// A cell column or row argument. A number past the 32-bit range is held at
+// the range's nearest end and no number names -1, so neither is a cell:
+// wrapped round, 2^32 + 1 named column 1 and minus infinity column 0.
+int32_t TmCellArg(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) == VALUE_NUMBER && std::isnan(args[i].val)) return -1;
+    return ZBGetInt32Held(args, i);
+}
+
+// A width or height argument in 64 bits, so that a number past the 32-bit
+// range asks for more cells than a tilemap holds (or for a negative count)
+// instead of wrapping round: 2^32 + 2 is not 2, and infinity not -1.
+int64_t TmSizeArg(RValue* args, int32_t i)
+{
+    const RValue& v = args[i];
+    if (KindOf(&v) == VALUE_NUMBER) return Real_SaturateToInt64(v.val);
+    if (KindOf(&v) == VALUE_INT64) return v.v64;
+    return ZBGetInt32Held(args, i);
+}
+
+// A size read by TmSizeArg once it is known to fit the int32 range.
+int32_t TmSizeHeld(int64_t size) { return static_cast<int32_t>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)); }
+
 // The depth draw_tile and draw_tilemap draw at: the forced depth, else the
 // calling instance's. A struct calling them (from its method or
 // constructor) is no instance and has no depth to read: like no self at all,
@@ -128,7 +154,8 @@ TILEMAP_FN(F_LayerTilemapCreate)
     }
     const int32_t layerId = layer->m_id;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
-    const int32_t tileset = ZBGetInt32(args, 3), width = ZBGetInt32(args, 4), height = ZBGetInt32(args, 5);
+    const int32_t tileset = ZBGetInt32(args, 3);
+    const int64_t width = TmSizeArg(args, 4), height = TmSizeArg(args, 5);
     layer = LayerArg_Again(room, layerId);
     if (layer == nullptr) {
         Error_Report("layer_tilemap_create() - could not find specified layer in current room\n");
@@ -138,12 +165,14 @@ TILEMAP_FN(F_LayerTilemapCreate)
         ErrorConsole_Output("layer_tilemap_create() - width and height must not be negative\n");
         return;
     }
-    if (!Tilemap_SizeFits(width, height)) {
-        ErrorConsole_Output("layer_tilemap_create() - %d x %d cells are too many for one tilemap\n", width, height);
+    if (width > INT32_MAX || height > INT32_MAX || !Tilemap_SizeFits(TmSizeHeld(width), TmSizeHeld(height))) {
+        ErrorConsole_Output("layer_tilemap_create() - %lld x %lld cells are too many for one tilemap\n",
+                            static_cast<long long>(width), static_cast<long long>(height));
         return;
     }
     // Instantiated now only in the running room; another room's elements are when it starts.
-    if (CLayerTilemapElement* t = Layer_AddTilemap(room, layer, tileset, x, y, width, height, room == g_RunRoom))
+    if (CLayerTilemapElement* t =
+            Layer_AddTilemap(room, layer, tileset, x, y, TmSizeHeld(width), TmSizeHeld(height), room == g_RunRoom))
         TmRef(result, t->m_id);
 }
 
@@ -285,14 +314,14 @@ TILEMAP_FN(F_TilemapGetTileHeight)
 TILEMAP_FN(F_TilemapSetWidth)
 {
     TmSetWith(
-        result, argc, args, "tilemap_set_width() - wrong number of arguments", [&] { return ZBGetInt32(args, 1); },
-        [](CLayerTilemapElement* t, int32_t v) { Tilemap_Resize(t, v, t->m_height); });
+        result, argc, args, "tilemap_set_width() - wrong number of arguments", [&] { return TmSizeArg(args, 1); },
+        [](CLayerTilemapElement* t, int64_t v) { Tilemap_Resize(t, v, t->m_height); });
 }
 TILEMAP_FN(F_TilemapSetHeight)
 {
     TmSetWith(
-        result, argc, args, "tilemap_set_height() - wrong number of arguments", [&] { return ZBGetInt32(args, 1); },
-        [](CLayerTilemapElement* t, int32_t v) { Tilemap_Resize(t, t->m_width, v); });
+        result, argc, args, "tilemap_set_height() - wrong number of arguments", [&] { return TmSizeArg(args, 1); },
+        [](CLayerTilemapElement* t, int64_t v) { Tilemap_Resize(t, t->m_width, v); });
 }
 TILEMAP_FN(F_TilemapGetFrame)
 {
@@ -376,7 +405,7 @@ TILEMAP_FN(F_TilemapGet)
         return true;
     };
     if (!usable()) return;
-    const int32_t cx = ZBGetInt32(args, 1), cy = ZBGetInt32(args, 2);
+    const int32_t cx = TmCellArg(args, 1), cy = TmCellArg(args, 2);
     t = TmAgain(ref);
     if (!usable()) return;
     if (cx >= 0 && cx < t->m_width && cy >= 0 && cy < t->m_height)
@@ -418,7 +447,7 @@ TILEMAP_FN(F_TilemapSet)
     };
     if (!usable()) return;
     const uint32_t word = static_cast<uint32_t>(ZBGetInt32(args, 1));
-    const int32_t cx = ZBGetInt32(args, 2), cy = ZBGetInt32(args, 3);
+    const int32_t cx = TmCellArg(args, 2), cy = TmCellArg(args, 3);
     t = TmAgain(ref);
     if (!usable()) return;
     if (cx < 0 || cx >= t->m_width || cy < 0 || cy >= t->m_height) return;

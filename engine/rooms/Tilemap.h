@@ -10,8 +10,9 @@ struct CLayerTilemapElement;
 
 // Gives the tilemap width x height cells (each size below 2 becomes 1),
 // keeping the overlapping cells and zero-filling the rest. Cells that lie in
-// the game data are left alone; owned ones are freed.
-void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height);
+// the game data are left alone; owned ones are freed. A size past the int32
+// range, or too many cells, leaves the map as it is (with a console line).
+void Tilemap_Resize(CLayerTilemapElement* map, int64_t width, int64_t height);
 
 // The depth draw_tile and draw_tilemap pass when their self is no instance
 // (a struct's method, no self): the drawing takes the current draw depth.
