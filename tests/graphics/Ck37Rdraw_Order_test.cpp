@@ -396,3 +396,13 @@ TEST_F(Ck37RdrawPlain, AnInstanceWithoutDrawEventDrawsItsSpriteWithItsImageValue
         EXPECT_EQ(colour, c.colour);
     }
 }
+
+// Views on but none visible: nothing of the room is drawn, while Pre-Draw,
+// Post-Draw and the GUI events still run.
+TEST_F(Ck37RdrawOrder, NoVisibleViewDrawsNoRoomButTheFrameEvents)
+{
+    const int32_t id = Make(Layer_Create(room, 0, "l"))->m_id;
+    room->m_viewsEnabled = true;
+    for (RoomView& v : room->m_views) v.visible = false;
+    EXPECT_EQ(Frame(), Each({id}, {"pre", "post", "guibegin", "gui", "guiend"}));
+}
