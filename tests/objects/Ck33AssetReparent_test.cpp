@@ -66,22 +66,8 @@ struct Ck33AssetReparent : RunnerEventGameTest {
         g_ck33ArHits.clear();
         ASSERT_NO_FATAL_FAILURE(MakeFolder("reparent"));
         PackGame g = EventGame_Make("Reparent", 320, 240, 1, Ck33Ar_RowNames());
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(16, 16, 0, std::vector<uint8_t>(size_t(16) * 16 * 4, 0xFF));
-        g.texturePages.push_back(page);
-        PackTPageEntry entry;
-        entry.sourceWidth = entry.targetWidth = entry.boundingWidth = 16;
-        entry.sourceHeight = entry.targetHeight = entry.boundingHeight = 16;
-        g.texturePageEntries = {entry};
-        PackSprite box;
-        box.name = "spr_box";
-        box.width = box.height = 16;
-        box.bboxRight = box.bboxBottom = 15;
-        box.bboxMode = 1;
-        box.collisionKind = 0;
-        box.frames.push_back(0);
-        box.masks.push_back(std::vector<uint8_t>(Pack_MaskSize(16, 16), 0xFF));
+        EventGame_AddWhitePage(g);
+        PackSprite box = EventGame_WhiteBox("spr_box");
         g.sprites = {box};
         int32_t code = 0;
         for (const Ck33ArObject& o : Ck33Ar_Objects()) {

@@ -93,25 +93,10 @@ struct Ck33CEvFrame : RunnerEventGameTest, testing::WithParamInterface<bool> {
         ASSERT_NO_FATAL_FAILURE(MakeFolder("cevframe"));
         PackGame g = EventGame_Make("CevFrame", 320, 240, 1, Ck33CEvFrame_RowNames());
         if (GetParam()) g.options.flags |= PackOption_InclusiveBoundingBoxes;
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(16, 16, 0, std::vector<uint8_t>(size_t(16) * 16 * 4, 0xFF));
-        g.texturePages.push_back(page);
-        PackTPageEntry entry;
-        entry.sourceWidth = entry.targetWidth = entry.boundingWidth = 16;
-        entry.sourceHeight = entry.targetHeight = entry.boundingHeight = 16;
-        g.texturePageEntries = {entry};
+        EventGame_AddWhitePage(g);
         // A 16 x 16 box about its centre, and a precise 16 x 16 sprite about
         // its centre whose mask holds only its left four columns.
-        PackSprite box;
-        box.name = "spr_box";
-        box.width = box.height = 16;
-        box.bboxRight = box.bboxBottom = 15;
-        box.bboxMode = 1;
-        box.collisionKind = 0;
-        box.originX = box.originY = 8;
-        box.frames.push_back(0);
-        box.masks.push_back(std::vector<uint8_t>(Pack_MaskSize(16, 16), 0xFF));
+        PackSprite box = EventGame_WhiteBox("spr_box", 8);
         PackSprite holed = box;
         holed.name = "spr_holed";
         holed.collisionKind = 1;

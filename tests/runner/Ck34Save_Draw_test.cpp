@@ -52,21 +52,8 @@ struct Ck34SaveDraw : RunnerEventGameTest {
     {
         ASSERT_NO_FATAL_FAILURE(MakeFolder("ck34d"));
         PackGame g = EventGame_Make("Ck34Draw", 320, 240, 1, Ck34Draw_RowNames());
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(16, 16, 0, std::vector<uint8_t>(size_t(16) * 16 * 4, 0xFF));
-        g.texturePages.push_back(page);
-        PackTPageEntry entry;
-        entry.sourceWidth = entry.targetWidth = entry.boundingWidth = 16;
-        entry.sourceHeight = entry.targetHeight = entry.boundingHeight = 16;
-        g.texturePageEntries = {entry};
-        PackSprite box;
-        box.name = "spr_ck34d";
-        box.width = box.height = 16;
-        box.bboxRight = box.bboxBottom = 15;
-        box.bboxMode = 1;
-        box.frames.push_back(0);
-        box.masks.push_back(std::vector<uint8_t>(Pack_MaskSize(16, 16), 0xFF));
+        EventGame_AddWhitePage(g);
+        PackSprite box = EventGame_WhiteBox("spr_ck34d", 0, 1);
         g.sprites = {box};
         EventGame_AddObjects(g, kCk34DrawObjects, kCk34DrawEvents, nullptr);
         for (auto& type : g.objects) type->sprite = 0;

@@ -70,14 +70,7 @@ struct Ck36AnimGame : RunnerEventGameTest {
         g_ck36AnimAct = nullptr;
         ASSERT_NO_FATAL_FAILURE(MakeFolder("ck36a"));
         PackGame g = EventGame_Make("Ck36Anim", 320, 240, 1, Ck36Anim_RowNames());
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(16, 16, 0, std::vector<uint8_t>(size_t(16) * 16 * 4, 0xFF));
-        g.texturePages.push_back(page);
-        PackTPageEntry entry;
-        entry.sourceWidth = entry.targetWidth = entry.boundingWidth = 16;
-        entry.sourceHeight = entry.targetHeight = entry.boundingHeight = 16;
-        g.texturePageEntries = {entry};
+        EventGame_AddWhitePage(g);
         g.sprites = {Ck36Anim_Sprite("spr_a36_frame", 4, 1, 1), Ck36Anim_Sprite("spr_a36_second", 4, 30, 0),
                      Ck36Anim_Sprite("spr_a36_two", 2, 2, 1)};
         EventGame_AddObjects(g, kCk36AnimObjects, kCk36AnimEvents, nullptr);

@@ -63,6 +63,36 @@ void EventGame_AddObjects(PackGame& g, const char* const (&objects)[ObjectCount]
 
 // A room of version-2 data of that size holding the instances, all on one
 // instance layer "Field" (with no layer at all when field is false).
+// A white 16 x 16 texture page with one entry over the whole of it (the
+// game's first), for sprites of one frame.
+inline void EventGame_AddWhitePage(PackGame& g)
+{
+    PackTexturePage page;
+    page.kind = PackImageKind::Raw;
+    page.image = Pack_RawImage(16, 16, 0, std::vector<uint8_t>(size_t(16) * 16 * 4, 0xFF));
+    g.texturePages.push_back(page);
+    PackTPageEntry entry;
+    entry.sourceWidth = entry.targetWidth = entry.boundingWidth = 16;
+    entry.sourceHeight = entry.targetHeight = entry.boundingHeight = 16;
+    g.texturePageEntries = {entry};
+}
+
+// A 16 x 16 sprite of that entry: bounds over the full image, a mask of every
+// pixel, its origin at (origin, origin).
+inline PackSprite EventGame_WhiteBox(const char* name, int32_t origin = 0, int32_t collisionKind = 0)
+{
+    PackSprite box;
+    box.name = name;
+    box.width = box.height = 16;
+    box.bboxRight = box.bboxBottom = 15;
+    box.bboxMode = 1;
+    box.collisionKind = collisionKind;
+    box.originX = box.originY = origin;
+    box.frames.push_back(0);
+    box.masks.push_back(std::vector<uint8_t>(Pack_MaskSize(16, 16), 0xFF));
+    return box;
+}
+
 inline PackRoom EventGame_Room(const char* name, int32_t width, int32_t height,
                                std::vector<PackRoomInstance> instances, bool field = true)
 {
