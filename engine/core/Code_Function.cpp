@@ -472,6 +472,20 @@ int32_t ZBGetInt32(RValue* args, int32_t i)
     return 0;
 }
 
+bool ZBConvertNumberArgument(RValue* args, int32_t i, RValue* out)
+{
+    RValue converted;
+    if (!ConvertForNumber(&args[i], &converted, false)) return false;
+    RValue_Release(out);
+    *out = converted;
+    if (KindOf(out) == VALUE_NUMBER || KindOf(out) == VALUE_INT64) return true;
+    RValue_Release(out);
+    RValue_InitReal(out, 0);
+    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", CurrentName(), i + 1,
+                 RValue_KindName(&args[i]));
+    return true;
+}
+
 int32_t ZBGetInt32Held(RValue* args, int32_t i)
 {
     int64_t v;

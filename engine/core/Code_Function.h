@@ -152,6 +152,12 @@ int32_t ZBGetInt32(RValue* args, int32_t i);                     // 0
 // wrapping, so infinity or 3e9 counts past any end and -3e9 before any start
 // (2^32 + 1 is not 1): positions, counts and times.
 int32_t ZBGetInt32Held(RValue* args, int32_t i);                 // 0
+// The getters' conversion of argument i on its own: a text that begins with a
+// digit or a struct (its valueOf runs once) converted into out, a number or an
+// int64, and true, so that the number can be read whole; false for the other
+// kinds, which the getters read as they are. A conversion that gives no number
+// is reported as ZBGetInt32 reports it and leaves out the number 0.
+bool ZBConvertNumberArgument(RValue* args, int32_t i, RValue* out);
 uint32_t ZBGetUint32(RValue* args, int32_t i);                   // 0
 int64_t ZBGetInt64(RValue* args, int32_t i);                     // 0
 bool ZBGetBool(RValue* args, int32_t i);                         // false

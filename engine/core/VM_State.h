@@ -227,6 +227,15 @@ struct VMTryRecord {
     // again when a catch inside that code has taken another one.
     RValue inFlight = {{0}, 0, VALUE_UNDEFINED};
     bool holdsInFlight = false;
+    // Finally code run for a thrown value may hold try blocks with finally
+    // code of their own. One whose try ends normally and is unhooked before
+    // its finally code runs ends that code with "@@finish_finally@@" while
+    // this record is the newest again: that end throws nothing. How many of
+    // those ends are still to come (counted from when the value is taken).
+    int32_t nestedFinallyEnds = 0;
+    // This record is such a nested block whose finally code ended before its
+    // unhook: the unhook leaves no end to come.
+    bool finallyEndedInPlace = false;
 
     VMTryRecord() = default;
     VMTryRecord(const VMTryRecord&) = delete;

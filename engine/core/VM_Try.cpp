@@ -4,8 +4,6 @@
 #include "core/VM_Try.h"
 
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/Error.h"
 #include "core/Exception.h"
@@ -43,18 +41,6 @@ void VMTry_DropSpent(VMCallFrame* f)
     if (VM_FrameTryRecord(f)) f->tryRecord = r;
 }
 
-// Finally code that runs for a thrown value may hold try blocks with finally
-// code of their own. One whose try ends normally and is unhooked before its
-// finally code runs ends that code with "@@finish_finally@@" while the record
-// of the thrown value's finally is the newest again: that end throws nothing.
-// Per such record: how many of those ends are still to come. An entry goes
-// when its count is spent, and starts afresh when a record begins to hold a
-// thrown value (a record freed with an entry left leaves nothing for the next
-// one made in its place).
-std::unordered_map<const VMTryRecord*, int32_t> s_nestedFinallyEnds;
-// Nested records of such code whose finally code ended before their unhook:
-// their unhook leaves no end to come. Cleared for a record when it is made.
-std::unordered_set<const VMTryRecord*> s_finallyEndedInPlace;
 
 }  // namespace
 
@@ -118,7 +104,7 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
         RValue_Release(&r->inFlight);
         RValue_CopyConstruct(&r->inFlight, value);
         r->holdsInFlight = true;
-        s_nestedFinallyEnds.erase(r);
+        r->nestedFinallyEnds = 0;
     }
     VM_Goto(st, handler);
     // Entries native code pushed after the block opened and left when it
@@ -172,7 +158,6 @@ void VM_PushTryRecord(int32_t argc, const RValue* args)
     r->containerDepth = GC_ContainerDepth();
     st->frame->tryRecord = r;
     st->frame->work |= VM_FRAME_TRY;
-    s_finallyEndedInPlace.erase(r);
 }
 
 void VM_PopTryRecord()
@@ -186,9 +171,8 @@ void VM_PopTryRecord()
     st->frame->other = r->other;
     // A finally no throw entered: its code follows, inside the code of a
     // finally that runs for a thrown value when the record below holds one.
-    const bool endedInPlace = s_finallyEndedInPlace.erase(r) > 0;
-    if (!endedInPlace && r->finallyOffset != -1 && r->previous && r->previous->holdsInFlight)
-        s_nestedFinallyEnds[r->previous]++;
+    if (!r->finallyEndedInPlace && r->finallyOffset != -1 && r->previous && r->previous->holdsInFlight)
+        ++r->previous->nestedFinallyEnds;
     delete r;
 }
 
@@ -196,16 +180,15 @@ bool VM_EndNestedFinally()
 {
     const VMState* st = g_pVMCurrent;
     if (st == nullptr || st->frame == nullptr || st->frame->marker != VM_FRAME_MARKER) return false;
-    const VMTryRecord* r = VM_FrameTryRecord(st->frame);
+    VMTryRecord* r = VM_FrameTryRecord(st->frame);
     if (r == nullptr) return false;
     if (!r->holdsInFlight) {
         // A nested block's finally code ending before its unhook.
-        if (r->finallyOffset != -1 && r->previous && r->previous->holdsInFlight) s_finallyEndedInPlace.insert(r);
+        if (r->finallyOffset != -1 && r->previous && r->previous->holdsInFlight) r->finallyEndedInPlace = true;
         return false;
     }
-    auto it = s_nestedFinallyEnds.find(r);
-    if (it == s_nestedFinallyEnds.end()) return false;
-    if (--it->second <= 0) s_nestedFinallyEnds.erase(it);
+    if (r->nestedFinallyEnds <= 0) return false;
+    --r->nestedFinallyEnds;
     return true;
 }
 

@@ -62,7 +62,7 @@ bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out)
     RValue converted;
     RValue_InitUndefined(&converted);
     RValueArrayGuard guard{&converted, 1};
-    const RValue* v = Type_ConvertNumberArgument(args, i, &converted) ? &converted : &args[i];
+    const RValue* v = ZBConvertNumberArgument(args, i, &converted) ? &converted : &args[i];
     if (KindOf(v) == VALUE_INT64) {
         // Whole, as a number is: read as an int32 it loses its high word.
         if (v->v64 > INT32_MAX) {

@@ -10,7 +10,6 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
-#include "core/JS_Convert.h"
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "core/Script.h"
@@ -190,23 +189,6 @@ void Method_CallWithArgs(CInstance* self, CInstance* other, RValue* result, cons
     CScriptRef* m = MethodOf(method);
     if (m == nullptr) return;
     JS_CallMethod(AsObject(self), AsObject(other), result, m, argc, args);
-}
-
-bool Type_ConvertNumberArgument(RValue* args, int32_t i, RValue* out)
-{
-    const RValue* v = &args[i];
-    const uint32_t kind = KindOf(v);
-    const char* text = kind == VALUE_STRING ? RValue_GetText(v) : nullptr;
-    if (kind != VALUE_STRUCT && !(text && text[0] >= '0' && text[0] <= '9')) return false;
-    RValue_Release(out);
-    RValue_InitUndefined(out);
-    JS_ToNumber(out, v, false);
-    if (KindOf(out) == VALUE_NUMBER || KindOf(out) == VALUE_INT64) return true;
-    RValue_Release(out);
-    RValue_InitReal(out, 0);
-    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)",
-                 g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>", i + 1, RValue_KindName(v));
-    return true;
 }
 
 int32_t Method_GetFunctionIndex(const RValue* method)

@@ -16,14 +16,6 @@ void Method_CallWithArgs(CInstance* self, CInstance* other, RValue* result, cons
 // row of its native function, or -1.
 int32_t Method_GetFunctionIndex(const RValue* method);
 
-// Text that begins with a digit and structs reach a number through a
-// conversion (a struct's valueOf runs, an instance gives its id). Converts
-// such an argument once into out, a number or an int64, and returns true, so
-// that the number can be read whole; false for the other kinds, which the
-// getters read as they are. A conversion that gives no number is reported as
-// ZBGetInt32 reports it and leaves out the number 0.
-bool Type_ConvertNumberArgument(RValue* args, int32_t i, RValue* out);
-
 // Releases a small array of values when it goes out of scope (also when a
 // callback throws).
 struct RValueArrayGuard {
