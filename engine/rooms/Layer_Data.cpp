@@ -844,6 +844,7 @@ SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
 void Room_FreeSavedLayer(SavedLayer* saved) { delete saved; }
 
 int32_t Room_SavedLayerShader(const SavedLayer* saved) { return saved->shader; }
+int32_t Room_SavedLayerId(const SavedLayer* saved) { return saved->id; }
 
 CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
 {

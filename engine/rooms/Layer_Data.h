@@ -29,5 +29,7 @@ CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running);
 void Room_FreeSavedLayer(SavedLayer* saved);
 // The shader a read record gives its layer (-1: none).
 int32_t Room_SavedLayerShader(const SavedLayer* saved);
+// The id a read record gives its layer.
+int32_t Room_SavedLayerId(const SavedLayer* saved);
 // Reads and applies one record (the two steps above).
 CLayer* Room_DeserialiseLayer(CRoom* room, IBuffer* buffer, bool running);

@@ -162,14 +162,10 @@ bool ParseRoom(IBuffer* buffer, SavedRoom& s, const CRoom* definition)
     if (!r.ok) return RoomSaveRefuse("bad tile or layer count", buffer);
     std::vector<int32_t> layerIds;
     for (int32_t k = 0; k < layers; ++k) {
-        const int32_t at = buffer->Position();
-        const int32_t phase = buffer->m_wrapPhase;
-        layerIds.push_back(r.S32());  // the record's first field, read again by the layer reader
-        buffer->m_position = at;
-        buffer->m_wrapPhase = phase;
         SavedLayer* l = Room_ReadSavedLayer(buffer);
         if (l == nullptr) return RoomSaveRefuse("a layer record is damaged", buffer);
         s.layers.push_back(l);
+        layerIds.push_back(Room_SavedLayerId(l));
     }
     if (!LayerIdsAsTheGameGives(layerIds, definition, buffer)) return false;
     return ReadInstances(r, buffer, s.active) && ReadInstances(r, buffer, s.inactive);
