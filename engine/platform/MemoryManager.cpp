@@ -338,7 +338,11 @@ bool KeepLargeInCache(uintptr_t p)
     const int64_t capacity = (int64_t)((c + 1) * kLargeCacheStep);
     void* base = (void*)(p - kHeaderSize);
     // Blocks made while the pools were off have their exact size only.
-    if (t_largeCache.bytes + capacity > kLargeCacheLimit || malloc_usable_size(base) < (size_t)capacity) return false;
+    // Nor is a block the heap holds far more for than its class (one that
+    // was shrunk where it lay): the cache would keep all of that.
+    const size_t usable = malloc_usable_size(base);
+    if (t_largeCache.bytes + capacity > kLargeCacheLimit || usable < (size_t)capacity || usable / 2 > (size_t)capacity)
+        return false;
     s_largeBytes.fetch_sub((int64_t)size, std::memory_order_relaxed);
     WriteU32(p - 20, 0);
     WriteU32(p - 16, 0);
@@ -374,8 +378,17 @@ void* ResizeLarge(void* ptr, uint64_t oldSize, uint64_t size)
     MutexGuard guard(ManagerMutex());
     if (!HasHeader(p) || HeaderSize(p) != oldSize) return nullptr;
     char* base = (char*)(p - kHeaderSize);
-    const size_t total = (size_t)(size + kHeaderSize);
-    if (malloc_usable_size(base) < total) {
+    size_t total = (size_t)(size + kHeaderSize);
+    const size_t usable = malloc_usable_size(base);
+    // A block shrunk to less than half of what the heap holds for it is
+    // shrunk in the heap too: else the heap keeps all of it for as long as
+    // the block lives. One the cache may keep later gets its whole class.
+    const bool shrink = size < oldSize && usable / 2 > total;
+    if (shrink && MemoryManager::g_poolsEnabled.load(std::memory_order_relaxed)) {
+        const int c = LargeCacheClass(total);
+        if (c >= 0) total = (size_t)((c + 1) * kLargeCacheStep);
+    }
+    if (usable < total || shrink) {
         // The marks are wiped first: a block the heap moved leaves none behind
         // to be taken for a live block.
         WriteU32(p - 20, 0);
