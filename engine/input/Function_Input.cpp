@@ -75,10 +75,13 @@ IO_BUILTIN(F_ShowMessage)
     if (g_DebugModalHook) g_DebugModalHook(false, true);
     IO_Clear();
 }
+// The debugger hears "Show error" only once the report returns (reports
+// suppressed, or no game code to raise it in): a raised error reaches it as
+// the error itself, not after a message that it was shown.
 IO_BUILTIN(F_ShowError)
 {
-    if (g_pDebugEchoHook && g_GameHeader.debuggerMessages) g_pDebugEchoHook(1, "Show error");
     Error_ReportText(ZBGetString(args, 0));
+    if (g_pDebugEchoHook && g_GameHeader.debuggerMessages) g_pDebugEchoHook(1, "Show error");
 }
 IO_BUILTIN(F_ShowInfo)
 {

@@ -111,19 +111,29 @@ TEST_F(LinkTest, DebugMessagesAndShowErrorReachTheQueue)
     ConsoleCapture capture;
     RValue r = CallBuiltin("show_debug_message", {testval::Str("hi")});
     RValue_Release(&r);
-    try {
-        // The error itself may be raised as a script exception (after a game
-        // was loaded in the same process); the message is queued first.
-        r = CallBuiltin("show_error", {testval::Str("oops"), testval::Num(0)});
-        RValue_Release(&r);
-    } catch (...) {
-    }
+    // A report that returns (suppressed here) is followed by the message.
+    const bool suppressed = g_ErrorSuppress;
+    g_ErrorSuppress = true;
+    r = CallBuiltin("show_error", {testval::Str("oops"), testval::Num(0)});
+    RValue_Release(&r);
+    g_ErrorSuppress = suppressed;
     const std::vector<DebugQueuedMessage>& q = Debug_QueuedMessages();
-    ASSERT_GE(q.size(), 2u);
+    ASSERT_EQ(q.size(), 2u);
     EXPECT_EQ(q[0].type, 1);
     EXPECT_EQ(q[0].text, "hi");
     EXPECT_EQ(q.back().type, 1);
     EXPECT_EQ(q.back().text, "Show error");
+
+    // A report raised as a script exception (once a game was loaded in the
+    // process) queues nothing after it: the debugger gets the error itself.
+    bool raised = false;
+    try {
+        r = CallBuiltin("show_error", {testval::Str("oops"), testval::Num(0)});
+        RValue_Release(&r);
+    } catch (...) {
+        raised = true;
+    }
+    EXPECT_EQ(Debug_QueuedMessages().size(), raised ? 2u : 3u);
 
     // Data that disables debugging queues nothing.
     Debug_LinkReset();
