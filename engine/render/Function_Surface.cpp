@@ -26,6 +26,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
+#include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
@@ -325,6 +326,10 @@ void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int
     // A copy on the GPU needs no target: it is made even where the target
     // stack is full, as deep inside nested targets.
     if (Surface_CopyRect(dst, x, y, src, sx, sy, sw, sh)) return;
+    // A source the device cannot hold (one too large for it) has no pixels to
+    // give: drawn, it would be sampled as the white stand-in texture.
+    GRTexture* source = GR_Texture_GetNative(Surface_GetTextureId(src));
+    if (!source || !GR_Texture_EnsureGPU(source, false, -1)) return;
     if (!Surface_SetTarget(0, dst)) return;
     // The states the copy changes are kept here, not on the GPU state stack:
     // at a stack that game code has filled, a push would replace the set the
