@@ -11,6 +11,7 @@
 #include "Event_TestGame.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
+#include "data/Header.h"
 #include "library/DsList.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
@@ -123,6 +124,7 @@ struct Ck38CollEvents : GameTest {
     void TearDown() override
     {
         DsList_DestroyIndex(g_churn.list);
+        g_GameOptions.inclusiveBoundingBoxes = false;
         Function_Free();
         CollisionTree_Reset();
         CollisionTree_Free();
@@ -132,6 +134,7 @@ struct Ck38CollEvents : GameTest {
         g_pSpriteFrameCount = nullptr;
         GameTest::TearDown();
     }
+    void Churn(bool whole);
 };
 
 // The events a pass over every pair of live instances expects: one per
@@ -153,9 +156,10 @@ int32_t ChurnExpectedEvents()
     return expected;
 }
 
-TEST_F(Ck38CollEvents, PassesStaySoundWhileEventsChurnTheRoom)
+void Ck38CollEvents::Churn(bool whole)
 {
-    std::mt19937 rng(11);
+    g_GameOptions.inclusiveBoundingBoxes = whole;
+    std::mt19937 rng(whole ? 27 : 11);
     auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto make = [&](int32_t obj, int32_t sprite) {
         CInstance* i = Create(obj, uni(0, 200), uni(0, 200));
@@ -200,5 +204,8 @@ TEST_F(Ck38CollEvents, PassesStaySoundWhileEventsChurnTheRoom)
     EXPECT_GT(quietEvents, 1000);
     EXPECT_GT(g_churn.events - quietEvents, 300);
 }
+
+TEST_F(Ck38CollEvents, PassesStaySoundWhileEventsChurnTheRoom) { Churn(false); }
+TEST_F(Ck38CollEvents, WholePixelPassesStaySoundWhileEventsChurnTheRoom) { Churn(true); }
 
 }  // namespace Ck38Coll
