@@ -285,7 +285,9 @@ void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int32_t
 void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     int32_t target = ZBGetInt32(args, 0);
-    int32_t n = ZBGetInt32(args, 1);
+    // A position past the int32 range is past every instance (2^32 is not
+    // the first one).
+    int32_t n = ZBGetInt32Held(args, 1);
     InstanceIterator it;
     it.Start(target, self, other, false);
     int32_t count = 0;
@@ -313,7 +315,7 @@ void F_InstanceFurthest(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) {
 
 void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    int32_t n = ZBGetInt32(args, 0);
+    int32_t n = ZBGetInt32Held(args, 0);  // (held, as for instance_find)
     if (g_RunRoom && n >= 0 && n < g_RunRoom->m_active.count) {
         CInstance* i = g_RunRoom->m_active.first;
         for (int32_t k = 0; k < n && i; ++k) i = i->m_roomNext;
@@ -485,8 +487,18 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
     InstanceIterator it;
     it.Start(target, self, other, false);
     std::vector<CInstance*> found;  // the events below may change the lists being walked
-    for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
-        if (ZBObject_IsInstance(o)) found.push_back(static_cast<CInstance*>(o));
+    for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next()) {
+        if (ZBObject_IsInstance(o)) {
+            found.push_back(static_cast<CInstance*>(o));
+            continue;
+        }
+        // Self, other or global that is no instance (a struct in a
+        // with-statement): an error, as the destroy with events and the
+        // CleanUp run without them say, not a call that did nothing.
+        if (performEvent) Error_Report("not an instance");
+        else Error_Report("Attempt to dispatch event on non-instance object");
+        return;
+    }
     for (CInstance* i : found) {
         if (RestrictedManaged(i)) {
             Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback "
