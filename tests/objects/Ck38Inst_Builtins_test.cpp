@@ -1,6 +1,7 @@
 // The instance built-ins called as game code calls them: positions past the
 // int32 range are past every instance, and destroying a self that is no
 // instance (a struct in a with-statement) is an error.
+#include <cmath>
 #include <string>
 #include <vector>
 
