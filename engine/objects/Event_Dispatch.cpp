@@ -1,6 +1,7 @@
 #include "objects/Event_Dispatch.h"
 
 #include "core/Error.h"
+#include "core/ZBObjectBase.h"
 #include "objects/Event_Names.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -111,8 +112,11 @@ void PerformEvent(ZBObjectBase* selfObject, ZBObjectBase* otherObject, int32_t o
 void Perform_EventCatch(CInstance* self, CInstance* other, int32_t type, int32_t sub)
 {
     if (self == nullptr) return;
+    // A self that is no instance (a struct in a with-statement) has no object
+    // index to read: the dispatch reports it.
+    const int32_t objectIndex = ZBObject_IsInstance(self) ? self->m_objectIndex : -1;
     try {
-        PerformEvent(self, other, self->m_objectIndex, type, sub);
+        PerformEvent(self, other, objectIndex, type, sub);
     } catch (const ZBTXSException& e) {
         Exception_ReportUnhandled(&e.m_value);
     }

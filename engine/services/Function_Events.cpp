@@ -19,7 +19,7 @@ namespace {
 // User event n is the Other event of sub-kind 10 + n.
 constexpr int32_t kUserEventBase = 10;
 
-// Alarms and events act on game instances only.
+// Alarms act on game instances only.
 CInstance* Misc_SelfInstance(CInstance* self) { return ZBObject_IsInstance(self) ? self : nullptr; }
 
 void F_EventInherited(RValue&, CInstance* self, CInstance* other, int32_t, RValue*)
@@ -36,7 +36,8 @@ void F_EventInherited(RValue&, CInstance* self, CInstance* other, int32_t, RValu
 void F_EventPerform(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     const int32_t type = ZBGetInt32(args, 0), sub = ZBGetInt32(args, 1);
-    if (CInstance* instance = Misc_SelfInstance(self)) Perform_EventCatch(instance, other, type, sub);
+    // A self that is no instance is the dispatch's to report.
+    Perform_EventCatch(self, other, type, sub);
 }
 
 void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
@@ -47,12 +48,12 @@ void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, R
 
 void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    const int32_t n = ZBGetInt32(args, 0);
-    // Past the int32 range (n near its top) there is no sub-kind, so no event.
+    // Held, not wrapped: 2^32 is no user event 0. Past the int32 range (n near
+    // its top) there is no sub-kind, so no event.
+    const int32_t n = ZBGetInt32Held(args, 0);
     const int64_t sub = int64_t{kUserEventBase} + n;
     if (sub > INT32_MAX) return;
-    if (CInstance* instance = Misc_SelfInstance(self))
-        Perform_EventCatch(instance, other, EVENT_OTHER, static_cast<int32_t>(sub));
+    Perform_EventCatch(self, other, EVENT_OTHER, static_cast<int32_t>(sub));
 }
 
 void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -63,14 +64,16 @@ void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_AlarmGet(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    const int32_t n = ZBGetInt32(args, 0);
+    // Numbers past the int32 range are held at its ends (no alarm there), not
+    // wrapped onto alarm 0 or a short count.
+    const int32_t n = ZBGetInt32Held(args, 0);
     CInstance* instance = Misc_SelfInstance(self);
     RValue_InitReal(&result, instance ? instance->GetAlarm(n) : -1);
 }
 
 void F_AlarmSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    const int32_t n = ZBGetInt32(args, 0), value = ZBGetInt32(args, 1);
+    const int32_t n = ZBGetInt32Held(args, 0), value = ZBGetInt32Held(args, 1);
     if (CInstance* instance = Misc_SelfInstance(self)) instance->SetAlarm(n, value);
 }
 
