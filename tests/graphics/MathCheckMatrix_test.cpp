@@ -8,6 +8,7 @@
 #include "GraphicsTestEnv.h"
 #include "NativeMember.h"
 #include "TestValues.h"
+#include "core/GC.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
@@ -42,6 +43,11 @@ protected:
     void TearDown() override
     {
         CallBuiltin("matrix_stack_clear", {});
+        // The cutting structs go while their member names are still this
+        // game's: collected under a later test's names, their valueOf could
+        // be taken for that test's "dispose" and cut a matrix long gone.
+        GC_Collect();
+        RValue_InitUndefined(&g_Cut);
         g_GameHeader.version2 = m_version2;
         RenderTest::TearDown();
     }
