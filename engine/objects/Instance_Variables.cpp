@@ -226,7 +226,10 @@ GETTER(BBoxBottom, (FreshBox(i), BuiltIn_Real(r, i->m_bboxBottom)))
 
 int32_t SpriteArg(RValue* v)
 {
-    // Out-of-range sprite indexes are allowed: no validation table.
+    // Out-of-range sprite indexes are allowed: no validation table. A number
+    // past the int32 range is held at its nearest end, which names no sprite,
+    // instead of wrapping round onto one: 2^32 + 2 is not sprite 2.
+    if (KindOf(v) != VALUE_REF) return ZBGetInt32Held(v, 0);
     return ZBGetRef(v, 0, REFTYPE_SPRITE, 0, nullptr, true);
 }
 GETTER(SpriteIndex, Ref(r, REFTYPE_SPRITE, i->m_spriteIndex))
