@@ -245,10 +245,14 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
 void F_VariableStructSetPre(RValue& r, CInstance* s, CInstance* o, int32_t, RValue* a) { Variable_SetPrePost(r, s, o, a, false); }
 void F_VariableStructSetPost(RValue& r, CInstance* s, CInstance* o, int32_t, RValue* a) { Variable_SetPrePost(r, s, o, a, true); }
 
+// A hash past the int32 range is held at its nearest end, which names no
+// variable, instead of wrapping round onto one (2^32 is not the hash of x).
+int32_t Variable_HashArgument(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
+
 void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     ZBObjectBase* object = Variable_Target(args, self, other);
-    const int32_t id = ZBGetInt32(args, 1);
+    const int32_t id = Variable_HashArgument(args, 1);
     if (object == nullptr || !Code_Variable_IsNamed(id)) return;
     object = Variable_Target(args, self, other);
     if (object == nullptr) return;
@@ -261,7 +265,7 @@ void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int3
 void F_StructSetFromHash(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     ZBObjectBase* object = Variable_Target(args, self, other);
-    const int32_t id = ZBGetInt32(args, 1);
+    const int32_t id = Variable_HashArgument(args, 1);
     if (object == nullptr) return;
     if (!Code_Variable_IsNamed(id)) {
         Error_Report("struct_set_from_hash :: %d is not a variable hash", id);
