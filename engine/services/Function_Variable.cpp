@@ -559,7 +559,7 @@ void F_StaticGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     if (KindOf(&args[0]) == VALUE_STRUCT && args[0].pObj && args[0].pObj->m_kind != OBJECT_KIND_INSTANCE)
         found = args[0].pObj->m_prototype;
     else
-        found = Function_GetStaticStruct(ZBGetInt32(args, 0));
+        found = Function_GetStaticStruct(ZBGetInt32Held(args, 0));  // past the range: no function
     if (found == nullptr) return;
     RValue_Release(&result);
     result.pObj = found;
