@@ -312,7 +312,12 @@ int32_t IBuffer::Write(int32_t type, const RValue* value)
             while (n < need) n *= 2;
             // Doubling stops at the largest size rather than refusing a value that fits below it.
             if (n > INT32_MAX) n = INT32_MAX;
+            // An empty text past the end grows the buffer to end exactly at
+            // its position, which Resize would send back to 0: the value goes
+            // where it was aimed and later writes follow it.
+            const int32_t at = m_position;
             if (Resize(static_cast<int32_t>(n)) < 0) return -2;
+            m_position = at;
         } else if (m_type == buffer_wrap && m_size > 0) {
             for (int32_t i = 0; i < length; ++i) {
                 if (m_position >= m_size) FoldPosition();
