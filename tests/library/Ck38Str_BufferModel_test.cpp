@@ -2,9 +2,9 @@
 // - an empty text written past the end of a grow buffer grows it to end at
 //   the value's position, and the position stays there: the values written
 //   after it follow it instead of overwriting the start of the buffer;
-// - random typed writes, reads and seeks on fixed, grow, wrap and vertex
-//   buffers of every alignment give the results, positions, used sizes,
-//   wrap phases and bytes of a plain model of the written rules.
+// - random typed writes, reads, seeks, peeks, pokes and resizes on fixed, grow,
+//   wrap and vertex buffers of every alignment give the results, positions,
+//   used sizes, wrap phases and bytes of a plain model of the written rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,18 +134,64 @@ struct Ck38StrModel {
         }
         uint64_t u = 0;
         for (int i = n - 1; i >= 0; --i) u = u << 8 | b[(size_t)i];
-        switch (t) {
-        case 1:
-        case 3:
-        case 5:
-        case 10: *out = (double)u; break;
-        case 2: *out = (int8_t)u; break;
-        case 4: *out = (int16_t)u; break;
-        case 6: *out = (int32_t)u; break;
-        case 12: *out = (double)(int64_t)u; break;
-        case 9: memcpy(out, b.data(), 8); break;
-        }
+        *out = Decode(t, u);
         return 0;
+    }
+    static double Decode(int t, uint64_t u)
+    {
+        double d = 0;
+        switch (t) {
+        case 2: return (int8_t)u;
+        case 4: return (int16_t)u;
+        case 6: return (int32_t)u;
+        case 12: return (double)(int64_t)u;
+        case 9: memcpy(&d, &u, 8); return d;
+        default: return (double)u;
+        }
+    }
+    // Peek: the value at an offset as a double (texts in *text); false when nothing is read.
+    bool Peek(int64_t offset, int t, double* out, std::string* text) const
+    {
+        if (offset < 0 || size <= 0) return false;
+        if (t == 11 || t == 13) {
+            if (type == buffer_wrap) offset %= size;
+            if (offset >= size) return false;
+            int64_t end = offset;
+            while (end < size && data[(size_t)end] != 0) ++end;
+            text->assign(data.begin() + offset, data.begin() + end);
+            return true;
+        }
+        const int n = Length(t);
+        if (type != buffer_wrap && offset > size - n) return false;
+        uint64_t u = 0;
+        for (int i = n - 1; i >= 0; --i) u = u << 8 | data[(size_t)((offset + i) % size)];
+        *out = Decode(t, u);
+        return true;
+    }
+    void Poke(int64_t offset, int t, int64_t v, const std::string& text)
+    {
+        if (offset < 0 || size <= 0) return;
+        const std::vector<uint8_t> b = Encode(t, v, text);
+        const int64_t n = (int64_t)b.size();
+        if (type != buffer_wrap && offset > size - n) return;
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t p = (offset + i) % size;
+            data[(size_t)p] = b[(size_t)i];
+            Raise(p + 1);
+        }
+        // Outside wrap buffers the used size reaches offset + length, also for no bytes.
+        if (type != buffer_wrap) Raise(offset + n);
+    }
+    void Resize(int64_t newSize)
+    {
+        newSize = std::max<int64_t>(newSize, 0);
+        data.resize((size_t)newSize, 0);
+        size = newSize;
+        if (pos >= newSize) {
+            pos = 0;
+            phase = 0;
+        }
+        used = std::min(std::max(used, pos), newSize);
     }
     int64_t Seek(int base, int64_t offset)
     {
@@ -203,9 +249,9 @@ TEST_F(Ck38StrBuffers, EmptyTextPastTheEndOfAGrowBufferKeepsItsPlace)
     }
 }
 
-// Random typed writes, reads and seeks on every standard kind, size and
-// alignment against the model: the same results, positions, used sizes,
-// wrap phases and bytes after every step.
+// Random typed writes, reads, seeks, peeks, pokes and resizes on every
+// standard kind, size and alignment against the model: the same results,
+// positions, used sizes, wrap phases and bytes after every step.
 TEST_F(Ck38StrBuffers, TypedAccessFollowsTheModel)
 {
     std::mt19937 rng(38);
@@ -221,7 +267,7 @@ TEST_F(Ck38StrBuffers, TypedAccessFollowsTheModel)
         const int b = (int)CallRow("buffer_create", {V((double)m.size), V((double)m.type), V((double)m.align)}).Num();
         std::string log;
         for (int step = 0; step < 24 && failures < 5; ++step) {
-            const int op = (int)(rng() % 3);
+            const int op = (int)(rng() % 6);
             const int t = types[rng() % 11];
             char what[160];
             std::string got, want;
@@ -245,6 +291,29 @@ TEST_F(Ck38StrBuffers, TypedAccessFollowsTheModel)
                 // A read past the end is reported, and its result is then 0.
                 if (r != 0) got = report == "Attempting to read from outside the buffer, returning 0" ? want : report;
                 else if (!report.empty()) got = report;
+            } else if (op == 3) {
+                const int64_t offset = (int64_t)(rng() % 30) - 4;
+                snprintf(what, sizeof what, "peek %lld t%d", (long long)offset, t);
+                const V value = CallRow("buffer_peek", {V(b), V((double)offset), V(t)});
+                got = value.Kind() == VALUE_STRING      ? value.Text()
+                      : value.Kind() == VALUE_UNDEFINED ? "undefined"
+                                                        : std::to_string(Ck38StrNumber(value));
+                double d = 0;
+                std::string text;
+                want = !m.Peek(offset, t, &d, &text) ? "undefined" : t == 11 || t == 13 ? text : std::to_string(d);
+            } else if (op == 4) {
+                const int64_t offset = (int64_t)(rng() % 30) - 4, v = (int64_t)(rng() % 601) - 300;
+                const std::string text(rng() % 4, (char)('a' + rng() % 26));
+                snprintf(what, sizeof what, "poke %lld t%d %lld '%s'", (long long)offset, t, (long long)v,
+                         text.c_str());
+                const V value = t == 11 || t == 13 ? V(text.c_str()) : V((double)v);
+                CallRow("buffer_poke", {V(b), V((double)offset), V(t), value});
+                m.Poke(offset, t, v, text);
+            } else if (rng() % 4 == 0) {
+                const int64_t to = (int64_t)(rng() % 20) + (m.type == buffer_wrap ? 1 : 0);
+                snprintf(what, sizeof what, "resize %lld", (long long)to);
+                CallRow("buffer_resize", {V(b), V((double)to)});
+                m.Resize(to);
             } else {
                 const int base = (int)(rng() % 3);
                 const int64_t offset = (int64_t)(rng() % 41) - 20;
