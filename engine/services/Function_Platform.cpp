@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,16 @@ constexpr int32_t kZabroPathMax = 1024;  // the longest file path url_open hands
 bool Zabro_StartsWithNoCase(const char* text, const char* prefix)
 {
     return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// A web or mail address. Its scheme is read with backslashes as slashes, as
+// the browser is handed it: "http:\\example.org" opens as "http://example.org".
+bool Zabro_IsWebOrMailAddress(const char* url)
+{
+    std::string address(url);
+    std::replace(address.begin(), address.end(), '\\', '/');
+    return Zabro_StartsWithNoCase(address.c_str(), "http://") || Zabro_StartsWithNoCase(address.c_str(), "https://") ||
+           Zabro_StartsWithNoCase(address.c_str(), "mailto:");
 }
 
 // The address of a file: "file:/" and the path from its root (a second slash
@@ -97,8 +108,7 @@ void Zabro_OpenAddress(RValue& result, int32_t argc, RValue* args)
         RValue_SetReal(&result, OpenURL(address.c_str()));
         return;
     }
-    if (!Zabro_StartsWithNoCase(url, "http://") && !Zabro_StartsWithNoCase(url, "https://") &&
-        !Zabro_StartsWithNoCase(url, "mailto:")) {
+    if (!Zabro_IsWebOrMailAddress(url)) {
         Error_Report("Requested URI protocol is not supported.");
         return;
     }
