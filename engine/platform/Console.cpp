@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "sys/SysHost.h"
 
@@ -91,13 +92,15 @@ void TConsole::OutputV(const char* format, va_list args)
     const int length = vsnprintf(buffer, sizeof buffer, format, args);
     // Standard output takes the whole text; the hooks and the files get the
     // buffer's 4,095 characters.
-    if (!g_ConsoleSettings.version2Data) {
-        if (length >= static_cast<int>(sizeof buffer))
-            vfprintf(stdout, format, again);
-        else
-            fputs(buffer, stdout);
+    std::vector<char> whole;
+    const char* full = buffer;
+    if (length >= static_cast<int>(sizeof buffer)) {
+        whole.resize(static_cast<size_t>(length) + 1);
+        vsnprintf(whole.data(), whole.size(), format, again);
+        full = whole.data();
     }
     va_end(again);
+    if (!g_ConsoleSettings.version2Data) fputs(full, stdout);
 
     if (g_DebuggerConsoleHook) g_DebuggerConsoleHook(buffer);
     if (g_OverlayLogHook) g_OverlayLogHook(buffer);
@@ -108,7 +111,7 @@ void TConsole::OutputV(const char* format, va_list args)
     else
         AppendToFile(g_ConsoleSettings.outputFile, buffer, s_releaseFileFailed);
 
-    if (g_ConsoleSettings.version2Data) WriteFoldedLineEnds(buffer);
+    if (g_ConsoleSettings.version2Data) WriteFoldedLineEnds(full);
     fflush(stdout);
 }
 

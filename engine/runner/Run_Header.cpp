@@ -162,6 +162,8 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
     h.newLayout = v >= 15;
     b.Read(44, h.majorVersion);
     h.version2 = static_cast<int32_t>(h.majorVersion) >= 2;
+    // Version-2 data folds the consoles' line ends on standard output.
+    g_ConsoleSettings.version2Data = h.version2;
     h.debuggerMessages = h.debugDisable == 0 && h.version2;
     Header_ChooseSaveFolder(h, flags);
     // Built-ins are registered once the header is known, so registration can
