@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,10 +276,31 @@ void Run_EndPass()
 
 }  // namespace
 
+namespace {
+
+void Run_OnBrokenPipe(int) {}
+
+// A console line written to a pipe whose reader has gone (a launcher or log
+// viewer that closed, "| head") raises SIGPIPE, which would end the game on
+// the spot, its files half-written and its end events never run; caught, the
+// write fails with EPIPE and the run goes on. A handler rather than SIG_IGN:
+// a program the game starts gets the default back when it is executed.
+void Run_KeepRunningOnBrokenPipe()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = Run_OnBrokenPipe;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+}
+
+}  // namespace
+
 int32_t Run_Main(const char* executablePath, const std::string& initialCommandLine)
 {
     g_ExitCode = 0;
     Thread_SetMainThread();
+    Run_KeepRunningOnBrokenPipe();
     // The block shared with a game this one starts, or with the runner that
     // started this one; a block handed down that cannot be mapped ends here.
     if (!SharedRunnerBlock_Init()) return 1;
