@@ -346,12 +346,19 @@ bool Vector_ReadTimeline(VectorCursor& c, VectorData& d)
     return c.Ok();
 }
 
-// The block read for the sprite, or null after a console line.
-std::unique_ptr<VectorData> SpriteVector_Read(const CSprite* sprite, const uint8_t* block, size_t length)
+// The page entries a block read for the sprite may name: those its record lists.
+int32_t SpriteVector_RecordEntries(const CSprite* sprite)
+{
+    return static_cast<int32_t>(sprite->m_pageEntries.size() + sprite->m_entryOffsets.size());
+}
+
+// The block read for the sprite, its indices checked against `entries` page
+// entries, or null after a console line.
+std::unique_ptr<VectorData> SpriteVector_Read(const CSprite* sprite, const uint8_t* block, size_t length,
+                                              int32_t entries)
 {
     if (block == nullptr) return nullptr;
     const char* why = "";
-    const int32_t entries = static_cast<int32_t>(sprite->m_pageEntries.size() + sprite->m_entryOffsets.size());
     std::unique_ptr<VectorData> d = Vector_Read(block, length, entries, &why);
     if (!d)
         ErrorConsole_Output("Vector sprite %s: damaged vector data (%s)\n", sprite->m_name ? sprite->m_name : "", why);
@@ -426,7 +433,7 @@ std::unique_ptr<VectorData> Vector_Read(const uint8_t* block, size_t length, int
 
 bool CSprite::LoadVectorData(const uint8_t* block, size_t length, int32_t xOrigin, int32_t yOrigin)
 {
-    std::unique_ptr<VectorData> d = SpriteVector_Read(this, block, length);
+    std::unique_ptr<VectorData> d = SpriteVector_Read(this, block, length, SpriteVector_RecordEntries(this));
     if (!d) return false;
     TakeVectorData(std::move(d), xOrigin, yOrigin);
     return true;
@@ -464,7 +471,9 @@ bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin)
     if (LoadSave_SaveFileExists(path)) bytes = LoadSave_ReadSaveFile(path, &size);
     else if (LoadSave_BundleFileExists(path)) bytes = LoadSave_ReadBundleFile(path, &size);
     if (bytes == nullptr) return false;
-    std::unique_ptr<VectorData> d = SpriteVector_Read(this, bytes, size_t(std::max(size, 0)));
+    // A file brings no page entries, and the sprite's own go with the reset
+    // below: a block naming any is damaged whatever the sprite held before.
+    std::unique_ptr<VectorData> d = SpriteVector_Read(this, bytes, size_t(std::max(size, 0)), 0);
     const bool ok = d != nullptr;
     if (ok) {
         // A file's sprite is a run-time one whatever the slot held before.
