@@ -97,16 +97,21 @@ static void AppendQuoted(char*& pos, char*& start, int32_t& capacity, const char
     FormatText_AppendString(pos, start, capacity, "\"");
 }
 
-// The "toString" member of a struct, searched along its prototype chain.
-static RValue* FindToString(ZBObjectBase* object)
+// The "toString" member of a struct as a read of it gives (out stays
+// undefined when there is none): the first slot along the prototype chain
+// that holds a value, read as a variable is, so that a native accessor's
+// getter runs on the struct.
+static void ReadToString(ZBObjectBase* object, RValue* out)
 {
     int32_t id = Code_Variable_Find("toString");
-    if (id < 0) return nullptr;
+    if (id < 0) return;
     for (ZBObjectBase* o = object; o; o = o->m_prototype) {
-        RValue* r = o->FindValueById(id);
-        if (r && (r->kind & KIND_MASK) != VALUE_UNSET) return r;
+        RValue* r = o->OwnSlot(id);
+        if (r && (r->kind & KIND_MASK) != VALUE_UNSET) {
+            Array_GetElement(out, r, reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX, false, false);
+            return;
+        }
     }
-    return nullptr;
 }
 
 // Whether a toString member is the shared default text of structs.
@@ -127,28 +132,34 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
         return;
     }
     int32_t place = ToString_PushVisited(object);
-    RValue* member = FindToString(object);
-    if (member && JS_IsCallable(member)) {
-        RValue result;
-        RValue_InitUndefined(&result);
-        try {
+    RValue member, result;
+    RValue_InitUndefined(&member);
+    RValue_InitUndefined(&result);
+    // Everything after the push is inside the try: reading the member (a
+    // getter), asking whether it is callable (a report) and the call may all
+    // raise, and the struct must leave the visited set however they end.
+    try {
+        ReadToString(object, &member);
+        if (JS_IsCallable(&member)) {
             // The shared default text lists the members inside this struct's
             // text; any other toString is game code, whose own texts are not
             // inside a container: string("a") there gives 'a', not '"a"'.
-            if (IsDefaultStructText(member)) {
-                JS_CallMethod(object, object, &result, member->pObj, 0, nullptr);
+            if (IsDefaultStructText(&member)) {
+                JS_CallMethod(object, object, &result, member.pObj, 0, nullptr);
             } else {
                 ToString_GameCodeScope gameCode;
-                JS_CallMethod(object, object, &result, member->pObj, 0, nullptr);
+                JS_CallMethod(object, object, &result, member.pObj, 0, nullptr);
             }
-        } catch (...) {
-            RValue_Release(&result);
-            ToString_PopVisited(place, object);
-            throw;
         }
-        if ((result.kind & KIND_MASK) == VALUE_STRING) FormatText_AppendString(pos, start, capacity, RValue_GetText(&result));
+    } catch (...) {
         RValue_Release(&result);
+        RValue_Release(&member);
+        ToString_PopVisited(place, object);
+        throw;
     }
+    if ((result.kind & KIND_MASK) == VALUE_STRING) FormatText_AppendString(pos, start, capacity, RValue_GetText(&result));
+    RValue_Release(&result);
+    RValue_Release(&member);
     ToString_PopVisited(place, object);
 }
 
