@@ -139,7 +139,11 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
     // getter), asking whether it is callable (a report) and the call may all
     // raise, and the struct must leave the visited set however they end.
     try {
-        ReadToString(object, &member);
+        {
+            // A getter that gives the member is game code, as the call is.
+            ToString_GameCodeScope gameCode;
+            ReadToString(object, &member);
+        }
         if (JS_IsCallable(&member)) {
             // The shared default text lists the members inside this struct's
             // text; any other toString is game code, whose own texts are not

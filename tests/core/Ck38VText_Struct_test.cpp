@@ -80,9 +80,16 @@ RValue MethodOf(TBuiltinFunction fn)
     return m;
 }
 
+// What the getter below saw as the text of a string inside it.
+std::string g_ck38GetterSaw;
+
 // A native accessor's getter: the method ReturnsName, or a number.
 RValue* GetterGivesMethod(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
 {
+    RValue q = Str("q");
+    RValue text = CallBuiltin("string", {q});
+    g_ck38GetterSaw = TextOf(text);
+    RValue_Release(&text);
     RValue_Release(result);
     *result = MethodOf(ReturnsName);
     return result;
@@ -178,7 +185,8 @@ TEST_F(Ck38VTextStruct, ToStringMembersOfEveryKind)
 
 // A toString held by a native accessor is what reading it gives: the
 // getter's value, run with the struct as self, also when the accessor is the
-// prototype's. It gave no text: the accessor object itself is no method.
+// prototype's; the getter is game code, whose texts are its own. It gave no
+// text: the accessor object itself is no method.
 TEST_F(Ck38VTextStruct, AToStringHeldByANativeAccessorIsItsGettersValue)
 {
     RootedStruct own;
@@ -193,7 +201,10 @@ TEST_F(Ck38VTextStruct, AToStringHeldByANativeAccessorIsItsGettersValue)
     RValue list;
     RValue_InitArray(&list);
     Array_SetValue(&list, &child.v, nullptr, 0);
+    g_ck38GetterSaw.clear();
     EXPECT_EQ(TextOfValue(list), "[ child ]");
+    // The getter is game code: a string's text there is not quoted as inside the array.
+    EXPECT_EQ(g_ck38GetterSaw, "q");
 
     RootedStruct number;
     number->AddObject("toString", Property_Create(nullptr, GetterGivesNumber, nullptr), 0);
