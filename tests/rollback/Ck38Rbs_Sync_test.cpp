@@ -31,13 +31,13 @@ RValue Held(ZBObjectBase* o, const char* name)
 {
     RValue v;
     RValue_InitUndefined(&v);
-    if (RValue* m = o->FindValue(name)) RValue_CopyConstruct(&v, m);
+    if (RValue* m = o->FindOwnValue(name)) RValue_CopyConstruct(&v, m);
     return v;
 }
 
 double NumberOf(ZBObjectBase* o, const char* name)
 {
-    RValue* v = o->FindValue(name);
+    RValue* v = o->FindOwnValue(name);
     return v && KindOf(v) == VALUE_NUMBER ? v->val : 0;
 }
 
@@ -247,7 +247,7 @@ CInstance* Tagged(int32_t object)
     CInstance* best = nullptr;
     for (int32_t k = 0; k < Count(object); ++k) {
         CInstance* i = Found(object, k);
-        if (i->FindValue("tag") && (best == nullptr || NumberOf(i, "tag") < NumberOf(best, "tag"))) best = i;
+        if (i->FindOwnValue("tag") && (best == nullptr || NumberOf(i, "tag") < NumberOf(best, "tag"))) best = i;
     }
     return best;
 }
@@ -290,6 +290,213 @@ TEST_F(Ck38RbsSync, DsHandlesAndRooms)
     const std::string err = Run(40);
     EXPECT_EQ(Mismatches(), 0) << err.substr(0, 4000);
 }
+
+TEST_F(Ck38RbsSync, DeactivatedAndDestroyedHolders)
+{
+    s_step = [](CInstance* self, int32_t f) {
+        if (f == 0) {
+            RValue made = CallBuiltin("instance_create_depth", {Num(1), Num(2), Num(0), Num(kOther)});
+            self->AddRValue("held", &made, PROP_DEFAULT);
+            RValue_Release(&made);
+            RValue s;
+            RValue_InitUndefined(&s);
+            RValue_SetNewStruct(&s)->AddReal("n", 1, PROP_DEFAULT);
+            self->AddRValue("s", &s, PROP_DEFAULT);
+            RValue_Release(&s);
+        }
+        if (f % 4 == 1) Drop("instance_deactivate_object", {Num(kOther)});
+        if (f % 4 == 3) Drop("instance_activate_object", {Num(kOther)});
+        if (CInstance* o = Found(kOther, 0)) {
+            o->AddRValue("s", self->FindOwnValue("s"), PROP_DEFAULT);
+            o->m_x += 1;
+            if (f % 9 == 8) {
+                Drop("instance_destroy", {}, o);
+                RValue made = CallBuiltin("instance_create_depth", {Num(f), Num(2), Num(0), Num(kOther)});
+                self->AddRValue("held", &made, PROP_DEFAULT);
+                RValue_Release(&made);
+            }
+        }
+        RValue s = Held(self, "s");
+        s.pObj->AddReal("n", NumberOf(s.pObj, "n") + 1, PROP_DEFAULT);
+        RValue_Release(&s);
+        RValue* held = self->FindOwnValue("held");
+        const bool there = held && KindOf(held) == VALUE_REF &&
+                           Instance_FindById(static_cast<int32_t>(held->v64 & 0xFFFFFFFF)) != nullptr;
+        Put(self, "there", Num(there));
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string err = Run(40);
+    EXPECT_EQ(Mismatches(), 0) << err.substr(0, 4000);
+}
+
+// A member of o chosen by a draw: one of a few names, so members come and go.
+const char* DrawnName()
+{
+    static const char* const kNames[] = {"a", "b", "c", "d"};
+    return kNames[Random_Int(3)];
+}
+
+// One of the managed instances of the object with the least tag.
+CInstance* AnyTagged()
+{
+    CInstance* r = Tagged(kRock);
+    return r ? r : Tagged(kOther);
+}
+
+// Each frame draws a few of the changes above from the game's own random
+// state, so that many orders of them meet.
+void MixedStep(CInstance* self, int32_t f)
+{
+    if (f == 0) {
+        RValue s, a;
+        RValue_InitUndefined(&s);
+        RValue_SetNewStruct(&s);
+        self->AddRValue("s", &s, PROP_DEFAULT);
+        RValue_InitArray(&a);
+        self->AddRValue("a", &a, PROP_DEFAULT);
+        RValue_Release(&a);
+        RValue_Release(&s);
+    }
+    for (int32_t step = 0; step < 4; ++step) {
+        CInstance* t = AnyTagged();
+        RValue s = Held(self, "s");
+        switch (Random_Int(19)) {
+        case 0: {
+            RValue made = CallBuiltin("instance_create_depth", {Num(f), Num(0), Num(0), Num(kRock)});
+            if (CInstance* i = Instance_FindById(static_cast<int32_t>(made.v64 & 0xFFFFFFFF)))
+                i->AddReal("tag", f * 10 + step + 1, PROP_DEFAULT);
+            RValue_Release(&made);
+            break;
+        }
+        case 1:
+            if (t) Drop("instance_destroy", {}, t);
+            break;
+        case 2:
+            if (t) Drop("instance_change", {Num(t->m_objectIndex == kRock ? kOther : kRock), Num(0)}, t);
+            break;
+        case 3: Drop("array_resize", {Held(self, "a"), Num(Random_Int(6))}); break;
+        case 4: Drop("array_push", {Held(self, "a"), Held(self, "s")}); break;
+        case 5: Drop("variable_struct_remove", {Held(self, "s"), Str(DrawnName())}); break;
+        case 6: {
+            RValue v;
+            const int32_t k = static_cast<int32_t>(Random_Int(5));
+            if (k == 0) RValue_InitReal(&v, -0.0);
+            else if (k == 1) RValue_InitReal(&v, std::nan(""));
+            else if (k == 2) RValue_InitInt64(&v, -(static_cast<int64_t>(Random_Int(99)) << 33));
+            else if (k == 3) RValue_InitInt32(&v, static_cast<int32_t>(Random_Int(99)));
+            else RValue_InitString(&v, k == 4 && Random_Int(1) ? "" : "x");
+            s.pObj->AddRValue(DrawnName(), &v, PROP_DEFAULT);
+            RValue_Release(&v);
+            break;
+        }
+        case 7:
+            if (t) t->AddRValue(DrawnName(), self->FindOwnValue("s"), PROP_DEFAULT);
+            break;
+        case 8:
+            if (t) t->AddRValue(DrawnName(), self->FindOwnValue("a"), PROP_DEFAULT);
+            break;
+        case 9:
+            if (t) {
+                // An instance a struct holds is saved by its id, which one
+                // made in the frame run again does not keep: the controller's.
+                RValue ref = AsValue(self);
+                s.pObj->AddRValue("who", &ref, PROP_DEFAULT);
+                RValue r;
+                RValue_InitRef(&r, REFTYPE_INSTANCE, t->m_id);
+                self->AddRValue("ref", &r, PROP_DEFAULT);
+            }
+            break;
+        case 10: {
+            RValue m = CallBuiltin("method", {Held(self, "s"), Num(Function_FindBuiltin("is_struct"))});
+            if (t) t->AddRValue("m", &m, PROP_DEFAULT);
+            RValue_Release(&m);
+            break;
+        }
+        case 11: s.pObj->AddRValue("me", &s, PROP_DEFAULT); break;
+        case 12: {
+            RValue fresh;
+            RValue_InitUndefined(&fresh);
+            RValue_SetNewStruct(&fresh)->AddRValue("old", &s, PROP_DEFAULT);
+            self->AddRValue("s", &fresh, PROP_DEFAULT);
+            RValue_Release(&fresh);
+            break;
+        }
+        case 13:
+            if (t) Drop("instance_deactivate_object", {Num(t->m_id)});
+            break;
+        case 14: Drop("instance_activate_all", {}); break;
+        case 15:
+            if (t) {
+                t->m_x += static_cast<float>(Random_Int(4));
+                t->m_alarms[Random_Int(11)] = static_cast<int32_t>(Random_Int(9));
+            }
+            break;
+        case 17: {
+            // An animation curve with a channel of points, held by an
+            // instance; later draws change a point or the channel's list.
+            RValue curve, channel, point, list;
+            RValue_InitUndefined(&curve);
+            RValue_InitUndefined(&channel);
+            RValue_InitUndefined(&point);
+            RValue_InitUndefined(&list);
+            curve = CallBuiltin("animcurve_create", {});
+            channel = CallBuiltin("animcurve_channel_new", {});
+            point = CallBuiltin("animcurve_point_new", {});
+            Drop("variable_struct_set", {point, Str("value"), Num(Random_Int(9))});
+            list = CallBuiltin("array_create", {Num(1), point});
+            Drop("variable_struct_set", {channel, Str("points"), list});
+            RValue_Release(&list);
+            list = CallBuiltin("array_create", {Num(1), channel});
+            Drop("variable_struct_set", {curve, Str("channels"), list});
+            if (t) t->AddRValue("curve", &curve, PROP_DEFAULT);
+            for (RValue* v : {&curve, &channel, &point, &list}) RValue_Release(v);
+            break;
+        }
+        case 18:
+            // A point reached through its curve (a point held apart from its
+            // curve is saved apart from it: the curve's points carry no RefID).
+            if (t && t->FindOwnValue("curve") && KindOf(t->FindOwnValue("curve")) == VALUE_STRUCT) {
+                RValue at = Held(t, "curve");
+                for (const char* part : {"channels", "points"}) {
+                    RValue list = CallBuiltin("variable_struct_get", {at, Str(part)});
+                    RValue_Release(&at);
+                    at = CallBuiltin("array_get", {list, Num(0)});
+                    RValue_Release(&list);
+                }
+                Drop("variable_struct_set", {at, Str("posx"), Num(Random_Int(9) / 8.0)});
+                RValue_Release(&at);
+            }
+            break;
+        case 16: {
+            RValue a = Held(self, "a");
+            if (KindOf(&a) == VALUE_ARRAY && a.pRefArray && a.pRefArray->length > 0)
+                Drop("array_push", {Held(self, "a"), Held(self, "a")});
+            RValue_Release(&a);
+            break;
+        }
+        }
+        RValue_Release(&s);
+    }
+    Put(self, "rocks", Num(Count(kRock)));
+    Put(self, "others", Num(Count(kOther)));
+}
+
+class Ck38RbsMixed : public Ck38RbsSync, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(Ck38RbsMixed, EveryFrameRunsTheSameTwice)
+{
+    const int32_t skip = GetParam();
+    s_step = [skip](CInstance* self, int32_t f) {
+        if (f == 0)
+            for (int32_t k = 0; k < skip; ++k) Random_Int(7);
+        MixedStep(self, f);
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string err = Run(150);
+    EXPECT_EQ(Mismatches(), 0) << err.substr(0, 6000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, Ck38RbsMixed, testing::Range(0, 24));
 
 // Values counted outside the game state: the second run differs, and the
 // report names each place with the report's own texts.
