@@ -329,6 +329,42 @@ TEST_F(Ck38RbsSync, DeactivatedAndDestroyedHolders)
     EXPECT_EQ(Mismatches(), 0) << err.substr(0, 4000);
 }
 
+// The object's instances as instance_find lists them, by tag.
+std::string TagOrder(int32_t object)
+{
+    std::string order;
+    for (int32_t k = 0; k < Count(object); ++k)
+        order += std::to_string(static_cast<int32_t>(NumberOf(Found(object, k), "tag"))) + ",";
+    return order;
+}
+
+// An instance activated again stands last among its object's instances; one
+// the load brings back takes that place again, so code that walks them in
+// order (instance_find) runs the same way twice.
+TEST_F(Ck38RbsSync, DeactivatedBackKeepsItsPlace)
+{
+    s_step = [](CInstance* self, int32_t f) {
+        if (f < 3) {
+            RValue made = CallBuiltin("instance_create_depth", {Num(f), Num(0), Num(0), Num(kRock)});
+            if (CInstance* i = Instance_FindById(static_cast<int32_t>(made.v64 & 0xFFFFFFFF)))
+                i->AddReal("tag", f + 1, PROP_DEFAULT);
+            RValue_Release(&made);
+        }
+        if (f == 4) Drop("instance_deactivate_object", {Num(Found(kRock, 0)->m_id)});
+        if (f == 6) Drop("instance_activate_all", {});
+        // Deactivated from the end of its object's list in a frame run
+        // twice: the load brings it back into that place.
+        if (f == 8) Drop("instance_deactivate_object", {Num(Found(kRock, Count(kRock) - 1)->m_id)});
+        if (f == 10) Drop("instance_destroy", {}, Found(kRock, Count(kRock) - 1));
+        Put(self, "order", Str((TagOrder(kRock) + "|" + TagOrder(kOther)).c_str()));
+        // The first instance found moves.
+        if (CInstance* r = Found(kRock, 0)) r->m_x += 1;
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string err = Run(12);
+    EXPECT_EQ(Mismatches(), 0) << err.substr(0, 4000);
+}
+
 // A member of o chosen by a draw: one of a few names, so members come and go.
 const char* DrawnName()
 {
