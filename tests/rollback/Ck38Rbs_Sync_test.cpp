@@ -97,7 +97,7 @@ struct Ck38RbsSync : rollback_test::RunnerSyncTest {
         s_rockStep = nullptr;
         rollback_test::RunnerSyncTest::TearDown();
     }
-    void Start()
+    void Start(int32_t playerObject = -1, int32_t players = 1)
     {
         objtest::ObjectDef ctl("obj_ck38_ctl", -1, {{EVENT_STEP, 0, CtlStep}, {EVENT_OTHER, 4, RoomStart}});
         ctl.persistent = true;
@@ -105,7 +105,8 @@ struct Ck38RbsSync : rollback_test::RunnerSyncTest {
         objtest::ObjectDef other("obj_ck38_other", -1, {});
         ASSERT_NO_FATAL_FAILURE(LoadRooms({ctl, rock, other}));
         ASSERT_NO_FATAL_FAILURE(StartManaged(kCtl, kOther));
-        Drop("rollback_create_game", {Num(1)});
+        if (playerObject >= 0) Drop("rollback_define_player", {Num(playerObject)});
+        Drop("rollback_create_game", {Num(players)});
     }
     std::string Run(int32_t frames)
     {
@@ -327,6 +328,43 @@ TEST_F(Ck38RbsSync, DeactivatedAndDestroyedHolders)
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::string err = Run(40);
     EXPECT_EQ(Mismatches(), 0) << err.substr(0, 4000);
+}
+
+// Two players' objects, made anew in each room the game goes to; each moves
+// by its player's input and the controller counts them.
+TEST_F(Ck38RbsSync, PlayerObjectsAcrossRooms)
+{
+    s_step = [](CInstance* self, int32_t f) {
+        if (f == 6 || f == 14) Drop("room_goto_next", {});
+        if (f == 10) Drop("room_goto_previous", {});
+        Put(self, "players", Num(Count(kOther)));
+        for (int32_t k = 0; k < Count(kOther); ++k) {
+            CInstance* p = Found(kOther, k);
+            p->m_x += static_cast<float>(NumberOf(p, "player_id") + 1);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(Start(kOther, 2));
+    const std::string err = Run(20);
+    EXPECT_EQ(Mismatches(), 0) << err.substr(0, 4000);
+    ASSERT_TRUE(g_RollbackRunnerSteps.roomIndex);
+    EXPECT_EQ(g_RollbackRunnerSteps.roomIndex(), 1);
+    ASSERT_EQ(Count(kOther), 2) << err.substr(0, 4000);
+    ASSERT_EQ(g_Rollback.playerObjects.size(), 2u);
+    for (const auto& [player, id] : g_Rollback.playerObjects) {
+        CInstance* p = Instance_FindById(id);
+        ASSERT_NE(p, nullptr) << player;
+        EXPECT_EQ(p->m_objectIndex, kOther);
+        EXPECT_EQ(NumberOf(p, "player_id"), player);
+        const RValue* local = p->FindOwnValue("player_local");
+        ASSERT_NE(local, nullptr);
+        EXPECT_EQ(local->val != 0, player == 0);
+        const RValue* type = p->FindOwnValue("player_type");
+        ASSERT_NE(type, nullptr);
+        EXPECT_STREQ(RValue_GetText(type), player == 0 ? "User" : "Guest");
+        const RValue* prefs = p->FindOwnValue("player_prefs");
+        ASSERT_NE(prefs, nullptr);
+        EXPECT_EQ(KindOf(prefs), VALUE_UNDEFINED);
+    }
 }
 
 // The object's instances as instance_find lists them, by tag.
