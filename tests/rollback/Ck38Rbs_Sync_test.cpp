@@ -418,7 +418,8 @@ CInstance* AnyTagged()
 }
 
 // Each frame draws a few of the changes above from the game's own random
-// state, so that many orders of them meet.
+// state, so that many orders of them meet; two players' objects come along
+// and the rooms change now and then.
 void MixedStep(CInstance* self, int32_t f)
 {
     if (f == 0) {
@@ -498,7 +499,12 @@ void MixedStep(CInstance* self, int32_t f)
         case 13:
             if (t) Drop("instance_deactivate_object", {Num(t->m_id)});
             break;
-        case 14: Drop("instance_activate_all", {}); break;
+        case 14:
+            Drop("instance_activate_all", {});
+            if (Random_Int(20) == 0)
+                Drop(g_RollbackRunnerSteps.roomIndex() == 0 ? "room_goto_next" : "room_goto_previous", {});
+            if (Random_Int(60) == 0) Drop("room_restart", {});
+            break;
         case 15:
             if (t) {
                 t->m_x += static_cast<float>(Random_Int(4));
@@ -565,8 +571,8 @@ TEST_P(Ck38RbsMixed, EveryFrameRunsTheSameTwice)
             for (int32_t k = 0; k < skip; ++k) Random_Int(7);
         MixedStep(self, f);
     };
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const std::string err = Run(150);
+    ASSERT_NO_FATAL_FAILURE(Start(kOther, 2));
+    const std::string err = Run(200);
     EXPECT_EQ(Mismatches(), 0) << err.substr(0, 6000);
 }
 
