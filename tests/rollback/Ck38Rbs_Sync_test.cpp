@@ -367,6 +367,41 @@ TEST_F(Ck38RbsSync, PlayerObjectsAcrossRooms)
     }
 }
 
+// The names of a struct and of an instance as the game reads them, in the
+// order the built-ins give them, while members come and go.
+TEST_F(Ck38RbsSync, MemberNamesReadTheSameAfterALoad)
+{
+    s_step = [](CInstance* self, int32_t f) {
+        if (f == 0) {
+            RValue s;
+            RValue_InitUndefined(&s);
+            RValue_SetNewStruct(&s);
+            self->AddRValue("s", &s, PROP_DEFAULT);
+            RValue_Release(&s);
+        }
+        static const char* const kNames[] = {"alpha", "beta", "gamma", "delta", "eps", "zeta", "eta"};
+        RValue s = Held(self, "s");
+        s.pObj->AddReal(kNames[(f * 3) % 7], f, PROP_DEFAULT);
+        if (f % 2) Drop("variable_struct_remove", {Held(self, "s"), Str(kNames[(f * 5) % 7])});
+        if (CInstance* r = Found(kRock, 0)) {
+            Drop("variable_instance_set", {Num(r->m_id), Str(kNames[(f * 2) % 7]), Num(f)});
+            RValue names = CallBuiltin("variable_instance_get_names", {Num(r->m_id)});
+            r->AddRValue("names", &names, PROP_DEFAULT);
+            RValue_Release(&names);
+        }
+        RValue names = CallBuiltin("variable_struct_get_names", {s});
+        self->AddRValue("names", &names, PROP_DEFAULT);
+        RValue_Release(&names);
+        RValue count = CallBuiltin("variable_struct_names_count", {s});
+        self->AddRValue("count", &count, PROP_DEFAULT);
+        RValue_Release(&count);
+        RValue_Release(&s);
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string err = Run(40);
+    EXPECT_EQ(Mismatches(), 0) << err.substr(0, 4000);
+}
+
 // The object's instances as instance_find lists them, by tag.
 std::string TagOrder(int32_t object)
 {
