@@ -71,6 +71,9 @@ struct SOggChannel {
     float seekSeconds = 0;
     // Seconds asked for while no stream was open; applied when one starts.
     double loopStartSeconds = 0, loopEndSeconds = 0;
+    // A pause asked for while the source had run dry: the pass that plays
+    // the source again pauses it at once.
+    bool holdPaused = false;
 };
 
 struct SOggThread {
@@ -238,6 +241,7 @@ void OggChannel_Stop(SOggThread* t, SOggChannel& c)
     std::lock_guard<std::recursive_mutex> guard(t->lock);
     c.info = nullptr;
     c.state = OGG_IDLE;
+    c.holdPaused = false;
 }
 
 // The channel has let go of its sound, and the core frees its voice; not
@@ -253,14 +257,25 @@ void OggChannel_StopAndRelease(SOggThread* t, SOggChannel& c)
     OggChannel_EndPlaying(c);
 }
 
+// Plays the channel's source, paused at once when asked or when a pause came
+// while it was not playing. The thread's lock held: a pause on the main
+// thread reads the source's state and holds the pause under it.
+void OggChannel_PlaySource(SOggChannel& c, bool paused)
+{
+    alSourcePlayMask(c.listenerMask);
+    alSourcePlay(c.source);
+    if (paused || c.holdPaused) alSourcePause(c.source);
+    c.holdPaused = false;
+}
+
 // Fills both blocks from the current decoder position and plays them.
-bool OggChannel_QueueAndPlay(SOggThread* t, SOggChannel& c, bool looping)
+bool OggChannel_QueueAndPlay(SOggThread* t, SOggChannel& c, bool looping, bool paused)
 {
     if (OggChannel_FillBlock(t, c, 0, looping) <= 0) return false;
     const int32_t second = OggChannel_FillBlock(t, c, 1, looping);
     alSourceQueueBuffers(c.source, second > 0 ? 2 : 1, c.buffers);
-    alSourcePlayMask(c.listenerMask);
-    alSourcePlay(c.source);
+    std::lock_guard<std::recursive_mutex> guard(t->lock);
+    OggChannel_PlaySource(c, paused);
     return true;
 }
 
@@ -311,11 +326,7 @@ void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
         OggChannel_StopAndRelease(t, c);
         return;
     }
-    if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING)) {
-        OggChannel_StopAndRelease(t, c);
-        return;
-    }
-    if (startPaused) alSourcePause(c.source);
+    if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING, startPaused)) OggChannel_StopAndRelease(t, c);
 }
 
 void OggChannel_Service(SOggThread* t, SOggChannel& c, bool looping)
@@ -334,16 +345,19 @@ void OggChannel_Service(SOggThread* t, SOggChannel& c, bool looping)
         else
             alSourceQueueBuffers(c.source, 1, &buffer);
     }
+    // The state is read and the source played again under the lock, which a
+    // pause on the main thread takes to read the state and hold the pause.
+    std::unique_lock<std::recursive_mutex> guard(t->lock);
     int32_t state = 0;
     alGetSourcei(c.source, AL_SOURCE_STATE, &state);
     if (state != AL_STOPPED) return;
     if (c.state == OGG_DRAINING) {
+        guard.unlock();
         OggChannel_StopAndRelease(t, c);
         return;
     }
     // The source ran dry before new blocks arrived.
-    alSourcePlayMask(c.listenerMask);
-    alSourcePlay(c.source);
+    OggChannel_PlaySource(c, false);
 }
 
 void OggChannel_Open(SOggThread* t, SOggChannel& c)
@@ -424,13 +438,12 @@ bool OggThread_Pass(SOggThread* t)
             OggChannel_SeekMs(c, c.seekMs);
             c.streamPosition = ov_pcm_tell(&c.file);
             c.state = c.state == OGG_DRAINING ? (c.loop ? OGG_LOOPING : OGG_PLAYING) : c.state;
-            if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING)) {
+            if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING, before == AL_PAUSED)) {
                 OggChannel_StopAndRelease(t, c);
                 continue;
             }
             // An offset is a float parameter of the layer; as an integer it is refused.
             alSourcef(c.source, AL_SAMPLE_OFFSET, 0.0f);
-            if (before == AL_PAUSED) alSourcePause(c.source);
         }
         if (c.state != OGG_IDLE) OggChannel_Service(t, c, c.state == OGG_LOOPING);
     }
@@ -547,6 +560,11 @@ void OggPlayer_SetPaused(CAudioVoice* voice, bool paused)
     } else if (state != AL_PLAYING && state != AL_PAUSED && (c->request & OGG_REQ_PLAY)) {
         if (paused) c->request |= OGG_REQ_PAUSED;
         else c->request &= static_cast<uint8_t>(~OGG_REQ_PAUSED);
+    } else if (state != AL_PLAYING && state != AL_PAUSED && c->playing) {
+        // The channel plays the sound but its source does not play yet (the
+        // pass is starting it) or any more (it ran dry and waits for the next
+        // pass): the pass that plays it pauses it, where the pause would be lost.
+        c->holdPaused = paused;
     }
 }
 
