@@ -66,6 +66,32 @@ void TexturePages_EndLoad()
     for (TPageEntryRecord& r : g_TPageEntries) r.entry.texturePage = TPAGE_NO_TEXTURE;
 }
 
+void TexturePages_CheckRectangles(bool (*pageSize)(int32_t texture, int32_t* width, int32_t* height))
+{
+    uint32_t outside = 0;
+    size_t first = 0;
+    int32_t firstWidth = 0, firstHeight = 0;
+    for (size_t i = 0; i < g_TPageEntries.size(); ++i) {
+        const TPageEntry& e = g_TPageEntries[i].entry;
+        int32_t w = 0, h = 0;
+        if (e.texturePage == TPAGE_NO_TEXTURE || !pageSize(e.texturePage, &w, &h)) continue;
+        if (e.sourceX >= 0 && e.sourceY >= 0 && e.sourceWidth >= 0 && e.sourceHeight >= 0 &&
+            e.sourceX + e.sourceWidth <= w && e.sourceY + e.sourceHeight <= h)
+            continue;
+        if (outside++ == 0) {
+            first = i;
+            firstWidth = w;
+            firstHeight = h;
+        }
+    }
+    if (outside == 0) return;
+    const TPageEntryRecord& r = g_TPageEntries[first];
+    ErrorConsole_Output("Game data: %u texture-page entries take a rectangle outside their page; the first, entry %u "
+                        "at offset %u, takes %d x %d at (%d, %d) of a page of %d x %d\n",
+                        outside, static_cast<unsigned>(first), r.fileOffset, r.entry.sourceWidth, r.entry.sourceHeight,
+                        r.entry.sourceX, r.entry.sourceY, firstWidth, firstHeight);
+}
+
 bool TPAG_Load(const WadChunk& chunk)
 {
     if (s_pagesRead)

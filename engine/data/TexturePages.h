@@ -60,4 +60,10 @@ bool TexturePages_ImageInChunk(const TexturePageRecord& page, const uint8_t** at
 // After the last chunk: a file without "TXTR" has no page for any entry to
 // name, so every entry is reported once in sum and set to TPAGE_NO_TEXTURE.
 void TexturePages_EndLoad();
+// After the pages have their textures: entries whose source rectangle does
+// not lie on the page they name are said, in sum with the first of them, and
+// kept as they are (drawn, they sample past the page's edge). pageSize gives
+// the size of a texture id; false where it is not known (a page outside the
+// file, or one that could not be decoded).
+void TexturePages_CheckRectangles(bool (*pageSize)(int32_t texture, int32_t* width, int32_t* height));
 void TexturePages_Clear();

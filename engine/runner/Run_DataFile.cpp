@@ -27,6 +27,7 @@
 #include "platform/RegularFile.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_ShaderAssets.h"
+#include "render/Render_State.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "rooms/Background.h"
@@ -127,6 +128,23 @@ bool WalkChunks(const uint8_t* data, uint32_t size, Visit visit)
     return ok;
 }
 
+// The size of a page decoded from the file. A page kept outside it is sized
+// by its record until its own file is read: that size is not checked.
+bool DataFile_PageSize(int32_t texture, int32_t* width, int32_t* height)
+{
+    if (texture < 0 || texture >= g_Render.textures.count) return false;
+    const CTexture* t = g_Render.textures.table[texture];
+    if (t == nullptr || t->texture == nullptr || t->loadFailed) return false;
+    // Only a texture made for one of this file's pages (the entries name
+    // page numbers still when the pages were read without textures).
+    const std::vector<int32_t>& pages = g_Render.textures.pageMap;
+    if (t->pageNumber < 0 || static_cast<size_t>(t->pageNumber) >= pages.size() || pages[t->pageNumber] != texture)
+        return false;
+    *width = t->width;
+    *height = t->height;
+    return true;
+}
+
 }  // namespace
 
 void Form_ResetChunkLoaders()
@@ -196,6 +214,7 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
         return loader == nullptr || loader(chunk);
     });
     TexturePages_EndLoad();
+    TexturePages_CheckRectangles(DataFile_PageSize);
     // Every asset table is filled now, whichever chunk came first.
     Tags_DropMissingAssets();
     return ok;
