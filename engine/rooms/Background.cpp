@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "data/AssetTable.h"
@@ -13,6 +14,8 @@
 namespace {
 
 AssetTable<CBackground> s_backgrounds;
+// The slots the "BGND" chunk filled (those after them were added at run time).
+int32_t s_fileSlots = 0;
 
 }  // namespace
 
@@ -91,14 +94,41 @@ bool CBackground::LoadFromChunk(uint32_t at)
     return true;
 }
 
-void Background_InitAll() { s_backgrounds.Clear(); }
+void Background_InitAll()
+{
+    s_backgrounds.Clear();
+    s_fileSlots = 0;
+}
 
 void Background_FreeAll() { Background_InitAll(); }
 
 bool Background_LoadChunk(const WadChunk& chunk)
 {
-    return s_backgrounds.LoadChunk(chunk, "background", "backgrounds",
-                                   [](CBackground& b, uint32_t offset) { return b.LoadFromChunk(offset); });
+    const bool ok = s_backgrounds.LoadChunk(chunk, "background", "backgrounds",
+                                            [](CBackground& b, uint32_t offset) { return b.LoadFromChunk(offset); });
+    s_fileSlots = s_backgrounds.Count();
+    return ok;
+}
+
+void Background_EndLoad()
+{
+    // The record's 22 bytes are taken where the offset points. At no entry
+    // (inside another record or chunk) they are no entry: the tile set would
+    // draw from whatever page and rectangle they hold, while the texture
+    // built-ins, which look the entry up, find none.
+    std::unordered_set<uint32_t> entries;
+    for (const TPageEntryRecord& r : g_TPageEntries) entries.insert(r.fileOffset);
+    for (int32_t i = 0; i < s_fileSlots && i < s_backgrounds.Count(); ++i) {
+        CBackground* b = s_backgrounds.Get(i);
+        if (b == nullptr || !b->m_hasPageEntry || entries.count(b->m_pageEntryOffset) != 0) continue;
+        ErrorConsole_Output("Background %d (%s): its texture-page entry at offset %u is no entry of the texture-page "
+                            "list; it has no image\n",
+                            i, s_backgrounds.GetName(i), b->m_pageEntryOffset);
+        b->m_hasPageEntry = false;
+        b->m_pageEntry = TPageEntry{};
+        b->m_pageEntryOffset = 0;
+        b->m_width = b->m_height = 0;
+    }
 }
 
 void Background_RegisterChunkLoader() { Form_RegisterChunkLoader("BGND", Background_LoadChunk); }

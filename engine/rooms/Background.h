@@ -45,6 +45,10 @@ void Background_InitAll();
 // The "BGND" reader: u32 count, then count record offsets (0 = empty slot).
 bool Background_LoadChunk(const WadChunk& chunk);
 void Background_RegisterChunkLoader();
+// After the last chunk ("TPAG" may follow "BGND"): a background read from the
+// file whose texture-page entry offset names no entry of "TPAG" is said and
+// left without an image.
+void Background_EndLoad();
 void Background_FreeAll();
 
 CBackground* Background_Get(int32_t index);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Pack_Game.h"
 #include "data/TexturePages.h"
 #include "render/Graphics_TextureTable.h"
+#include "rooms/Background.h"
 #include "runner/Run_Modules.h"
 
 namespace Ck38Chunk {
@@ -24,8 +27,11 @@ struct Ck38ChunkPages : LoaderFixture {
     }
 
     // Loads a game of one 8 x 8 PNG page (and an external 64 x 64 one) with
-    // the given entries; the error console's text.
-    std::string Load(const std::vector<PackTPageEntry>& entries, bool* loaded = nullptr)
+    // the given entries and backgrounds, its bytes changed by `damage` before
+    // the load; the error console's text.
+    std::string Load(const std::vector<PackTPageEntry>& entries, bool* loaded = nullptr,
+                     const std::vector<std::optional<PackBackground>>& backgrounds = {},
+                     const std::function<void(std::vector<uint8_t>&)>& damage = nullptr)
     {
         UnloadGame();
         GR_Texture_ClearTable();
@@ -42,9 +48,11 @@ struct Ck38ChunkPages : LoaderFixture {
         outside.width = outside.height = 64;
         g.texturePages = {png, outside};
         g.texturePageEntries = entries;
+        g.backgrounds = backgrounds;
         std::vector<uint8_t> file;
         std::string error;
         EXPECT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        if (damage) damage(file);
         Run_RegisterChunkReaders();
         GR_Texture_RegisterChunkReaders();
         const bool ok = LoadPasses(file);
@@ -56,6 +64,31 @@ struct Ck38ChunkPages : LoaderFixture {
 PackTPageEntry Ck38ChunkPages_Entry(int16_t x, int16_t y, int16_t w, int16_t h, int16_t page = 0)
 {
     return PackTPageEntry{x, y, w, h, 0, 0, w, h, w, h, page};
+}
+
+// The u32 at `at` of the file.
+uint32_t Ck38ChunkPages_Word(const std::vector<uint8_t>& f, uint32_t at)
+{
+    uint32_t v = 0;
+    memcpy(&v, f.data() + at, 4);
+    return v;
+}
+
+// The body offset of the file's chunk with the tag (0 for none).
+uint32_t Ck38ChunkPages_Body(const std::vector<uint8_t>& f, const char* tag)
+{
+    for (uint32_t at = 8; at + 8 <= f.size(); at += 8 + Ck38ChunkPages_Word(f, at + 4))
+        if (memcmp(f.data() + at, tag, 4) == 0) return at + 8;
+    return 0;
+}
+
+// Points the page-entry field of background 0's record at `to` (given the
+// file and the offset of the entry it names now).
+void Ck38ChunkPages_PointBackground(std::vector<uint8_t>& f, const std::function<uint32_t(uint32_t)>& to)
+{
+    const uint32_t record = Ck38ChunkPages_Word(f, Ck38ChunkPages_Body(f, "BGND") + 4);
+    const uint32_t offset = to(Ck38ChunkPages_Word(f, record + 16));
+    memcpy(f.data() + record + 16, &offset, 4);
 }
 
 }  // namespace Ck38Chunk
@@ -122,4 +155,47 @@ TEST_F(Ck38ChunkPages, ManyEntriesAreOneLineAndOutsidePagesAreNotMeasured)
         << text;
     EXPECT_NE(text.find("takes 16 x 16 at (0, 0) of a page of 8 x 8\n"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+// A background's texture-page entry is one of the list's entries, which may
+// come after it in the file. An offset that names none (inside an entry, or
+// in another chunk) holds 22 bytes that are no entry: the tile set would draw
+// from whatever page and rectangle they give while the texture built-ins find
+// no page. It is said once the file is read, and the background has no image.
+TEST_F(Ck38ChunkPages, ABackgroundWhoseEntryIsNoListedEntryHasNoImage)
+{
+    PackBackground b;
+    b.name = "bg_sky";
+    b.pageEntry = 1u;
+    b.tileSetVersion = 1;
+    const std::vector<PackTPageEntry> entries = {Ck38ChunkPages_Entry(0, 0, 8, 8), Ck38ChunkPages_Entry(0, 0, 4, 4)};
+    bool loaded = false;
+    EXPECT_EQ(Load(entries, &loaded, {b}), "");
+    EXPECT_TRUE(loaded);
+    ASSERT_NE(Background_Get(0), nullptr);
+    EXPECT_TRUE(Background_Get(0)->m_hasPageEntry);
+    EXPECT_EQ(Background_Get(0)->GetWidth(), 4);
+
+    struct Case {
+        const char* name;
+        std::function<uint32_t(const std::vector<uint8_t>&, uint32_t)> to;
+    } cases[] = {
+        {"inside its entry", [](const std::vector<uint8_t>&, uint32_t entry) { return entry + 2; }},
+        {"in the string chunk", [](const std::vector<uint8_t>& f, uint32_t) { return Ck38ChunkPages_Body(f, "STRG"); }},
+        {"at the header", [](const std::vector<uint8_t>&, uint32_t) { return 8u; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t pointed = 0;
+        const std::string text = Load(entries, &loaded, {b}, [&c, &pointed](std::vector<uint8_t>& f) {
+            Ck38ChunkPages_PointBackground(f, [&c, &f, &pointed](uint32_t entry) { return pointed = c.to(f, entry); });
+        });
+        EXPECT_EQ(text, "Background 0 (bg_sky): its texture-page entry at offset " + std::to_string(pointed) +
+                            " is no entry of the texture-page list; it has no image\n");
+        EXPECT_TRUE(loaded);
+        ASSERT_NE(Background_Get(0), nullptr);
+        EXPECT_FALSE(Background_Get(0)->m_hasPageEntry);
+        EXPECT_EQ(Background_Get(0)->GetWidth(), 0);
+        EXPECT_EQ(Background_Get(0)->GetHeight(), 0);
+    }
 }
