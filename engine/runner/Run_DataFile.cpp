@@ -216,6 +216,7 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     TexturePages_EndLoad();
     TexturePages_CheckRectangles(DataFile_PageSize);
     Background_EndLoad();
+    Font_EndLoad();
     // Every asset table is filled now, whichever chunk came first.
     Tags_DropMissingAssets();
     return ok;

@@ -6,6 +6,7 @@
 #include "data/AssetTable.h"
 #include "data/Form.h"
 #include "library/Utf8.h"
+#include "platform/Console.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 #include "text/Font_Class.h"
@@ -13,6 +14,8 @@
 namespace {
 
 AssetTable<CFontTX> s_fontTable;
+// The slots the "FONT" chunk filled (those after them were added at run time).
+int32_t s_fileSlots = 0;
 
 // U+0000 written as its two-byte form, which decodes to 0 but does not end the
 // text: a range starting at (or wrapping to) 0 keeps the frames after it.
@@ -73,12 +76,30 @@ bool FontTable_Replace(int32_t index, CFontTX* font)
 
 }  // namespace
 
-void Font_FreeAll() { s_fontTable.Clear(); }
+void Font_FreeAll()
+{
+    s_fontTable.Clear();
+    s_fileSlots = 0;
+}
 
 bool Font_LoadChunk(const WadChunk& chunk)
 {
     Font_FreeAll();
-    return s_fontTable.LoadChunk(chunk, "font", "fonts", [](CFontTX& f, uint32_t offset) { return f.LoadFromChunk(offset); });
+    const bool ok =
+        s_fontTable.LoadChunk(chunk, "font", "fonts", [](CFontTX& f, uint32_t offset) { return f.LoadFromChunk(offset); });
+    s_fileSlots = s_fontTable.Count();
+    return ok;
+}
+
+void Font_EndLoad()
+{
+    for (int32_t i = 0; i < s_fileSlots && i < s_fontTable.Count(); ++i) {
+        const CFontTX* f = s_fontTable.Get(i);
+        if (f == nullptr || f->m_ownsPageEntry || f->m_pageEntryOffset == 0 || f->GetPageEntry() != nullptr) continue;
+        ErrorConsole_Output("Font %d (%s): its glyph sheet's texture-page entry at offset %u is no entry of the "
+                            "texture-page list; it draws no text\n",
+                            i, s_fontTable.GetName(i), f->m_pageEntryOffset);
+    }
 }
 
 void Font_RegisterChunkLoader() { Form_RegisterChunkLoader("FONT", Font_LoadChunk); }

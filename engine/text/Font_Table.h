@@ -13,6 +13,9 @@ void Font_FreeAll();
 // The "FONT" reader: u32 count, then count record offsets (0 = empty slot).
 bool Font_LoadChunk(const WadChunk& chunk);
 void Font_RegisterChunkLoader();
+// After the last chunk ("TPAG" may follow "FONT"): a font read from the file
+// whose glyph sheet names no entry of "TPAG" is said (it draws no text).
+void Font_EndLoad();
 
 CFontTX* Font_Get(int32_t index);
 bool Font_Exists(int32_t index);

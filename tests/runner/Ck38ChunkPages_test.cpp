@@ -16,6 +16,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "rooms/Background.h"
 #include "runner/Run_Modules.h"
+#include "text/Font_Table.h"
 
 namespace Ck38Chunk {
 
@@ -31,7 +32,8 @@ struct Ck38ChunkPages : LoaderFixture {
     // the load; the error console's text.
     std::string Load(const std::vector<PackTPageEntry>& entries, bool* loaded = nullptr,
                      const std::vector<std::optional<PackBackground>>& backgrounds = {},
-                     const std::function<void(std::vector<uint8_t>&)>& damage = nullptr)
+                     const std::function<void(std::vector<uint8_t>&)>& damage = nullptr,
+                     const std::vector<std::optional<PackFont>>& fonts = {})
     {
         UnloadGame();
         GR_Texture_ClearTable();
@@ -49,6 +51,7 @@ struct Ck38ChunkPages : LoaderFixture {
         g.texturePages = {png, outside};
         g.texturePageEntries = entries;
         g.backgrounds = backgrounds;
+        g.fonts = fonts;
         std::vector<uint8_t> file;
         std::string error;
         EXPECT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
@@ -89,6 +92,14 @@ void Ck38ChunkPages_PointBackground(std::vector<uint8_t>& f, const std::function
     const uint32_t record = Ck38ChunkPages_Word(f, Ck38ChunkPages_Body(f, "BGND") + 4);
     const uint32_t offset = to(Ck38ChunkPages_Word(f, record + 16));
     memcpy(f.data() + record + 16, &offset, 4);
+}
+
+// Adds `by` to the glyph-sheet field of font 0's record.
+void Ck38ChunkPages_MoveFontSheet(std::vector<uint8_t>& f, uint32_t by)
+{
+    const uint32_t record = Ck38ChunkPages_Word(f, Ck38ChunkPages_Body(f, "FONT") + 4);
+    const uint32_t offset = Ck38ChunkPages_Word(f, record + 28) + by;
+    memcpy(f.data() + record + 28, &offset, 4);
 }
 
 }  // namespace Ck38Chunk
@@ -198,4 +209,27 @@ TEST_F(Ck38ChunkPages, ABackgroundWhoseEntryIsNoListedEntryHasNoImage)
         EXPECT_EQ(Background_Get(0)->GetWidth(), 0);
         EXPECT_EQ(Background_Get(0)->GetHeight(), 0);
     }
+}
+
+// A font's glyph sheet is looked up among the list's entries by its offset;
+// one that names none draws no text, which is said once the file is read.
+TEST_F(Ck38ChunkPages, AFontWhoseSheetIsNoListedEntryIsReported)
+{
+    PackFont font;
+    font.name = "fnt_score";
+    font.face = "Sans";
+    font.pageEntry = 1u;
+    font.glyphs = {{'A', 0, 0, 4, 4, 4, 0, {}}};
+    const std::vector<PackTPageEntry> entries = {Ck38ChunkPages_Entry(0, 0, 8, 8), Ck38ChunkPages_Entry(0, 0, 4, 4)};
+    bool loaded = false;
+    EXPECT_EQ(Load(entries, &loaded, {}, nullptr, {font}), "");
+    EXPECT_TRUE(loaded);
+    ASSERT_EQ(Font_Count(), 1);
+    const std::string text =
+        Load(entries, &loaded, {}, [](std::vector<uint8_t>& f) { Ck38ChunkPages_MoveFontSheet(f, 2); }, {font});
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(text.rfind("Font 0 (fnt_score): its glyph sheet's texture-page entry at offset ", 0), 0u) << text;
+    EXPECT_NE(text.find(" is no entry of the texture-page list; it draws no text\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(Font_Count(), 1);
 }
