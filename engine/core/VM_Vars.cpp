@@ -584,6 +584,77 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
     }
 }
 
+// The delete form of pop (second type 8) leaves a bool value for the scopes
+// whose delete gives one: a local (-7), a computed member (-10) and an
+// argument scope (-13). A scope taken from the stack does only when the
+// verifier knew it for a constant, so that the stack it proved holds.
+bool VMVars_DeleteGivesBool(const VMState* st, const VMVarRef& ref)
+{
+    if (ref.scope != -7 && ref.scope != -10 && ref.scope != -13) return false;
+    return !ref.dynamic || (VM_CurrentCheckFlags(st) & VM_CHECK_KNOWN_SCOPE) != 0;
+}
+
+uint8_t* VMVars_PushBool(uint8_t* p, bool b)
+{
+    RValue v;
+    RValue_InitBool(&v, b ? 1 : 0);
+    p -= 16;
+    VM_StoreValue(p, v);
+    return p;
+}
+
+// The delete-property hook an object has, or the first one on its prototype chain.
+TDeletePropertyHook VMVars_DeleteHook(const ZBObjectBase* object)
+{
+    for (const ZBObjectBase* o = object; o; o = o->m_prototype)
+        if (o->m_deleteProperty) return o->m_deleteProperty;
+    return nullptr;
+}
+
+// The delete form of the scopes VMVars_DeleteGivesBool names: the bool it
+// gives is pushed at p (past what the pop took).
+uint8_t* VMVars_Delete(VMState* st, const VMVarRef& ref, RValue* container, RValue* key, uint8_t* p)
+{
+    if (ref.scope == -13) return VMVars_PushBool(p, false);
+    if (ref.scope == -7) {
+        // Nothing is written: true when the local holds undefined.
+        RValue* slot = st->frame->locals ? st->frame->locals->LookupOwnSlot(ref.id) : nullptr;
+        return VMVars_PushBool(p, slot != nullptr && KindOf(slot) == VALUE_UNDEFINED);
+    }
+    // -10: a struct container's member named by the key goes through its delete
+    // hook; an array container's elements are not properties (nothing deleted).
+    ZBObjectBase* o = nullptr;
+    const uint32_t k = KindOf(container);
+    if (k == VALUE_STRUCT || k == VALUE_PTR) o = VM_ObjectOfValue(container);
+    if (o == nullptr) {
+        if (k != VALUE_ARRAY && !g_DebugIgnoreBadRefs) {
+            RValue name;
+            RValue_InitUndefined(&name);
+            JS_ToString(&name, key);
+            std::string text = RValue_GetText(&name) ? RValue_GetText(&name) : "";
+            RValue_Release(&name);
+            Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", text.c_str(), ref.id, ref.index);
+        }
+        return VMVars_PushBool(p, false);
+    }
+    RValue name, out;
+    RValue_InitUndefined(&name);
+    RValue_InitBool(&out, 0);
+    const int32_t status = JS_ToString(&name, key);
+    if (status == JS_STATUS_FAILED) {
+        Error_Report("could not convert array-style access key to a string");
+    } else if (status == JS_STATUS_DONE) {
+        if (TDeletePropertyHook hook = VMVars_DeleteHook(o)) {
+            GCContainerScope scope(o);
+            hook(o, &out, RValue_GetText(&name) ? RValue_GetText(&name) : "", false);
+        }
+    }
+    RValue_Release(&name);
+    p -= 16;
+    VM_StoreValue(p, out);  // the element takes the hook's value
+    return p;
+}
+
 // Pop with first type int32 or variable: the value into the variable. The
 // value, a target and a key are taken off the stack and released here.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
@@ -643,6 +714,16 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         }
     }
     VMVars_Holding hold(&value, &targetValue, &keyValue);
+    if (!valueFirst && VM_Type2(word) == VMT_DELETE) {
+        const bool gives = VMVars_DeleteGivesBool(st, ref);
+        if ((target && KindOf(target) == VALUE_UNSET) || (key && KindOf(key) == VALUE_UNSET)) {
+            Exception_ThrowReferenceError("Cannot find variable to delete");
+            return gives ? VMVars_PushBool(p, false) : p;  // (reached while reports are suppressed)
+        }
+        if (gives) return VMVars_Delete(st, ref, target, key, p);
+        if (ref.scope == -7 || ref.scope == -13) return p;  // a scope the verifier did not know: nothing to delete
+    }
+    if (ref.forWrite) value.flags &= ~static_cast<uint32_t>(PROP_CONFIGURABLE);
     bool ok = true;
     const bool argumentNumber = ref.scope == -15 && ref.id == BuiltinGlobalsStart + 1;  // not an element index
     if (!argumentNumber && (VMVars_IndexTooLarge(ref.index) || VMVars_NoElement(ref))) {

@@ -26,7 +26,7 @@ namespace {
 constexpr int32_t VMVerify_DepthLimit = 2 * 1024 * 1024;
 constexpr int32_t VMVerify_ScopeStack = -9;     // the value under the reference
 constexpr int32_t VMVerify_ScopeComputed = -10;  // a container and a key under it
-constexpr int32_t VMVerify_ScopeLocal = -7, VMVerify_ScopeGlobal = -5;
+constexpr int32_t VMVerify_ScopeLocal = -7, VMVerify_ScopeGlobal = -5, VMVerify_ScopeArgument = -13;
 constexpr int32_t VMVerify_ScriptByNumber = 499999;  // call: the script number is the top argument
 constexpr int32_t VMVerify_BuiltinIds = 100000;
 
@@ -381,7 +381,7 @@ private:
 
     // The index and scope of a variable reference, and what its scope takes
     // from under them (a value for -9, a key and a container for -10).
-    bool Reference(int32_t pc, uint32_t w)
+    bool Reference(int32_t pc, uint32_t w, int32_t* scopeOut = nullptr, bool* knownOut = nullptr)
     {
         // Without an operand the scope is the immediate, with no index.
         const uint32_t r = (w & VM_OPERAND_FLAG) ? VMVerify_U32(m_c.code + pc + 4) : 0xA0000000u;
@@ -394,6 +394,8 @@ private:
             if (known) m_flags |= VM_CHECK_KNOWN_SCOPE;
         }
         if (r & 0x40000000u) scope = VM_InstanceScope(scope);
+        if (scopeOut) *scopeOut = scope;
+        if (knownOut) *knownOut = known;
         if (!known) return true;  // an unknown scope from the stack names no value under it
         if (scope == VMVerify_ScopeStack) return Pop(VMK_VALUE);
         if (scope == VMVerify_ScopeComputed) return Pop(VMK_VALUE) && Pop(VMK_VALUE);
@@ -443,11 +445,19 @@ private:
         case VMT_INT:  // the value on top, then the reference's operands
             if (!takes(t2)) return Below();  // "Pop :: Execution Engine"
             return Pop(VMVerify_KindOf(t2)) && Reference(pc, w) && Below() && On(next);
-        case VMT_VAR:
-            if (!Reference(pc, w)) return false;
+        case VMT_VAR: {
+            int32_t scope = 0;
+            bool known = false;
+            if (!Reference(pc, w, &scope, &known)) return false;
+            // The delete form of a local, a computed member or an argument
+            // scope leaves the bool it gives.
+            if (t2 == VMT_DELETE && known &&
+                (scope == VMVerify_ScopeLocal || scope == VMVerify_ScopeComputed || scope == VMVerify_ScopeArgument))
+                return Below() && Leave(VMK_VALUE, next);
             if (t2 == VMT_DELETE || t2 == VMT_UNDEFINED) return Below() && On(next);
             if (!takes(t2)) return Below();
             return Pop(VMVerify_KindOf(t2)) && Below() && On(next);
+        }
         case VMT_ERROR: return Rotate(w, next);
         default: return Below();  // "Instruction malformed"
         }
