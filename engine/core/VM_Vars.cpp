@@ -618,7 +618,7 @@ uint8_t* VMVars_Delete(VMState* st, const VMVarRef& ref, RValue* container, RVal
     if (ref.scope == -13) return VMVars_PushBool(p, false);
     if (ref.scope == -7) {
         // Nothing is written: true when the local holds undefined.
-        RValue* slot = st->frame->locals ? st->frame->locals->LookupOwnSlot(ref.id) : nullptr;
+        const RValue* slot = st->frame->locals ? st->frame->locals->OwnSlot(ref.id) : nullptr;
         return VMVars_PushBool(p, slot != nullptr && KindOf(slot) == VALUE_UNDEFINED);
     }
     // -10: a struct container's member named by the key goes through its delete
