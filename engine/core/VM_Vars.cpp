@@ -722,6 +722,9 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         }
         if (gives) return VMVars_Delete(st, ref, target, key, p);
         if (ref.scope == -7 || ref.scope == -13) return p;  // a scope the verifier did not know: nothing to delete
+        // Any other scope: the form takes no value, and the variable is
+        // written with the unset one its value starts as (it holds nothing).
+        RValue_InitUnset(&value);
     }
     if (ref.forWrite) value.flags &= ~static_cast<uint32_t>(PROP_CONFIGURABLE);
     bool ok = true;

@@ -81,7 +81,7 @@ TEST_F(Ck38VmDelete, DeleteFormGivesItsBool)
 {
     const int32_t local = Code_Variable_Lookup("ck38vm_del_local");
     const int32_t plain = Code_Variable_Lookup("ck38vm_del_plain");
-    Code_Variable_Lookup("ck38vm_del_open");
+    const int32_t open = Code_Variable_Lookup("ck38vm_del_open");
     struct Case {
         const char* what;
         std::function<void(VMAsm&)> code;  // argument 0: the struct, argument 1: the key
@@ -139,6 +139,14 @@ TEST_F(Ck38VmDelete, DeleteFormGivesItsBool)
              Delete(a, -9, plain).PushImm(1).Conv(I, V);
          },
          "", "!Cannot find variable to delete", true, true},
+        // The other scopes write the variable with nothing: it is gone.
+        {"member of a target",
+         [&](VMAsm& a) {
+             Argument(a, 0);
+             Delete(a, -9, plain).PushImm(1).Conv(I, V);
+         },
+         "", "1", true, false},
+        {"member of self", [&](VMAsm& a) { Delete(a, -1, open).PushImm(1).Conv(I, V); }, "", "1", false, true},
         {"local holding undefined",
          [&](VMAsm& a) {
              Argument(a, 5).PopVar(-7, local, V);  // past the arguments: undefined
