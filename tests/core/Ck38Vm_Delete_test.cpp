@@ -1,7 +1,8 @@
 // The delete form of pop (second type 8): the bool a local, a computed member
-// or an argument scope gives, the container's delete hook, the reference
-// error of a missing target or key, and the stored value that loses its
-// configurable attribute (reference bit 28). Run in both loops.
+// or an argument scope gives, the container's delete hook, the variables of
+// the other scopes left unset, the reference error of a missing target or
+// key, and the stored value that loses its configurable attribute (reference
+// bit 28). Run in both loops.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -9,7 +10,6 @@
 
 #include "VMAsm.h"
 #include "ValueTest.h"
-#include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Struct.h"
 #include "core/VM_Buffer.h"
@@ -23,7 +23,6 @@ using namespace VMAsmTypes;
 
 constexpr uint32_t kDeleteType = 8;
 constexpr uint32_t kRefNotConfigurable = 0x10000000u;
-constexpr int32_t kArgument0 = 0;  // offset from BuiltinGlobalsStart + 2
 
 struct Ck38VmDelete : ValueTest {
     int32_t unsetFn = -1;
@@ -67,7 +66,7 @@ struct Ck38VmDelete : ValueTest {
     {
         return a.Op(0x45, V, kDeleteType, static_cast<uint16_t>(scope)).Raw(VMAsm::Ref(id));
     }
-    static VMAsm& Argument(VMAsm& a, int32_t n) { return a.PushVar(-15, BuiltinGlobalsStart + 2 + kArgument0 + n); }
+    static VMAsm& Argument(VMAsm& a, int32_t n) { return a.PushVar(-15, BuiltinGlobalsStart + 2 + n); }
 };
 
 // Whether the struct has the member (set, whatever its value).
