@@ -454,7 +454,11 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
         g_RoomPhysicsHooks.copyWorld(this, source);
     m_definition = source->m_definition;
     m_createdIds.clear();
-    if (g_RoomLayerHooks.copyLayers) g_RoomLayerHooks.copyLayers(this, source);
+    // A room filled while another runs is a duplicate or an assigned room
+    // (or one a save fills next, which makes its layers anew): copied as a
+    // room that runs, its elements would run in the reverse of the source
+    // room's order, overlapping sprites and tiles drawn the other way round.
+    if (g_RoomLayerHooks.copyLayers) g_RoomLayerHooks.copyLayers(this, source, this != g_RunRoom);
     if (createInstances) {
         for (const RoomInstanceDef& d : m_definition) {
             if (d.objectIndex < 0) continue;

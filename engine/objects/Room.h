@@ -177,8 +177,9 @@ struct RoomLayerHooks {
     bool (*loadLayers)(CRoom* room, uint32_t listOffset) = nullptr;
     // Adds the sequence elements of a room's sequence list (record version 3).
     bool (*loadSequences)(CRoom* room, uint32_t listOffset) = nullptr;
-    // Replaces the room's layers with copies of the source's.
-    void (*copyLayers)(CRoom* room, const CRoom* source) = nullptr;
+    // Replaces the room's layers with copies of the source's, for a room
+    // that runs or (asDefinition) for another room's definition.
+    void (*copyLayers)(CRoom* room, const CRoom* source, bool asDefinition) = nullptr;
     // Fills background slot 0 .. ROOM_BACKGROUND_SLOTS - 1 of a room
     // definition from its legacy background record (ROOM_BACKGROUND_FIELDS
     // int32), the room's size already read.

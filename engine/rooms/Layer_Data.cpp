@@ -467,7 +467,7 @@ bool Room_LoadLayersAt(CRoom* room, uint32_t listOffset)
     return true;
 }
 
-void Room_CopyLayers(CRoom* room, const CRoom* source)
+void Room_CopyLayers(CRoom* room, const CRoom* source, bool asDefinition)
 {
     if (room == nullptr || source == nullptr) return;
     Room_DestroyAllLayers(room);
@@ -491,7 +491,10 @@ void Room_CopyLayers(CRoom* room, const CRoom* source)
         if (to->HasBeginScript() || to->HasEndScript()) Layer_EnsureScriptInstance();
         to->m_name = from->m_ownsName ? String_Duplicate(from->m_name) : from->m_name;
         to->m_ownsName = from->m_ownsName;
-        for (const CLayerElementBase* e = from->m_elementsHead; e; e = e->m_next) {
+        // Each copy goes to the head (a definition's elements hold no
+        // instance): walked from the tail, the copy keeps the source's order.
+        for (const CLayerElementBase* e = asDefinition ? from->m_elementsTail : from->m_elementsHead; e;
+             e = asDefinition ? e->m_prev : e->m_next) {
             CLayerElementBase* copy = nullptr;
             switch (e->m_type) {
             case eLayerElementType_Background: {

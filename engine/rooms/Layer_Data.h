@@ -15,7 +15,10 @@ class IBuffer;
 // text leaves the file.
 bool Room_LoadLayersAt(CRoom* room, uint32_t listOffset);
 // Replaces the room's layers with deep copies of the source's (ids kept).
-void Room_CopyLayers(CRoom* room, const CRoom* source);
+// A room that runs holds each layer's elements in the reverse of the
+// source's order (the order of the data's records); another room's
+// definition (asDefinition) holds them in the source's own.
+void Room_CopyLayers(CRoom* room, const CRoom* source, bool asDefinition = false);
 void Room_SerialiseLayer(const CLayer* layer, IBuffer* buffer);
 
 // A saved layer record read and checked, not yet applied.

@@ -226,7 +226,7 @@ void Room_InstallHooks()
 {
     g_pRoomFreeHook = FreeRoom;
     g_RoomLayerHooks.loadLayers = Room_LoadLayersAt;
-    g_RoomLayerHooks.copyLayers = [](CRoom* room, const CRoom* source) { Room_CopyLayers(room, source); };
+    g_RoomLayerHooks.copyLayers = Room_CopyLayers;
     g_RoomLayerHooks.loadBackground = Room_LoadBackground;
     g_RoomLayerHooks.copyBackgrounds = Room_CopyBackgrounds;
     g_RoomLayerHooks.placeInstance = HookPlaceInstance;
