@@ -584,6 +584,17 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
     }
 }
 
+// A computed member whose container is neither an array nor a struct.
+void VMVars_ReportUnresolvedKey(const VMVarRef& ref, RValue* key)
+{
+    RValue name;
+    RValue_InitUndefined(&name);
+    JS_ToString(&name, key);
+    std::string text = RValue_GetText(&name) ? RValue_GetText(&name) : "";
+    RValue_Release(&name);
+    Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", text.c_str(), ref.id, ref.index);
+}
+
 // The delete form of pop (second type 8) leaves a bool value for the scopes
 // whose delete gives one: a local (-7), a computed member (-10) and an
 // argument scope (-13). A scope taken from the stack does only when the
@@ -627,14 +638,7 @@ uint8_t* VMVars_Delete(VMState* st, const VMVarRef& ref, RValue* container, RVal
     const uint32_t k = KindOf(container);
     if (k == VALUE_STRUCT || k == VALUE_PTR) o = VM_ObjectOfValue(container);
     if (o == nullptr) {
-        if (k != VALUE_ARRAY && !g_DebugIgnoreBadRefs) {
-            RValue name;
-            RValue_InitUndefined(&name);
-            JS_ToString(&name, key);
-            std::string text = RValue_GetText(&name) ? RValue_GetText(&name) : "";
-            RValue_Release(&name);
-            Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", text.c_str(), ref.id, ref.index);
-        }
+        if (k != VALUE_ARRAY && !g_DebugIgnoreBadRefs) VMVars_ReportUnresolvedKey(ref, key);
         return VMVars_PushBool(p, false);
     }
     RValue name, out;
@@ -757,12 +761,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
                 JS_PutProperty(VM_ObjectOfValue(target), RValue_GetText(&name), &value, false);
             RValue_Release(&name);
         } else if (!g_DebugIgnoreBadRefs) {
-            RValue name;
-            RValue_InitUndefined(&name);
-            JS_ToString(&name, key);
-            std::string text = RValue_GetText(&name) ? RValue_GetText(&name) : "";
-            RValue_Release(&name);
-            Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", text.c_str(), ref.id, ref.index);
+            VMVars_ReportUnresolvedKey(ref, key);
         }
     } else if (ref.scope == -13) {
         ok = VMVars_WriteClosure(st, ref.id, &value);
