@@ -1,10 +1,15 @@
 // The debugger link across stops of running bytecode: what a debugger was
-// given at one stop and may still ask for at the next.
+// given at one stop and may still ask for at the next; a breakpoint cleared
+// at its own stop, a restart asked for there, and a debugger that goes
+// mid-request.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "../objects/Event_TestGame.h"
@@ -13,6 +18,7 @@
 #include "core/Array.h"
 #include "core/Code_Entry.h"
 #include "core/Error.h"
+#include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
 #include "debug/Debug_LinkState.h"
@@ -31,6 +37,7 @@ struct LinkCmdCheckStopsTest : objtest::GameTest {
     std::unique_ptr<CCode> code;
     CInstance* self = nullptr;
     uint64_t block = 0;
+    uint32_t own[8] = {};  // the code's words as written, before any breakpoint
 
     void SetUp() override
     {
@@ -38,10 +45,11 @@ struct LinkCmdCheckStopsTest : objtest::GameTest {
         ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
         self = Create(0);
         ASSERT_NE(self, nullptr);
-        // Three statements: 0-4, 8-12, 16-24.
+        // Three statements: 0-4, 8-12, 16-24; the result is 7.
         VMAsm a;
         a.PushImm(3).PopZ(I).PushImm(4).PopZ(I).PushImm(7).Conv(I, V).Ret();
         bytes = a.Bytes();
+        memcpy(own, bytes.data(), std::min(sizeof own, bytes.size()));
         buffer = std::make_unique<VMBuffer>(bytes.data(), static_cast<int32_t>(bytes.size()), false);
         code = std::make_unique<CCode>(0x3FFFFFF0, 0);
         code->m_index = 1;
@@ -58,19 +66,25 @@ struct LinkCmdCheckStopsTest : objtest::GameTest {
         g_GameHeader = savedHeader;
         GameTest::TearDown();
     }
-    void Breakpoint(uint32_t offset)
+    const uint32_t* Words() const { return reinterpret_cast<const uint32_t*>(bytes.data()); }
+    std::vector<uint8_t> BreakpointPayload(uint32_t offset, bool on) const
     {
         std::vector<uint8_t> p;
         Put32(p, 1);
         Put64(p, block + offset);
-        Put32(p, 1);
+        Put32(p, on ? 1 : 0);
         Put32(p, 0);
-        client->Send(Request(9, p));
+        return p;
+    }
+    void Breakpoint(uint32_t offset)
+    {
+        client->Send(Request(9, BreakpointPayload(offset, true)));
         client->Ask(1, PollPayload(0));
     }
     // Runs the code here while debugger() drives the client on a thread of
-    // its own; the link is pumped here until that thread is done.
-    void RunUnderDebugger(const std::function<void(Client&, const std::atomic<bool>&)>& debugger)
+    // its own; the link is pumped here until that thread is done. The
+    // result's number, or -1 when the code raised.
+    double RunUnderDebugger(const std::function<void(Client&, const std::atomic<bool>&)>& debugger)
     {
         client->pump = false;
         std::atomic<bool> finished{false}, done{false};
@@ -80,8 +94,10 @@ struct LinkCmdCheckStopsTest : objtest::GameTest {
         });
         RValue result;
         RValue_InitUndefined(&result);
+        double value = -1;
         try {
             EXPECT_TRUE(VM_ExecuteCode(code.get(), self, self, &result, 0, nullptr));
+            value = RValue_AsReal(&result);
         } catch (...) {
             ADD_FAILURE() << "the code raised";
         }
@@ -93,6 +109,7 @@ struct LinkCmdCheckStopsTest : objtest::GameTest {
         t.join();
         client->pump = true;
         RValue_Release(&result);
+        return value;
     }
 };
 
@@ -275,6 +292,68 @@ TEST_F(LinkCmdCheckStopsTest, BreakpointsSetWhileAnErrorHoldsTheGameAreArmedAfte
     client->pump = true;
     EXPECT_EQ(words[2], 0xFFFF0000u) << "set before the error";
     EXPECT_EQ(words[4], 0xFFFF0000u) << "set while it held the game";
+}
+
+// A breakpoint cleared at its own stop: the instruction runs once and the
+// breakpoint stays out.
+TEST_F(LinkCmdCheckStopsTest, ABreakpointClearedAtItsStopRunsTheInstructionOnceAndStaysOut)
+{
+    client->Send(Request(9, BreakpointPayload(8, true)));
+    client->Ask(1, PollPayload(0));
+    ASSERT_EQ(Words()[2], 0xFFFF0000u);
+    int32_t stops = 0;
+    const double value = RunUnderDebugger([&](Client& c, const std::atomic<bool>& finished) {
+        while (WaitForStopAt(c, finished)) {
+            ++stops;
+            c.Send(Request(9, BreakpointPayload(8, false)));
+            c.Send(Request(4));
+        }
+    });
+    EXPECT_EQ(value, 7.0);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(Words()[2], own[2]);
+    for (const VMBreakpoint& b : g_VMBreakpoints) EXPECT_EQ(b.address, nullptr);
+}
+
+// A restart asked for at a stop: no second stop, and the code has its own words.
+TEST_F(LinkCmdCheckStopsTest, ARestartAskedForAtAStopLeavesTheCodeItsOwnWords)
+{
+    client->Send(Request(9, BreakpointPayload(8, true)));
+    client->Send(Request(9, BreakpointPayload(16, true)));
+    client->Ask(1, PollPayload(0));
+    int32_t stops = 0;
+    const double value = RunUnderDebugger([&](Client& c, const std::atomic<bool>& finished) {
+        while (WaitForStopAt(c, finished)) {
+            ++stops;
+            c.Send(Request(14));
+            if (stops > 3) c.Send(Request(4));
+        }
+    });
+    EXPECT_EQ(value, 7.0);
+    EXPECT_EQ(stops, 1) << "held disarmed after the restart";
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Words()[i], own[i]) << "word " << i;
+}
+
+// Half a request and then a reset connection at a stop: the game runs on.
+TEST_F(LinkCmdCheckStopsTest, ADebuggerGoneMidRequestAtAStopLetsTheGameRunOnWithItsOwnCode)
+{
+    client->Send(Request(9, BreakpointPayload(8, true)));
+    client->Send(Request(9, BreakpointPayload(16, true)));
+    client->Ask(1, PollPayload(0));
+    bool stopped = false;
+    const double value = RunUnderDebugger([&](Client& c, const std::atomic<bool>& finished) {
+        if (!WaitForStopAt(c, finished)) return;
+        stopped = true;
+        std::vector<uint8_t> half = Request(7, {1, 0, 0, 0, 5, 0, 0, 0});
+        half.resize(half.size() - 3);
+        c.Send(half);
+        c.Reset();
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(value, 7.0);
+    EXPECT_FALSE(Debug_IsPaused());
+    EXPECT_FALSE(Debug_IsConnected());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Words()[i], own[i]) << "word " << i;
 }
 
 }  // namespace
