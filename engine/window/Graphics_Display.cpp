@@ -550,13 +550,20 @@ bool GR_D3D_WaitForVSync()
 
 // ---- display changes ---------------------------------------------------------------------------------
 
-void GR_Display_SetWindowClientSize(int32_t width, int32_t height, int32_t* takenWidth, int32_t* takenHeight)
+bool GR_Display_SetWindowClientSize(int32_t width, int32_t height, int32_t* takenWidth, int32_t* takenHeight)
 {
     int32_t wasW = 0, wasH = 0;
     SysWindow_GetClientSize(&wasW, &wasH);
-    SysWindow_SetClientSize(width, height);
+    // A window of that size already is left as it is: a window manager may
+    // take even a request for the size it has as a move to make, of a window
+    // it has minimised or is bringing back (to the place it has on the way).
+    if (wasW != width || wasH != height)
+        SysWindow_SetClientSize(width, height);
     SysWindow_GetClientSize(takenWidth, takenHeight);
-    if (*takenWidth != wasW || *takenHeight != wasH) g_WindowState.ignoreNextSize = true;
+    const bool resized = *takenWidth != wasW || *takenHeight != wasH;
+    if (resized)
+        g_WindowState.ignoreNextSize = true;
+    return resized;
 }
 
 bool GR_Display_ApplyWindowChange()
@@ -619,7 +626,7 @@ bool GR_Display_ApplyWindowChange()
         // The window's size limits may have given it another size: the display
         // follows the window, or its frames would not fit the client area.
         int32_t takenW = 0, takenH = 0;
-        GR_Display_SetWindowClientSize(width, height, &takenW, &takenH);
+        const bool resized = GR_Display_SetWindowClientSize(width, height, &takenW, &takenH);
         if (takenW > 0 && takenH > 0) {
             width = takenW;
             height = takenH;
@@ -627,7 +634,10 @@ bool GR_Display_ApplyWindowChange()
         d.windowedWidth = width;
         d.windowedHeight = height;
         if (d.keepWindowPosition) {
-            SysWindow_SetPosition(x, y);
+            // Only a window that changed size is put back: the place read from
+            // one minimised, or on its way back, is no place to hold it at.
+            if (resized)
+                SysWindow_SetPosition(x, y);
         } else {
             DebugConsole_Output("Resizing window...\n");
             SysWindow_Centre(g_WindowState.borderless ? 0 : WINDOW_FRAME_ALLOWANCE);

@@ -31,8 +31,9 @@ bool End_Frame(bool present);
 bool GR_Display_ApplyWindowChange();
 // Sets the window's client size; the size it got (its limits may give it
 // another) in takenWidth and takenHeight. Only a size that changed sends a
-// size message, and only then is that message marked as the engine's own.
-void GR_Display_SetWindowClientSize(int32_t width, int32_t height, int32_t* takenWidth, int32_t* takenHeight);
+// size message, and only then is that message marked as the engine's own;
+// true when it changed. A window of that size already is not touched.
+bool GR_Display_SetWindowClientSize(int32_t width, int32_t height, int32_t* takenWidth, int32_t* takenHeight);
 void GR_SetAALevel(int32_t level);
 void GR_SetVsync(bool on);
 void GR_Display_Prepare();

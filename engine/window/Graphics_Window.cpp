@@ -318,8 +318,11 @@ void Window_ResizeToClient()
         return;
     int32_t x = 0, y = 0, takenW = 0, takenH = 0;
     SysWindow_GetPosition(&x, &y);
-    GR_Display_SetWindowClientSize(ws.pendingWidth, ws.pendingHeight, &takenW, &takenH);
-    SysWindow_SetPosition(x, y);
+    // The top-left corner stays where it was; a window that has the size
+    // already is not moved (a window manager bringing it back from the task
+    // bar reports the places on its way, and it would stop at one of them).
+    if (GR_Display_SetWindowClientSize(ws.pendingWidth, ws.pendingHeight, &takenW, &takenH))
+        SysWindow_SetPosition(x, y);
     GR_SetDisplaySize(ws.pendingWidth, ws.pendingHeight);
 }
 
