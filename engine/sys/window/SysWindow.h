@@ -105,6 +105,7 @@ bool SysWindow_IsShown();
 
 // The system clipboard's text as UTF-8. Get returns the empty string when it
 // holds no text (or no video system runs); setting the empty string empties it.
+// Text goes both ways as well-formed UTF-8: a malformed sequence becomes U+FFFD.
 // A text longer than the window system takes is refused (false, logged), and
 // the clipboard keeps what it held.
 bool SysWindow_HasClipboardText();
