@@ -87,8 +87,9 @@ void Window_SetCaption(const char* text)
     g_WindowState.caption = text ? text : "";
     g_WindowState.captionSet = true;
     SysWindow_SetTitle(g_WindowState.caption.c_str());
-    // show_message's box is titled with it.
-    Common_SetWindowCaption(g_WindowState.caption.c_str());
+    // show_message's box is titled with it, as the window shows it: a title
+    // past what the window system takes would keep the box from showing.
+    Common_SetWindowCaption(SysWindow_GetTitle());
 }
 
 void Window_SetColour(uint32_t colour) { g_GameOptions.windowColour = colour | 0xFF000000u; }

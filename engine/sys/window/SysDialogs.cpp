@@ -15,6 +15,7 @@
 
 #include "sys/SysHost_Names.h"
 #include "sys/os/OsServices.h"
+#include "sys/window/SysWindow.h"
 
 extern char** environ;
 
@@ -137,7 +138,9 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
     }
     std::vector<std::string> args;
     std::string out;
-    const std::string title = r.caption.empty() ? "Tessel" : r.caption;
+    // Cut as a window's title is: one past what the window system takes
+    // would keep the dialog from showing.
+    const std::string title = r.caption.empty() ? "Tessel" : SysWindow_ShownTitle(r.caption.c_str());
     switch (r.kind) {
     case SYS_DIALOG_INPUT:
         if (zenity) args = {"zenity", "--entry", "--title=" + title, "--text=" + SysDialog_ZenityLabel(r.prompt), "--entry-text=" + r.defaultText};
@@ -208,7 +211,9 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
 
 bool SysDialog_RunBox(const SysDialogRequest& r, SysDialogAnswer* a)
 {
-    const std::string title = r.caption.empty() ? "Tessel" : r.caption;
+    // Cut as a window's title is: one past what the window system takes
+    // would keep the dialog from showing.
+    const std::string title = r.caption.empty() ? "Tessel" : SysWindow_ShownTitle(r.caption.c_str());
     if (!OS_HasDisplay()) {
         ErrorConsole_Output("%s: %s\n", title.c_str(), r.prompt.c_str());
         a->ok = r.kind == SYS_DIALOG_ERROR;  // no one to ask: an error aborts, a question is answered No

@@ -547,14 +547,19 @@ SDL_Window* SysWindow_Handle() { return g_layer.window; }
 // no frame shows a title of anywhere near this length.
 constexpr size_t kMaxShownTitleBytes = 65536;
 
-void SysWindow_SetTitle(const char* utf8) {
-    g_layer.title = utf8 ? utf8 : "";
-    if (g_layer.title.size() > kMaxShownTitleBytes) {
+std::string SysWindow_ShownTitle(const char* utf8) {
+    std::string title = utf8 ? utf8 : "";
+    if (title.size() > kMaxShownTitleBytes) {
         // Cut before a character, not inside one.
         size_t end = kMaxShownTitleBytes;
-        for (int back = 0; back < 3 && end > 0 && (static_cast<uint8_t>(g_layer.title[end]) & 0xC0) == 0x80; ++back) --end;
-        g_layer.title.resize(end);
+        for (int back = 0; back < 3 && end > 0 && (static_cast<uint8_t>(title[end]) & 0xC0) == 0x80; ++back) --end;
+        title.resize(end);
     }
+    return title;
+}
+
+void SysWindow_SetTitle(const char* utf8) {
+    g_layer.title = SysWindow_ShownTitle(utf8);
     if (g_layer.window) SDL_SetWindowTitle(g_layer.window, g_layer.title.c_str());
 }
 

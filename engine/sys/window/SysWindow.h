@@ -59,6 +59,9 @@ SDL_Window* SysWindow_Handle();
 
 // The title the window shows: a very long one is cut short.
 void SysWindow_SetTitle(const char* utf8);
+// A title as a window of the system can be given it (the dialogs' too): one
+// past what the window system takes is cut short, before a character.
+std::string SysWindow_ShownTitle(const char* utf8);
 const char* SysWindow_GetTitle();
 void SysWindow_SetClientSize(int32_t width, int32_t height);
 void SysWindow_GetClientSize(int32_t* width, int32_t* height);
