@@ -145,6 +145,9 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
             SysDialog_Wipe(job->answer.text);
         } else {
             job->abandoned = true;
+            // Its dialog, if a program shows it now, is closed: left open it
+            // would outlast the game and hold back the next one's dialogs.
+            if (s_dialogOnShow == job) SysDialog_EndRunningProgram();
         }
     }
     Dialog_Finished(job);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "ConsoleCapture.h"
 #include "ServicesTestUtil.h"
+#include "library/Async_Queue.h"
 #include "services/Dialogs.h"
 #include "sys/window/SysDialogs.h"
 
@@ -83,9 +85,11 @@ TEST_F(Check16SvcDialogProgram, KdialogNeverReadsGameTextsAsOptions)
     } cases[] = {
         {"get_string", {V("--prompt"), V("--help")}, {"--title=--caption", "--inputbox=--prompt", "--", "--help"}},
         {"get_integer", {V("-p=1"), V("--version")}, {"--title=--caption", "--inputbox=-p=1", "--", "--version"}},
-        {"get_open_filename", {V("Text|*.txt"), V("--version")},
+        {"get_open_filename",
+         {V("Text|*.txt"), V("--version")},
          {"--title=--caption", "--getopenfilename", "--", "--version", "*.txt"}},
-        {"get_save_filename_ext", {V("Dash|-*"), V("--n"), V("-dir"), V("--geometry")},
+        {"get_save_filename_ext",
+         {V("Dash|-*"), V("--n"), V("-dir"), V("--geometry")},
          {"--title=--geometry", "--getsavefilename", "--", "-dir/--n", "-*"}},
     };
     for (const auto& c : cases) {
@@ -111,8 +115,8 @@ TEST_F(Check16SvcDialogProgram, KdialogLoginAsksForTheUserName)
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.text, "answer");
     EXPECT_EQ(answer.password, "answer");
-    const std::vector<std::string> handed = {"--title=Login", "--inputbox=Username", "--", "-player",
-                                             "--title=Login", "--password=Password"};
+    const std::vector<std::string> handed = {"--title=Login", "--inputbox=Username", "--",
+                                             "-player",       "--title=Login",       "--password=Password"};
     EXPECT_EQ(Recorded(), handed);
 }
 
@@ -167,7 +171,8 @@ TEST_F(Check16SvcDialogProgram, ADialogWithoutAnExitStatusIsCancelled)
         fprintf(f, "#!/bin/sh\n%s\n", c.script);
         fclose(f);
         chmod(program.c_str(), 0755);
-        struct sigaction ignore {}, saved {};
+        struct sigaction ignore {
+        }, saved{};
         ignore.sa_handler = SIG_IGN;
         if (c.ignoreChildren) sigaction(SIGCHLD, &ignore, &saved);
         SysDialogRequest request;
@@ -178,9 +183,42 @@ TEST_F(Check16SvcDialogProgram, ADialogWithoutAnExitStatusIsCancelled)
         EXPECT_TRUE(SysDialog_Run(request, &answer));
         if (c.ignoreChildren) sigaction(SIGCHLD, &saved, nullptr);
         EXPECT_FALSE(answer.ok);
-        EXPECT_NE(std::string(capture.error.m_text).find("ended without an exit status"), std::string::npos) << std::string(capture.error.m_text);
-        EXPECT_EQ(std::string(capture.error.m_text).find("could not be started"), std::string::npos) << std::string(capture.error.m_text);
+        EXPECT_NE(std::string(capture.error.m_text).find("ended without an exit status"), std::string::npos)
+            << std::string(capture.error.m_text);
+        EXPECT_EQ(std::string(capture.error.m_text).find("could not be started"), std::string::npos)
+            << std::string(capture.error.m_text);
     }
+}
+
+// A dialog program still open when the game ends is closed: left open it
+// would outlast the game, and the next game's dialogs would wait behind it.
+TEST_F(Check16SvcDialogProgram, AnOpenDialogProgramEndsWithTheGame)
+{
+    const std::string pidFile = dir + "/pid";
+    program = dir + "/zenity";
+    FILE* f = fopen(program.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "#!/bin/sh\necho $$ > '%s'\nexec /bin/sleep 30\n", pidFile.c_str());
+    fclose(f);
+    chmod(program.c_str(), 0755);
+    EXPECT_GE(Call("get_string_async", {V("Name?"), V("Ann")}).Num(), 0);
+    pid_t shown = 0;
+    for (int i = 0; i < 500 && shown <= 0; ++i) {
+        std::ifstream in(pidFile);
+        if (!(in >> shown)) shown = 0;
+        if (shown <= 0) usleep(10000);
+    }
+    ASSERT_GT(shown, 0) << "the dialog program never started";
+    // The game ends: its requests go.
+    Async_ClearRequests();
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = kill(shown, 0) != 0 && errno == ESRCH;
+        if (!gone) usleep(10000);
+    }
+    if (!gone) kill(shown, SIGKILL);
+    EXPECT_TRUE(gone) << "the dialog outlasted the game";
+    unlink(pidFile.c_str());
 }
 
 std::string g_check16SvcChosen;

@@ -2,6 +2,7 @@
 #include "sys/window/SysDialogs.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,13 @@ extern char** environ;
 namespace {
 
 std::atomic<SysDialogBackend> s_dialogBackend{nullptr};
+
+// The dialog program running now (0 when none), and whether the game has
+// ended it. Its id is forgotten before the program is reaped, so that an
+// end asked for never reaches another process given the same id.
+std::mutex s_runningLock;
+pid_t s_runningPid = 0;
+bool s_runningEnded = false;
 
 bool SysDialog_OnPath(const char* program)
 {
@@ -70,6 +79,11 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
         close(pipeFds[0]);
         return -1;
     }
+    {
+        std::lock_guard<std::mutex> guard(s_runningLock);
+        s_runningPid = pid;
+        s_runningEnded = false;
+    }
     char buffer[1024];
     for (;;) {
         const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
@@ -78,10 +92,21 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
         if (out->size() < max) out->append(buffer, std::min(static_cast<size_t>(n), max - out->size()));
     }
     close(pipeFds[0]);
+    // The end is awaited without reaping the program, then its id forgotten.
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    bool endedByGame = false;
+    {
+        std::lock_guard<std::mutex> guard(s_runningLock);
+        s_runningPid = 0;
+        endedByGame = s_runningEnded;
+    }
     int status = 0;
     pid_t waited;
     while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (endedByGame) return kSysDialogNoStatus;  // nobody waits for its answer
     // No exit status to read (a game started with SIGCHLD ignored has its
     // children reaped for it) or a program ended by a signal: an answer
     // never confirmed is a cancel, not the OK a status of 0 would give.
@@ -143,7 +168,9 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
     const std::string title = r.caption.empty() ? "Tessel" : SysWindow_ShownTitle(r.caption.c_str());
     switch (r.kind) {
     case SYS_DIALOG_INPUT:
-        if (zenity) args = {"zenity", "--entry", "--title=" + title, "--text=" + SysDialog_ZenityLabel(r.prompt), "--entry-text=" + r.defaultText};
+        if (zenity)
+            args = {"zenity", "--entry", "--title=" + title, "--text=" + SysDialog_ZenityLabel(r.prompt),
+                    "--entry-text=" + r.defaultText};
         else args = {"kdialog", "--title=" + title, "--inputbox=" + r.prompt, kKdialogEndOfOptions, r.defaultText};
         break;
     case SYS_DIALOG_LOGIN:
@@ -252,6 +279,14 @@ bool SysDialog_RunBox(const SysDialogRequest& r, SysDialogAnswer* a)
 
 void SysDialog_SetBackend(SysDialogBackend backend) { s_dialogBackend = backend; }
 
+void SysDialog_EndRunningProgram()
+{
+    std::lock_guard<std::mutex> guard(s_runningLock);
+    if (s_runningPid <= 0) return;
+    kill(s_runningPid, SIGTERM);
+    s_runningEnded = true;
+}
+
 bool SysDialog_Run(const SysDialogRequest& request, SysDialogAnswer* answer)
 {
     *answer = SysDialogAnswer();
@@ -260,8 +295,7 @@ bool SysDialog_Run(const SysDialogRequest& request, SysDialogAnswer* answer)
     else if (request.kind == SYS_DIALOG_QUESTION || request.kind == SYS_DIALOG_MESSAGE ||
              request.kind == SYS_DIALOG_ERROR)
         shown = SysDialog_RunBox(request, answer);
-    else
-        shown = SysDialog_RunProgram(request, answer);
+    else shown = SysDialog_RunProgram(request, answer);
     if (answer->text.size() > SYS_DIALOG_TEXT_MAX) answer->text.resize(SYS_DIALOG_TEXT_MAX);
     if (answer->password.size() > SYS_DIALOG_TEXT_MAX) {
         for (size_t i = SYS_DIALOG_TEXT_MAX; i < answer->password.size(); ++i) answer->password[i] = 0;

@@ -45,5 +45,9 @@ void SysDialog_SetBackend(SysDialogBackend backend);
 // Shows the dialog and waits for it; false when none could be shown (the
 // answer is then a cancel).
 bool SysDialog_Run(const SysDialogRequest& request, SysDialogAnswer* answer);
+// Ends the dialog program shown now, if any (its dialog's answer is no
+// longer wanted: the game that asked has ended); its run gives a cancel.
+// A message box is not a program and stays until it is answered.
+void SysDialog_EndRunningProgram();
 // Overwrites a text's bytes before it is released.
 void SysDialog_Wipe(std::string& text);
