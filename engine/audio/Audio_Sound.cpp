@@ -367,7 +367,16 @@ void Audio_LoadSoundData(CSound* sound, int32_t group)
         sound->oggBytes = bytes;
         sound->oggByteCount = n;
         if (sound->decodeAtLoad && !sound->compressed) {
-            const uint32_t buffer = DecompressOgg(sound);
+            uint32_t buffer = DecompressOgg(sound);
+            // Data with no sample that can be read fills no buffer (the
+            // decoder has said why): the sound stays without one, as a
+            // refused WAV does, rather than play a buffer that holds nothing.
+            int32_t held = 0;
+            if (buffer != 0) alGetBufferi(buffer, AL_SIZE, &held);
+            if (buffer != 0 && held <= 0) {
+                alDeleteBuffers(1, &buffer);
+                buffer = 0;
+            }
             if (buffer != 0) sound->alBuffer = static_cast<int32_t>(buffer);
         }
         return;
