@@ -75,7 +75,8 @@ struct Ck38SondGame : audiotest::WithGroupFile<audiotest::Hearing<audiotest::Ogg
     void TearDown() override
     {
         WithGroupFile::TearDown();
-        g_WadFile = {};
+        // The tables the chunk pass filled go with the file.
+        RunnerUnloadGame();
         Form_ResetChunkLoaders();
     }
     // The packed game read by the chunk pass, as the runner reads it.
@@ -135,6 +136,40 @@ TEST_F(Ck38SondGame, AnOggDecodedAtLoadWithoutSamplesCannotPlay)
     EXPECT_NEAR(Number("audio_sound_length", {N(2)}), 0.1, 1e-3);
     EXPECT_GT(HeardWhilePlaying(2), 4000u);
     EXPECT_GT(HeardWhilePlaying(3), 4000u);
+    EXPECT_EQ(Release().find("no mixing function"), std::string::npos) << Release();
+}
+
+// The same data in a group's side file, decoded by the group's loader: the
+// group loads and announces it once, the empty sound cannot play, and the
+// group's good sound is heard.
+TEST_F(Ck38SondGame, AGroupsOggWithoutSamplesCannotPlayOnceTheGroupLoads)
+{
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(4800, 1, 48000), 1, 48000);
+    ASSERT_FALSE(ogg.empty());
+    PackGame g;
+    g.sounds = {Ck38Sond_Sound("snd_shot.wav", 0, PACK_SOUND_UNCOMPRESSED),
+                Ck38Sond_Sound("mus_headers.ogg", 0, PACK_SOUND_DECODE_ON_LOAD, 1),
+                Ck38Sond_Sound("mus_good.ogg", 1, PACK_SOUND_DECODE_ON_LOAD, 1)};
+    g.audioGroups = {std::string("audiogroup_default"), std::string("audiogroup_music")};
+    g.audio = {Ck38Sond_Wave(4800)};
+    ASSERT_TRUE(LoadGame(g)) << capture->error.Text();
+    StartHearing();
+    WriteGroupFile({Ck38Sond_HeadersOnly(ogg), ogg});
+    ASSERT_TRUE(Number("audio_group_load", {N(1)}));
+    for (int32_t i = 0; i < 2000 && !Audio_GroupIsLoaded(1); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame();
+    }
+    ASSERT_TRUE(Number("audio_group_is_loaded", {N(1)}));
+    Frame();
+    int32_t loads = 0;
+    for (const audiotest::SeenEvent& e : audiotest::SeenEvents()) loads += e.sub == 72;
+    EXPECT_EQ(loads, 1);
+    int32_t voice = 0;
+    EXPECT_EQ(HeardWhilePlaying(1, &voice), 0u);
+    EXPECT_EQ(voice, -1);
+    EXPECT_GT(HeardWhilePlaying(2), 4000u);
+    EXPECT_GT(HeardWhilePlaying(0), 4000u);
     EXPECT_EQ(Release().find("no mixing function"), std::string::npos) << Release();
 }
 
