@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
@@ -86,6 +87,42 @@ int32_t PickExtreme(int32_t n, int sign, ToReal toReal)
         }
     }
     return best;
+}
+
+// The argument kinds the number getter reads as they are.
+bool IsPlainNumber(const RValue* v)
+{
+    switch (KindOf(v)) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_REF: return true;
+    default: return false;
+    }
+}
+
+// The pick of max or min over values handed as pointers, read as the built-in
+// reads its arguments: plain numbers directly; with any other kind (a text, a
+// struct) every value goes through the built-in's own getter under its name,
+// so a compiled call picks what the table call picks and reports what it
+// reports. The general conversion took "-5" or " 5" as a number, which the
+// getter refuses and counts as 0.
+int32_t PickExtremeOfValues(int32_t n, RValue** args, int sign, const char* twin)
+{
+    bool plain = true;
+    for (int32_t i = 0; i < n && plain; ++i) plain = IsPlainNumber(args[i]);
+    if (plain) return PickExtreme(n, sign, [&](int32_t i) { return RValue_ToReal(args[i]); });
+    // Borrowed bit for bit, as the table hands a built-in its arguments.
+    std::vector<RValue> local((size_t)n);
+    for (int32_t i = 0; i < n; ++i) local[(size_t)i] = *args[i];
+    struct Restore {
+        BuiltinFunctionEntry* saved;
+        ~Restore() { g_CurrentBuiltin = saved; }
+    } restore{g_CurrentBuiltin};
+    const int32_t row = Function_FindBuiltin(twin);
+    if (row >= 0) g_CurrentBuiltin = &g_BuiltinFunctions[row];
+    return PickExtreme(n, sign, [&](int32_t i) { return ZBGetReal(local.data(), i); });
 }
 
 int CompareMedian(const void* a, const void* b)
@@ -198,7 +235,7 @@ RValue* Math_Max(RValue* result, int32_t n, RValue** args)
         RValue_SetReal(result, 0.0);
         return result;
     }
-    CopyArgument(*result, args[PickExtreme(n, 1, [&](int32_t i) { return RValue_ToReal(args[i]); })]);
+    CopyArgument(*result, args[PickExtremeOfValues(n, args, 1, "max")]);
     return result;
 }
 
@@ -208,7 +245,7 @@ RValue* Math_Min(RValue* result, int32_t n, RValue** args)
         RValue_SetReal(result, 0.0);
         return result;
     }
-    CopyArgument(*result, args[PickExtreme(n, -1, [&](int32_t i) { return RValue_ToReal(args[i]); })]);
+    CopyArgument(*result, args[PickExtremeOfValues(n, args, -1, "min")]);
     return result;
 }
 
