@@ -1,8 +1,8 @@
 // The direct max and min forms that compiled scripts call against the max and
 // min built-ins called through the table, on texts that are numbers to one
 // conversion and not to another ("-5", " 5", "1,5"), texts that are no number,
-// and structs whose valueOf gives the number: the same value is picked, and
-// the same line is reported with the built-in's name.
+// structs whose valueOf gives the number, undefined and arrays: the same
+// value is picked, and the same line is reported with the built-in's name.
 #include <string>
 #include <vector>
 
@@ -54,6 +54,8 @@ TEST_F(Ck38ArrCbDirectPicks, TextsAndStructsPickAndReportAsTheBuiltins)
     for (const char* t : {"-5", " 5", "+5", ".5", "-0.5", "inf", "NaN", "abc", "", "5abc", "1,5", "1e3", "0x10", "7"})
         odd.push_back(S(t));
     odd.push_back(minusSeven);
+    odd.push_back(U());
+    odd.push_back(Nums({1}));
     for (RValue* v : odd) {
         for (double other : {-100.0, 0.0, 100.0}) {
             for (bool first : {true, false}) {
