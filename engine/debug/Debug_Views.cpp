@@ -344,6 +344,44 @@ struct DBGSliderInt final : DBGSlider {
     }
 };
 
+// The widget library's form of a field's text: UTF-8 of 16-bit characters.
+// It decodes anything else its own way (a bad byte takes the bytes after it
+// into one replacement character) while counting the text's bytes as given,
+// and an edit then wrote the text cut short by the difference: the typed
+// characters lost and a character cut in two. Here a character past 16 bits
+// becomes one replacement character, as the library shows it, and so does
+// each byte that starts no character; the text is cut on a character's
+// boundary within the field's 1,023 bytes.
+std::string Views_FieldText(const std::string& text)
+{
+    constexpr size_t kFieldBytes = 1023;
+    static const std::string kReplacement = "\xef\xbf\xbd";
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        size_t n = lead < 0x80                    ? 1
+                   : lead >= 0xC2 && lead <= 0xDF ? 2
+                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                  : 0;
+        for (size_t k = 1; k < n; ++k) {
+            if (i + k >= text.size() || (static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) n = 0;
+        }
+        if (n >= 3) {
+            // Overlong forms, surrogates and code points past U+10FFFF.
+            const auto second = static_cast<uint8_t>(text[i + 1]);
+            if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+                (lead == 0xF4 && second > 0x8F))
+                n = 0;
+        }
+        const std::string piece = n == 0 || n == 4 ? kReplacement : text.substr(i, n);
+        if (out.size() + piece.size() > kFieldBytes) break;
+        out += piece;
+        i += n ? n : 1;
+    }
+    return out;
+}
+
 struct DBGTextInput final : LabelledControl {
     char buffer[1024] = {};
     // The field's text when it was taken up or last written. While a field is
@@ -361,7 +399,7 @@ struct DBGTextInput final : LabelledControl {
         if (ok && KindOf(&r.value) == VALUE_STRING) text = RValue_GetText(&r.value);  // edited whole
         else ok = r.Text(&text);
         if (!ok) text = "0";
-        snprintf(buffer, sizeof buffer, "%.1023s", text.c_str());
+        snprintf(buffer, sizeof buffer, "%s", Views_FieldText(text).c_str());
         ImGui::BeginDisabled(!ok);
         const bool changed = ImGui::InputText(id, buffer, 1023, 0);
         if (ImGui::IsItemActivated()) {
