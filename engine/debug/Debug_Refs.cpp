@@ -82,14 +82,17 @@ bool Ref_VariableIndexOk(int32_t index)
 }
 
 // The index a reference reads at: its key's current value, else the fixed
-// one; false when the key cannot be read or holds no number.
+// one; false when the key cannot be read or holds no number. A key whose
+// value converts to the no-index mark (NaN, a number past the int32 range)
+// names no element: taken as it is, the reference would read the whole
+// variable, and a control's write would put a number in place of its array.
 bool Ref_Index(const DebugRef& r, int32_t* index, int32_t& budget)
 {
     *index = r.index;
     if (!r.key) return true;
     RValue k;
     RValue_InitUndefined(&k);
-    const bool ok = Ref_Read(*r.key, &k, budget) && Ref_ValueInt32(&k, index);
+    const bool ok = Ref_Read(*r.key, &k, budget) && Ref_ValueInt32(&k, index) && *index != DEBUG_REF_NO_INDEX;
     RValue_Release(&k);
     return ok;
 }
