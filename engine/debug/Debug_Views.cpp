@@ -632,7 +632,9 @@ void DBGSection::PasteText(const char* text) const
 {
     ViewsDeferral defer;
     const std::vector<DBGControl*> walked = controls;
-    json_object* parsed = json_tokener_parse(text);
+    // Read as the engine reads JSON: as deep as Copy writes, and integers
+    // past the 64-bit range kept as the numbers they are.
+    json_object* parsed = JSON_Parse(text);
     if (parsed && json_object_is_type(parsed, json_type_object)) {
         json_object_object_foreach(parsed, key, value)
         {
