@@ -17,6 +17,7 @@
 #include "../graphics/Device_Support.h"
 #include "Builtins.h"
 #include "TestValues.h"
+#include "ShownWindowChild.h"
 #include "XServerChild.h"
 #include "core/Builtin_Names.h"
 #include "platform/Window_State.h"
@@ -39,7 +40,7 @@ int32_t Ck36WinSwapChainResizes(const std::string& debugText)
     return n;
 }
 
-class Ck36WinReturnChild : public DisplayTest {
+class Ck36WinReturnChild : public ShownWindowChild {
 protected:
     void SetUp() override
     {
@@ -59,25 +60,7 @@ protected:
     {
         if (getenv(kCk36WinReturnChildVar)) DisplayTest::TearDown();
     }
-    static bool Framed()
-    {
-        int32_t top = 0, left = 0, bottom = 0, right = 0;
-        SysWindow_GetBorders(&top, &left, &bottom, &right);
-        return top > 0;
-    }
-    // Frames as the runner runs them: the window's messages, the countdown's
-    // step, a drawn and shown frame; a little time for the window system.
-    void Frames(int32_t count)
-    {
-        for (int32_t i = 0; i < count; ++i) {
-            ProcessMessages();
-            Window_StepDisplayChange();
-            ASSERT_TRUE(Start_Frame());
-            ASSERT_TRUE(End_Frame(true));
-            SDL_Delay(5);
-        }
-    }
-    static double Get(const char* name) { return CallBuiltinResult(name, {}); }
+    void Frames(int32_t count) { ShownWindowChild::Frames(count, 5); }
 };
 
 TEST_F(Ck36WinReturnChild, DISABLED_NoSecondDisplayChangeAfterTheReturn)

@@ -15,6 +15,7 @@
 #include "../graphics/Device_Support.h"
 #include "Builtins.h"
 #include "TestValues.h"
+#include "ShownWindowChild.h"
 #include "XServerChild.h"
 #include "core/Builtin_Names.h"
 #include "platform/Window_State.h"
@@ -28,7 +29,7 @@ using testval::Num;
 
 constexpr const char* kMinimiseChildVar = "OSTREL_CK38WIN_MINIMISE_CHILD";
 
-class Ck38WinMinimiseChild : public DisplayTest {
+class Ck38WinMinimiseChild : public ShownWindowChild {
 protected:
     void SetUp() override
     {
@@ -43,25 +44,7 @@ protected:
     {
         if (getenv(kMinimiseChildVar)) DisplayTest::TearDown();
     }
-    static bool Framed()
-    {
-        int32_t top = 0, left = 0, bottom = 0, right = 0;
-        SysWindow_GetBorders(&top, &left, &bottom, &right);
-        return top > 0;
-    }
-    // Frames as the runner runs them: the window's messages, the countdown's
-    // step, a drawn and shown frame; a little time for the window manager.
-    void Frames(int32_t count)
-    {
-        for (int32_t i = 0; i < count; ++i) {
-            ProcessMessages();
-            Window_StepDisplayChange();
-            ASSERT_TRUE(Start_Frame());
-            ASSERT_TRUE(End_Frame(true));
-            SDL_Delay(10);
-        }
-    }
-    static double Get(const char* name) { return CallBuiltinResult(name, {}); }
+    void Frames(int32_t count) { ShownWindowChild::Frames(count, 10); }
 };
 
 TEST_F(Ck38WinMinimiseChild, DISABLED_ComesBackWhereItWas)
