@@ -18,6 +18,7 @@ namespace Ck38Seq {
 using ds_test::V;
 
 std::vector<std::string> s_ck38SeqHeard;
+std::vector<double> s_ck38SeqMaps;
 
 double Ck38SeqCall(const char* name, std::vector<V> args) { return ds_test::Call(name, std::move(args)).Num(); }
 
@@ -30,6 +31,7 @@ void Ck38SeqHear(const char* who)
         s_ck38SeqHeard.push_back(line + " no map");
         return;
     }
+    s_ck38SeqMaps.push_back(map);
     for (const char* key : {"event_type", "element_id", "message"}) {
         const V v = ds_test::Call("ds_map_find_value", {V(map), V(key)});
         line += std::string(" ") + key + "=" +
@@ -46,6 +48,7 @@ struct Ck38SeqBroadcast : seqroom::SequenceRoomTest {
         GameTest::SetUp();
         SetUpSequences({{"ds_map_find_value", BUILTIN_AREA_DS}});
         s_ck38SeqHeard.clear();
+        s_ck38SeqMaps.clear();
         seqcalls::OnCall() = [](int32_t, const CSequenceInstance*) { Ck38SeqHear("member"); };
     }
     // Six frames counted per game frame, one message key at frame 2 with the
@@ -103,7 +106,7 @@ TEST_F(Ck38SeqBroadcast, EachTextIsOneMapOfTypeElementAndMessageForEveryListener
     EXPECT_EQ(std::vector<std::string>(s_ck38SeqHeard.begin(), s_ck38SeqHeard.begin() + 4), once);
     EXPECT_EQ(std::vector<std::string>(s_ck38SeqHeard.begin() + 4, s_ck38SeqHeard.end()), once);
     // Each map was freed after its broadcast.
-    EXPECT_EQ(Ck38SeqCall("ds_exists", {V(0), V(1)}), 0);
+    for (double map : s_ck38SeqMaps) EXPECT_EQ(Ck38SeqCall("ds_exists", {V(map), V(1)}), 0) << "map " << map;
 }
 
 }  // namespace Ck38Seq
