@@ -41,7 +41,6 @@ void VMTry_DropSpent(VMCallFrame* f)
     if (VM_FrameTryRecord(f)) f->tryRecord = r;
 }
 
-
 }  // namespace
 
 bool VM_HasCatch()

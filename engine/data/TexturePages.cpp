@@ -66,6 +66,13 @@ void TexturePages_EndLoad()
     for (TPageEntryRecord& r : g_TPageEntries) r.entry.texturePage = TPAGE_NO_TEXTURE;
 }
 
+TPageEntryRecord* TexturePages_FindEntry(uint32_t fileOffset)
+{
+    for (TPageEntryRecord& r : g_TPageEntries)
+        if (r.fileOffset == fileOffset) return &r;
+    return nullptr;
+}
+
 void TexturePages_CheckRectangles(bool (*pageSize)(int32_t texture, int32_t* width, int32_t* height))
 {
     uint32_t outside = 0;

@@ -40,6 +40,9 @@ extern std::vector<TPageEntryRecord> g_TPageEntries;
 // pointers into the table compare it, not the table's address: a new table
 // can be given the address of one freed before.
 uint64_t TexturePages_EntriesGeneration();
+// The entry the asset chunks name by its offset in the file; null for an
+// offset that is no entry's.
+TPageEntryRecord* TexturePages_FindEntry(uint32_t fileOffset);
 extern std::vector<TexturePageRecord> g_TexturePages;
 
 // The decoder an image goes to, by its first four bytes ("RAW ", "GIF8", the PNG

@@ -125,18 +125,19 @@ int32_t Rollback_InputWidth(int32_t c)
 
 uint32_t Rollback_PackDeviceValue(int32_t c, double value)
 {
-    if (IsTrigger(c)) return static_cast<uint32_t>(static_cast<int32_t>(value * 250));
-    if (IsAxis(c)) return static_cast<uint32_t>(static_cast<int32_t>((value + 1) * 500 * 0.5));
+    if (IsTrigger(c)) return static_cast<uint32_t>(static_cast<int32_t>(value * kTriggerFull));
+    if (IsAxis(c)) return static_cast<uint32_t>(static_cast<int32_t>((value + 1) * kAxisFull * 0.5));
     return static_cast<uint32_t>(static_cast<int64_t>(value));
 }
 
 double Rollback_UnpackValue(int32_t c, uint32_t v)
 {
-    // A device packs at most 250 (a trigger fully down) or 500 (a stick
-    // fully over), but the field holds up to 255 or 511: bits that no device
-    // packed (the sync test's random input) read as the device's end.
-    if (IsTrigger(c)) return static_cast<float>(std::min<uint32_t>(v, kTriggerFull) / 250.0);
-    if (IsAxis(c)) return static_cast<float>(std::min<uint32_t>(v, kAxisFull) / 500.0 * 2 - 1);
+    // A device packs at most kTriggerFull (a trigger fully down) or
+    // kAxisFull (a stick fully over), but the field holds up to 255 or 511:
+    // bits that no device packed (the sync test's random input) read as the
+    // device's end.
+    if (IsTrigger(c)) return static_cast<float>(std::min<uint32_t>(v, kTriggerFull) / double(kTriggerFull));
+    if (IsAxis(c)) return static_cast<float>(std::min<uint32_t>(v, kAxisFull) / double(kAxisFull) * 2 - 1);
     if (Rollback_InputWidth(c) == 32) return static_cast<int32_t>(v);
     return v;
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "data/AssetTable.h"
@@ -116,11 +115,9 @@ void Background_EndLoad()
     // (inside another record or chunk) they are no entry: the tile set would
     // draw from whatever page and rectangle they hold, while the texture
     // built-ins, which look the entry up, find none.
-    std::unordered_set<uint32_t> entries;
-    for (const TPageEntryRecord& r : g_TPageEntries) entries.insert(r.fileOffset);
     for (int32_t i = 0; i < s_fileSlots && i < s_backgrounds.Count(); ++i) {
         CBackground* b = s_backgrounds.Get(i);
-        if (b == nullptr || !b->m_hasPageEntry || entries.count(b->m_pageEntryOffset) != 0) continue;
+        if (b == nullptr || !b->m_hasPageEntry || TexturePages_FindEntry(b->m_pageEntryOffset) != nullptr) continue;
         ErrorConsole_Output("Background %d (%s): its texture-page entry at offset %u is no entry of the texture-page "
                             "list; it has no image\n",
                             i, s_backgrounds.GetName(i), b->m_pageEntryOffset);

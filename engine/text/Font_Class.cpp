@@ -77,12 +77,8 @@ TPageEntry* CFontTX::GetPageEntry() const
     if (m_pageEntryOffset == 0) return nullptr;
     // The file's entries are looked up again whenever the entry table changes.
     if (m_resolvedFrom != TexturePages_EntriesGeneration()) {
-        m_resolvedEntry = nullptr;
-        for (TPageEntryRecord& r : g_TPageEntries)
-            if (r.fileOffset == m_pageEntryOffset) {
-                m_resolvedEntry = &r.entry;
-                break;
-            }
+        TPageEntryRecord* r = TexturePages_FindEntry(m_pageEntryOffset);
+        m_resolvedEntry = r ? &r->entry : nullptr;
         m_resolvedFrom = TexturePages_EntriesGeneration();
     }
     return m_resolvedEntry;
