@@ -168,21 +168,22 @@ void Date_Increment(RValue& result, RValue* args, DateField field)
     case DATE_MINUTE: target = &f.tm_min; break;
     case DATE_SECOND: target = &f.tm_sec; break;
     }
+    // Hours, minutes and seconds are lengths of time: added to the moment,
+    // not to the wall clock, whose fields name an hour twice when summer time
+    // ends (01:59:59 plus a second would be 02:00:00 of the later hour, an
+    // hour on). Days and longer keep the wall-clock time. The moment is not
+    // held in a field, so no field's range limits the amount.
+    if (field == DATE_HOUR || field == DATE_MINUTE || field == DATE_SECOND) {
+        const int64_t unit = field == DATE_HOUR ? 3600 : (field == DATE_MINUTE ? 60 : 1);
+        const int64_t moment = seconds + step * unit;
+        RValue_InitReal(&result, Date_FromSeconds(moment < 0 || moment > kDateLastSecond ? -1 : moment));
+        return;
+    }
     // A field pushed past the integers' range names no time that can be
     // represented: the value of -1 seconds, as for any such time.
     const int64_t sum = *target + step;
     if (sum < INT_MIN || sum > INT_MAX) {
         RValue_InitReal(&result, Date_FromSeconds(-1));
-        return;
-    }
-    // Hours, minutes and seconds are lengths of time: added to the moment,
-    // not to the wall clock, whose fields name an hour twice when summer time
-    // ends (01:59:59 plus a second would be 02:00:00 of the later hour, an
-    // hour on). Days and longer keep the wall-clock time.
-    if (field == DATE_HOUR || field == DATE_MINUTE || field == DATE_SECOND) {
-        const int64_t unit = field == DATE_HOUR ? 3600 : (field == DATE_MINUTE ? 60 : 1);
-        const int64_t moment = seconds + step * unit;
-        RValue_InitReal(&result, Date_FromSeconds(moment < 0 || moment > kDateLastSecond ? -1 : moment));
         return;
     }
     *target = static_cast<int>(sum);

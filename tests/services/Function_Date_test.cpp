@@ -131,10 +131,11 @@ TEST_F(DateTest, BeforeNineteenSeventyKeepsTheFailureValues)
     EXPECT_EQ(Call("date_date_string", {old}).Text(), "invalid time");
     EXPECT_EQ(Call("date_inc_day", {old, V(1)}).Num(), -1);
     // An amount that pushes its field past the integers' range gives the
-    // value of -1 seconds, as any time that cannot be represented.
+    // value of -1 seconds, as any time that cannot be represented (seconds
+    // go to the moment, and 2^31 - 1 of them from 2023 can be).
     const V minusOneSecond(Date_FromSeconds(-1));
     for (const char* inc : {"date_inc_year", "date_inc_month", "date_inc_week", "date_inc_day", "date_inc_hour",
-                            "date_inc_minute", "date_inc_second"}) {
+                            "date_inc_minute"}) {
         EXPECT_EQ(Call(inc, {Make(2023, 10, 9, 12, 30, 30), V(2147483647.0)}).Num(), minusOneSecond.Num()) << inc;
     }
     EXPECT_EQ(Call("date_inc_week", {Make(2023, 10, 9), V(-2147483648.0)}).Num(), minusOneSecond.Num());
