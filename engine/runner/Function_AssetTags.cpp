@@ -47,8 +47,9 @@ bool TagFn_ReadAsset(RValue* args, int32_t argc, int32_t typeArg, const char* na
         Error_Report("%s() - asset type argument is required", name);
         return false;
     }
-    index = ZBGetInt32(args, 0);
-    kind = ZBGetInt32(args, typeArg);
+    // Held, not wrapped: 2^32 + 1 is no asset, not asset 1.
+    index = ZBGetInt32Held(args, 0);
+    kind = ZBGetInt32Held(args, typeArg);
     return TagFn_KeyHolds(name, index, kind);
 }
 
@@ -160,7 +161,8 @@ void F_TagGetAssetIds(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     if (!TagFn_CountIs(argc, 2, 2, "tag_get_asset_ids")) return;
     TagFn_List tags;
     if (!TagFn_ReadList(args, 0, "tag_get_asset_ids", tags)) return;
-    const int32_t kind = ZBGetInt32(args, 1);
+    // Held, not wrapped: 2^32 - 1 is no kind, not -1 (every kind).
+    const int32_t kind = ZBGetInt32Held(args, 1);
     const auto ids = Tags_GetAssetIds(tags.names, kind);
     RefArray* a = TagFn_NewArray(result, static_cast<int32_t>(ids.size()));
     // With kind -1 each reference takes its own asset's kind.

@@ -39,8 +39,10 @@ bool Tags_Contains(const std::vector<const char*>& tags, const char* tag)
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
+// A negative index names no asset: its low 24 bits would name the last ones.
 std::vector<const char*>* Tags_Entry(int32_t index, int32_t kind)
 {
+    if (index < 0) return nullptr;
     auto it = s_assetTags.find(Tags_AssetKey(index, kind));
     return it == s_assetTags.end() ? nullptr : &it->second;
 }
@@ -207,7 +209,7 @@ const std::vector<const char*>* Tags_Get(int32_t index, int32_t kind) { return T
 
 bool Tags_ClearAsset(int32_t index, int32_t kind)
 {
-    std::vector<const char*>* tags = index < 0 ? nullptr : Tags_Entry(index, kind);
+    std::vector<const char*>* tags = Tags_Entry(index, kind);
     if (tags == nullptr) return false;
     tags->clear();
     return true;
@@ -215,7 +217,7 @@ bool Tags_ClearAsset(int32_t index, int32_t kind)
 
 bool Tags_Remove(int32_t index, int32_t kind, std::vector<const char*> names)
 {
-    std::vector<const char*>* tags = index < 0 ? nullptr : Tags_Entry(index, kind);
+    std::vector<const char*>* tags = Tags_Entry(index, kind);
     if (tags == nullptr) return false;
     Tags_Canonicalise(names, false);
     bool removed = false;
