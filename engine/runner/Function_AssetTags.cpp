@@ -88,16 +88,18 @@ RefArray* TagFn_NewArray(RValue& result, int32_t length)
     return a;
 }
 
-// The shared body of the built-ins that take an asset and a tag list.
+// The shared body of the built-ins that take an asset and a tag list; the
+// list reader's lines name `listName` (both tag tests share one name there).
 template <typename Op>
-void TagFn_AssetAndList(RValue& result, int32_t argc, RValue* args, const char* name, Op op)
+void TagFn_AssetAndList(RValue& result, int32_t argc, RValue* args, const char* name, Op op,
+                        const char* listName = nullptr)
 {
     RValue_SetReal(&result, 0);
     if (!TagFn_CountIs(argc, 2, 3, name)) return;
     int32_t index = -1, kind = -1;
     if (!TagFn_ReadAsset(args, argc, 2, name, index, kind)) return;
     TagFn_List tags;
-    if (!TagFn_ReadList(args, 1, name, tags)) return;
+    if (!TagFn_ReadList(args, 1, listName ? listName : name, tags)) return;
     RValue_SetReal(&result, op(index, kind, tags.names) ? 1 : 0);
 }
 
@@ -119,8 +121,9 @@ void F_AssetHasTags(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 
 void F_AssetHasAnyTag(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    TagFn_AssetAndList(result, argc, args, "asset_has_any_tag",
-                       [](int32_t i, int32_t k, std::vector<const char*> t) { return Tags_Has(i, k, t, false); });
+    TagFn_AssetAndList(
+        result, argc, args, "asset_has_any_tag",
+        [](int32_t i, int32_t k, std::vector<const char*> t) { return Tags_Has(i, k, t, false); }, "asset_has_tag");
 }
 
 void F_AssetClearTags(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)

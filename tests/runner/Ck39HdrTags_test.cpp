@@ -116,4 +116,40 @@ TEST_F(Ck39HdrTags, NoAssetIsNotTheLastIndexOfItsType)
     EXPECT_EQ(Texts(ds_test::Call("asset_get_tags", {V(0xFFFFFF), V(0)})), std::vector<std::string>{"boss"});
 }
 
+// A tag list that is neither a string nor an array: the list reader's line on
+// the error console, and the built-in's starting result. Both tag tests read
+// their list under one name.
+TEST_F(Ck39HdrTags, ATagListOfAnotherKindIsSaidUnderTheReadersName)
+{
+    const std::string should = " should be string or array of strings\n";
+    const struct {
+        const char* builtin;
+        std::vector<V> args;
+        std::string line;
+        bool array;  // the result is an empty array, else 0
+    } cases[] = {
+        {"asset_add_tags", {V("obj_rock"), V(5)}, "asset_add_tags: parameter 2" + should, false},
+        {"asset_remove_tags", {V("obj_rock"), V()}, "asset_remove_tags: parameter 2" + should, false},
+        {"asset_has_tags", {V("obj_rock"), V(5)}, "asset_has_tag: parameter 2" + should, false},
+        {"asset_has_any_tag", {V("obj_rock"), V(5)}, "asset_has_tag: parameter 2" + should, false},
+        {"asset_has_any_tag", {V(1), V(true), V(0)}, "asset_has_tag: parameter 2" + should, false},
+        {"tag_get_assets", {V(5)}, "tag_get_assets: parameter 1" + should, true},
+        {"tag_get_asset_ids", {V(5), V(0)}, "tag_get_asset_ids: parameter 1" + should, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        errors.Clear();
+        V r = ds_test::Call(c.builtin, c.args);
+        if (c.array) {
+            ASSERT_EQ(r.Kind(), VALUE_ARRAY);
+            EXPECT_EQ(Array_Length(r.v.pRefArray), 0);
+        } else {
+            EXPECT_EQ(r.Kind(), VALUE_NUMBER);
+            EXPECT_EQ(r.Num(), 0);
+        }
+        EXPECT_EQ(std::string(errors.Text()), c.line);
+        EXPECT_EQ(TagsOfRock(), std::vector<std::string>{"enemy"});
+    }
+}
+
 }  // namespace Ck39HdrTags
