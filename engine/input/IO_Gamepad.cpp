@@ -94,7 +94,11 @@ void CGamepad::SetConnected(bool flag)
         m_connected = flag;
         Gamepad_PostConnection(flag, Gamepad_SlotOf(this));
     }
-    if (m_connected) return;
+    if (!m_connected) ClearValues();
+}
+
+void CGamepad::ClearValues()
+{
     for (std::vector<float>* v : {&m_buttons, &m_previousButtons, &m_axes, &m_previousAxes})
         std::fill(v->begin(), v->end(), 0.0f);
     std::fill(m_hats.begin(), m_hats.end(), 0);

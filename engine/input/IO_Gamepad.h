@@ -42,6 +42,8 @@ public:
     // Posts "gamepad discovered"/"gamepad lost" on a change; a pad not
     // connected reads zeros.
     void SetConnected(bool flag);
+    // Every current and previous button, axis and hat value becomes 0.
+    void ClearValues();
     void SetDescription(const char* text);
     void SetVibration(float left, float right);
     // Stores the device identifier's text and takes the list's mapping for it.

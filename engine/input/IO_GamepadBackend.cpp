@@ -177,8 +177,12 @@ bool Gamepad_StartBackend(bool mappedSlots)
     s_gamepadFreeRecords.assign(s_gamepadMappedRecords.rbegin(), s_gamepadMappedRecords.rend());
     Gamepad_LoadMappings();
     s_gamepadBackendRunning = SysPads_Init();
-    // The devices present at start-up are found now; their events come later.
+    // The devices present at start-up are found, connected and sized now
+    // (their events come later), but their values count from the first step:
+    // a button held while the game starts is pressed in its first frame.
     if (s_gamepadBackendRunning) Gamepad_Update();
+    for (int32_t slot = 0; slot < Gamepad_Count(); ++slot)
+        if (CGamepad* pad = Gamepad_Get(slot)) pad->ClearValues();
     return s_gamepadBackendRunning;
 }
 
