@@ -117,10 +117,13 @@ int32_t FreeBinarySlot()
     return -1;
 }
 
+// A handle past the int range is no handle (2^32 + 1 is not handle 1).
+int32_t HandleOf(RValue* args) { return ZBGetInt32Held(args, 0); }
+
 // The slot of an open handle; otherwise the error and null.
 BinarySlot* OpenBinary(RValue* args, const char* error)
 {
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = HandleOf(args);
     if (handle >= 1 && handle < kFileSlots && g_files.binary[handle].inUse) return &g_files.binary[handle];
     Error_Report("%s", error);
     return nullptr;
@@ -341,7 +344,7 @@ void CloseText(TextSlot& slot)
 
 void F_FileTextClose(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = HandleOf(args);
     if (handle < 1 || handle >= kFileSlots) {
         Error_Report("Trying to close text file that has not been opened.");
         return;
@@ -352,7 +355,7 @@ void F_FileTextClose(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 // The file of a handle open in the wanted state; otherwise the error and null.
 LoadSaveFile* TextFile(RValue* args, int32_t state)
 {
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = HandleOf(args);
     if (handle >= 1 && handle < kFileSlots && g_files.text[handle].state == state) return g_files.text[handle].file;
     Error_Report(state == TEXT_READ ? "File is not opened for reading." : "File not opened for writing.");
     return nullptr;
@@ -757,7 +760,7 @@ void F_ParameterCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_ParameterString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t n = ZBGetInt32(args, 0);
+    const int32_t n = ZBGetInt32Held(args, 0);
     const bool inRange = g_pFileProgramArguments && n >= 0 && static_cast<size_t>(n) < g_pFileProgramArguments->size();
     RValue_SetString(&result, inRange ? (*g_pFileProgramArguments)[static_cast<size_t>(n)].c_str() : "");
 }
