@@ -532,6 +532,12 @@ bool LoadSave_RenameContained(const char* oldPath, const char* newPath, bool rep
         // A file system without the flag: look first, then rename.
         if (!ok && errno == EINVAL && fstatat(to, newLast.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             ok = renameat(from, oldLast.c_str(), to, newLast.c_str()) == 0;
+        // The new name is the file's own name ("a.txt" to "./a.txt"): as
+        // rename(2), there is nothing to do, and the file has that name.
+        struct stat fromSt, toSt;
+        if (!ok && errno == EEXIST && oldLast == newLast && fstat(from, &fromSt) == 0 && fstat(to, &toSt) == 0 &&
+            fromSt.st_dev == toSt.st_dev && fromSt.st_ino == toSt.st_ino)
+            ok = true;
     }
     if (from >= 0) close(from);
     if (to >= 0) close(to);
