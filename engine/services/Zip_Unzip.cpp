@@ -271,7 +271,8 @@ bool WriteItemsNow(UnzipRequest* r)
 {
     bool ok = true;
     for (UnzipItem& item : r->items)
-        if (!LoadSave_WriteFile(item.path.c_str(), item.bytes.data(), static_cast<int64_t>(item.bytes.size()))) {
+        if (!LoadSave_WriteFileAtomic(item.path.c_str(), item.bytes.data(),
+                                      static_cast<int64_t>(item.bytes.size()))) {
             ErrorConsole_Output("Couldn't write file: %s\n", item.path.c_str());
             ok = false;
         }
@@ -471,8 +472,10 @@ int32_t Command_Unzip(const char* archive, const char* folder)
                                               ReportCutName(name, archive);
                                               return false;
                                           }
-                                          if (LoadSave_WriteFile(path.c_str(), data.data(),
-                                                                 static_cast<int64_t>(data.size())))
+                                          // All or nothing, as the asynchronous form writes: a
+                                          // write that fails part-way keeps the file there.
+                                          if (LoadSave_WriteFileAtomic(path.c_str(), data.data(),
+                                                                       static_cast<int64_t>(data.size())))
                                               return true;
                                           // Ended: the line of one entry must not run into the
                                           // next console line.
