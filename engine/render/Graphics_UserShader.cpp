@@ -262,11 +262,26 @@ int32_t GRShader_IndexOf(const GRShader* s)
     return -1;
 }
 
+// Writes `count` 4 x 4 matrices (column after column) to a uniform. A matrix
+// uniform of fewer columns or rows takes the leading columns and rows of each.
+bool GRShader_SetMatrixData(int32_t shader, int32_t uniform, const float* matrices, int32_t count)
+{
+    const GRShaderUniform& u = g_GRShaders[size_t(shader)]->uniforms[size_t(uniform)];
+    if (u.rows <= 1 || u.columns < 1 || (u.rows == 4 && u.columns == 4))
+        return GRShader_SetUniformData(shader, uniform, matrices, count * 64);
+    std::vector<float> values;
+    for (int32_t m = 0; m < count; ++m)
+        for (int32_t c = 0; c < u.columns; ++c)
+            for (int32_t r = 0; r < u.rows; ++r)
+                values.push_back(matrices[m * 16 + c * 4 + r]);
+    return GRShader_SetUniformData(shader, uniform, values.data(), int32_t(values.size() * 4));
+}
+
 void GRShader_SetMatrices(void* self, const float* matrices, int32_t count)
 {
     GRShader* s = static_cast<GRShader*>(self);
     if (s->matrixUniform >= 0)
-        GRShader_SetUniformData(GRShader_IndexOf(s), s->matrixUniform, matrices, count * 64);
+        GRShader_SetMatrixData(GRShader_IndexOf(s), s->matrixUniform, matrices, count);
 }
 
 // Makes the GPU side of a shader from its parsed stages: the two shaders, the program,
@@ -493,6 +508,23 @@ int32_t GRShader_Count()
     return int32_t(g_GRShaders.size());
 }
 
+namespace {
+
+// Writes `byteCount` bytes as pieces of `bytes` bytes, each at the start of a
+// 16-byte register of its own, the last piece possibly shorter; stops at the
+// first piece that would pass `limit`.
+void GRShader_WriteRegisters(uint8_t* dst, const uint8_t* src, int32_t byteCount, int32_t bytes, int32_t limit)
+{
+    for (int32_t at = 0, k = 0; at < byteCount; at += bytes, ++k) {
+        const int32_t n = std::min(bytes, byteCount - at);
+        if (k * 16 + n > limit)
+            return;
+        memcpy(dst + k * 16, src + at, size_t(n));
+    }
+}
+
+}  // namespace
+
 bool GRShader_SetUniformData(int32_t shader, int32_t uniform, const void* data, int32_t byteCount)
 {
     GRShader* s = GRShader_At(shader);
@@ -514,11 +546,12 @@ bool GRShader_SetUniformData(int32_t shader, int32_t uniform, const void* data, 
             ReleaseConsole_Output("Trying to set too much data for shader uniform %s...\n", u.name.c_str());
             return false;
         }
-        for (int32_t k = 0; k < d; ++k)
-            memcpy(dst + k * 16, src + k * bytes, size_t(bytes));
-        const int32_t rest = byteCount - d * bytes;
-        if (rest > 0 && d * 16 + rest <= u.size)
-            memcpy(dst + d * 16, src + d * bytes, size_t(rest));
+        GRShader_WriteRegisters(dst, src, byteCount, bytes, u.size);
+    } else if (u.rows > 1 && u.rows < 4) {
+        // A matrix whose columns are shorter than a register: the block gives
+        // each column (of every element) a 16-byte register; the values come
+        // column after column. What does not fit the uniform is cut.
+        GRShader_WriteRegisters(dst, src, byteCount, u.rows * 4, u.size);
     } else if (u.columns == 4 && u.rows == 4 && u.type == 5 && s->languageKind == 1) {
         const int32_t count = std::min(byteCount / 64, u.size / 64);
         for (int32_t m = 0; m < count; ++m) {
@@ -698,5 +731,5 @@ bool Shader_SetUniformMatrix(int32_t uniform, int32_t count, const float* matric
     int32_t shader = -1;
     if (!Shader_CurrentUniform(uniform, &shader) || count <= 0 || !matrices)
         return false;
-    return GRShader_SetUniformData(shader, uniform, matrices, count * 64);
+    return GRShader_SetMatrixData(shader, uniform, matrices, count);
 }

@@ -78,7 +78,8 @@ int32_t GRShader_Create(const uint8_t* vertexBlob, uint32_t vertexSize, const ui
                         int32_t languageKind, char** errorText);
 int32_t GRShader_Count();
 // Writes a uniform's data as the shader's layout asks (16-byte registers for arrays of
-// short vectors, transposed matrices for language kind 1); false when nothing was written.
+// short vectors and for each column of a matrix of fewer than four rows, transposed
+// 4 x 4 matrices for language kind 1); false when nothing was written.
 bool GRShader_SetUniformData(int32_t shader, int32_t uniform, const void* data, int32_t byteCount);
 // The bytes of a uniform in its buffer's CPU copy (for inspection); null when none.
 const uint8_t* GRShader_UniformBytes(int32_t shader, int32_t uniform, int32_t* size);
