@@ -266,7 +266,10 @@ int32_t GRShader_IndexOf(const GRShader* s)
 // uniform of fewer columns or rows takes the leading columns and rows of each.
 bool GRShader_SetMatrixData(int32_t shader, int32_t uniform, const float* matrices, int32_t count)
 {
-    const GRShaderUniform& u = g_GRShaders[size_t(shader)]->uniforms[size_t(uniform)];
+    const GRShader* s = GRShader_At(shader);
+    if (!s || uniform < 0 || size_t(uniform) >= s->uniforms.size() || count <= 0 || !matrices)
+        return false;
+    const GRShaderUniform& u = s->uniforms[size_t(uniform)];
     if (u.rows <= 1 || u.columns < 1 || (u.rows == 4 && u.columns == 4))
         return GRShader_SetUniformData(shader, uniform, matrices, count * 64);
     std::vector<float> values;
