@@ -95,7 +95,10 @@ protected:
     static double Status(const char* group) { return Call("texturegroup_get_status", {Str(group)}); }
     static double PageId(size_t page) { return g_Render.textures.pageMap[page]; }
     static double SpriteOf(size_t page) { return Sprite_Find(kCk39Sprites[page]); }
-    static void Draw(size_t page, double x) { CallBuiltin("draw_sprite", {Num(SpriteOf(page)), Num(0), Num(x), Num(10)}); }
+    static void Draw(size_t page, double x)
+    {
+        CallBuiltin("draw_sprite", {Num(SpriteOf(page)), Num(0), Num(x), Num(10)});
+    }
     std::vector<uint32_t> Frame(const std::function<void()>& draws)
     {
         EXPECT_TRUE(Start_Frame());
@@ -220,7 +223,11 @@ TEST_F(Ck39TexGroupRandomOrders, EveryOrderSettlesWithTheStatusOfItsPages)
                 if (!t->texture || t->borrowed) loaded = fetched = false;
                 else if (!(t->texture->flags & kGR_TextureResident)) fetched = false;
             }
-            EXPECT_EQ(Status(kCk39Groups[g]), fetched ? 3 : loaded ? 2 : 0) << "seed " << seed << ", " << kCk39Groups[g] << "\n" << log;
+            EXPECT_EQ(Status(kCk39Groups[g]), fetched  ? 3
+                                              : loaded ? 2
+                                                       : 0)
+                << "seed " << seed << ", " << kCk39Groups[g] << "\n"
+                << log;
             EXPECT_EQ(g_TextureLoadManager.FindGroupRequest(int32_t(g), 0), -1) << "seed " << seed << "\n" << log;
         }
         for (const char* group : kCk39Groups) Call("texturegroup_load", {Str(group)});
@@ -231,7 +238,8 @@ TEST_F(Ck39TexGroupRandomOrders, EveryOrderSettlesWithTheStatusOfItsPages)
             for (size_t p = 0; p < 4; ++p) Draw(p, 10 + 20 * double(p));
         });
         for (size_t p = 0; p < 4; ++p)
-            EXPECT_EQ(At(frame, 14 + 20 * int32_t(p)), kCk39Colours[p]) << "seed " << seed << ", page " << p << "\n" << log;
+            EXPECT_EQ(At(frame, 14 + 20 * int32_t(p)), kCk39Colours[p]) << "seed " << seed << ", page " << p << "\n"
+                                                                        << log;
         if (HasFailure()) return;
         // The next seed starts with the groups beside the file unloaded.
         Call("texturegroup_unload", {Str("whole")});
