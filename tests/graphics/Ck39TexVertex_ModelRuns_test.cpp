@@ -1,17 +1,20 @@
 // Seeded runs of the vertex built-ins in validating mode, each call checked
-// against a model of the buffers kept beside them: the handles creation
-// gives, what vertex_get_number and vertex_get_buffer_size read, and the
-// refusal or warning every call reports (an unknown or frozen buffer, a
-// buffer not begun, a deleted format, an element the format lacks or already
-// holds, an element filled out of order, an unfinished vertex at the end,
-// freezing an open buffer, submitting an unfinished one or with a kind it
-// cannot draw).
+// against a model of the buffers kept beside them: the handles creation gives
+// (also from a standard-library buffer, whole or a range of it), what
+// vertex_get_number and vertex_get_buffer_size read, and the refusal or
+// warning every call reports (an unknown or frozen buffer, a buffer not
+// begun, a deleted format, an element the format lacks or already holds, an
+// element filled out of order, an unfinished vertex at the end, freezing an
+// open buffer, submitting an unfinished one or with a kind it cannot draw).
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "VertexBufferTest.h"
+#include "core/Builtin_Names.h"
+#include "core/IBuffer.h"
+#include "library/Buffer_Manager.h"
 #include "render/Graphics_Batch.h"
 
 namespace Ck39TexVertex {
@@ -101,7 +104,7 @@ TEST_F(Ck39TexVertexModelRuns, EveryCallReadsAndReportsAsTheModelSays)
         return it->first;
     };
     for (int step = 0; step < 20000 && !HasFailure(); ++step) {
-        const int op = int(next() % 14);
+        const int op = int(next() % 16);
         const int h = pickHandle();
         auto it = buffers.find(h);
         Ck39ModelBuffer* b = it == buffers.end() ? nullptr : &it->second;
@@ -270,6 +273,51 @@ TEST_F(Ck39TexVertexModelRuns, EveryCallReadsAndReportsAsTheModelSays)
                 expectReport("");
             }
             break;
+        case 14:
+        case 15: {
+            // From a standard-library buffer, whole or a range of it.
+            if (buffers.size() > 8) break;
+            if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+            const double sizes[] = {1, 20, 100, 300, 1000};
+            const double size = sizes[next() % 5];
+            const double source = Call("buffer_create", {size, 0, 1});
+            // Filled part way: the used size is what a buffer made from it takes.
+            const double used = double(next() % uint64_t(size + 1));
+            if (used > 0) Call("buffer_fill", {source, 0, 1, 7, used});
+            const IBuffer* sourceBuffer = Buffer_Get(int32_t(source));
+            ASSERT_NE(sourceBuffer, nullptr);
+            ASSERT_EQ(sourceBuffer->UsedSize(), int32_t(used));
+            const int fi = int(next() % formats.size());
+            const Ck39ModelFormat& f = formats[fi];
+            int want = 0;
+            while (buffers.count(want)) ++want;
+            double got;
+            Ck39ModelBuffer made;
+            if (op == 14) {
+                got = Call("vertex_create_buffer_from_buffer", {source, f.id});
+                made.capacity = std::max(uint32_t(used), 256u);
+                made.count = int32_t(uint32_t(used) / f.stride);
+                made.writeOffset = uint32_t(used);
+            } else {
+                const double counts[] = {0, 1, 5, 100};
+                const double count = counts[next() % 4];
+                got = Call("vertex_create_buffer_from_buffer_ext", {source, f.id, double(next() % 2000), count});
+                made.capacity = uint32_t(count) * f.stride;
+                made.count = int32_t(count);
+                made.writeOffset = made.capacity;
+            }
+            Call("buffer_delete", {source});
+            if (f.deleted) {
+                EXPECT_EQ(got, -1) << log;
+                expectReport("specified vertex format doesn't exist");
+                break;
+            }
+            EXPECT_EQ(got, want) << log;
+            made.format = fi;
+            buffers[want] = made;
+            expectReport("");
+            break;
+        }
         }
     }
 }
