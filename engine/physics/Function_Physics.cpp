@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -95,10 +96,36 @@ PHY_FN(F_PhysicsWorldGravity)
     }
 }
 
+// A count of a world setting (steps a second, iterations), read whole: one
+// past the int32 range (or no number) is refused with a report, where the
+// int32 getter keeps its low word: 1e12 steps a second became a negative
+// speed at which the world never stepped again, 2^32 + 30 became 30.
+bool WorldCountArgument(RValue* args, const char* name, int32_t* out)
+{
+    RValue converted;
+    RValue_InitUndefined(&converted);
+    const RValue* v = ZBConvertNumberArgument(args, 0, &converted) ? &converted : &args[0];
+    const uint32_t kind = KindOf(v);
+    const double d = kind == VALUE_INT64 ? double(v->v64) : kind == VALUE_NUMBER ? std::trunc(v->val) : 0;
+    RValue_Release(&converted);
+    if (kind != VALUE_INT64 && kind != VALUE_NUMBER) {
+        *out = ZBGetInt32(args, 0);
+        return true;
+    }
+    if (!(d >= double(INT32_MIN) && d <= double(INT32_MAX))) {
+        Error_Report("%s: %.0f is outside the range of a 32-bit integer", name, d);
+        return false;
+    }
+    *out = int32_t(d);
+    return true;
+}
+
 PHY_FN(F_PhysicsWorldUpdateSpeed)
 {
     PHY_UNUSED;
-    if (CPhysicsWorld* w = SettingWorld()) w->m_updateSpeed = ZBGetInt32(args, 0);
+    CPhysicsWorld* w = SettingWorld();
+    int32_t speed = 0;
+    if (w && WorldCountArgument(args, "physics_world_update_speed", &speed)) w->m_updateSpeed = speed;
 }
 
 PHY_FN(F_PhysicsWorldUpdateIterations)
@@ -106,7 +133,8 @@ PHY_FN(F_PhysicsWorldUpdateIterations)
     PHY_UNUSED;
     if (CPhysicsWorld* w = SettingWorld()) {
         // Box2D needs at least one iteration of each solver.
-        const int32_t n = ZBGetInt32(args, 0);
+        int32_t n = 0;
+        if (!WorldCountArgument(args, "physics_world_update_iterations", &n)) return;
         if (n < 1) {
             Physics_ReportAssert("velocityIterations > 0");
             return;
