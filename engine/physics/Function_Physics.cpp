@@ -167,6 +167,10 @@ PHY_FN(F_PhysicsPauseEnable)
 
 // ---- fixture templates ----
 
+// Fixture ids, of templates and of a body's fixtures, are read held inside the
+// int32 range: past it they name none, where their low word named another
+// (2^32 + 1 deleted template 1).
+
 PHY_FN(F_PhysicsFixtureCreate)
 {
     PHY_UNUSED;
@@ -176,7 +180,7 @@ PHY_FN(F_PhysicsFixtureCreate)
 PHY_FN(F_PhysicsFixtureDelete)
 {
     PHY_UNUSED;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     if (FixtureOrReport(id)) PhysicsFixture_Delete(id);
 }
 
@@ -187,7 +191,7 @@ template <void (*Set)(int32_t, RValue*)>
 PHY_FN(F_PhysicsFixtureDo)
 {
     PHY_UNUSED;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     if (FixtureOrReport(id)) Set(id, args);
 }
 
@@ -232,7 +236,7 @@ template <void (*Set)(int32_t, RValue*, float)>
 PHY_FN(F_PhysicsFixtureScaled)
 {
     PHY_UNUSED;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     if (FixtureOrReport(id) == nullptr) return;
     if (CPhysicsWorld* w = WorldOrReport()) Set(id, args, w->m_pixelsToMetres);
 }
@@ -263,14 +267,14 @@ void FixAddPoint(int32_t id, RValue* args, float s)
 PHY_FN(F_PhysicsFixtureBind)
 {
     PHY_UNUSED;
-    const auto [fixture, target] = ZBGetInt32s<2>(args, 0);
+    const int32_t fixture = ZBGetInt32Held(args, 0), target = ZBGetInt32(args, 1);
     RValue_SetReal(&result, Physics_BindFixture(self, fixture, target, 0, 0));
 }
 
 PHY_FN(F_PhysicsFixtureBindExt)
 {
     PHY_UNUSED;
-    const auto [fixture, target] = ZBGetInt32s<2>(args, 0);
+    const int32_t fixture = ZBGetInt32Held(args, 0), target = ZBGetInt32(args, 1);
     const auto [offsetX, offsetY] = ZBGetFloats<2>(args, 2);
     RValue_SetReal(&result, Physics_BindFixture(self, fixture, target, offsetX, offsetY));
 }
@@ -395,7 +399,7 @@ PHY_FN(F_PhysicsRemoveFixture)
     PHY_UNUSED;
     RValue_SetReal(&result, -1);
     if (WorldOrReport("Cannot bind a fixture if no physics world exists for the current room") == nullptr) return;
-    const auto [target, id] = ZBGetInt32s<2>(args, 0);
+    const int32_t target = ZBGetInt32(args, 0), id = ZBGetInt32Held(args, 1);
     InstanceIterator it;
     it.Start(target, self, other, false);
     for (ZBObjectBase* b; (b = it.Next()) != nullptr; it.Advance()) {
@@ -414,7 +418,7 @@ PHY_FN(F_PhysicsGetMaterial)
     PHY_UNUSED;
     RValue_SetReal(&result, -1);
     if (BodyOrReport(self) == nullptr) return;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     // Found again: the id's conversion may have replaced self's body.
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr) return;
@@ -430,7 +434,7 @@ PHY_FN(F_PhysicsSetMaterial)
     PHY_UNUSED;
     RValue_SetReal(&result, 0);
     if (BodyOrReport(self) == nullptr) return;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     // Found again: the id's conversion may have replaced self's body.
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr || o->Find(id) == nullptr) return;

@@ -248,7 +248,7 @@ JOINT_FN(F_JointGearCreate)
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_joint_gear_create", args, self, other, j)) return;
-    const int32_t id1 = ZBGetInt32(args, 2), id2 = ZBGetInt32(args, 3);
+    const int32_t id1 = ZBGetInt32Held(args, 2), id2 = ZBGetInt32Held(args, 3);
     CPhysicsJoint* j1 = PhysicsJoint_Find(id1);
     CPhysicsJoint* j2 = PhysicsJoint_Find(id2);
     // Joints of another room's world do not exist in this one.
@@ -337,9 +337,11 @@ JOINT_FN(F_JointFrictionCreate)
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_FRICTION));
 }
 
-// The joint of that id, or null after the report. The built-ins find it
-// again once their other numbers are read: a struct argument converts
-// through its valueOf, script code that may delete the joint.
+// The joint of that id, or null after the report. Ids and value codes are
+// read held inside the int32 range: past it they name nothing, where their
+// low word named another joint (2^32 + 1 deleted joint 1) or code. The
+// built-ins find the joint again once their other numbers are read: a struct
+// argument converts through its valueOf, script code that may delete it.
 CPhysicsJoint* JointOrReport(int32_t id)
 {
     CPhysicsJoint* j = PhysicsJoint_Find(id);
@@ -349,22 +351,22 @@ CPhysicsJoint* JointOrReport(int32_t id)
 
 JOINT_FN(F_JointEnableMotor)
 {
-    if (CPhysicsJoint* j = JointOrReport(ZBGetInt32(args, 0))) PhysicsJoint_EnableMotor(j, ZBGetBool(args, 1));
+    if (CPhysicsJoint* j = JointOrReport(ZBGetInt32Held(args, 0))) PhysicsJoint_EnableMotor(j, ZBGetBool(args, 1));
 }
 
 JOINT_FN(F_JointGetValue)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     if (JointOrReport(id) == nullptr) return;
-    const int32_t code = ZBGetInt32(args, 1);
+    const int32_t code = ZBGetInt32Held(args, 1);
     if (CPhysicsJoint* j = JointOrReport(id)) RValue_SetReal(&result, PhysicsJoint_GetValue(j, code));
 }
 
 JOINT_FN(F_JointSetValue)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     if (JointOrReport(id) == nullptr) return;
-    const int32_t code = ZBGetInt32(args, 1);
+    const int32_t code = ZBGetInt32Held(args, 1);
     const float value = ZBGetFloat(args, 2);
     if (CPhysicsJoint* j = JointOrReport(id)) PhysicsJoint_SetValue(j, code, value);
 }
@@ -375,7 +377,7 @@ JOINT_FN(F_JointDelete)
         Error_Report("%s", kNoJointWorld);
         return;
     }
-    PhysicsJoint_Delete(ZBGetInt32(args, 0));
+    PhysicsJoint_Delete(ZBGetInt32Held(args, 0));
 }
 
 #undef JOINT_FN

@@ -22,6 +22,10 @@ namespace {
 // What a particle-system setting that is not finite is refused with.
 constexpr const char* kParticleValueAssert = "b2IsValid(particle value)";
 
+// Particle indices, group slots, buffer and list indices and the maximum
+// count are read held inside the int32 range: past it they name none (or no
+// limit), where their low word named another (2^32 + 1 deleted group 1).
+
 // The current room's world, or null after "<name>() The current room ...".
 CPhysicsWorld* ParticleWorld(const char* name)
 {
@@ -54,7 +58,7 @@ PARTICLE_FN(F_ParticleCreate)
 PARTICLE_FN(F_ParticleDelete)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_delete")) PhysicsParticles_Delete(w, ZBGetInt32(args, 0));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_delete")) PhysicsParticles_Delete(w, ZBGetInt32Held(args, 0));
 }
 
 PARTICLE_FN(F_ParticleDeleteCircle)
@@ -92,7 +96,7 @@ PARTICLE_FN(F_ParticleDeletePoly)
     } held;
     {
         DsLock lock;
-        CDS_List* list = DsList_GetOrError(ZBGetInt32(args, 0));
+        CDS_List* list = DsList_GetOrError(ZBGetInt32Held(args, 0));
         if (list == nullptr) return;
         const int32_t points = list->Size() / 2;
         held.values.reserve(size_t(points) * 2);
@@ -113,7 +117,7 @@ PARTICLE_FN(F_ParticleSetFlags)
 {
     PARTICLE_UNUSED;
     if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_flags")) {
-        const int32_t index = ZBGetInt32(args, 0);
+        const int32_t index = ZBGetInt32Held(args, 0);
         PhysicsParticles_SetFlags(w, index, ZBGetUint32(args, 1));
     }
 }
@@ -195,13 +199,13 @@ void ReadOut(RValue& result, RValue* args, const char* name)
     CPhysicsWorld* w = ParticleWorld(name);
     if (w == nullptr) return;
     const int32_t bufferArg = R == Range::All ? 0 : 1;
-    const int32_t bufferIndex = ZBGetInt32(args, bufferArg);
+    const int32_t bufferIndex = ZBGetInt32Held(args, bufferArg);
     if (Buffer_Get(bufferIndex) == nullptr) {
         Error_Report("Illegal Buffer Index");
         return;
     }
     const uint32_t dataFlags = ZBGetUint32(args, bufferArg + 1);
-    const int32_t index = R == Range::All ? 0 : ZBGetInt32(args, 0);
+    const int32_t index = R == Range::All ? 0 : ZBGetInt32Held(args, 0);
     // Found again: a struct argument converts through its valueOf, script
     // code that may delete the buffer.
     IBuffer* buffer = Buffer_Get(bufferIndex);
@@ -299,7 +303,7 @@ PARTICLE_FN(F_ParticleGroupJoin)
 {
     PARTICLE_UNUSED;
     if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_join")) {
-        const auto [first, second] = ZBGetInt32s<2>(args, 0);
+        const int32_t first = ZBGetInt32Held(args, 0), second = ZBGetInt32Held(args, 1);
         PhysicsParticles_JoinGroups(w, first, second);
     }
 }
@@ -308,14 +312,14 @@ PARTICLE_FN(F_ParticleGroupDelete)
 {
     PARTICLE_UNUSED;
     if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_delete"))
-        PhysicsParticles_DeleteGroup(w, ZBGetInt32(args, 0));
+        PhysicsParticles_DeleteGroup(w, ZBGetInt32Held(args, 0));
 }
 
 PARTICLE_FN(F_ParticleSetGroupFlags)
 {
     PARTICLE_UNUSED;
     if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_group_flags")) {
-        const int32_t slot = ZBGetInt32(args, 0);
+        const int32_t slot = ZBGetInt32Held(args, 0);
         PhysicsParticles_SetGroupFlags(w, slot, ZBGetUint32(args, 1));
     }
 }
@@ -346,7 +350,7 @@ template <ParticleGroupStat S>
 PARTICLE_FN(F_ParticleGroupStat)
 {
     PARTICLE_UNUSED;
-    const int32_t slot = ZBGetInt32(args, 0);
+    const int32_t slot = ZBGetInt32Held(args, 0);
     ReturnFromWorld(result, GroupStatName<S>::name,
                     [slot](CPhysicsWorld* w) { return PhysicsParticles_GroupStat(w, slot, S); });
 }
@@ -385,7 +389,7 @@ PARTICLE_FN(F_ParticleSetSetting)
     if (w == nullptr) return;
     PhysicsParticleSystem& s = w->m_particles;
     switch (S) {
-    case Setting::MaxCount: s.maxCount = ZBGetInt32(args, 0); break;
+    case Setting::MaxCount: s.maxCount = ZBGetInt32Held(args, 0); break;
     case Setting::Radius: {
         // A radius or gravity scale that is not finite (in metres: a huge
         // number of pixels overflows) sends every particle to no position at
