@@ -255,13 +255,20 @@ void DeleteRoom(CRoom*& room)
 
 // An instance destroyed in the event that saved is read back marked, on its
 // room's list: counted, the room's end-of-step sweep drops it as it would
-// have dropped it in the saving game.
+// have dropped it in the saving game. So is one whose destruction waited to
+// be confirmed (a rollback session's): uncounted, the sweep never looked at
+// it and it stayed in the room for good, skipped by every event and draw.
 void CountDestroyedInstances(CRoom* room)
 {
     room->m_destroyedCount = 0;
+    room->m_pendingDestroyCount = 0;
     for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
-        for (const CInstance* i = list->first; i; i = i->m_roomNext)
+        for (const CInstance* i = list->first; i; i = i->m_roomNext) {
             if (i->m_instanceFlags & INSTANCE_DESTROYED) ++room->m_destroyedCount;
+            // The sweep takes these from the active list only.
+            else if (list == &room->m_active && (i->m_instanceFlags & INSTANCE_DESTROY_PENDING))
+                ++room->m_pendingDestroyCount;
+        }
 }
 
 // No physics state is saved (a save is refused while a room has a world): a
