@@ -16,6 +16,7 @@
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_RoomTable.h"
 #include "runner/Run_State.h"
 
 namespace Ck39RecLoad {
@@ -114,4 +115,38 @@ TEST_F(Ck39RecLoadGame, AnInstanceSavedWaitingForItsDestructionIsDestroyedAfterT
         ASSERT_NO_FATAL_FAILURE(Step(1));
         ASSERT_NE(Instance_FindById(100001), nullptr);
     }
+}
+
+// So is one of a persistent room the game had left: when the room is
+// entered again.
+TEST_F(Ck39RecLoadGame, AnInstanceWaitingForItsDestructionInARoomLeftGoesWhenTheRoomIsEntered)
+{
+    Real("room_goto", {Num(1)});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    Real("room_goto", {Num(0)});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    ASSERT_GE(Run_RoomSlots().size(), 2u);
+    ASSERT_NE(Run_RoomSlots()[1], nullptr);
+    const CInstance* kept = Run_RoomSlots()[1]->m_active.first;
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->m_id, 100011);
+    Real("game_save", {Str("ck39rec.sav")});
+    std::string save = Read("ck39rec.sav");
+    const size_t record = RecordOf(save, kept);
+    ASSERT_NE(record, std::string::npos);
+    uint32_t flags = 0;
+    memcpy(&flags, save.data() + record + 4, 4);
+    flags |= INSTANCE_DESTROY_PENDING | INSTANCE_DESTROY_WITH_EVENT;
+    memcpy(save.data() + record + 4, &flags, 4);
+    ASSERT_NO_FATAL_FAILURE(Write("ck39rec_pending.sav", save));
+    Real("game_load", {Str("ck39rec_pending.sav")});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    ASSERT_EQ(g_RunState.roomIndex, 0);
+    g_events.clear();
+    Real("room_goto", {Num(1)});
+    ASSERT_NO_FATAL_FAILURE(Step(2));
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(g_events, "D100011 ");
+    EXPECT_EQ(Instance_FindById(100011), nullptr);
+    EXPECT_EQ(g_RunRoom->m_active.count, 0);
 }
