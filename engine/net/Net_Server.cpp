@@ -271,7 +271,17 @@ bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end,
                 pong[0] = kWebSocketFinPong;
                 pong[1] = static_cast<uint8_t>(payload);
                 memcpy(pong + 2, body, payload);
-                Write(pong, static_cast<int32_t>(2 + payload));
+                // A pong that cannot go out whole ends the connection: a peer
+                // that reads none of them would otherwise hold the game for a
+                // send time-out per ping, and one cut short leaves the stream
+                // out of step.
+                const int32_t size = static_cast<int32_t>(2 + payload);
+                if (Write(pong, size) < size) {
+                    ErrorConsole_Output("Socket(%d): the peer does not take its pongs; closing the connection\n", m_id);
+                    m_broken = true;
+                    cursor = end;
+                    return false;
+                }
             }
             cursor = frameEnd;
             continue;
