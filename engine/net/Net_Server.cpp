@@ -29,23 +29,30 @@ constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 // Bytes of the web-socket leftover joined with new ones.
 thread_local std::vector<uint8_t> t_wsWork;
 
-// The longest upgrade request waited for; a longer one is judged as it is.
+// The longest upgrade request waited for; a longer one is refused.
 constexpr uint64_t kMaxUpgradeRequest = 16384;
 
-// The length of the upgrade request the bytes start with, up to and with its
-// blank line (the upgrade reads lines ended by CR LF or by a lone LF, so any
-// mix of the two ends it): the client's first frames may follow in the same
-// read. 0 while an HTTP request still lacks its blank line; all of the bytes
-// when they are no request (refused by the upgrade) or a request too long.
-uint64_t UpgradeRequestLength(const uint8_t* bytes, uint64_t count)
+// Where the request's blank line ends, or null while it has none.
+const uint8_t* UpgradeRequestEnd(const uint8_t* bytes, uint64_t count)
 {
-    if (count == 0) return 0;
     const uint8_t* end = bytes + count;
     static constexpr uint8_t kLineThenCrLf[] = {'\n', '\r', '\n'};
     static constexpr uint8_t kLineThenLf[] = {'\n', '\n'};
     const uint8_t* a = std::search(bytes, end, kLineThenCrLf, kLineThenCrLf + 3);
     const uint8_t* b = std::search(bytes, end, kLineThenLf, kLineThenLf + 2);
-    const uint8_t* blankEnd = a != end && (b == end || a < b) ? a + 3 : (b != end ? b + 2 : nullptr);
+    return a != end && (b == end || a < b) ? a + 3 : (b != end ? b + 2 : nullptr);
+}
+
+// The length of the upgrade request the bytes start with, up to and with its
+// blank line (the upgrade reads lines ended by CR LF or by a lone LF, so any
+// mix of the two ends it): the client's first frames may follow in the same
+// read. 0 while an HTTP request still lacks its blank line; all of the bytes
+// when they are no request (refused by the upgrade) or a request too long
+// (refused by the upgrade too).
+uint64_t UpgradeRequestLength(const uint8_t* bytes, uint64_t count)
+{
+    if (count == 0) return 0;
+    const uint8_t* blankEnd = UpgradeRequestEnd(bytes, count);
     if (memcmp(bytes, "GET ", std::min<uint64_t>(count, 4)) != 0) return count;
     if (blankEnd != nullptr) return static_cast<uint64_t>(blankEnd - bytes);
     return count >= kMaxUpgradeRequest ? count : 0;
@@ -623,6 +630,11 @@ void zbServer::UpgradeWebSocket(zbSocket* client, const uint8_t* data, int32_t s
         client->m_state = CONN_CLOSED;
         return;
     }
+    // A request that reached the longest length waited for without its
+    // blank line: its lines after that would be read as frames.
+    if (static_cast<uint64_t>(size) >= kMaxUpgradeRequest &&
+        UpgradeRequestEnd(data, static_cast<uint64_t>(size)) == nullptr)
+        return fail("request too long");
     bool upgradeSeen = false, upgradeOk = false, connectionSeen = false, connectionOk = false;
     std::string key;
     const char* p = reinterpret_cast<const char*>(data);

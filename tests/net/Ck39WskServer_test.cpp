@@ -1,5 +1,6 @@
 // A web-socket server of ours seen from outside over loopback: a client that
-// sends pings and never reads the pongs.
+// sends pings and never reads the pongs, and an upgrade request that runs
+// past the longest one waited for.
 #include <sys/socket.h>
 
 #include <atomic>
@@ -75,6 +76,45 @@ TEST_F(Ck39WskServer, APingFloodFromAClientThatReadsNothingEndsTheConnection)
     EXPECT_FALSE(g_SocketTable[accepted].inUse);
     EXPECT_NE(std::string(console.error.Text()).find("does not take its pongs"), std::string::npos)
         << console.error.Text();
+    close(fd);
+}
+
+// An upgrade request still without its blank line at the longest length
+// waited for was judged as it stood: with its key, connection and upgrade
+// lines in that part it succeeded, and the rest of its header lines were
+// then read as the client's frames, so that the first real message was
+// swallowed by them. Such a request now fails the handshake with its line.
+TEST_F(Ck39WskServer, AnUpgradeRequestTooLongToWaitForIsRefused)
+{
+    ConsoleCapture console;
+    const int32_t server = static_cast<int32_t>(Call("network_create_server_raw", {N(SOCKET_WS), N(0), N(4)}));
+    ASSERT_GE(server, 0);
+    const int fd = RawConnect(Ck39WskPort(server));
+    RawWrite(fd, Bytes("GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nCookie: " +
+                       std::string(20000, 'a')));
+    // The server reads all of that before the rest comes.
+    for (int i = 0; i < 20; ++i) {
+        Network_Update();
+        usleep(2000);
+    }
+    std::vector<uint8_t> rest = Bytes("\r\n\r\n");
+    const std::vector<uint8_t> hello = WsClientFrame(0x82, Bytes("hello"));
+    rest.insert(rest.end(), hello.begin(), hello.end());
+    send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+    for (int i = 0; i < 20; ++i) {
+        Network_Update();
+        usleep(2000);
+    }
+    EXPECT_TRUE(EventsOfType(1).empty());
+    EXPECT_TRUE(EventsOfType(3).empty());
+    EXPECT_NE(std::string(console.error.Text()).find("WS handshake failed (request too long)"), std::string::npos)
+        << console.error.Text();
+    // The connection is closed without an answer.
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    char byte = 0;
+    EXPECT_LE(recv(fd, &byte, 1, MSG_DONTWAIT), 0);
     close(fd);
 }
 
