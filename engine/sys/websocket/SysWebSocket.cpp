@@ -52,8 +52,9 @@ int64_t SteadyMs()
         .count();
 }
 
-// The value of a header of an HTTP answer (name in lower case), blanks
-// after the colon skipped; empty when it is not there.
+// The value of a header of an HTTP answer (name in lower case), without the
+// blanks and tabs around it (HTTP allows them on either side); empty when it
+// is not there.
 std::string HeaderValue(const std::string& header, const char* lowerName)
 {
     size_t line = 0;
@@ -68,8 +69,10 @@ std::string HeaderValue(const std::string& header, const char* lowerName)
         for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         if (name != lowerName) continue;
         size_t v = colon + 1;
-        while (v < text.size() && text[v] == ' ') ++v;
-        return text.substr(v);
+        size_t e = text.size();
+        while (v < e && (text[v] == ' ' || text[v] == '\t')) ++v;
+        while (e > v && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+        return text.substr(v, e - v);
     }
     return {};
 }
