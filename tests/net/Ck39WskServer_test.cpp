@@ -56,7 +56,7 @@ TEST_F(Ck39WskServer, APingFloodFromAClientThatReadsNothingEndsTheConnection)
     // Pings of 100 bytes each, far more pongs than the connection holds.
     const std::vector<uint8_t> ping = WsClientFrame(0x89, std::vector<uint8_t>(100, 'p'));
     std::vector<uint8_t> flood;
-    for (int i = 0; i < 4000; ++i) flood.insert(flood.end(), ping.begin(), ping.end());
+    for (int i = 0; i < 20000; ++i) flood.insert(flood.end(), ping.begin(), ping.end());
     std::atomic<bool> written{false};
     std::thread writer([&] {
         size_t at = 0;
