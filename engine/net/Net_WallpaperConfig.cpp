@@ -161,9 +161,11 @@ void Wallpaper_ForgetGame()
 
 namespace {
 
-// Sections nest at most as deep as the definition's JSON can be read back;
-// a deeper one (a description that holds itself) is refused, not followed.
-constexpr int32_t kWallpaperMaxSectionDepth = 128;
+// Sections nest at most as deep as the configuration's JSON text can be read
+// back by a reset (the reader takes 127 levels, the configuration itself one
+// of them); a deeper one (a description that holds itself) is refused, not
+// followed.
+constexpr int32_t kWallpaperMaxSectionDepth = 126;
 
 bool BuildConfigLevel(ZBObjectBase* target, const RValue* entries, int32_t depth)
 {

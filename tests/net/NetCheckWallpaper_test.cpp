@@ -71,7 +71,7 @@ TEST_F(WallpaperCheck, ASectionHoldingItsOwnDescriptionIsRefusedAndTheOldConfigu
         holder->AddRValue("children", &outer, PROP_CONFIGURABLE | PROP_WRITABLE | PROP_ENUMERABLE);
 
         const std::string error = SetConfig(outer);
-        EXPECT_NE(error.find("Error in LiveWallpaper config definition. Sections nested more than 128 deep."),
+        EXPECT_NE(error.find("Error in LiveWallpaper config definition. Sections nested more than 126 deep."),
                   std::string::npos)
             << error;
 
