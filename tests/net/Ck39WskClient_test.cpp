@@ -76,4 +76,45 @@ TEST_F(Ck39WskClient, TheAcceptValueIsReadWithoutTheBlanksAroundIt)
     }
 }
 
+// A server's frame that announces more than a message may hold ends the
+// connection at its header, before any of its bytes are waited for, and
+// nothing of it reaches the game.
+TEST_F(Ck39WskClient, AFrameAnnouncingMoreThanAMessageMayHoldEndsTheConnection)
+{
+    const struct {
+        const char* name;
+        uint64_t length;
+    } cases[] = {
+        {"one byte over", kWebSocketMaxMessage + 1},
+        {"a terabyte", uint64_t(1) << 40},
+        {"the top bit set", (uint64_t(1) << 63) + 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events().clear();
+        console.Clear();
+        request.clear();
+        const int32_t s = Ck39WskConnect();
+        ASSERT_TRUE(Ck39WskAccept());
+        Ck39WskSend("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Accept: " +
+                    WebSocket_ClientAcceptValue(Ck39WskKey()) + "\r\n\r\n");
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(4).empty(); }));
+        ASSERT_EQ(EventsOfType(4)[0].N("succeeded"), 1);
+        std::string frame = "\x82\x7f";
+        for (int i = 7; i >= 0; --i) frame += static_cast<char>(c.length >> (8 * i));
+        frame += "the start of it";
+        Ck39WskSend(frame);
+        ASSERT_TRUE(PumpUntil([&] { return Text().find("Lost connection") != std::string::npos; })) << Text();
+        EXPECT_NE(Text().find("Socket(" + std::to_string(s) + "): WebSocket message too long, closing"),
+                  std::string::npos)
+            << Text();
+        for (int i = 0; i < 10; ++i) Network_Update();
+        EXPECT_TRUE(EventsOfType(3).empty());
+        close(peer);
+        peer = -1;
+        Call("network_destroy", {N(s)});
+    }
+}
+
 }  // namespace
