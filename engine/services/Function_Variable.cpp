@@ -207,6 +207,15 @@ void Variable_OldSlotValue(ZBObjectBase* object, int32_t id, const RValue* slot,
     RValue_Assign(result, slot);
 }
 
+// A rollback session checks the writes into its managed instances (read-only
+// while it draws, no references to unmanaged ones): those writes take the
+// path that holds the check.
+bool Variable_SessionChecksWrite(ZBObjectBase* object)
+{
+    return g_RollbackGameRunning && ZBObject_IsInstance(object) && g_VariableInstanceHooks.isManaged &&
+           g_VariableInstanceHooks.isManaged(object);
+}
+
 // set_pre answers the written value, set_post the value before the write.
 void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RValue* args, bool post)
 {
@@ -219,7 +228,8 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
     // An inherited accessor is written through, as the plain setters do: a
     // new own member would hide it, and the effect it stands for would keep
     // its value.
-    if (object != g_pGlobalObject && id > Variable_FirstArgumentMark() && !Variable_InheritsAccessor(object, id)) {
+    if (object != g_pGlobalObject && id > Variable_FirstArgumentMark() && !Variable_InheritsAccessor(object, id) &&
+        !Variable_SessionChecksWrite(object)) {
         // Popped also when a setter's report unwinds through the write.
         GCContainerScope container(object);
         RValue* slot = object->LookupOwnSlot(id);
