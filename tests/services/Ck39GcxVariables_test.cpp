@@ -50,7 +50,8 @@ TEST_F(Ck39GcxVariablesTest, WritesIntoALockedManagedInstanceAreRefused)
     Call("variable_instance_set", {V(ship->m_id), V("fuel"), V(5)});
     Lock();
     const std::string refused = "Writing to variable 'fuel' in managed object 'obj_ship' which is read-only.";
-    for (const char* row : {"variable_instance_set", "struct_set", "variable_struct_set_pre", "variable_struct_set_post"}) {
+    for (const char* row :
+         {"variable_instance_set", "struct_set", "variable_struct_set_pre", "variable_struct_set_post"}) {
         const std::string report = ReportOf([&] { Call(row, {V(ship->m_id), V("fuel"), V(9)}); });
         EXPECT_EQ(report.rfind(refused, 0), 0u) << row << ": " << report;
         g_ManagedLockDepth = 0;
@@ -62,6 +63,30 @@ TEST_F(Ck39GcxVariablesTest, WritesIntoALockedManagedInstanceAreRefused)
     EXPECT_EQ(Call("variable_struct_set_post", {V(ship->m_id), V("fuel"), V(6)}).Num(), 5);
     EXPECT_EQ(Call("variable_struct_set_pre", {V(ship->m_id), V("fuel"), V(7)}).Num(), 7);
     EXPECT_EQ(Call("variable_instance_get", {V(ship->m_id), V("fuel")}).Num(), 7);
+}
+
+ZBObjectBase* s_managed = nullptr;
+
+// Unlocked, a managed instance takes no reference to an unmanaged one.
+TEST_F(Ck39GcxVariablesTest, AManagedInstanceTakesNoReferenceToAnUnmanagedOne)
+{
+    CInstance* ship = Create(0);
+    CInstance* loose = Create(0);
+    ASSERT_NE(loose, nullptr);
+    s_managed = reinterpret_cast<ZBObjectBase*>(ship);
+    g_VariableInstanceHooks.isManaged = [](ZBObjectBase* o) { return o == s_managed; };
+    g_RollbackGameRunning = 1;
+    const std::string refused =
+        "Writing reference to unmanaged object 'obj_ship' to variable 'target' in managed object";
+    for (const char* row : {"variable_instance_set", "variable_struct_set_pre", "variable_struct_set_post"}) {
+        const std::string report =
+            ReportOf([&] { Call(row, {V(ship->m_id), V("target"), V::Ref(REFTYPE_INSTANCE, loose->m_id)}); });
+        EXPECT_EQ(report.rfind(refused, 0), 0u) << row << ": " << report;
+        EXPECT_TRUE(Call("variable_instance_get", {V(ship->m_id), V("target")}).IsUndefined()) << row;
+    }
+    // The unmanaged one takes a reference to the managed one.
+    Call("variable_struct_set_pre", {V(loose->m_id), V("target"), V::Ref(REFTYPE_INSTANCE, ship->m_id)});
+    EXPECT_EQ(Call("variable_instance_get", {V(loose->m_id), V("target")}).Kind(), VALUE_REF);
 }
 
 }  // namespace Ck39GcxVariables
