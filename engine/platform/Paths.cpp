@@ -109,10 +109,11 @@ const char* GetSavePrePend() {
                                                              g_projectName.c_str(), &folder)) {
         return g_savePrePend.c_str();
     }
-    // A relative HOME is taken from the current folder, as the command line's
-    // folder is: the save area's paths are compared as absolute names, and a
-    // relative area would refuse every file of the game.
-    if (folder[0] != '/') folder = WithOneSeparator(LoadSave_AbsolutePath(folder.c_str()).c_str());
+    // The save area's paths are compared as plain absolute names: a relative
+    // HOME is taken from the current folder, as the command line's folder is,
+    // and "//", "." or ".." parts of an absolute one are taken out; either
+    // would refuse every file of the game.
+    folder = WithOneSeparator(LoadSave_AbsolutePath(folder.c_str()).c_str());
     g_savePrePend = folder;
     DebugConsole_Output("SavePrePend = %s\n", g_savePrePend.c_str());
     return g_savePrePend.c_str();

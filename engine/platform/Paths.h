@@ -22,8 +22,9 @@ std::string Paths_GameDirectoryOf(const char* gameFile);
 void Paths_SetProject(const char* projectName, bool roaming);
 // Save folder: the folder the command line chose, else "<data folder>/<project
 // name>/", the data folder being $XDG_DATA_HOME (absolute) or else
-// ~/.local/share (a relative HOME taken from the current folder). Cached once
-// made; empty while there is no project name or no data folder.
+// ~/.local/share (a relative HOME taken from the current folder), in its plain
+// absolute form. Cached once made; empty while there is no project name or no
+// data folder.
 const char* GetSavePrePend();
 // The folder the command line chose for saves (made absolute); null or empty
 // goes back to the per-game folder.
