@@ -15,6 +15,7 @@
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
+#include "core/Assets.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -59,6 +60,22 @@ CAnimCurve* SeqFn_Curve(RValue* args, int32_t i)
     return AnimCurve_Get(SeqFn_AssetIndex(args, i, kRefAnimCurve, false));
 }
 
+// The tags of the asset in that slot are cleared: an asset a script
+// destroys takes its tags with it, and one it makes in a freed slot starts
+// without the tags of the one before. The tag store is the runner's, reached
+// through its built-in.
+void SeqFn_ClearTags(int32_t index, AssetKind kind)
+{
+    const int32_t row = Function_FindBuiltin("asset_clear_tags");
+    if (row < 0 || index < 0) return;
+    RValue args[2], out;
+    RValue_InitReal(&args[0], index);
+    RValue_InitReal(&args[1], kind);
+    RValue_InitUndefined(&out);
+    g_BuiltinFunctions[row].fn(out, nullptr, nullptr, 2, args);
+    RValue_Release(&out);
+}
+
 void SeqFn_Ids(RValue& result, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks)
 {
     RValue_Release(&result);
@@ -90,7 +107,9 @@ SEQ_FN(F_SequenceDestroy)
     else {
         // Nodes that show its tracks keep plain pointers to them.
         SequenceInstance_ForgetSequence(seq);
+        const int32_t index = seq->index;
         Sequence_Destroy(seq);
+        SeqFn_ClearTags(index, ASSET_SEQUENCE);
     }
 }
 
@@ -415,8 +434,10 @@ SEQ_FN(F_SequenceKeyframedataNew)
 SEQ_FN(F_SequenceCreate)
 {
     RValue_SetReal(&result, -1);
-    if (CSequence* seq = Sequence_Create()) SequenceScript_SetValue(&result, seq);
-    else Error_Report("sequence_create() - could not create new sequence");
+    if (CSequence* seq = Sequence_Create()) {
+        SeqFn_ClearTags(seq->index, ASSET_SEQUENCE);
+        SequenceScript_SetValue(&result, seq);
+    } else Error_Report("sequence_create() - could not create new sequence");
 }
 
 // ---- animation curves -------------------------------------------------------
@@ -439,7 +460,11 @@ SEQ_FN(F_AnimcurveDestroy)
     if (curve && (curve->index < 0 || AnimCurve_Get(curve->index) != curve)) curve = nullptr;
     if (curve == nullptr) Error_Report("animcurve_destroy() - specified curve not valid");
     else if (curve->fromGameData) Error_Report("animcurve_destroy() - can't delete a curve created in the IDE");
-    else AnimCurve_Destroy(curve);
+    else {
+        const int32_t index = curve->index;
+        AnimCurve_Destroy(curve);
+        SeqFn_ClearTags(index, ASSET_ANIMCURVE);
+    }
 }
 
 // A curve struct given as the argument is handed back as it is; a curve of
@@ -521,8 +546,10 @@ SEQ_FN(F_AnimcurveChannelEvaluate)
 SEQ_FN(F_AnimcurveCreate)
 {
     RValue_SetReal(&result, -1);
-    if (std::shared_ptr<CAnimCurve> curve = AnimCurve_Create()) SequenceScript_SetSharedValue(&result, curve);
-    else Error_Report("animcurve_create() - could not create new curve");
+    if (std::shared_ptr<CAnimCurve> curve = AnimCurve_Create()) {
+        SeqFn_ClearTags(curve->index, ASSET_ANIMCURVE);
+        SequenceScript_SetSharedValue(&result, curve);
+    } else Error_Report("animcurve_create() - could not create new curve");
 }
 
 // Channels and points made by scripts belong to no curve until added to one.
