@@ -309,16 +309,17 @@ SEQ_FN(F_SequenceTrackGetAnimcurves)
                        t->ownedCurves[k] ? t->ownedCurves[k]->index : -1);
 }
 
-// The curve a real key names: one of the track's own curves when the key
-// embeds it, else the curve table's; its id, -1 when there is none.
+// The curve a real key's curve index names: with the embedded flag, the
+// track's own curve of that id (the key's embedded copy has no id), else the
+// curve table's; its id, -1 when there is none.
 int32_t SeqFn_KeyCurve(const CSequenceTrack& t, const CTrackKey& key)
 {
+    if (key.curveIndex < 0) return -1;
     if (key.curveEmbedded) {
         for (const auto& c : t.ownedCurves)
-            if (c && c.get() == key.embeddedCurve.get()) return c->index;
-        return key.embeddedCurve ? key.embeddedCurve->index : -1;
+            if (c && c->index == key.curveIndex) return c->index;
+        return -1;
     }
-    if (key.curveIndex < 0) return -1;
     const CAnimCurve* c = AnimCurve_Get(key.curveIndex);
     return c ? c->index : -1;
 }
