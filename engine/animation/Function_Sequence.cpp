@@ -60,22 +60,6 @@ CAnimCurve* SeqFn_Curve(RValue* args, int32_t i)
     return AnimCurve_Get(SeqFn_AssetIndex(args, i, kRefAnimCurve, false));
 }
 
-// The tags of the asset in that slot are cleared: an asset a script
-// destroys takes its tags with it, and one it makes in a freed slot starts
-// without the tags of the one before. The tag store is the runner's, reached
-// through its built-in.
-void SeqFn_ClearTags(int32_t index, AssetKind kind)
-{
-    const int32_t row = Function_FindBuiltin("asset_clear_tags");
-    if (row < 0 || index < 0) return;
-    RValue args[2], out;
-    RValue_InitReal(&args[0], index);
-    RValue_InitReal(&args[1], kind);
-    RValue_InitUndefined(&out);
-    g_BuiltinFunctions[row].fn(out, nullptr, nullptr, 2, args);
-    RValue_Release(&out);
-}
-
 void SeqFn_Ids(RValue& result, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks)
 {
     RValue_Release(&result);
@@ -109,7 +93,7 @@ SEQ_FN(F_SequenceDestroy)
         SequenceInstance_ForgetSequence(seq);
         const int32_t index = seq->index;
         Sequence_Destroy(seq);
-        SeqFn_ClearTags(index, ASSET_SEQUENCE);
+        Asset_ForgetTags(index, ASSET_SEQUENCE);
     }
 }
 
@@ -436,7 +420,7 @@ SEQ_FN(F_SequenceCreate)
 {
     RValue_SetReal(&result, -1);
     if (CSequence* seq = Sequence_Create()) {
-        SeqFn_ClearTags(seq->index, ASSET_SEQUENCE);
+        Asset_ForgetTags(seq->index, ASSET_SEQUENCE);
         SequenceScript_SetValue(&result, seq);
     } else Error_Report("sequence_create() - could not create new sequence");
 }
@@ -464,7 +448,7 @@ SEQ_FN(F_AnimcurveDestroy)
     else {
         const int32_t index = curve->index;
         AnimCurve_Destroy(curve);
-        SeqFn_ClearTags(index, ASSET_ANIMCURVE);
+        Asset_ForgetTags(index, ASSET_ANIMCURVE);
     }
 }
 
@@ -548,7 +532,7 @@ SEQ_FN(F_AnimcurveCreate)
 {
     RValue_SetReal(&result, -1);
     if (std::shared_ptr<CAnimCurve> curve = AnimCurve_Create()) {
-        SeqFn_ClearTags(curve->index, ASSET_ANIMCURVE);
+        Asset_ForgetTags(curve->index, ASSET_ANIMCURVE);
         SequenceScript_SetSharedValue(&result, curve);
     } else Error_Report("animcurve_create() - could not create new curve");
 }

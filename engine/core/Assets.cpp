@@ -61,6 +61,17 @@ bool Asset_GetIndexRef(const char* name, RValue* result)
     return true;
 }
 
+namespace {
+void (*s_forgetTags)(int32_t index, int32_t kind) = nullptr;
+}
+
+void Asset_SetForgetTags(void (*forget)(int32_t index, int32_t kind)) { s_forgetTags = forget; }
+
+void Asset_ForgetTags(int32_t index, AssetKind kind)
+{
+    if (s_forgetTags && index >= 0) s_forgetTags(index, kind);
+}
+
 void Asset_DeleteBuiltin(RValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
                          const char* missing)
 {

@@ -50,6 +50,13 @@ const char* Asset_GetName(int32_t index, int32_t kind);
 // whether the name was found.
 bool Asset_GetIndexRef(const char* name, RValue* result);
 
+// The tags of the asset in a slot are forgotten: a script-made asset that is
+// destroyed takes its tags with it, and one made in a freed slot starts
+// without those of the asset before it. The tag store sets the function;
+// without it nothing is kept to forget.
+void Asset_SetForgetTags(void (*forget)(int32_t index, int32_t kind));
+void Asset_ForgetTags(int32_t index, AssetKind kind);
+
 // The body of the *_delete built-ins: the number 1 or 0 for whether remove
 // deleted the asset; without an asset, the report `missing` and 0.
 void Asset_DeleteBuiltin(RValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),

@@ -185,4 +185,8 @@ const BuiltinFunctionRow kTagFunctions[] = {
 
 }  // namespace
 
-void Tags_RegisterBuiltins() { Function_Attach(kTagFunctions); }
+void Tags_RegisterBuiltins()
+{
+    Function_Attach(kTagFunctions);
+    Asset_SetForgetTags([](int32_t index, int32_t kind) { Tags_ClearAsset(index, kind); });
+}
