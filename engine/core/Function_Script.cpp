@@ -73,13 +73,16 @@ void F_ScriptExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (CScriptRef* m = ScriptFn_MethodOf(&args[0])) {
-        if (m->m_name == nullptr) {
-            CScript* s = static_cast<CScript*>(m->m_script);
-            if (s == nullptr && m->m_compiled)
-                s = Script_FromFunction(reinterpret_cast<TCompiledFunction>(m->m_compiled));
-            if (s) m->m_name = Script_GetName(ScriptFn_IndexOf(s));
+        // A method over a script is named as the script's id is: the name a
+        // method takes from the script record keeps the record's prefix. A
+        // method without a name of its own keeps the script's.
+        const int32_t id = Callable_IdOfMethod(&args[0]);
+        if (id >= FUNCTION_ID_SCRIPT_BASE) {
+            if (m->m_name == nullptr) m->m_name = Script_GetName(id);
+            RValue_SetString(&result, Script_GetName(id));
+        } else if (m->m_name) {
+            RValue_SetString(&result, m->m_name);
         }
-        if (m->m_name) RValue_SetString(&result, m->m_name);
         return;
     }
     const int32_t id = ScriptFn_CallableArg(args, 0);
