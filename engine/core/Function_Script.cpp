@@ -46,9 +46,12 @@ struct ScriptFn_CallScope {
     }
 };
 
-// A callable id read quietly as a script reference.
+// A callable id read quietly as a script reference. A number past the int32
+// range is held at its nearest end, which names nothing, instead of wrapping
+// round onto a built-in or script: 2^32 + 100000 is not script 0.
 int32_t ScriptFn_CallableArg(RValue* args, int32_t i)
 {
+    if (KindOf(&args[i]) != VALUE_REF) return ZBGetInt32Held(args, i);
     return ZBGetRef(args, i, REFTYPE_SCRIPT, Script_GetCount() + FUNCTION_ID_SCRIPT_BASE, nullptr, true);
 }
 
@@ -127,9 +130,9 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t 
 void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     // The numbers and the callee first: reading one may run a valueOf that
-    // changes the array.
-    const int32_t offset = argc >= 3 ? ZBGetInt32(args, 2) : 0;
-    const int32_t limit = argc >= 4 ? ZBGetInt32(args, 3) : 0;
+    // changes the array. Past the int32 range they are held, not wrapped.
+    const int32_t offset = argc >= 3 ? ZBGetInt32Held(args, 2) : 0;
+    const int32_t limit = argc >= 4 ? ZBGetInt32Held(args, 3) : 0;
     const int32_t id = ScriptFn_Callee(args, 0, &self);
     RValue* items = nullptr;
     int32_t count = 0;

@@ -1,5 +1,5 @@
 // The script built-ins in a game the runner runs: the name of a method value
-// made over a script.
+// made over a script, and callable ids given as numbers past the int32 range.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +15,7 @@
 
 namespace Ck39AstScripts {
 
+using testval::I64;
 using testval::Num;
 using testval::Str;
 
@@ -105,6 +106,74 @@ TEST_F(Ck39AstScripts, AMethodOverAScriptIsNamedAsTheScriptIs)
     EXPECT_EQ(RValue_AsReal(&result), 2);
     EXPECT_EQ(g_runs, 1);
     RValue_Release(&result);
+}
+
+// Numbers (and int64 values) past the int32 range name no built-in and no
+// script: 2^32 + 100000 is not script 0, 2^32 + 1 not built-in row 1.
+TEST_F(Ck39AstScripts, CallableIdsPastTheInt32RangeNameNothing)
+{
+    constexpr double k32 = 4294967296.0;
+    const double rowOfExists = Function_FindBuiltin("room_exists");
+    ASSERT_GE(rowOfExists, 0);
+    const std::vector<std::pair<const char*, RValue (*)(double)>> kinds = {
+        {"number", [](double d) { return Num(d); }},
+        {"int64", [](double d) { return I64(static_cast<int64_t>(d)); }},
+    };
+    for (const auto& [kind, make] : kinds)
+        for (const double id : {k32 + FUNCTION_ID_SCRIPT_BASE, k32 + rowOfExists, -k32 + FUNCTION_ID_SCRIPT_BASE,
+                                -k32 + rowOfExists, 2 * k32 + FUNCTION_ID_SCRIPT_BASE}) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(id));
+            RValue r;
+            EXPECT_EQ(Call("script_exists", {make(id)}, &r), "");
+            EXPECT_EQ(RValue_AsReal(&r), 0);
+            EXPECT_EQ(Call("script_get_name", {make(id)}, &r), "");
+            EXPECT_EQ(Text(r), "<undefined>");
+            RValue_Release(&r);
+            EXPECT_EQ(Call("script_execute", {make(id), Num(0)}, &r), "Trying to execute non-existing script.");
+            RValue_Release(&r);
+            EXPECT_EQ(Call("script_execute_ext", {make(id), testval::Undef()}, &r),
+                      "script_execute_ext : argument 2 is not an array");
+            RValue_Release(&r);
+            RValue empty;
+            RValue_InitArray(&empty);
+            EXPECT_EQ(Call("script_execute_ext", {make(id), empty}, &r), "Trying to execute non-existing script.");
+            RValue_Release(&r);
+        }
+    EXPECT_EQ(g_runs, 0);
+    // In range, the same ids still name the script and the built-in.
+    RValue r;
+    EXPECT_EQ(Call("script_execute", {Num(FUNCTION_ID_SCRIPT_BASE), Num(0)}, &r), "");
+    EXPECT_EQ(g_runs, 1);
+    EXPECT_EQ(Call("script_execute", {Num(rowOfExists), Num(0)}, &r), "");
+    EXPECT_EQ(RValue_AsReal(&r), 1);
+}
+
+// The offset and count of script_execute_ext past the int32 range are held at
+// its ends: 2^32 + 1 is no offset of a five-element array, and a count of
+// 2^32 passes every element, not none.
+TEST_F(Ck39AstScripts, ExecuteExtHoldsOffsetAndCountPastTheInt32Range)
+{
+    constexpr double k32 = 4294967296.0;
+    auto five = [] {
+        RValue a;
+        RefArray* items = RValue_InitArray(&a);
+        Array_Resize(items, 5);
+        for (int32_t k = 0; k < 5; ++k) RValue_SetReal(Array_ItemPtr(items, k), k);
+        return a;
+    };
+    RValue r;
+    EXPECT_EQ(Call("script_execute_ext", {Num(FUNCTION_ID_SCRIPT_BASE), five(), Num(k32 + 1)}, &r),
+              "array base offset 2147483647 is out of range 0..5");
+    EXPECT_EQ(Call("script_execute_ext", {Num(FUNCTION_ID_SCRIPT_BASE), five(), Num(-k32 + 1)}, &r),
+              "array base offset -2147483648 is out of range 0..5");
+    EXPECT_EQ(g_runs, 0);
+    EXPECT_EQ(Call("script_execute_ext", {Num(FUNCTION_ID_SCRIPT_BASE), five(), Num(1), Num(k32)}, &r), "");
+    EXPECT_EQ(RValue_AsReal(&r), 4);
+    EXPECT_EQ(Call("script_execute_ext", {Num(FUNCTION_ID_SCRIPT_BASE), five(), Num(0), Num(k32 + 2)}, &r), "");
+    EXPECT_EQ(RValue_AsReal(&r), 5);
+    EXPECT_EQ(Call("script_execute_ext", {Num(FUNCTION_ID_SCRIPT_BASE), five(), Num(0), Num(-k32 + 2)}, &r), "");
+    EXPECT_EQ(RValue_AsReal(&r), 0);
+    EXPECT_EQ(g_runs, 3);
 }
 
 }  // namespace Ck39AstScripts
