@@ -29,10 +29,15 @@ namespace {
 
 // Checked against the table's count only: a type deleted at run time leaves
 // its index inside the table, a missing type (the getters' default, the
-// built-ins' own refusals), not an invalid reference.
+// built-ins' own refusals), not an invalid reference. A number past the int32
+// range is held at its nearest end, which names no type, instead of wrapping
+// round onto one (2^32 + 1 is not object 1); it is converted once.
 int32_t ObjAsset_Arg(RValue* args, int32_t i, bool quiet = false)
 {
-    return ZBGetRef(args, i, REFTYPE_OBJECT, g_ObjectCount, nullptr, quiet);
+    if (KindOf(&args[i]) == VALUE_REF) return ZBGetRef(args, i, REFTYPE_OBJECT, g_ObjectCount, nullptr, quiet);
+    std::vector<RValue> read(args, args + i + 1);  // bit copies: the caller keeps the values
+    RValue_InitReal(&read[static_cast<size_t>(i)], ZBGetInt32Held(args, i));
+    return ZBGetRef(read.data(), i, REFTYPE_OBJECT, g_ObjectCount, nullptr, quiet);
 }
 
 CObjectType* ObjAsset_TypeOfArg(RValue* args, int32_t i) { return Object_FindByIndex(ObjAsset_Arg(args, i)); }
@@ -103,16 +108,17 @@ void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 }
 
 // The value is read before the type is looked up: its conversion may run
-// game code that deletes the type.
+// game code that deletes the type. A sprite number past the int32 range is
+// held, naming no sprite, not wrapped onto one.
 void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t object = ObjAsset_Arg(args, 0), sprite = ZBGetInt32(args, 1);
+    const int32_t object = ObjAsset_Arg(args, 0), sprite = ZBGetInt32Held(args, 1);
     if (CObjectType* t = Object_FindByIndex(object)) t->m_spriteIndex = sprite;
 }
 
 void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t object = ObjAsset_Arg(args, 0), mask = ZBGetInt32(args, 1);
+    const int32_t object = ObjAsset_Arg(args, 0), mask = ZBGetInt32Held(args, 1);
     if (CObjectType* t = Object_FindByIndex(object)) t->m_maskIndex = mask;
 }
 
@@ -221,7 +227,7 @@ void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     int32_t parent = -1;
     if (KindOf(&args[1]) == VALUE_REF) {
         parent = ObjAsset_Arg(args, 1);
-    } else if (const int32_t value = ZBGetInt32(args, 1); value != -1) {
+    } else if (const int32_t value = ZBGetInt32Held(args, 1); value != -1) {
         RValue read[2];
         RValue_InitUndefined(&read[0]);
         RValue_InitReal(&read[1], value);

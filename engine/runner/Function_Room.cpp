@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -19,10 +20,15 @@ namespace {
 
 // Checked against the table's count only: an empty slot of the table (a
 // gap the data left) is a missing room, which each built-in answers as its
-// own (nothing done, -1, five zeros), not an invalid reference.
+// own (nothing done, -1, five zeros), not an invalid reference. A number past
+// the int32 range is held at its nearest end, which names no room, instead of
+// wrapping round onto one (2^32 + 1 is not room 1); it is converted once.
 int32_t RoomFn_Arg(RValue* args, int32_t i, bool quiet = false)
 {
-    return ZBGetRef(args, i, REFTYPE_ROOM, Room_Count(), nullptr, quiet);
+    if (KindOf(&args[i]) == VALUE_REF) return ZBGetRef(args, i, REFTYPE_ROOM, Room_Count(), nullptr, quiet);
+    std::vector<RValue> read(args, args + i + 1);  // bit copies: the caller keeps the values
+    RValue_InitReal(&read[static_cast<size_t>(i)], ZBGetInt32Held(args, i));
+    return ZBGetRef(read.data(), i, REFTYPE_ROOM, Room_Count(), nullptr, quiet);
 }
 
 // Reading an argument after the room's runs game code (a struct's valueOf)
@@ -158,7 +164,7 @@ void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
         RoomInstanceDef d;
         d.x = VM_Trunc32(ZBGetFloat(args, 1));
         d.y = VM_Trunc32(ZBGetFloat(args, 2));
-        d.objectIndex = ZBGetInt32(args, 3);
+        d.objectIndex = ZBGetInt32Held(args, 3);  // past the range: no object
         if (CRoom* r = Room_Get(index)) {
             d.id = id = Command_NextInstanceId();
             r->m_definition.push_back(d);
