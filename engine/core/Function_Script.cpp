@@ -6,6 +6,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/MachineStack.h"
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Script_Arguments.h"
@@ -177,6 +178,13 @@ bool Callable_Run(int32_t id, CInstance* self, CInstance* other, RValue& result,
     if (argc < 0) argc = 0;
     if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE && id < g_BuiltinFunctionCount) {
         BuiltinFunctionEntry* row = &g_BuiltinFunctions[id];
+        // A built-in that calls itself this way without end (script_execute_ext
+        // of an array holding itself) stops with an error before the machine
+        // stack runs out, as a script does.
+        if (!MachineStack_HasRoom(MACHINE_STACK_CALL_MARGIN)) {
+            Error_Report("Stack overflow detected - %s", row->name);
+            return true;
+        }
         ScriptFn_CallScope scope;
         if (row->argc >= 0 && argc < row->argc) {
             // A body must not read past the arguments it declares: the checked

@@ -1,5 +1,6 @@
 // The script built-ins in a game the runner runs: the name of a method value
-// made over a script, and callable ids given as numbers past the int32 range.
+// made over a script, callable ids given as numbers past the int32 range, and
+// a built-in that calls itself through script_execute_ext without end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -174,6 +175,36 @@ TEST_F(Ck39AstScripts, ExecuteExtHoldsOffsetAndCountPastTheInt32Range)
     EXPECT_EQ(Call("script_execute_ext", {Num(FUNCTION_ID_SCRIPT_BASE), five(), Num(0), Num(-k32 + 2)}, &r), "");
     EXPECT_EQ(RValue_AsReal(&r), 0);
     EXPECT_EQ(g_runs, 3);
+}
+
+// script_execute_ext (script_execute_ext, a) with a = [script_execute_ext, a]
+// calls itself without end: it stops with an error before the machine stack
+// runs out, as a script calling itself does, and the caller goes on.
+TEST_F(Ck39AstScripts, ABuiltinCallingItselfWithoutEndStopsWithAnError)
+{
+    const int32_t ext = Function_FindBuiltin("script_execute_ext");
+    ASSERT_GE(ext, 0);
+    RValue a;
+    RefArray* items = RValue_InitArray(&a);
+    Array_Resize(items, 2);
+    RValue_SetReal(Array_ItemPtr(items, 0), ext);
+    RValue_Release(Array_ItemPtr(items, 1));
+    RValue_CopyConstruct(Array_ItemPtr(items, 1), &a);
+    RValue argument, r;
+    RValue_CopyConstruct(&argument, &a);
+    EXPECT_EQ(Call("script_execute_ext", {Num(ext), argument}, &r), "Stack overflow detected - script_execute_ext");
+    RValue_Release(&r);
+    // The same begun through script_execute.
+    RValue_CopyConstruct(&argument, &a);
+    EXPECT_EQ(Call("script_execute", {Num(ext), Num(ext), argument}, &r),
+              "Stack overflow detected - script_execute_ext");
+    RValue_Release(&r);
+    // The cycle is broken so that the array goes.
+    RValue_Release(Array_ItemPtr(items, 1));
+    RValue_Release(&a);
+    // Calls go on as before.
+    EXPECT_EQ(Call("script_execute", {Num(FUNCTION_ID_SCRIPT_BASE), Num(1)}, &r), "");
+    EXPECT_EQ(RValue_AsReal(&r), 1);
 }
 
 }  // namespace Ck39AstScripts
