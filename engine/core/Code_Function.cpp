@@ -623,7 +623,10 @@ int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet)
         }
         return -1;
     }
-    return ZBGetInt32(args, i);
+    // A number past the int32 range is held at its nearest end, which names
+    // no asset or resource, instead of wrapping round onto the one its low
+    // word names (2^32 + 1 is not index 1).
+    return ZBGetInt32Held(args, i);
 }
 
 int32_t ZBGetRef(RValue* args, int32_t i, uint32_t refType, int32_t count, void* const* slots, bool quiet)

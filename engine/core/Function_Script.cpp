@@ -47,12 +47,10 @@ struct ScriptFn_CallScope {
     }
 };
 
-// A callable id read quietly as a script reference. A number past the int32
-// range is held at its nearest end, which names nothing, instead of wrapping
-// round onto a built-in or script: 2^32 + 100000 is not script 0.
+// A callable id read quietly as a script reference (a number past the int32
+// range held at its nearest end, naming nothing: 2^32 + 100000 is not script 0).
 int32_t ScriptFn_CallableArg(RValue* args, int32_t i)
 {
-    if (KindOf(&args[i]) != VALUE_REF) return ZBGetInt32Held(args, i);
     return ZBGetRef(args, i, REFTYPE_SCRIPT, Script_GetCount() + FUNCTION_ID_SCRIPT_BASE, nullptr, true);
 }
 

@@ -29,15 +29,10 @@ namespace {
 
 // Checked against the table's count only: a type deleted at run time leaves
 // its index inside the table, a missing type (the getters' default, the
-// built-ins' own refusals), not an invalid reference. A number past the int32
-// range is held at its nearest end, which names no type, instead of wrapping
-// round onto one (2^32 + 1 is not object 1); it is converted once.
+// built-ins' own refusals), not an invalid reference.
 int32_t ObjAsset_Arg(RValue* args, int32_t i, bool quiet = false)
 {
-    if (KindOf(&args[i]) == VALUE_REF) return ZBGetRef(args, i, REFTYPE_OBJECT, g_ObjectCount, nullptr, quiet);
-    std::vector<RValue> read(args, args + i + 1);  // bit copies: the caller keeps the values
-    RValue_InitReal(&read[static_cast<size_t>(i)], ZBGetInt32Held(args, i));
-    return ZBGetRef(read.data(), i, REFTYPE_OBJECT, g_ObjectCount, nullptr, quiet);
+    return ZBGetRef(args, i, REFTYPE_OBJECT, g_ObjectCount, nullptr, quiet);
 }
 
 CObjectType* ObjAsset_TypeOfArg(RValue* args, int32_t i) { return Object_FindByIndex(ObjAsset_Arg(args, i)); }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -20,15 +19,10 @@ namespace {
 
 // Checked against the table's count only: an empty slot of the table (a
 // gap the data left) is a missing room, which each built-in answers as its
-// own (nothing done, -1, five zeros), not an invalid reference. A number past
-// the int32 range is held at its nearest end, which names no room, instead of
-// wrapping round onto one (2^32 + 1 is not room 1); it is converted once.
+// own (nothing done, -1, five zeros), not an invalid reference.
 int32_t RoomFn_Arg(RValue* args, int32_t i, bool quiet = false)
 {
-    if (KindOf(&args[i]) == VALUE_REF) return ZBGetRef(args, i, REFTYPE_ROOM, Room_Count(), nullptr, quiet);
-    std::vector<RValue> read(args, args + i + 1);  // bit copies: the caller keeps the values
-    RValue_InitReal(&read[static_cast<size_t>(i)], ZBGetInt32Held(args, i));
-    return ZBGetRef(read.data(), i, REFTYPE_ROOM, Room_Count(), nullptr, quiet);
+    return ZBGetRef(args, i, REFTYPE_ROOM, Room_Count(), nullptr, quiet);
 }
 
 // Reading an argument after the room's runs game code (a struct's valueOf)
