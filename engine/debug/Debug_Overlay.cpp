@@ -195,6 +195,7 @@ void DebugOverlay_Draw()
     ++s_OverlayDrawnFrames;
 
     if (DebugOverlay_IsInitialised() && DebugOverlayFlags != 0 && DebugOverlay_LibraryFramePending()) {
+        DebugOverlay_DropCharsTypedWhileHidden();
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncFromFlags();
         Overlay_MenuBar();
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) {

@@ -41,6 +41,7 @@ public:
 struct OverlayLibrary {
     bool initialised = false;
     bool framePending = false;
+    bool shown = false;  // the overlay was drawn at the last frame end
     std::string settingsFile;  // the widget library's settings, in the save area
 };
 OverlayLibrary s_OverlayLibrary;
@@ -123,6 +124,7 @@ void DebugOverlay_Init()
     Overlay_InitBackend();
     l.initialised = true;
     l.framePending = false;
+    l.shown = false;
 }
 
 bool DebugOverlay_IsInitialised() { return s_OverlayLibrary.initialised; }
@@ -142,6 +144,7 @@ const ImDrawData* DebugOverlay_RenderLibraryFrame()
 {
     ImGui::Render();
     s_OverlayLibrary.framePending = false;
+    s_OverlayLibrary.shown = true;
     return ImGui::GetDrawData();
 }
 
@@ -154,6 +157,7 @@ void DebugOverlay_ShutdownLibrary()
     ImGui::DestroyContext();
     l.initialised = false;
     l.framePending = false;
+    l.shown = false;
 }
 
 void DebugOverlay_NewFrameInput(int32_t windowWidth, int32_t windowHeight, float scale)
@@ -188,7 +192,13 @@ void DebugOverlay_AddInputChar(uint32_t c)
 
 void DebugOverlay_DropTypedChars()
 {
+    s_OverlayLibrary.shown = false;
     if (ImGui::GetCurrentContext()) ImGui::GetIO().ClearInputCharacters();
+}
+
+void DebugOverlay_DropCharsTypedWhileHidden()
+{
+    if (!s_OverlayLibrary.shown) DebugOverlay_DropTypedChars();
 }
 
 void DebugOverlay_SetRenderSink(OverlayRenderSink* sink) { s_OverlaySink = sink; }

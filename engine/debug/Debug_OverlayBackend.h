@@ -45,6 +45,10 @@ int32_t DebugOverlay_KeyFromVirtualKey(int32_t vk);
 void DebugOverlay_AddInputChar(uint32_t c);
 // Drops the characters typed for a frame the overlay does not draw.
 void DebugOverlay_DropTypedChars();
+// In the frame the overlay shows again, before its windows: drops what was
+// typed since the last frame end, when the overlay was hidden. That went to
+// the game alone (the key with which the game opens its console).
+void DebugOverlay_DropCharsTypedWhileHidden();
 // Draws the rendered lists into the sink (null: the renderer).
 void DebugOverlay_RenderDrawData(const ImDrawData* data, OverlayRenderSink* sink);
 // Replaces the renderer as the destination of DebugOverlay_Draw (tests); null restores it.
