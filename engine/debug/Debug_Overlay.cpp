@@ -115,13 +115,19 @@ public:
 
 private:
     GR_ViewState m_saved = g_Render.view;
-    float m_view[16], m_projection[16];
+    float m_world[16], m_view[16], m_projection[16];
 };
 
 OverlayScreenPass::OverlayScreenPass()
 {
+    // The game's world transform stays set from frame to frame: left in
+    // place, it would move the overlay off the pixels its input is read at.
+    GR_Matrix_Get(MATRIX_WORLD, m_world);
     GR_Matrix_Get(MATRIX_VIEW, m_view);
     GR_Matrix_Get(MATRIX_PROJECTION, m_projection);
+    float identity[16];
+    Matrix_Identity(identity);
+    GR_Matrix_Set(MATRIX_WORLD, identity);
     const int32_t w = Window_GetClientWidth(), h = Window_GetClientHeight();
     RenderStateManager& m = g_RenderStateManager;
     m.PushEngineState();
@@ -139,6 +145,7 @@ OverlayScreenPass::~OverlayScreenPass()
 {
     GR_Batch_Flush();
     GR_SetViewport(m_saved.viewportX, m_saved.viewportY, m_saved.viewportW, m_saved.viewportH);
+    GR_Matrix_Set(MATRIX_WORLD, m_world);
     GR_Matrix_Set(MATRIX_VIEW, m_view);
     GR_Matrix_Set(MATRIX_PROJECTION, m_projection);
     g_RenderStateManager.PopEngineState(true);
