@@ -17,6 +17,8 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_UserShader.h"
 #include "render/Render_State.h"
 #include "render/Texture_GroupStatus.h"
 #include "render/Texture_Groups.h"
@@ -103,9 +105,18 @@ public:
     }
 };
 
+// The shader the game left set, when it draws: one that could not be built
+// draws as the default one, and selected again it would be reported again.
+CShader* Overlay_GameShader()
+{
+    CShader* shader = Shader_GetPending();
+    return shader && !shader->errorText ? shader : nullptr;
+}
+
 // Window-pixel drawing over the finished frame: identity world, a view and
 // projection of the window's size, no depth test, culling or fog, blending on.
-// Ending it flushes the batch and restores the viewport, matrices and states.
+// Ending it flushes the batch and restores the viewport, matrices, states and
+// the game's shader.
 class OverlayScreenPass {
 public:
     OverlayScreenPass();
@@ -116,12 +127,15 @@ public:
 private:
     GR_ViewState m_saved = g_Render.view;
     float m_world[16], m_view[16], m_projection[16];
+    CShader* m_shader = Overlay_GameShader();
 };
 
 OverlayScreenPass::OverlayScreenPass()
 {
-    // The game's world transform stays set from frame to frame: left in
-    // place, it would move the overlay off the pixels its input is read at.
+    // The game's world transform and shader stay set from frame to frame:
+    // left in place, they would move the overlay off the pixels its input is
+    // read at, or paint it over.
+    if (m_shader) Shader_Reset();
     GR_Matrix_Get(MATRIX_WORLD, m_world);
     GR_Matrix_Get(MATRIX_VIEW, m_view);
     GR_Matrix_Get(MATRIX_PROJECTION, m_projection);
@@ -149,6 +163,10 @@ OverlayScreenPass::~OverlayScreenPass()
     GR_Matrix_Set(MATRIX_VIEW, m_view);
     GR_Matrix_Set(MATRIX_PROJECTION, m_projection);
     g_RenderStateManager.PopEngineState(true);
+    if (m_shader) {
+        Shader_SetPending(m_shader);
+        Shader_CommitPending();
+    }
 }
 
 // The texture-group list and the sync-group display, over the overlay.
