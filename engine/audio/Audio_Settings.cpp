@@ -241,8 +241,10 @@ double Audio_SoundLength(int32_t id)
         alGetBufferi(buffer, AL_FREQUENCY, &frequency);
         // A query that failed left its value 0. The error word is not read: it
         // may hold another thread's error (a group loads beside the game).
-        if (channels <= 0 || bits < 8 || frequency <= 0) return -1.0;
-        s->length = static_cast<float>(size / channels / (bits / 8)) / static_cast<float>(frequency);
+        // The rate is unsigned: a WAV may give one of 2^31 Hz and more.
+        const uint32_t hz = static_cast<uint32_t>(frequency);
+        if (channels <= 0 || bits < 8 || hz == 0) return -1.0;
+        s->length = static_cast<float>(size / channels / (bits / 8)) / static_cast<float>(hz);
     }
     return s->length;
 }

@@ -181,7 +181,10 @@ void F_GetType(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 
 void F_GetName(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    RValue_InitString(&result, Audio_GetName(ZBGetInt32(args, 0)));
+    // A sound without a name (its entry had no file name) reads as one that
+    // names nothing.
+    const char* name = Audio_GetName(ZBGetInt32(args, 0));
+    RValue_InitString(&result, name[0] != 0 ? name : "<undefined>");
 }
 
 void F_SystemIsAvailable(RValue& result, CInstance*, CInstance*, int32_t, Args) { RValue_InitBool(&result, AudioOn()); }
