@@ -27,6 +27,9 @@ namespace {
 
 using Args = RValue*;
 
+// Ids, indices and counts are read held inside the int32 range: past it they
+// name none, where their low word named another (2^32 + 1 was sound 1).
+
 bool AudioOn() { return !Audio_IsOff(); }
 bool SoundExists(int32_t id) { return Audio_Exists(id); }
 
@@ -104,7 +107,7 @@ void PlayInForm(const PlayForm& form, RValue& result, int32_t argc, Args args)
         case PlayArg::Sound: p.sound = SoundArg(args, i); break;
         case PlayArg::Priority: p.priority = ZBGetReal(args, i); break;
         case PlayArg::Loop: p.loop = ZBGetBool(args, i); break;
-        case PlayArg::Emitter: p.emitter = ZBGetInt32(args, i); break;
+        case PlayArg::Emitter: p.emitter = ZBGetInt32Held(args, i); break;
         case PlayArg::X: p.x = real(); break;
         case PlayArg::Y: p.y = real(); break;
         case PlayArg::Z: p.z = real(); break;
@@ -145,9 +148,9 @@ void F_PlaySoundExt(RValue& result, CInstance*, CInstance*, int32_t, Args args)
     Number(result, Audio_PlaySoundWithParams(p));
 }
 
-void F_StopSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_StopSound(ZBGetInt32(args, 0)); }
-void F_PauseSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_PauseSound(ZBGetInt32(args, 0)); }
-void F_ResumeSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_ResumeSound(ZBGetInt32(args, 0)); }
+void F_StopSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_StopSound(ZBGetInt32Held(args, 0)); }
+void F_PauseSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_PauseSound(ZBGetInt32Held(args, 0)); }
+void F_ResumeSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_ResumeSound(ZBGetInt32Held(args, 0)); }
 
 void F_PauseAll(RValue&, CInstance*, CInstance*, int32_t, Args) { Audio_PauseAll(); }
 void F_ResumeAll(RValue&, CInstance*, CInstance*, int32_t, Args) { Audio_ResumeAll(); }
@@ -156,12 +159,12 @@ void F_StopAll(RValue&, CInstance*, CInstance*, int32_t, Args) { Audio_StopAll(f
 
 void F_IsPlaying(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_IsPlayingSound(ZBGetInt32(args, 0)) ? 1 : 0);
+    Number(result, Audio_IsPlayingSound(ZBGetInt32Held(args, 0)) ? 1 : 0);
 }
 
 void F_IsPaused(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_IsPaused(ZBGetInt32(args, 0)) ? 1 : 0);
+    Number(result, Audio_IsPaused(ZBGetInt32Held(args, 0)) ? 1 : 0);
 }
 
 void F_Exists(RValue& result, CInstance*, CInstance*, int32_t, Args args)
@@ -171,19 +174,19 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 
 void F_SoundIsPlayable(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+    Number(result, Audio_Exists(ZBGetInt32Held(args, 0)) ? 1 : 0);
 }
 
 void F_GetType(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_GetSoundType(ZBGetInt32(args, 0)));
+    Number(result, Audio_GetSoundType(ZBGetInt32Held(args, 0)));
 }
 
 void F_GetName(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
     // A sound without a name (its entry had no file name) reads as one that
     // names nothing.
-    const char* name = Audio_GetName(ZBGetInt32(args, 0));
+    const char* name = Audio_GetName(ZBGetInt32Held(args, 0));
     RValue_InitString(&result, name[0] != 0 ? name : "<undefined>");
 }
 
@@ -201,7 +204,7 @@ void F_ChannelNum(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_FalloffSetModel(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t model = ZBGetInt32(args, 0);
+    const int32_t model = ZBGetInt32Held(args, 0);
     if (AudioOn()) Audio_SetFalloffModel(model);
 }
 
@@ -235,7 +238,7 @@ void F_ListenerOrientation(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_ListenerSetPosition(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     float v[3];
     ReadVector(args, 1, 3, v);
     Audio_ListenerSetPosition(index, v[0], v[1], v[2]);
@@ -243,7 +246,7 @@ void F_ListenerSetPosition(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_ListenerSetVelocity(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     float v[3];
     ReadVector(args, 1, 3, v);
     Audio_ListenerSetVelocity(index, v[0], v[1], v[2]);
@@ -251,7 +254,7 @@ void F_ListenerSetVelocity(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_ListenerSetOrientation(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     float v[6];
     ReadVector(args, 1, 6, v);
     Audio_ListenerSetOrientation(index, v);
@@ -260,7 +263,7 @@ void F_ListenerSetOrientation(RValue&, CInstance*, CInstance*, int32_t, Args arg
 void F_ListenerGetData(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
     float d[12];
-    if (!AudioOn() || Audio_ListenerGetData(ZBGetInt32(args, 0), d) != 0) {
+    if (!AudioOn() || Audio_ListenerGetData(ZBGetInt32Held(args, 0), d) != 0) {
         RValue_InitInt32(&result, -1);
         return;
     }
@@ -278,7 +281,7 @@ void F_GetListenerInfo(RValue& result, CInstance*, CInstance*, int32_t, Args arg
     const char* name = nullptr;
     uint32_t mask = 0;
     int32_t index = 0;
-    if (!AudioOn() || Audio_ListenerGetInfo(ZBGetInt32(args, 0), &name, &mask, &index) != 0) {
+    if (!AudioOn() || Audio_ListenerGetInfo(ZBGetInt32Held(args, 0), &name, &mask, &index) != 0) {
         Number(result, -1);
         return;
     }
@@ -307,13 +310,13 @@ void F_MasterGain(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_SetMasterGain(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     Audio_SetMasterGain(index, static_cast<float>(ZBGetReal(args, 1)));
 }
 
 void F_GetMasterGain(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_GetMasterGain(ZBGetInt32(args, 0)));
+    Number(result, Audio_GetMasterGain(ZBGetInt32Held(args, 0)));
 }
 
 void F_Debug(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_SetDebugWindow(ZBGetBool(args, 0)); }

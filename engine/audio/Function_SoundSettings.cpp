@@ -17,6 +17,9 @@ namespace {
 
 using SettingsArgs = RValue*;
 
+// Ids, indices and counts are read held inside the int32 range: past it they
+// name none, where their low word named another (2^32 + 1 was sound 1).
+
 bool SettingsOn() { return !Audio_IsOff(); }
 
 void SettingsNumber(RValue& result, double v) { RValue_InitReal(&result, v); }
@@ -25,7 +28,7 @@ void SettingsNumber(RValue& result, double v) { RValue_InitReal(&result, v); }
 template <double (*Query)(int32_t), int32_t off>
 void F_SoundQuery(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     SettingsNumber(result, SettingsOn() ? Query(id) : off);
 }
 
@@ -33,14 +36,14 @@ void F_SoundQuery(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs 
 template <void (*Set)(int32_t, double)>
 void F_SoundSetSeconds(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     const double seconds = ZBGetReal(args, 1);
     if (SettingsOn()) Set(id, seconds);
 }
 
 void F_SoundGain(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     const float gain = ZBGetFloat(args, 1);
     // Held to 32 bits: a fade too long for them stays a long fade instead of
     // wrapping to a negative time, which applies at once.
@@ -50,40 +53,40 @@ void F_SoundGain(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 
 void F_SoundPitch(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     const float pitch = ZBGetFloat(args, 1);
     if (SettingsOn()) Audio_SetSoundPitch(id, pitch);
 }
 
 void F_SoundLoop(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     const bool loop = ZBGetBool(args, 1);
     if (SettingsOn()) Audio_SetVoiceLoop(id, loop);
 }
 
 void F_SoundGetLoop(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     RValue_InitBool(&result, SettingsOn() && Audio_GetVoiceLoop(id));
 }
 
 void F_SoundGetListenerMask(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     RValue_InitInt32(&result, SettingsOn() ? static_cast<int32_t>(Audio_GetVoiceListenerMask(id)) : 0);
 }
 
 void F_SoundSetListenerMask(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     const uint32_t mask = ZBGetUint32(args, 1);
     if (SettingsOn()) Audio_SetVoiceListenerMask(id, mask);
 }
 
 void F_SoundGetAudioGroup(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     RValue_InitInt32(&result, SettingsOn() ? Audio_GetSoundGroup(id) : -1);
 }
 
@@ -108,40 +111,40 @@ void F_CreateStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArg
 
 void F_DestroyStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     RValue_InitInt32(&result, SettingsOn() ? Audio_DestroyStream(id) : -1);
 }
 
 void F_CreateBufferSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
     int32_t a[6];
-    for (int32_t i = 0; i < 6; ++i) a[i] = ZBGetInt32(args, i);
+    for (int32_t i = 0; i < 6; ++i) a[i] = ZBGetInt32Held(args, i);
     RValue_InitRef(&result, AUDIO_SOUND_REF,
                    SettingsOn() ? Audio_CreateBufferSoundChecked(a[0], a[1], a[2], a[3], a[4], a[5]) : -1);
 }
 
 void F_FreeBufferSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     RValue_InitBool(&result, SettingsOn() && Audio_FreeBufferSoundChecked(id));
 }
 
 void F_CreatePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t format = ZBGetInt32(args, 0), rate = ZBGetInt32(args, 1), channels = ZBGetInt32(args, 2);
+    const int32_t format = ZBGetInt32Held(args, 0), rate = ZBGetInt32Held(args, 1), channels = ZBGetInt32Held(args, 2);
     RValue_InitInt32(&result, SettingsOn() ? Audio_CreatePlayQueueChecked(format, rate, channels) : -1);
 }
 
 void F_FreePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     RValue_InitBool(&result, SettingsOn() && Audio_FreePlayQueueChecked(id));
 }
 
 void F_QueueSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
     int32_t a[4];
-    for (int32_t i = 0; i < 4; ++i) a[i] = ZBGetInt32(args, i);
+    for (int32_t i = 0; i < 4; ++i) a[i] = ZBGetInt32Held(args, i);
     RValue_InitInt32(&result, SettingsOn() ? Audio_QueueSoundChecked(a[0], a[1], a[2], a[3]) : -1);
 }
 
