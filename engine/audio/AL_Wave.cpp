@@ -10,6 +10,24 @@ namespace {
 uint32_t Wave_ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t Wave_ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// 8- or 16-bit samples, mono or stereo: the only ones a buffer is made of.
+bool Wave_PcmShape(int32_t channels, int32_t bits)
+{
+    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16);
+}
+
+// The whole hertz a fill is given for a rate; 0 for one no buffer can hold.
+uint32_t Wave_Hertz(float frequency)
+{
+    return frequency >= 1.0f && frequency < 4294967040.0f ? static_cast<uint32_t>(frequency) : 0;
+}
+
+// Whether a fill takes size bytes of that shape: some samples, in whole frames.
+bool Wave_FillTakes(int32_t size, int32_t channels, int32_t bits, uint32_t hz)
+{
+    return size > 0 && hz != 0 && size % (channels * (bits / 8)) == 0;
+}
+
 }  // namespace
 
 bool alBufferHolds(uint32_t id, int32_t size)
@@ -22,14 +40,13 @@ bool alBufferHolds(uint32_t id, int32_t size)
 
 uint32_t alutCreateBufferFromPCM(const void* data, int32_t size, int32_t channels, int32_t bits, float frequency)
 {
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return 0;
+    if (!Wave_PcmShape(channels, bits)) return 0;
     uint32_t id = 0;
     alGenBuffers(1, &id);
     if (id == 0) return 0;
     const uint32_t format = channels == 1 ? (bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
                                           : (bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
-    const uint32_t hz = frequency >= 1.0f && frequency < 4294967040.0f ? static_cast<uint32_t>(frequency) : 0;
-    alBufferData(id, format, data, size, hz);
+    alBufferData(id, format, data, size, Wave_Hertz(frequency));
     // The buffer itself tells whether it took the samples: the error word is
     // every thread's (a group loads beside the game), so it may hold another
     // thread's error, and is left to its owners. A refusal leaves its own.
@@ -66,8 +83,15 @@ uint32_t alutCreateBufferFromFileImage(const void* image, int32_t length)
             haveFormat = true;
         } else if (memcmp(header, "data", 4) == 0) {
             if (!haveFormat) return 0;
-            return alutCreateBufferFromPCM(p + body, static_cast<int32_t>(chunkLength), channels, bits,
-                                           static_cast<float>(rate));
+            const auto bytes = static_cast<int32_t>(chunkLength);
+            const float frequency = static_cast<float>(rate);
+            // Samples the fill would refuse are refused here: the fill would
+            // leave its error in the word every thread shares (a group loads
+            // beside the game), and the next step to check it would take the
+            // blame. The sound says why it has no buffer itself.
+            if (!Wave_PcmShape(channels, bits) || !Wave_FillTakes(bytes, channels, bits, Wave_Hertz(frequency)))
+                return 0;
+            return alutCreateBufferFromPCM(p + body, bytes, channels, bits, frequency);
         }
         // Odd-length chunks are followed by one pad byte.
         at = body + chunkLength + (chunkLength & 1);

@@ -383,19 +383,13 @@ void Audio_LoadSoundData(CSound* sound, int32_t group)
     }
     // The loader answers 0 when it failed; the error word may hold another
     // thread's error meanwhile (a group loads beside the game), which is no
-    // fault of this sound, and is kept for its owner.
-    const uint32_t pending = alGetError();
+    // fault of this sound.
     const uint32_t id =
         n <= static_cast<uint32_t>(INT32_MAX) ? alutCreateBufferFromFileImage(bytes, static_cast<int32_t>(n)) : 0;
     if (id != 0) {
         sound->alBuffer = static_cast<int32_t>(id);
-    } else {
-        // A refused fill leaves its error: said below in this sound's words,
-        // it would otherwise be blamed on the next step that checks the word.
-        alGetError();
+        return;
     }
-    if (pending != AL_NO_ERROR) alSetError(pending);
-    if (id != 0) return;
     // Damaged or cut short: the sound cannot play, and says why once here.
     Audio_Print("Error: the WAV data of sound %s cannot be read (%u bytes)\n", sound->name.c_str(), n);
 }
