@@ -227,6 +227,9 @@ double Audio_SoundLength(int32_t id)
     CSound* s = Audio_GetSound(id);
     if (!s) return -1.0;
     if (s->length > 0) return s->length;
+    // A play queue has no data of its own (no buffer to ask): its length
+    // cannot be had.
+    if (s->isQueue) return -1.0;
     // The loader thread of a group still loading writes its sounds' buffers and
     // Ogg pointers: they are read once the tick has joined it (group Loaded).
     if (Audio_GroupIsLoading(static_cast<int32_t>(s->audioGroup))) return s->length;

@@ -4,6 +4,8 @@
 // none.
 #include "MixTap.h"
 #include "SoundTest.h"
+#include "audio/Audio_PlayQueue.h"
+#include "library/Buffer_Manager.h"
 
 namespace Ck39AudSoundData {
 
@@ -82,6 +84,31 @@ TEST_F(Ck39AudSoundData, LengthHoldsForRatesOfAll32Bits)
         ASSERT_GT(voice, 0) << cases[i].rate;
         EXPECT_DOUBLE_EQ(Number("audio_sound_length", {N(voice)}), expected) << cases[i].rate;
     }
+}
+
+// A play queue has no data of its own: its length, and its voices', cannot be
+// had, before and after regions are queued and while it plays.
+TEST_F(Ck39AudSoundData, APlayQueueHasNoLength)
+{
+    StartHearing();
+    EnterArea(BUILTIN_AREA_BUFFERS);
+    std::vector<uint8_t> bytes = audiotest::Le16(std::vector<int16_t>(4800, 8192));
+    const int32_t buffer =
+        Buffer_CreateFromMemory(bytes.data(), static_cast<int32_t>(bytes.size()), false, buffer_fixed, 1);
+    const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
+    ASSERT_GE(queue, AUDIO_QUEUE_BASE);
+    EXPECT_EQ(Number("audio_sound_length", {N(queue)}), -1);
+    const double queued = Number("audio_queue_sound", {N(queue), N(buffer), N(0), N(9600)});
+    ASSERT_GT(queued, 0);
+    EXPECT_EQ(Number("audio_sound_length", {N(queue)}), -1);
+    const double voice = Number("audio_play_sound", {N(queue), N(1), N(0)});
+    ASSERT_GT(voice, 0);
+    Frame();
+    EXPECT_EQ(Number("audio_sound_length", {N(voice)}), -1);
+    EXPECT_EQ(Release().find("OpenAL error"), std::string::npos) << Release();
+    EXPECT_TRUE(Number("audio_free_play_queue", {N(queue)}));
+    Audio_ClearQueueEvents();
+    Buffer_FreeAll();
 }
 
 // An entry without a file name makes a sound with no name: its name and its
