@@ -1,5 +1,6 @@
 // The "buffer_" built-ins over the registry.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,32 @@ namespace {
 
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
+// Indices, types, offsets and sizes are read held at the ends of the int32
+// range (ZBGetInt32Held): a number past it names no buffer and lies past
+// every end, where the low word of 2^32 + 8 would name offset 8.
+template <size_t N>
+std::array<int32_t, N> HeldInt32s(RValue* args, int32_t first)
+{
+    return ZBGetInOrder<int32_t, N, ZBGetInt32Held>(args, first);
+}
+
+// The byte count of argument i held as above, with *past set when it lay
+// above the range: no buffer holds that many bytes, so no block is asked for.
+int32_t SizeArgument(RValue* args, int32_t i, double* past)
+{
+    RValue whole;
+    RValue_InitUndefined(&whole);
+    *past = 0;
+    RValue* v = ZBConvertNumberArgument(args, i, &whole) ? &whole : &args[i];
+    const uint32_t kind = v->kind & KIND_MASK;
+    if (kind != VALUE_NUMBER && kind != VALUE_INT64) return ZBGetInt32Held(args, i);  // read as it is
+    const int32_t size = ZBGetInt32Held(v, 0);
+    if (kind == VALUE_INT64 && v->v64 > INT32_MAX) *past = static_cast<double>(v->v64);
+    if (kind == VALUE_NUMBER && v->val >= 2147483648.0) *past = v->val;
+    RValue_Release(&whole);
+    return size;
+}
+
 // The buffer of an index, or null after "Illegal Buffer Index %d".
 IBuffer* IndexBuffer(int32_t index)
 {
@@ -34,7 +61,7 @@ IBuffer* IndexBuffer(int32_t index)
 // read, the buffer is looked up again by its index.
 IBuffer* ArgBuffer(RValue* args, int32_t i, int32_t* index = nullptr)
 {
-    const int32_t n = ZBGetInt32(args, i);
+    const int32_t n = ZBGetInt32Held(args, i);
     if (index) *index = n;
     return IndexBuffer(n);
 }
@@ -101,7 +128,9 @@ IBuffer* QuietBuffer(const RValue* v)
         const char* text = RValue_GetText(v);
         return text != nullptr && String_ToInt32(text, &index) ? Buffer_Get(index) : nullptr;
     }
-    case VALUE_NUMBER: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: case VALUE_REF:
+    case VALUE_INT64:  // held as the getters hold it: 2^32 + 1 is not buffer 1
+        return Buffer_Get(static_cast<int32_t>(std::clamp<int64_t>(v->v64, INT32_MIN, INT32_MAX)));
+    case VALUE_NUMBER: case VALUE_INT32: case VALUE_BOOL: case VALUE_REF:
         return Buffer_Get(RValue_ToInt32(v));
     default:
         return nullptr;
@@ -112,7 +141,10 @@ BUILTIN(F_BufferCreate)
 {
     (void)argc;
     SetReal(result, -1);
-    int32_t size = ZBGetInt32(args, 0), type = ZBGetInt32(args, 1), alignment = ZBGetInt32(args, 2);
+    double past = 0;
+    const int32_t size = SizeArgument(args, 0, &past);
+    const int32_t type = ZBGetInt32Held(args, 1), alignment = ZBGetInt32Held(args, 2);
+    if (past != 0) return Error_Report("buffer_create: could not allocate %.0f bytes", past);
     if (size < 0) {
         Error_Report("buffer_create: Illegal size %d", size);
         return;
@@ -135,7 +167,7 @@ BUILTIN(F_BufferDelete)
     (void)argc;
     (void)result;
     MutexGuard guard(Buffer_AllocMutex());
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) return;
     if (b->m_pendingOperations > 0) {
@@ -151,7 +183,7 @@ BUILTIN(F_BufferWrite)
     SetReal(result, -1);
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const int32_t type = ZBGetInt32(args, 1);
+    const int32_t type = ZBGetInt32Held(args, 1);
     const PlainValue value(type, &args[2]);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
@@ -175,7 +207,7 @@ BUILTIN(F_BufferRead)
     SetReal(result, 0);
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const int32_t type = ZBGetInt32(args, 1);
+    const int32_t type = ZBGetInt32Held(args, 1);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
     RValue v;
@@ -196,7 +228,7 @@ BUILTIN(F_BufferPoke)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, type] = ZBGetInt32s<2>(args, 1);
+    const auto [offset, type] = HeldInt32s<2>(args, 1);
     const PlainValue value(type, &args[3]);
     if (IBuffer* b = IndexBuffer(index)) b->Poke(offset, type, &value.v);
 }
@@ -208,7 +240,7 @@ BUILTIN(F_BufferPeek)
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     RValue_Release(&result);
     RValue_InitUndefined(&result);
-    const auto [offset, type] = ZBGetInt32s<2>(args, 1);
+    const auto [offset, type] = HeldInt32s<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->Peek(offset, type, &result);
 }
 
@@ -218,7 +250,7 @@ BUILTIN(F_BufferSeek)
     SetReal(result, -1);
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [base, offset] = ZBGetInt32s<2>(args, 1);
+    const auto [base, offset] = HeldInt32s<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) SetReal(result, b->Seek(base, offset));
 }
 
@@ -239,7 +271,7 @@ BUILTIN(F_BufferSaveExt)
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
-    const auto [offset, size] = ZBGetInt32s<2>(args, 2);
+    const auto [offset, size] = HeldInt32s<2>(args, 2);
     if (IBuffer* b = IndexBuffer(index)) b->Save(file, offset, size);
 }
 
@@ -264,7 +296,7 @@ BUILTIN(F_BufferLoadExt)
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
-    const int32_t bufferOffset = ZBGetInt32(args, 2);
+    const int32_t bufferOffset = ZBGetInt32Held(args, 2);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr || LoadGrowthRefused(b, file, 0, -1, bufferOffset, "buffer_load_ext")) return;
     if (b->Load(file, 0, -1, bufferOffset) != 1)
@@ -278,7 +310,7 @@ BUILTIN(F_BufferLoadPartial)
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
-    const auto [fileOffset, size, bufferOffset] = ZBGetInt32s<3>(args, 2);
+    const auto [fileOffset, size, bufferOffset] = HeldInt32s<3>(args, 2);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr || LoadGrowthRefused(b, file, fileOffset, size, bufferOffset, "buffer_load_partial")) return;
     if (b->Load(file, fileOffset, size, bufferOffset) != 1)
@@ -289,7 +321,7 @@ BUILTIN(F_BufferCopy)
 {
     (void)argc;
     SetReal(result, 0);
-    int32_t si = ZBGetInt32(args, 0), di = ZBGetInt32(args, 3);
+    int32_t si = ZBGetInt32Held(args, 0), di = ZBGetInt32Held(args, 3);
     IBuffer* src = Buffer_Get(si);
     if (src == nullptr) {
         Error_Report("Illegal Source Buffer Index %d", si);
@@ -304,8 +336,8 @@ BUILTIN(F_BufferCopy)
         Error_Report("Source and Destination buffers can't be the same");
         return;
     }
-    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
-    const int32_t destOffset = ZBGetInt32(args, 4);
+    const auto [offset, size] = HeldInt32s<2>(args, 1);
+    const int32_t destOffset = ZBGetInt32Held(args, 4);
     // The numbers may have run script code that deleted either buffer.
     src = Buffer_Get(si);
     dst = Buffer_Get(di);
@@ -349,8 +381,8 @@ BUILTIN(F_BufferFill)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, type] = ZBGetInt32s<2>(args, 1);
-    const int32_t size = ZBGetInt32(args, 4);
+    const auto [offset, type] = HeldInt32s<2>(args, 1);
+    const int32_t size = ZBGetInt32Held(args, 4);
     const PlainValue value(type, &args[3]);
     if (IBuffer* b = IndexBuffer(index)) b->Fill(offset, size, type, &value.v, -1, true);
 }
@@ -385,10 +417,12 @@ BUILTIN(F_BufferResize)
     int32_t index = -1;
     IBuffer* b = ArgBuffer(args, 0, &index);
     if (b == nullptr || ResizeRefused(b)) return;
-    const int32_t size = ZBGetInt32(args, 1);
+    double past = 0;
+    const int32_t size = SizeArgument(args, 1, &past);
     // The size may have run script code that deleted the buffer or started a request on it.
     b = IndexBuffer(index);
     if (b == nullptr || ResizeRefused(b)) return;
+    if (past != 0) return Error_Report("buffer_resize: could not allocate %.0f bytes", past);
     if (b->Resize(size) < 0) Error_Report("buffer_resize: could not allocate %d bytes", size);
 }
 
@@ -397,7 +431,7 @@ BUILTIN(F_BufferMd5)
     (void)argc;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    const auto [offset, size] = HeldInt32s<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->MD5(&result, offset, size);
 }
 
@@ -406,7 +440,7 @@ BUILTIN(F_BufferSha1)
     (void)argc;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    const auto [offset, size] = HeldInt32s<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->SHA1(&result, offset, size);
 }
 
@@ -415,7 +449,7 @@ BUILTIN(F_BufferCrc32)
     (void)argc;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    const auto [offset, size] = HeldInt32s<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->CRC32(&result, offset, size);
 }
 
@@ -424,7 +458,7 @@ BUILTIN(F_BufferBase64Encode)
     (void)argc;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    const auto [offset, size] = HeldInt32s<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->Base64Encode(&result, offset, size);
 }
 
@@ -447,7 +481,7 @@ BUILTIN(F_BufferBase64DecodeExt)
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* text = ZBGetString(args, 1);
-    const int32_t offset = ZBGetInt32(args, 2);
+    const int32_t offset = ZBGetInt32Held(args, 2);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
     const int32_t decoded = Base64_DecodedLength(text);
@@ -460,7 +494,7 @@ BUILTIN(F_BufferBase64DecodeExt)
 BUILTIN(F_BufferSizeof)
 {
     (void)argc;
-    SetReal(result, Buffer_SizeOfType(ZBGetInt32(args, 0)));
+    SetReal(result, Buffer_SizeOfType(ZBGetInt32Held(args, 0)));
 }
 
 BUILTIN(F_BufferGetAddress)
@@ -477,7 +511,7 @@ BUILTIN(F_BufferSetUsedSize)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    int32_t size = ZBGetInt32(args, 1);
+    int32_t size = ZBGetInt32Held(args, 1);
     if (size < 0) {
         Error_Report("Illegal size passed to buffer_set_used_size %d", size);
         return;
@@ -503,10 +537,10 @@ BUILTIN(F_BufferCompress)
 {
     (void)argc;
     SetReal(result, -1);
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     if (Buffer_Get(index) == nullptr) return Error_Report("Error in buffer_compress(): Illegal Buffer Index");
     int32_t length = 0;
-    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    const auto [offset, size] = HeldInt32s<2>(args, 1);
     IBuffer* b = Buffer_Get(index);  // the numbers may have deleted it
     if (b == nullptr) return Error_Report("Error in buffer_compress(): Illegal Buffer Index");
     uint8_t* block = b->Compress(offset, size, &length);
@@ -517,7 +551,7 @@ BUILTIN(F_BufferDecompress)
 {
     (void)argc;
     SetReal(result, -1);
-    IBuffer* b = Buffer_Get(ZBGetInt32(args, 0));
+    IBuffer* b = Buffer_Get(ZBGetInt32Held(args, 0));
     if (b == nullptr) {
         Error_Report("Error in buffer_decompress(): Illegal Buffer Index");
         return;
@@ -530,7 +564,7 @@ BUILTIN(F_BufferDecompress)
 // The surface of argument 1, or false after "surface does not exist %d".
 bool ArgSurface(RValue* args)
 {
-    const int32_t surface = ZBGetInt32(args, 1);
+    const int32_t surface = ZBGetInt32Held(args, 1);
     int32_t w = 0, h = 0, bpp = 0;
     const BufferSurfaceHooks& hooks = g_BufferSurfaceHooks;
     if (hooks.describe && hooks.describe(surface, &w, &h, &bpp)) return true;
@@ -544,8 +578,8 @@ BUILTIN(F_BufferGetSurface)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr || !ArgSurface(args)) return;
-    const int32_t offset = ZBGetInt32(args, 2);
-    const int32_t surface = ZBGetInt32(args, 1);
+    const int32_t offset = ZBGetInt32Held(args, 2);
+    const int32_t surface = ZBGetInt32Held(args, 1);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
     int32_t w = 0, h = 0, bpp = 0;
@@ -563,7 +597,7 @@ BUILTIN(F_BufferSetSurface)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr || !ArgSurface(args)) return;
-    const auto [surface, offset] = ZBGetInt32s<2>(args, 1);
+    const auto [surface, offset] = HeldInt32s<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->SetSurface(surface, offset);
 }
 
@@ -572,9 +606,9 @@ BUILTIN(F_BufferSetSurface)
 BUILTIN(F_BufferSaveAsync)
 {
     (void)argc;
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     const char* file = ZBGetString(args, 1);
-    const auto [offset, size] = ZBGetInt32s<2>(args, 2);
+    const auto [offset, size] = HeldInt32s<2>(args, 2);
     RValue_SetReal(&result,
                    Buffer_SaveAsyncWithCallback(index, file, offset, size, nullptr, nullptr, nullptr, false, nullptr));
 }
@@ -582,9 +616,9 @@ BUILTIN(F_BufferSaveAsync)
 BUILTIN(F_BufferLoadAsync)
 {
     (void)argc;
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     const char* file = ZBGetString(args, 1);
-    const auto [offset, size] = ZBGetInt32s<2>(args, 2);
+    const auto [offset, size] = HeldInt32s<2>(args, 2);
     RValue_SetReal(&result,
                    Buffer_LoadAsyncWithCallback(index, file, offset, size, nullptr, nullptr, nullptr, false, nullptr));
 }
