@@ -86,8 +86,10 @@ void F_RoomPrevious(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    // Timing_Sleep clamps to 3 seconds and returns at once for 0 or less.
-    Timing_Sleep(static_cast<int64_t>(ZBGetInt32(args, 0)) * 1000, false);
+    // Timing_Sleep clamps to 3 seconds and returns at once for 0 or less; the
+    // milliseconds are held in the int32 range, so that 1e12 is a long sleep
+    // and -(2^32) + 5 a negative one, not the 0 or 5 of their low word.
+    Timing_Sleep(static_cast<int64_t>(ZBGetInt32Held(args, 0)) * 1000, false);
 }
 
 void F_SchedulerResolutionSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
