@@ -16,6 +16,7 @@
 #include "AsyncFolders.h"
 #include "DsTestUtil.h"
 #include "core/IBuffer.h"
+#include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
 #include "platform/MemoryManager.h"
 
@@ -77,6 +78,7 @@ struct Ck39WrpBuffers : testing::Test, AsyncFolders {
         Async_ClearRequests();
         Buffer_ResetAsync();
         std::filesystem::remove(root / "save/out.bin");
+        std::filesystem::remove(root / "save/default/out.bin");
         g_ck39WrpUploaded.clear();
         EXPECT_EQ(Call("buffer_create", {V(16), V(int(buffer_fixed)), V(1)}).Num(), kFixed);
         EXPECT_EQ(Call("buffer_create", {V(4), V(int(buffer_grow)), V(1)}).Num(), kGrow);
@@ -115,9 +117,13 @@ struct Ck39WrpBuffers : testing::Test, AsyncFolders {
                 s += line;
             }
         }
-        int32_t length = 0;
-        if (uint8_t* saved = LoadSave_SaveFileExists("out.bin") ? LoadSave_ReadSaveFile("out.bin", &length) : nullptr) {
-            s += "\nsaved '" + std::string(reinterpret_cast<const char*>(saved), static_cast<size_t>(length)) + "'";
+        for (const char* name : {"out.bin", "default/out.bin"}) {
+            if (!LoadSave_SaveFileExists(name)) continue;
+            int32_t length = 0;
+            uint8_t* saved = LoadSave_ReadSaveFile(name, &length);
+            s += std::string("\n") + name + " '";
+            if (saved) s.append(reinterpret_cast<const char*>(saved), static_cast<size_t>(length));
+            s += "'";
             MEM_FREE(saved);
         }
         if (!g_ck39WrpUploaded.empty()) s += "\nuploaded '" + g_ck39WrpUploaded + "'";
@@ -145,6 +151,15 @@ struct Row {
 
 V U8() { return V(int(buffer_u8)); }
 
+// An asynchronous request made and carried out; whether it was made (its id
+// counts on from run to run).
+V Carried(const char* name, std::vector<V> args)
+{
+    const V id = Call(name, std::move(args));
+    Http_ProcessResponses();
+    return V(id.Num() >= 0);
+}
+
 TEST_F(Ck39WrpBuffers, ANumberPastTheRangeActsAsTheRangesEnd)
 {
     const double P = kTwo32, N = -kTwo32;
@@ -161,6 +176,14 @@ TEST_F(Ck39WrpBuffers, ANumberPastTheRangeActsAsTheRangesEnd)
         {"buffer_copy destination", P + kGrow,
          [](const V& x) { return Call("buffer_copy", {V(kFixed), V(0), V(4), x, V(0)}); }},
         {"buffer_compress index", P + kFixed, [](const V& x) { return Call("buffer_compress", {x, V(0), V(-1)}); }},
+        {"buffer_save_async offset", P + 2,
+         [](const V& x) { return Carried("buffer_save_async", {V(kFixed), V("out.bin"), x, V(4)}); }},
+        {"buffer_save_async size", P + 4,
+         [](const V& x) { return Carried("buffer_save_async", {V(kFixed), V("out.bin"), V(0), x}); }},
+        {"buffer_load_async offset", P + 2,
+         [](const V& x) { return Carried("buffer_load_async", {V(kGrow), V("eight.bin"), x, V(-1)}); }},
+        {"buffer_load_async size", P + 2,
+         [](const V& x) { return Carried("buffer_load_async", {V(kGrow), V("eight.bin"), V(0), x}); }},
         {"buffer_save_async index", P + kFixed,
          [](const V& x) { return Call("buffer_save_async", {x, V("out.bin"), V(0), V(-1)}); }},
         {"buffer_load_async index", P + kGrow,
