@@ -197,3 +197,8 @@ std::array<int32_t, N> ZBGetInt32s(RValue* args, int32_t first)
 {
     return ZBGetInOrder<int32_t, N, ZBGetInt32>(args, first);
 }
+template <size_t N>
+std::array<int32_t, N> ZBGetInt32sHeld(RValue* args, int32_t first)
+{
+    return ZBGetInOrder<int32_t, N, ZBGetInt32Held>(args, first);
+}

@@ -1,6 +1,5 @@
 // The "buffer_" built-ins over the registry.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
@@ -24,11 +23,6 @@ namespace {
 // Indices, types, offsets and sizes are read held at the ends of the int32
 // range (ZBGetInt32Held): a number past it names no buffer and lies past
 // every end, where the low word of 2^32 + 8 would name offset 8.
-template <size_t N>
-std::array<int32_t, N> HeldInt32s(RValue* args, int32_t first)
-{
-    return ZBGetInOrder<int32_t, N, ZBGetInt32Held>(args, first);
-}
 
 // The byte count of argument i held as above, with *past set when it lay
 // above the range: no buffer holds that many bytes, so no block is asked for.
@@ -228,7 +222,7 @@ BUILTIN(F_BufferPoke)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, type] = HeldInt32s<2>(args, 1);
+    const auto [offset, type] = ZBGetInt32sHeld<2>(args, 1);
     const PlainValue value(type, &args[3]);
     if (IBuffer* b = IndexBuffer(index)) b->Poke(offset, type, &value.v);
 }
@@ -240,7 +234,7 @@ BUILTIN(F_BufferPeek)
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     RValue_Release(&result);
     RValue_InitUndefined(&result);
-    const auto [offset, type] = HeldInt32s<2>(args, 1);
+    const auto [offset, type] = ZBGetInt32sHeld<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->Peek(offset, type, &result);
 }
 
@@ -250,7 +244,7 @@ BUILTIN(F_BufferSeek)
     SetReal(result, -1);
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [base, offset] = HeldInt32s<2>(args, 1);
+    const auto [base, offset] = ZBGetInt32sHeld<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) SetReal(result, b->Seek(base, offset));
 }
 
@@ -271,7 +265,7 @@ BUILTIN(F_BufferSaveExt)
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
-    const auto [offset, size] = HeldInt32s<2>(args, 2);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 2);
     if (IBuffer* b = IndexBuffer(index)) b->Save(file, offset, size);
 }
 
@@ -310,7 +304,7 @@ BUILTIN(F_BufferLoadPartial)
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
-    const auto [fileOffset, size, bufferOffset] = HeldInt32s<3>(args, 2);
+    const auto [fileOffset, size, bufferOffset] = ZBGetInt32sHeld<3>(args, 2);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr || LoadGrowthRefused(b, file, fileOffset, size, bufferOffset, "buffer_load_partial")) return;
     if (b->Load(file, fileOffset, size, bufferOffset) != 1)
@@ -336,7 +330,7 @@ BUILTIN(F_BufferCopy)
         Error_Report("Source and Destination buffers can't be the same");
         return;
     }
-    const auto [offset, size] = HeldInt32s<2>(args, 1);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 1);
     const int32_t destOffset = ZBGetInt32Held(args, 4);
     // The numbers may have run script code that deleted either buffer.
     src = Buffer_Get(si);
@@ -381,7 +375,7 @@ BUILTIN(F_BufferFill)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, type] = HeldInt32s<2>(args, 1);
+    const auto [offset, type] = ZBGetInt32sHeld<2>(args, 1);
     const int32_t size = ZBGetInt32Held(args, 4);
     const PlainValue value(type, &args[3]);
     if (IBuffer* b = IndexBuffer(index)) b->Fill(offset, size, type, &value.v, -1, true);
@@ -431,7 +425,7 @@ BUILTIN(F_BufferMd5)
     (void)argc;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, size] = HeldInt32s<2>(args, 1);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->MD5(&result, offset, size);
 }
 
@@ -440,7 +434,7 @@ BUILTIN(F_BufferSha1)
     (void)argc;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, size] = HeldInt32s<2>(args, 1);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->SHA1(&result, offset, size);
 }
 
@@ -449,7 +443,7 @@ BUILTIN(F_BufferCrc32)
     (void)argc;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, size] = HeldInt32s<2>(args, 1);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->CRC32(&result, offset, size);
 }
 
@@ -458,7 +452,7 @@ BUILTIN(F_BufferBase64Encode)
     (void)argc;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr) return;
-    const auto [offset, size] = HeldInt32s<2>(args, 1);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->Base64Encode(&result, offset, size);
 }
 
@@ -540,7 +534,7 @@ BUILTIN(F_BufferCompress)
     const int32_t index = ZBGetInt32Held(args, 0);
     if (Buffer_Get(index) == nullptr) return Error_Report("Error in buffer_compress(): Illegal Buffer Index");
     int32_t length = 0;
-    const auto [offset, size] = HeldInt32s<2>(args, 1);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 1);
     IBuffer* b = Buffer_Get(index);  // the numbers may have deleted it
     if (b == nullptr) return Error_Report("Error in buffer_compress(): Illegal Buffer Index");
     uint8_t* block = b->Compress(offset, size, &length);
@@ -597,7 +591,7 @@ BUILTIN(F_BufferSetSurface)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr || !ArgSurface(args)) return;
-    const auto [surface, offset] = HeldInt32s<2>(args, 1);
+    const auto [surface, offset] = ZBGetInt32sHeld<2>(args, 1);
     if (IBuffer* b = IndexBuffer(index)) b->SetSurface(surface, offset);
 }
 
@@ -608,7 +602,7 @@ BUILTIN(F_BufferSaveAsync)
     (void)argc;
     const int32_t index = ZBGetInt32Held(args, 0);
     const char* file = ZBGetString(args, 1);
-    const auto [offset, size] = HeldInt32s<2>(args, 2);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 2);
     RValue_SetReal(&result,
                    Buffer_SaveAsyncWithCallback(index, file, offset, size, nullptr, nullptr, nullptr, false, nullptr));
 }
@@ -618,7 +612,7 @@ BUILTIN(F_BufferLoadAsync)
     (void)argc;
     const int32_t index = ZBGetInt32Held(args, 0);
     const char* file = ZBGetString(args, 1);
-    const auto [offset, size] = HeldInt32s<2>(args, 2);
+    const auto [offset, size] = ZBGetInt32sHeld<2>(args, 2);
     RValue_SetReal(&result,
                    Buffer_LoadAsyncWithCallback(index, file, offset, size, nullptr, nullptr, nullptr, false, nullptr));
 }
