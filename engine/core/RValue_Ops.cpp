@@ -93,6 +93,11 @@ RValue* RValue_Add(RValue* lhs, const RValue* rhs)
                 break;
             }
             char* joined = String_Concat(a ? a : "", b ? b : "");
+            // Without the memory the left operand keeps its text.
+            if (joined == nullptr) {
+                Error_Report("+= : no memory for a text of %llu bytes", static_cast<unsigned long long>(total));
+                break;
+            }
             RValue_Release(lhs);
             RValue_InitStringOwned(lhs, joined);
         } else {
@@ -232,6 +237,10 @@ RValue* RValue_Mul(RValue* lhs, const RValue* rhs)
             return lhs;
         }
         char* text = static_cast<char*>(MEM_ALLOC(total + 1));
+        if (text == nullptr) {
+            Error_Report("*= : no memory for a text of %zu bytes", total);
+            return lhs;
+        }
         for (int32_t i = 0; i < n && len > 0; ++i) memcpy(text + len * static_cast<size_t>(i), piece, len);
         text[total] = 0;
         RValue_Release(lhs);
