@@ -1,5 +1,6 @@
 #include "platform/SharedRunnerBlock.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,19 @@ bool MapOverBlock(int fd)
     return at != MAP_FAILED;
 }
 
+// A descriptor moved to 3 or above. With standard output or error closed at
+// the start, a new descriptor takes its number: console lines would then be
+// written into the block, and a started game would get it as its console.
+int AboveStandardStreams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return moved;
+}
+
 }  // namespace
 
 SharedRunnerBlock SharedRunnerBlock_Default()
@@ -103,7 +117,7 @@ bool SharedRunnerBlock_Init()
         return true;
     }
     // Inheritable: no close-on-exec, so a started game finds it.
-    const int fd = memfd_create("SharedRunnerBlock", 0);
+    const int fd = AboveStandardStreams(memfd_create("SharedRunnerBlock", 0));
     if (fd < 0 || ftruncate(fd, SHARED_RUNNER_BLOCK_SIZE) != 0) {
         const unsigned error = static_cast<unsigned>(errno);
         if (fd >= 0) close(fd);
