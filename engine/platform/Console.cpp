@@ -90,8 +90,9 @@ void TConsole::OutputV(const char* format, va_list args)
     va_list again;
     va_copy(again, args);
     const int length = vsnprintf(buffer, sizeof buffer, format, args);
-    // Standard output takes the whole text; the hooks and the files get the
-    // buffer's 4,095 characters.
+    // Standard output and the overlay's log take the whole text (cut short,
+    // a long line would lose its line break and the next line join it); the
+    // debugger link and the files get the buffer's 4,095 characters.
     std::vector<char> whole;
     const char* full = buffer;
     if (length >= static_cast<int>(sizeof buffer)) {
@@ -103,7 +104,7 @@ void TConsole::OutputV(const char* format, va_list args)
     if (!g_ConsoleSettings.version2Data) fputs(full, stdout);
 
     if (g_DebuggerConsoleHook) g_DebuggerConsoleHook(buffer);
-    if (g_OverlayLogHook) g_OverlayLogHook(buffer);
+    if (g_OverlayLogHook) g_OverlayLogHook(full);
     if (g_ConsoleSettings.outputDebugString) fputs(buffer, stderr);
 
     if (m_debugOutput)

@@ -16,9 +16,9 @@ struct PlatCheck7Console : testing::Test {
 }  // namespace
 
 // A line longer than the 4,096-byte formatting buffer reaches standard output
-// whole (a long error report must not lose its end there), while the hooks
-// still get the buffer's share; a text full of '%' passed as an argument is
-// printed as it is.
+// whole (a long error report must not lose its end there), and so does the
+// overlay's log hook (cut, the line would lose its break); a text full of '%'
+// passed as an argument is printed as it is.
 TEST_F(PlatCheck7Console, LongLinesReachStandardOutputWhole)
 {
     static std::string s_hooked;
@@ -35,8 +35,8 @@ TEST_F(PlatCheck7Console, LongLinesReachStandardOutputWhole)
         const std::string whole = "[" + body + "]\n";
         EXPECT_EQ(out.size(), whole.size());
         EXPECT_TRUE(out == whole) << "the text on standard output differs from the line";
-        EXPECT_EQ(s_hooked.size(), 4095u);
-        EXPECT_TRUE(s_hooked == whole.substr(0, 4095)) << "the hook got other text";
+        EXPECT_EQ(s_hooked.size(), whole.size());
+        EXPECT_TRUE(s_hooked == whole) << "the hook got other text";
     }
     g_OverlayLogHook = oldHook;
 }
