@@ -10,6 +10,8 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_UserShader.h"
 #include "render/Render_State.h"
 
 namespace {
@@ -96,14 +98,25 @@ bool VirtualKeys_PlaceThroughGUI(VirtualKeys_Placement* out)
 
 constexpr int32_t VK_BLEND_NORMAL = 0;
 
+// The shader the game left set, when it draws: one that could not be built
+// draws as the default one, and selected again it would be reported again.
+CShader* VirtualKeys_GameShader()
+{
+    CShader* shader = Shader_GetPending();
+    return shader && !shader->errorText ? shader : nullptr;
+}
+
 // Screen-space drawing over the window, whatever the game's drawing left on:
-// no depth test, culling, alpha test or fog, normal blending. The render
-// states and matrices are saved and restored.
+// the default shader, no depth test, culling, alpha test or fog, normal
+// blending. The render states, matrices and the game's shader are saved and
+// restored.
 struct VirtualKeys_Overlay {
     float saved[3][16];
+    CShader* gameShader = VirtualKeys_GameShader();
     VirtualKeys_Overlay(int32_t w, int32_t h)
     {
         GR_Batch_Flush();
+        if (gameShader) Shader_Reset();
         for (int32_t i = 0; i < 3; ++i) GR_Matrix_Get(i, saved[i]);
         RenderStateManager& states = g_RenderStateManager;
         states.PushEngineState();
@@ -127,6 +140,10 @@ struct VirtualKeys_Overlay {
         GR_Batch_Flush();
         GR_Matrix_SetViewProj(saved[MATRIX_WORLD], saved[MATRIX_VIEW], saved[MATRIX_PROJECTION]);
         g_RenderStateManager.PopEngineState(true);
+        if (gameShader) {
+            Shader_SetPending(gameShader);
+            Shader_CommitPending();
+        }
     }
 };
 
