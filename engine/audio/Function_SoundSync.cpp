@@ -11,12 +11,16 @@ namespace {
 
 using SyncArgs = RValue*;
 
+// Sync-group, device and recorder numbers are read held inside the int32
+// range: past it they name none, where their low word named another (2^32 was
+// sync group 0, and recorded device 0).
+
 bool SyncAudioOn() { return !Audio_IsOff(); }
 bool SyncSoundExists(int32_t id) { return Audio_Exists(id); }
 
 void F_CreateSyncGroup(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const bool loop = ZBGetInt32(args, 0) > 0;
+    const bool loop = ZBGetInt32Held(args, 0) > 0;
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_SyncGroupCreate(loop) : -1);
 }
 
@@ -24,13 +28,13 @@ void F_CreateSyncGroup(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs
 template <void (*command)(int32_t)>
 void F_SyncCommand(RValue&, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32(args, 0);
+    const int32_t group = ZBGetInt32Held(args, 0);
     if (SyncAudioOn()) command(group);
 }
 
 void F_PlayInSyncGroup(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32(args, 0);
+    const int32_t group = ZBGetInt32Held(args, 0);
     const int32_t sound = static_cast<int32_t>(
         ZBGetRefChecked(args, 1, AUDIO_SOUND_REF, SyncSoundExists, !SyncAudioOn()));
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_PlayInSyncGroup(group, sound) : -1);
@@ -38,38 +42,38 @@ void F_PlayInSyncGroup(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs
 
 void F_SyncGroupGetTrackPos(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32(args, 0);
+    const int32_t group = ZBGetInt32Held(args, 0);
     RValue_InitReal(&result, SyncAudioOn() ? Audio_SyncGroupTrackPos(group) : 0);
 }
 
 void F_SyncGroupDebug(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    Audio_SetSyncGroupDebug(ZBGetInt32(args, 0));
+    Audio_SetSyncGroupDebug(ZBGetInt32Held(args, 0));
     RValue_InitReal(&result, 0);
 }
 
 void F_SyncGroupIsPlaying(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32(args, 0);
+    const int32_t group = ZBGetInt32Held(args, 0);
     RValue_InitBool(&result, SyncAudioOn() && Audio_SyncGroupIsPlaying(group));
 }
 
 void F_SyncGroupIsPaused(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32(args, 0);
+    const int32_t group = ZBGetInt32Held(args, 0);
     RValue_InitBool(&result, SyncAudioOn() && Audio_SyncGroupIsPaused(group));
 }
 
 void F_StartRecording(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t device = ZBGetInt32(args, 0);
+    const int32_t device = ZBGetInt32Held(args, 0);
     if (SyncAudioOn()) Audio_RefreshRecorders();
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_StartRecording(device) : -1);
 }
 
 void F_StopRecording(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t recorder = ZBGetInt32(args, 0);
+    const int32_t recorder = ZBGetInt32Held(args, 0);
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_StopRecording(recorder) : -1);
 }
 
@@ -80,7 +84,7 @@ void F_GetRecorderCount(RValue& result, CInstance*, CInstance*, int32_t, SyncArg
 
 void F_GetRecorderInfo(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t device = ZBGetInt32(args, 0);
+    const int32_t device = ZBGetInt32Held(args, 0);
     if (SyncAudioOn()) Audio_RefreshRecorders();
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_GetRecorderInfoMap(device) : -1);
 }
