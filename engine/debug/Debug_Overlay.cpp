@@ -18,7 +18,6 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_ShaderAssets.h"
-#include "render/Graphics_UserShader.h"
 #include "render/Render_State.h"
 #include "render/Texture_GroupStatus.h"
 #include "render/Texture_Groups.h"
@@ -105,14 +104,6 @@ public:
     }
 };
 
-// The shader the game left set, when it draws: one that could not be built
-// draws as the default one, and selected again it would be reported again.
-CShader* Overlay_GameShader()
-{
-    CShader* shader = Shader_GetPending();
-    return shader && !shader->errorText ? shader : nullptr;
-}
-
 // Window-pixel drawing over the finished frame: identity world, a view and
 // projection of the window's size, no depth test, culling or fog, blending on.
 // Ending it flushes the batch and restores the viewport, matrices, states and
@@ -127,7 +118,7 @@ public:
 private:
     GR_ViewState m_saved = g_Render.view;
     float m_world[16], m_view[16], m_projection[16];
-    CShader* m_shader = Overlay_GameShader();
+    CShader* m_shader = Shader_GetPendingBuilt();
 };
 
 OverlayScreenPass::OverlayScreenPass()

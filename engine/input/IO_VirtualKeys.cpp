@@ -11,7 +11,6 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_ShaderAssets.h"
-#include "render/Graphics_UserShader.h"
 #include "render/Render_State.h"
 
 namespace {
@@ -98,21 +97,13 @@ bool VirtualKeys_PlaceThroughGUI(VirtualKeys_Placement* out)
 
 constexpr int32_t VK_BLEND_NORMAL = 0;
 
-// The shader the game left set, when it draws: one that could not be built
-// draws as the default one, and selected again it would be reported again.
-CShader* VirtualKeys_GameShader()
-{
-    CShader* shader = Shader_GetPending();
-    return shader && !shader->errorText ? shader : nullptr;
-}
-
 // Screen-space drawing over the window, whatever the game's drawing left on:
 // the default shader, no depth test, culling, alpha test or fog, normal
 // blending. The render states, matrices and the game's shader are saved and
 // restored.
 struct VirtualKeys_Overlay {
     float saved[3][16];
-    CShader* gameShader = VirtualKeys_GameShader();
+    CShader* gameShader = Shader_GetPendingBuilt();
     VirtualKeys_Overlay(int32_t w, int32_t h)
     {
         GR_Batch_Flush();

@@ -220,6 +220,12 @@ void Shader_SetPending(CShader* shader)
 CShader* Shader_GetPending() { return g_ShaderPending; }
 bool Shader_IsDirty() { return g_ShaderDirty; }
 
+CShader* Shader_GetPendingBuilt()
+{
+    CShader* shader = Shader_GetPending();
+    return shader && !shader->errorText ? shader : nullptr;
+}
+
 void Shader_CommitPending()
 {
     GR_Batch_Flush();

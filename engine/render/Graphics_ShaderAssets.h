@@ -37,6 +37,11 @@ const char* Shader_GetName(int32_t index);
 // it differs from the current one.
 void Shader_SetPending(CShader* shader);
 CShader* Shader_GetPending();
+// The pending shader when it was built, else null: a pass that draws with the
+// default shader over the game's selects this one again afterwards (one that
+// could not be built draws as the default, and selected again it would be
+// reported again).
+CShader* Shader_GetPendingBuilt();
 bool Shader_IsDirty();
 // Flushes the batch, makes the pending shader current, reports a shader that
 // could not be built, and fills the built-in uniforms of the new one.
