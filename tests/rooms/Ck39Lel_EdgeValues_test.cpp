@@ -63,14 +63,22 @@ TEST_F(Ck39LelEdgeValues, NaNAndHugeFieldsLeaveTheOtherLayersDrawn)
         double element, value;
     };
     const Row rows[] = {
-        {"layer_sprite_index", s, kCk39LelNaN},       {"layer_sprite_speed", s, kCk39LelNaN},
-        {"layer_sprite_angle", s, kCk39LelNaN},       {"layer_sprite_xscale", s, 1e30},
-        {"layer_sprite_x", s, kCk39LelNaN},           {"layer_background_speed", b, kCk39LelNaN},
-        {"layer_background_index", b, 1e30},          {"layer_background_xscale", b, 1e-30},
-        {"layer_background_yscale", b, kCk39LelNaN},  {"layer_tile_xscale", t, kCk39LelNaN},
-        {"layer_tile_x", t, 1e30},                    {"layer_x", back, kCk39LelNaN},
-        {"layer_y", back, 1e30},                      {"layer_hspeed", back, 3e38},
-        {"layer_vspeed", back, kCk39LelNaN},          {"layer_shader", back, 1e20},
+        {"layer_sprite_index", s, kCk39LelNaN},
+        {"layer_sprite_speed", s, kCk39LelNaN},
+        {"layer_sprite_angle", s, kCk39LelNaN},
+        {"layer_sprite_xscale", s, 1e30},
+        {"layer_sprite_x", s, kCk39LelNaN},
+        {"layer_background_speed", b, kCk39LelNaN},
+        {"layer_background_index", b, 1e30},
+        {"layer_background_xscale", b, 1e-30},
+        {"layer_background_yscale", b, kCk39LelNaN},
+        {"layer_tile_xscale", t, kCk39LelNaN},
+        {"layer_tile_x", t, 1e30},
+        {"layer_x", back, kCk39LelNaN},
+        {"layer_y", back, 1e30},
+        {"layer_hspeed", back, 3e38},
+        {"layer_vspeed", back, kCk39LelNaN},
+        {"layer_shader", back, 1e20},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
