@@ -323,8 +323,9 @@ void LayerDraw_Elements(CLayer* layer)
             break;
         case eLayerElementType_ParticleSystem: {
             const auto* p = static_cast<CLayerParticleElement*>(e);
-            ParticleSystem_DrawElement(p->m_systemId, p->m_x, p->m_y, p->m_xscale, p->m_yscale, p->m_angle, p->m_blend,
-                                       p->m_alpha);
+            // Moved with the layer, as every other element is.
+            ParticleSystem_DrawElement(p->m_systemId, layer->m_x + p->m_x, layer->m_y + p->m_y, p->m_xscale,
+                                       p->m_yscale, p->m_angle, p->m_blend, p->m_alpha);
             break;
         }
         case eLayerElementType_Tile: LayerDraw_Tile(region, layer, static_cast<CLayerTileElement*>(e)); break;

@@ -182,3 +182,22 @@ TEST_F(Ck38PartOutside, CountdownsInSecondsFollowTheFramesTime)
 }
 
 }  // namespace Ck38Part
+
+namespace Ck38Part {
+
+// A system on a layer moves with the layer's offset, as the layer's other
+// elements do: a scrolled layer takes its particles along.
+TEST_F(Ck38PartOutside, ASystemOnALayerMovesWithTheLayersOffset)
+{
+    const double ps = Call("part_system_create_layer", {Str("Sky")});
+    Call("part_particles_create", {Num(ps), Num(60), Num(30), Num(GreenSquare()), Num(1)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Colour(60, 30), kCk38Green);
+    Call("layer_x", {Str("Sky"), Num(40)});
+    Call("layer_y", {Str("Sky"), Num(20)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Colour(100, 50), kCk38Green) << "the particle is drawn at its place plus the layer's offset";
+    EXPECT_EQ(Colour(60, 30), kCk38Black);
+}
+
+}  // namespace Ck38Part
