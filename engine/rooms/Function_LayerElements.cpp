@@ -446,7 +446,7 @@ const BuiltinFunctionRow kLayerElementFunctions[] = {
     {"layer_background_index", F_LayerBackgroundIndex, 2},
     {"layer_background_speed", F_LayerBackgroundSpeed, 2},
     {"layer_background_sprite", F_LayerBackgroundSprite, 2},
-    {"layer_background_change", F_LayerBackgroundSprite, 2},
+    {"layer_background_change", F_LayerBackgroundSprite, 2, true},
     {"layer_background_get_visible", F_LayerBackgroundGetVisible, 1},
     {"layer_background_get_sprite", F_LayerBackgroundGetSprite, 1},
     {"layer_background_get_htiled", F_LayerBackgroundGetHtiled, 1},

@@ -21,6 +21,7 @@ TEST_F(Ck39LelCountMessages, TooFewArgumentsReportTheBodysOwnText)
         const char* report;
     } rows[] = {
         {"layer_background_sprite", 1, "layer_background_sprite() - wrong number of arguments"},
+        {"layer_background_change", 1, "layer_background_sprite() - wrong number of arguments"},
         {"layer_tile_x", 1, "\"layer_tile_x\"() - wrong number of arguments"},
         {"layer_tile_get_visible", 0, "\"layer_tile_get_visible\"() - wrong number of arguments"},
         {"layer_tile_region", 2, "layer_tile_region() - wrong number of arguments"},
