@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Builtins.h"
+#include "core/Variable_Names.h"
 
 namespace Ck39WrpSleep {
 
