@@ -92,7 +92,7 @@ void F_GetPlayerPrefs(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 {
     if (!g_Rollback.prefsEnabled)
         Error_Report("rollback_use_player_prefs must be called before rollback_get_player_prefs.");
-    const int32_t player = argc >= 1 ? ZBGetInt32(args, 0) : g_Rollback.localPlayer;
+    const int32_t player = argc >= 1 ? ZBGetInt32Held(args, 0) : g_Rollback.localPlayer;
     if (g_Rollback.sessionType == ROLLBACK_REMOTE && !g_Rollback.assigned && player == g_Rollback.localPlayer &&
         g_Rollback.defaultPrefs.valid) {
         Rollback_ValueFromPrefs(g_Rollback.defaultPrefs, &result);
@@ -104,7 +104,7 @@ void F_GetPlayerPrefs(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 
 void F_DefinePlayer(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    const int32_t object = ZBGetInt32(args, 0);
+    const int32_t object = ZBGetInt32Held(args, 0);
     if (g_Rollback.createCalled && object != g_Rollback.playerObject) {
         Error_Report("rollback_define_player must be called before rollback_create_game and rollback_join_game.");
         return;
@@ -127,13 +127,13 @@ void F_DefineMockInput(RValue&, CInstance*, CInstance*, int32_t argc, RValue* ar
 
 void F_DefineFrameDelay(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    g_Rollback.frameDelay = ZBGetInt32(args, 0);
+    g_Rollback.frameDelay = ZBGetInt32Held(args, 0);
     if (g_RollbackSession) Session_SetFrameDelay(g_Rollback.frameDelay);
 }
 
 void F_DefineExtraLatency(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    g_Rollback.extraLatency = ZBGetInt32(args, 0);
+    g_Rollback.extraLatency = ZBGetInt32Held(args, 0);
     if (g_RollbackSession) Session_SetExtraNetworkLatency(g_Rollback.extraLatency);
 }
 
@@ -160,7 +160,7 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
     // Every argument is read before anything changes: a conversion runs game
     // code, which may start or leave a session itself. This call then
     // replaces whatever that left, as a second call would.
-    const int32_t players = ZBGetInt32(args, 0);
+    const int32_t players = ZBGetInt32Held(args, 0);
     const bool syncTest = argc < 2 || ZBGetBool(args, 1);
     if (argc >= 3) (void)ZBGetString(args, 2);
     if (players < 1 || players > 4)
@@ -273,7 +273,7 @@ bool PlayerArgument(CInstance* self, int32_t argc, RValue* args, const char* nam
     };
     if (!running()) return false;
     if (argc >= 1) {
-        *player = ZBGetInt32(args, 0);
+        *player = ZBGetInt32Held(args, 0);
         return running();
     }
     // Read without making it: an instance without one keeps its variables.
