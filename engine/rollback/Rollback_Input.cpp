@@ -112,6 +112,27 @@ void RaiseReports(const std::vector<std::string>& reports)
     for (const std::string& r : reports) Error_Report("%s", r.c_str());
 }
 
+// A mock member as a number. What is no number is reported as such: text
+// that reads as none, and values of other kinds, are 0 here, where their
+// conversion would raise its own error and drop the whole definition (and
+// a struct's would run game code while its members are walked).
+double MockNumber(const RValue* v)
+{
+    switch (KindOf(v)) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_REF: return RValue_ToReal(v);
+    case VALUE_STRING: {
+        double d = 0;
+        const char* text = RValue_GetText(v);
+        return text && String_ToNumber(text, &d) ? d : 0;
+    }
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 int32_t Rollback_InputWidth(int32_t c)
@@ -237,7 +258,7 @@ void Rollback_DefineMockInput(int32_t player, const RValue* definition)
         const char* label = Code_Variable_GetName(0, id);
         if (label == nullptr) label = "";
         if (KindOf(value) != VALUE_NUMBER) reports.push_back("Mock definition contains non-real value.");
-        const int32_t c = VM_Trunc32(RValue_ToReal(value));
+        const int32_t c = VM_Trunc32(MockNumber(value));
         ErrorConsole_Output("Pushing '%s' with keycode '%d' to mock input definition for player_id %d.\n", label, c,
                             player);
         entries.push_back({label, c});
