@@ -281,3 +281,45 @@ TEST_F(Ck39WmpMapping, TheOnlyPortEmptiedOrHugeStillMapsThePointer)
 }
 
 }  // namespace Ck39WmpMapping
+
+namespace Ck39WmpMapping {
+
+// A surface of one pixel's height or width letterboxed in the window, and GUI
+// sizes and scales of nothing or of no number: the frames go on and every
+// position asked for is a number.
+TEST_F(Ck39WmpMapping, ThinSurfacesAndEmptyGUISizesGiveNumbers)
+{
+    Call("window_set_size", {Num(640), Num(240)});
+    Step(kChangeFrames);
+    const double kNaN = std::nan("");
+    const double surfaces[][2] = {{8192, 1}, {1, 8192}, {1, 1}, {320, 240}};
+    for (const auto& s : surfaces) {
+        Call("surface_resize", {AppSurface(), Num(s[0]), Num(s[1])});
+        Step(2);
+        ASSERT_EQ(Call("surface_get_width", {AppSurface()}), s[0]);
+        const std::vector<double> gui[] = {{0, 0}, {1, 1}, {-1, -1}};
+        for (const auto& g : gui) {
+            Call("display_set_gui_size", {Num(g[0]), Num(g[1])});
+            for (const auto& m : {std::vector<double>{0, 0}, {kNaN, kNaN}, {1e-30, -1e30, 1e30, kNaN}, {-1, -1}}) {
+                std::vector<RValue> args;
+                for (double v : m) args.push_back(Num(v));
+                CallBuiltin("display_set_gui_maximise", std::move(args));
+                MoveMouse(300, 100);
+                Step(1);
+                for (const char* name : {"device_mouse_x_to_gui", "device_mouse_y_to_gui"})
+                    EXPECT_FALSE(std::isnan(Call(name, {Num(0)}))) << name << " " << s[0] << " " << m[0];
+                for (const char* name : {"display_get_gui_width", "display_get_gui_height"})
+                    EXPECT_FALSE(std::isnan(Call(name))) << name;
+                EXPECT_TRUE(std::isfinite(Var("mouse_x")));
+                EXPECT_TRUE(std::isfinite(Var("mouse_y")));
+            }
+            Call("display_set_gui_size", {Num(-1), Num(-1)});
+        }
+        const std::vector<double> p = Position();
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_LE(p[0], p[2]) << s[0];
+        EXPECT_LE(p[1], p[3]) << s[0];
+    }
+}
+
+}  // namespace Ck39WmpMapping
