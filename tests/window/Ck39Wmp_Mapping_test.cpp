@@ -323,3 +323,38 @@ TEST_F(Ck39WmpMapping, ThinSurfacesAndEmptyGUISizesGiveNumbers)
 }
 
 }  // namespace Ck39WmpMapping
+
+namespace Ck39WmpMapping {
+
+// The surface switched off and on again (with a resize asked for while it was
+// off, and twice within one step): it comes back at its size, and the pointer
+// lands on what is drawn each time.
+TEST_F(Ck39WmpMapping, TheSurfaceBackOnKeepsItsSizeAndTheMapping)
+{
+    PlaceMarker();
+    Call("window_set_size", {Num(640), Num(480)});
+    Step(kChangeFrames);
+    Call("surface_resize", {AppSurface(), Num(200), Num(150)});
+    Step(2);
+    ASSERT_EQ(Call("surface_get_width", {AppSurface()}), 200);
+    Call("application_surface_enable", {Num(0)});
+    Step(2);
+    EXPECT_EQ(Call("application_surface_is_enabled"), 0);
+    ExpectClickOnMarker("off");
+    // Asked for while off: carried out when the surface is back.
+    Call("surface_resize", {AppSurface(), Num(160), Num(120)});
+    Call("application_surface_enable", {Num(1)});
+    Step(2);
+    EXPECT_EQ(Call("surface_get_width", {AppSurface()}), 160);
+    EXPECT_EQ(Call("surface_get_height", {AppSurface()}), 120);
+    ExpectClickOnMarker("back on, resized");
+    EXPECT_EQ(Position(), (std::vector<double>{0, 0, 640, 480}));
+    // Off and on again within one step: nothing changes.
+    Call("application_surface_enable", {Num(0)});
+    Call("application_surface_enable", {Num(1)});
+    Step(2);
+    EXPECT_EQ(Call("surface_get_width", {AppSurface()}), 160);
+    ExpectClickOnMarker("off and on in one step");
+}
+
+}  // namespace Ck39WmpMapping
