@@ -1,6 +1,8 @@
 // The buffer built-ins that read script vertex buffers (the vertex bytes are
 // copied as they are: stride x vertex count), and the surface pixels that
-// buffer_get_surface and buffer_set_surface move.
+// buffer_get_surface and buffer_set_surface move. Every number argument is
+// held in the int32 range (ZBGetInt32Held), as the buffer built-ins hold
+// theirs: 2^32 + 1 names no buffer and counts past every end.
 #include "render/Function_BufferVertex.h"
 
 #include <algorithm>
@@ -124,7 +126,7 @@ BVFN(F_BufferCreateFromVertexBuffer)
 {
     RValue_SetReal(&result, -1);
     const std::string prefix = "buffer_create_from_vertex_buffer: ";
-    const auto a = ZBGetInt32s<3>(args, 0);  // vertex buffer, type, alignment
+    const auto a = ZBGetInt32sHeld<3>(args, 0);  // vertex buffer, type, alignment
     VertexSource src{};
     if (!CheckCreateSource(a[0], prefix, &src, a[1], a[2])) return;
     // A format deleted since the buffer was ended makes no buffer, with the line the _ext form gives.
@@ -141,7 +143,7 @@ BVFN(F_BufferCreateFromVertexBufferExt)
 {
     RValue_SetReal(&result, -1);
     const std::string prefix = "buffer_create_from_vertex_buffer_ext: ";
-    const auto a = ZBGetInt32s<5>(args, 0);  // vertex buffer, type, alignment, first, count
+    const auto a = ZBGetInt32sHeld<5>(args, 0);  // vertex buffer, type, alignment, first, count
     VertexSource src{};
     if (!CheckCreateSource(a[0], prefix, &src, a[1], a[2])) return;
     const int32_t type = a[1], alignment = a[2], first = a[3];
@@ -161,7 +163,7 @@ BVFN(F_BufferCopyFromVertexBuffer)
     (void)result;
     const std::string prefix = "buffer_copy_from_vertex_buffer: ";
     // vertex buffer, first, count, destination, offset: all read before anything is looked up.
-    const auto a = ZBGetInt32s<5>(args, 0);
+    const auto a = ZBGetInt32sHeld<5>(args, 0);
     VertexSource src{};
     if (!CheckSource(a[0], prefix, "Illegal Vertex Buffer Index", "Can't copy from frozen vertex buffer.",
                      "Can't copy from empty vertex buffer.", &src))

@@ -5,7 +5,9 @@
 // validating bodies test every call and find each element by usage and type;
 // the fast bodies write in call order with only the handle checked (a deleted
 // or unknown buffer is ignored, never written through). Vertex_SetReleaseMode
-// swaps them.
+// swaps them. Handles, format ids, kinds, offsets and counts are held in the
+// int32 range (ZBGetInt32Held): a number past it names no buffer, not the one
+// of its low word.
 #include "render/Function_Vertex.h"
 
 #include <algorithm>
@@ -140,7 +142,7 @@ VBFN(F_VertexWrite)
     if (argc != spec.argc) return Error_Report("VERTEX BUILDER: Illegal argument count");
     // Every argument is read before the buffer is looked up: converting one
     // may run script code (a struct's valueOf) that deletes or refills it.
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = ZBGetInt32Held(args, 0);
     uint8_t bytes[16];
     const uint32_t n = VertexGather<W>(args, bytes);
     Buffer_Vertex* b = VertexBuffer_Get(handle);
@@ -186,7 +188,7 @@ VBFN(F_VertexWrite)
 template <VertexWriter W>
 VBFN(F_VertexWriteFast)
 {
-    const double d = KindOf(&args[0]) == VALUE_NUMBER ? args[0].val : double(ZBGetInt32(args, 0));
+    const double d = KindOf(&args[0]) == VALUE_NUMBER ? args[0].val : double(ZBGetInt32Held(args, 0));
     // The values before the buffer: converting one may run script code that deletes it.
     uint8_t bytes[16];
     const uint32_t n = VertexGather<W>(args, bytes);
@@ -214,7 +216,7 @@ VBFN(F_VertexWriteFast)
 VBFN(F_VertexBegin)
 {
     // Both read before either is looked up (a conversion may run script code).
-    const auto a = ZBGetInt32s<2>(args, 0);  // handle, format id
+    const auto a = ZBGetInt32sHeld<2>(args, 0);  // handle, format id
     const int32_t id = a[1];
     Buffer_Vertex* b = VertexBuffer_Get(a[0]);
     if (!b || b->frozen) return Error_Report("Illegal vertex buffer specified");
@@ -231,7 +233,7 @@ VBFN(F_VertexBegin)
 
 VBFN(F_VertexEnd)
 {
-    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32Held(args, 0));
     if (!b || b->frozen) return Error_Report("Illegal vertex buffer specified.");
     if (b->writtenMask != 0) return Error_Report("Must finish writing vertex before end.");
     b->formatId = b->buildingFormatId;
@@ -364,7 +366,7 @@ VBFN(F_VertexSubmit)
     RValue_SetReal(&result, -1);
     if (argc != 3) return Error_Report("vertex_submit: Illegal argument count");
     // All three read before the buffer is looked up (a conversion may run script code).
-    const int32_t handle = ZBGetInt32(args, 0), kind = ZBGetInt32(args, 1);
+    const int32_t handle = ZBGetInt32Held(args, 0), kind = ZBGetInt32Held(args, 1);
     const int64_t textureArg = ZBGetPointer(args, 2);
     Buffer_Vertex* b = VertexBuffer_Get(handle);
     if (!b) return Error_Report("vertex_submit: Illegal vertex buffer specified.");
@@ -378,7 +380,7 @@ VBFN(F_VertexSubmit)
 
 VBFN(F_VertexSubmitFast)
 {
-    const int32_t handle = ZBGetInt32(args, 0), kind = ZBGetInt32(args, 1);
+    const int32_t handle = ZBGetInt32Held(args, 0), kind = ZBGetInt32Held(args, 1);
     const int64_t textureArg = ZBGetPointer(args, 2);
     Buffer_Vertex* b = VertexBuffer_Get(handle);
     GRTexture* texture = nullptr;
@@ -391,7 +393,7 @@ VBFN(F_VertexFreeze)
 {
     RValue_SetReal(&result, -1);
     if (argc != 1) return Error_Report("vertex_freeze: Illegal argument count");
-    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32Held(args, 0));
     if (!b || b->frozen) return Error_Report("vertex_freeze: Illegal vertex buffer specified.");
     if (b->buildingFormatId != -1) return Error_Report("vertex_freeze: must end the vertex builder first");
     VertexBuffer_Freeze(b);
@@ -401,7 +403,7 @@ VBFN(F_VertexFreeze)
 VBFN(F_VertexFreezeFast)
 {
     // The handle is still checked: a second freeze would free the block twice.
-    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32Held(args, 0));
     if (b && !b->frozen) VertexBuffer_Freeze(b);
 }
 
@@ -446,7 +448,7 @@ VBFN(F_VertexCreateBufferFromBuffer)
 {
     RValue_SetReal(&result, -1);
     if (argc != 2) return Error_Report("vertex_create_buffer_from_buffer: Illegal argument count");
-    const auto a = ZBGetInt32s<2>(args, 0);  // buffer, format: read before either is looked up
+    const auto a = ZBGetInt32sHeld<2>(args, 0);  // buffer, format: read before either is looked up
     IBuffer* source = Buffer_Get(a[0]);
     if (!source) return Error_Report("vertex_create_buffer_from_buffer: specified buffer doesn't exists");
     const VertexFormat* f = VertexFormat_Find(a[1]);
@@ -464,7 +466,7 @@ VBFN(F_VertexCreateBufferFromBufferExt)
     RValue_SetReal(&result, -1);
     if (argc != 4) return Error_Report("vertex_create_buffer_from_buffer_ext: Illegal argument count");
     // buffer, format, offset, count: all read before anything is looked up.
-    const auto a = ZBGetInt32s<4>(args, 0);
+    const auto a = ZBGetInt32sHeld<4>(args, 0);
     IBuffer* source = Buffer_Get(a[0]);
     if (!source) return Error_Report("vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists");
     const VertexFormat* f = VertexFormat_Find(a[1]);
@@ -490,24 +492,23 @@ VBFN(F_VertexDeleteBuffer)
 {
     RValue_SetReal(&result, -1);
     if (argc != 1) return Error_Report("vertex_delete_buffer: Illegal argument count");
-    const uint32_t handle = ZBGetUint32(args, 0);
-    if (handle > 0x7FFFFFFFu || !VertexBuffer_Get(int32_t(handle)))
-        return Error_Report("vertex_delete_buffer: Invalid vertex buffer specified");
-    VertexBuffer_Delete(int32_t(handle));
+    const int32_t handle = ZBGetInt32Held(args, 0);
+    if (!VertexBuffer_Get(handle)) return Error_Report("vertex_delete_buffer: Invalid vertex buffer specified");
+    VertexBuffer_Delete(handle);
 }
 
 VBFN(F_VertexGetNumber)
 {
     RValue_SetReal(&result, 0);
     if (argc != 1) return Error_Report("vertex_get_number: Illegal argument count");
-    const Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    const Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32Held(args, 0));
     if (!b) return Error_Report("vertex_get_number: specified vertex buffer doesn't exists");
     RValue_SetReal(&result, b->vertexCount);
 }
 
 VBFN(F_VertexGetBufferSize)
 {
-    const Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    const Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32Held(args, 0));
     if (!b) {
         RValue_SetReal(&result, -1);
         return Error_Report("Vertex Buffer index is out of range");
