@@ -14,7 +14,9 @@
 
 // ---- Built-ins -----------------------------------------------------------------
 
-// Every map built-in holds DsMutex for its whole body.
+// Every map built-in holds DsMutex for its whole body. Indices of maps, lists
+// and buffers are held in the int32 range, as the pool's own lookup holds
+// them: 2^32 + 1 names none, not the one of its low word.
 #define DS_MAP_ARG(map)                                                         \
     DsLock lock;                                                                \
     int32_t map##Index = -1;                                                    \
@@ -159,7 +161,7 @@ static void F_DsMapReplaceList(RValue& result, CInstance*, CInstance*, int32_t, 
 {
     DS_MAP_ARG(map);
     RValue_InitReal(&result, 0.0);
-    int32_t list = ZBGetInt32(args, 2);
+    int32_t list = ZBGetInt32Held(args, 2);
     if (g_DsListPool.Get(list) == nullptr) {
         Error_Report("Invalid list index for value");
         return;
@@ -175,7 +177,7 @@ static void F_DsMapReplaceMap(RValue& result, CInstance*, CInstance*, int32_t, R
 {
     DS_MAP_ARG(map);
     RValue_InitReal(&result, 0.0);
-    int32_t other = ZBGetInt32(args, 2);
+    int32_t other = ZBGetInt32Held(args, 2);
     if (other == mapIndex) {
         Error_Report("Unable to use same map for replace");
         return;
@@ -298,7 +300,7 @@ bool ArgMap(RValue* args, int32_t* index)
 {
     const RValue* v = &args[0];
     if ((v->kind & KIND_MASK) != VALUE_REF) {
-        *index = ZBGetInt32(args, 0);
+        *index = ZBGetInt32Held(args, 0);
         return true;
     }
     if (static_cast<uint32_t>(v->bits >> 32) != REFTYPE_DS_MAP) {
@@ -347,7 +349,7 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
     int32_t map = -1;
     if (!ArgMap(args, &map)) return;
     RValue_SetReal(&result, -1);
-    int32_t index = ZBGetInt32(args, 1);
+    int32_t index = ZBGetInt32Held(args, 1);
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) {
         Error_Report("Illegal Buffer Index %d", index);
@@ -376,7 +378,7 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
 static void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    IBuffer* b = Buffer_Get(ZBGetInt32(args, 0));
+    IBuffer* b = Buffer_Get(ZBGetInt32Held(args, 0));
     if (b == nullptr) return;
     char tag[kDsMapSecureTagLength];
     if (b->ReadData(tag, kDsMapSecureTagLength, 1) != kDsMapSecureTagLength || !DsMap_SecureTagMatches(tag)) return;

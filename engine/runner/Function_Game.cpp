@@ -48,9 +48,17 @@ void F_GameSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (!Game_Save(name)) ErrorConsole_Output("game_save: the game could not be saved to %s\n", name ? name : "");
 }
 
-void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Game_SaveBuffer(ZBGetInt32(args, 0)); }
+// Buffer indices, kinds and resolutions are held in the int32 range: a number
+// past it names no buffer and no kind, not the one of its low word.
+void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Game_SaveBuffer(ZBGetInt32Held(args, 0));
+}
 
-void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Game_QueueLoadBuffer(ZBGetInt32(args, 0)); }
+void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Game_QueueLoadBuffer(ZBGetInt32Held(args, 0));
+}
 
 // game_change(working folder, arguments): this executable starts again with
 // the arguments; once it runs, this game ends at once (the code of an ending
@@ -94,7 +102,7 @@ void F_Sleep(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_SchedulerResolutionSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Timing_SetSchedulerResolution(ZBGetInt32(args, 0));
+    Timing_SetSchedulerResolution(ZBGetInt32Held(args, 0));
 }
 
 void F_SchedulerResolutionGet(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
@@ -108,7 +116,7 @@ void F_StubMinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { 
 void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const double value = ZBGetReal(args, 0);
-    const int32_t kind = ZBGetInt32(args, 1);
+    const int32_t kind = ZBGetInt32Held(args, 1);
     if (value < 0) {
         Error_Report("game_set_speed() - game time can't run backwards");
         return;
@@ -128,7 +136,7 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t kind = ZBGetInt32(args, 0);
+    const int32_t kind = ZBGetInt32Held(args, 0);
     double answer = 0;
     if (g_RunState.gameSpeed.speed > 0) {
         const double fps = GameSpeed_GetFPS(&g_RunState.gameSpeed);
@@ -189,7 +197,7 @@ bool Get_Room(CInstance*, int32_t, RValue* r)
 }
 bool Set_Room(CInstance*, int32_t, RValue* v)
 {
-    Command_RoomGoto(ZBGetInt32(v, 0));
+    Command_RoomGoto(ZBGetInt32Held(v, 0));  // 2^32 + 1 is no room, not room 1
     return true;
 }
 bool Get_RoomFirst(CInstance*, int32_t, RValue* r)
