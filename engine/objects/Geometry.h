@@ -32,7 +32,7 @@ extern bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float 
 // Where an instance's mask stands, handed to the per-pixel tests.
 struct MaskPlacement {
     int32_t sprite;
-    int32_t frame;
+    int64_t frame;  // as drawing picks its frame: wrapped into the sprite's frames by the mask test
     const float* box;  // the instance's bounding box {left, top, right, bottom}
     int32_t x, y;      // rounded position
     float xscale, yscale, angle;

@@ -166,7 +166,7 @@ public:
     void SetAlphaFromSprite(CSprite* source);
 
     // Collision masks.
-    const uint8_t* GetMaskData(int32_t frame) const;
+    const uint8_t* GetMaskData(int64_t frame) const;
     bool TestMaskBit(int32_t x, int32_t y, const uint8_t* mask) const;
     // Counted in 64 bits: the widest frame of a data file has a row of 2^28 bytes.
     int32_t MaskRowBytes() const { return static_cast<int32_t>((static_cast<int64_t>(m_width) + 7) >> 3); }

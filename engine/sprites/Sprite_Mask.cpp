@@ -27,12 +27,12 @@ size_t CSprite::MaskBytes() const
     return static_cast<size_t>(MaskRowBytes()) * static_cast<size_t>(m_height);
 }
 
-const uint8_t* CSprite::GetMaskData(int32_t frame) const
+const uint8_t* CSprite::GetMaskData(int64_t frame) const
 {
     if (m_masksBuilt && !m_builtMasks.empty()) {
-        int32_t i = 0;
+        int64_t i = 0;
         if (m_maskPerFrame) {
-            const int32_t n = static_cast<int32_t>(m_builtMasks.size());
+            const int64_t n = static_cast<int64_t>(m_builtMasks.size());
             i = frame % n;
             if (i < 0) i += n;
         }
@@ -45,7 +45,7 @@ const uint8_t* CSprite::GetMaskData(int32_t frame) const
     }
     if (m_fileMasks != nullptr && m_fileMaskCount > 0) {
         if (!m_maskPerFrame) return m_fileMasks;
-        int32_t i = frame % m_fileMaskCount;
+        int64_t i = frame % m_fileMaskCount;
         if (i < 0) i += m_fileMaskCount;
         return m_fileMasks + static_cast<size_t>(i) * MaskBytes();
     }

@@ -105,7 +105,10 @@ TEST_F(Ck39MskDrawnMaskGame, TheFrameOfImageIndexPicksTheMask)
     const struct {
         float index;
         int32_t column;  // the one column that collides
-    } cases[] = {{0, 0}, {1, 1}, {2.9f, 2}, {3, 0}, {-1, 2}, {-3, 0}, {7, 1}};
+    } cases[] = {{0, 0}, {1, 1}, {2.9f, 2}, {3, 0}, {-1, 2}, {-3, 0}, {7, 1},
+                 // As drawing picks the frame: no number is frame 0, and a number past
+                 // the int32 range keeps its whole value.
+                 {std::nanf(""), 0}, {3e9f, 0}, {5e9f, 2}, {-3e9f, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "image_index " << c.index);
         i->m_imageIndex = c.index;
