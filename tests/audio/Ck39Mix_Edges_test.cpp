@@ -154,3 +154,42 @@ TEST_F(Ck39MixEdges, LoopsAtTheBuffersEndsPlayOnWithinTheData)
 }
 
 }  // namespace Ck39Mix_Edges
+
+namespace Ck39Mix_Edges {
+
+// Positions, velocities and orientations that are no number or infinite,
+// on the source or the listener, give gains and a Doppler ratio that are
+// numbers: a bus effect fed a NaN keeps it in its state for good.
+TEST_F(Ck39MixEdges, NonFinite3DSettingsGiveFiniteGains)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {nan, inf, -inf, 3e38f, -3e38f, 0.0f};
+    const uint32_t distanceModels[] = {AL_NONE, AL_INVERSE_DISTANCE, AL_INVERSE_DISTANCE_CLAMPED, AL_LINEAR_DISTANCE,
+                                       AL_LINEAR_DISTANCE_CLAMPED, AL_EXPONENT_DISTANCE,
+                                       AL_EXPONENT_DISTANCE_CLAMPED};
+    const uint32_t s = Source();
+    for (uint32_t model : distanceModels) {
+        alSourcei(s, AL_DISTANCE_MODEL, static_cast<int32_t>(model));
+        for (float a : values)
+            for (float b : values)
+                for (int what = 0; what < 4; ++what) {
+                    alSource3f(s, AL_POSITION, 1, 0, 0);
+                    alSource3f(s, AL_VELOCITY, 0, 0, 0);
+                    alListener3f(AL_POSITION, 0, 0, 0);
+                    alListener3f(AL_VELOCITY, 0, 0, 0);
+                    if (what == 0) alSource3f(s, AL_POSITION, a, b, 1);
+                    if (what == 1) alSource3f(s, AL_VELOCITY, a, b, 1);
+                    if (what == 2) alListener3f(AL_POSITION, a, b, 1);
+                    if (what == 3) alListener3f(AL_VELOCITY, a, 1, b);
+                    alGetError();
+                    ALgains g;
+                    AL_ComputeSourceGains(Record(s), context, device, 1.0f, true, &g);
+                    for (int k = 0; k < 9; ++k)
+                        ASSERT_TRUE(std::isfinite(g.gain[k])) << model << " " << a << " " << b << " " << what;
+                    ASSERT_TRUE(std::isfinite(g.doppler)) << model << " " << a << " " << b << " " << what;
+                }
+    }
+}
+
+}  // namespace Ck39Mix_Edges

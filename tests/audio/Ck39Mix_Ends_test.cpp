@@ -101,4 +101,35 @@ TEST_F(Ck39MixEnds, ChangingTheChannelCountEndsEveryPlayingVoiceOnceAsStopped)
     }
 }
 
+
+// Audio shut down while voices fade (the game replaced) and started again:
+// the old voices leave no ended events in the new game, whose voices get new
+// ids, play and end as usual.
+TEST_F(Ck39MixEnds, ShutDownMidFadeLeavesNothingForTheNextGame)
+{
+    const int32_t snd = AddWave("ck39mix_short.wav", 4800);
+    StartHearing();
+    std::vector<int32_t> old;
+    for (int i = 0; i < 4; ++i) old.push_back(PlaySound(snd));
+    Frame();
+    Call("audio_stop_all", {});
+    Call("audio_stop_sound", {N(old[0])});
+    Audio_Shutdown();
+    audiotest::SeenEvents().clear();
+    // The next game reads its sounds anew.
+    const int32_t again = AddWave("ck39mix_short.wav", 4800);
+    Start();
+    Frame(0);
+    const int32_t fresh = PlaySound(again);
+    EXPECT_GT(fresh, old.back());
+    Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(fresh)}), 1);
+    for (int i = 0; i < 20; ++i) Frame();
+    const auto ended = Ck39Mix_Ended();
+    ASSERT_EQ(ended.size(), 1u);
+    ASSERT_EQ(ended.count(fresh), 1u);
+    EXPECT_EQ(ended.at(fresh).first, 1);
+    EXPECT_EQ(ended.at(fresh).second, 0);
+}
+
 }  // namespace Ck39Mix_Ends
