@@ -431,10 +431,15 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
     if (!c) return;
     thread_local std::vector<uint32_t> stopped;
     stopped.clear();
+    // Whether the block just rendered went through the sources (see MixBlock's first step).
+    const bool mixed = g_pAudioBusManager && g_pAudioBusManager->MainBus() && frames > 0;
     {
         std::lock_guard<std::mutex> contextLock(c->lock);
         for (ALsource* s = c->sourcesHead; s; s = s->next) {
             if (s->state != AL_PLAYING || !s->currentBuffer) continue;
+            // Played after the block was mixed (the game thread between the
+            // two steps): it was not in the block, and starts with the next.
+            if (mixed && s->justStarted && (s->listenerMask & device->listenerMask) != 0) continue;
             const uint64_t a = s->startDelay > 0 ? static_cast<uint64_t>(s->startDelay)
                                                  : static_cast<uint64_t>(frames > 0 ? frames : 0);
             // 64-bit: a high pitch over a long block does not wrap around.

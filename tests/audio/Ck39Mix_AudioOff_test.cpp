@@ -71,6 +71,7 @@ TEST_F(Ck39MixAudioOff, CommandsDoNothingAndTheFrameRunsNoCore)
                                  {"audio_set_listener_mask", "1"},  {"audio_master_gain", "1"},
                                  {"audio_set_master_gain", "2"},    {"audio_falloff_set_model", "1"},
                                  {"audio_channel_num", "1"},        {"audio_debug", "1"}};
+    const uint32_t flags = Audio_DebugWindowFlags();
     for (const auto& c : commands) {
         std::vector<RValue> args;
         for (int i = 0; i < atoi(c[1]); ++i) args.push_back(N(1));
@@ -84,7 +85,7 @@ TEST_F(Ck39MixAudioOff, CommandsDoNothingAndTheFrameRunsNoCore)
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
     EXPECT_TRUE(g_AudioVoices.empty());
     for (const audiotest::SeenEvent& e : audiotest::SeenEvents()) EXPECT_NE(e.sub, 80);
-    EXPECT_EQ(Audio_DebugWindowFlags(), 0u);
+    EXPECT_EQ(Audio_DebugWindowFlags(), flags);
 }
 
 }  // namespace Ck39Mix_AudioOff

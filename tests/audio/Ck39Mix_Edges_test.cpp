@@ -193,3 +193,62 @@ TEST_F(Ck39MixEdges, NonFinite3DSettingsGiveFiniteGains)
 }
 
 }  // namespace Ck39Mix_Edges
+
+namespace Ck39Mix_Edges {
+
+// A source played after a block was mixed and before the device moved the
+// sources on by it: it was not in that block, so it starts at its first frame
+// in the next one instead of a block into the sound (a sound shorter than a
+// block would end unheard).
+TEST_F(Ck39MixEdges, ASourcePlayedBetweenMixAndAdvanceStartsAtItsFirstFrame)
+{
+    std::vector<int16_t> ramp(2048);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i * 16);
+    const uint32_t buffer = Buffer(AL_FORMAT_MONO16, ramp);
+    for (int32_t frames : {256, 4096}) {
+        SCOPED_TRACE(frames);
+        const uint32_t s = Source();
+        alSourcei(s, AL_BUFFER, static_cast<int32_t>(buffer));
+        g_PlaybackEndTracker.VoiceStarted(s, 400001, 1);
+        std::vector<float> out(static_cast<size_t>(frames) * device->channels);
+        Mixer_MixBlock(device, out.data(), frames, true);
+        alSourcePlay(s);
+        Mixer_AdvanceSources(device, frames);
+        EXPECT_EQ(Record(s)->playPosition, 0u);
+        int32_t state = 0;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        EXPECT_EQ(state, AL_PLAYING);
+        const std::vector<float> heard = Mix(64);
+        // Frame 1 of the ramp on both channels (frame 0 is silence).
+        EXPECT_NEAR(heard[2], 16.0f / 32768.0f * Record(s)->mixerState.gain[0], 1e-6f);
+        EXPECT_GT(heard[2], 0.0f);
+        EXPECT_EQ(Record(s)->playPosition, 64u);
+        alSourceStop(s);
+        alDeleteSources(1, &s);
+        g_PlaybackEndTracker.Clear();
+    }
+}
+
+// A source that this device does not hear was never in a block: it moves on
+// by every block all the same, from the block after it was played, and ends.
+TEST_F(Ck39MixEdges, ASourceNotHeardHereStillMovesOnAndEnds)
+{
+    std::vector<int16_t> tone(1000, 1000);
+    const uint32_t buffer = Buffer(AL_FORMAT_MONO16, tone);
+    const uint32_t s = Source();
+    alSourcei(s, AL_BUFFER, static_cast<int32_t>(buffer));
+    g_PlaybackEndTracker.VoiceStarted(s, 400001, 1);
+    alSourcePlayMask(2);
+    alSourcePlay(s);
+    alSourcePlayMask(1);
+    Mix(500);
+    EXPECT_EQ(Record(s)->playPosition, 500u);
+    Mix(500);
+    int32_t state = 0;
+    alGetSourcei(s, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_STOPPED);
+    g_PlaybackEndTracker.Collect(nullptr);
+    EXPECT_EQ(g_PlaybackEndTracker.TakeOutput().size(), 1u);
+}
+
+}  // namespace Ck39Mix_Edges
