@@ -27,7 +27,8 @@ VFFN(F_VertexFormatAdd)
 
 VFFN(F_VertexFormatAddCustom)
 {
-    const auto a = ZBGetInt32s<2>(args, 0);  // type, usage
+    // Held: a type or usage past the int32 range is none, not the one of its low word.
+    const auto a = ZBGetInt32sHeld<2>(args, 0);  // type, usage
     VertexFormat_AddCustom(a[0], a[1]);
 }
 
@@ -37,7 +38,8 @@ VFFN(F_VertexFormatEnd)
     if (id != -1) RValue_SetReal(&result, double(id));
 }
 
-VFFN(F_VertexFormatDelete) { VertexFormat_Delete(ZBGetUint32(args, 0)); }
+// Held: 2^32 + id names no format, not format id.
+VFFN(F_VertexFormatDelete) { VertexFormat_Delete(static_cast<uint32_t>(ZBGetInt32Held(args, 0))); }
 
 const BuiltinFunctionRow kVertexFormatRows[] = {
     // The begin refuses any argument itself, with its own message.

@@ -225,4 +225,19 @@ TEST_F(Ck39VbwVertexCalls, ANumberPastTheRangeActsAsTheRangesEnd)
     }
 }
 
+// A format number past the int32 range deletes no format, and a custom
+// element's type or usage past it is refused, not taken as its low word's.
+TEST_F(Ck39VbwVertexCalls, FormatNumbersPastTheRangeNameNone)
+{
+    Call("vertex_format_delete", {kTwo32 + format});
+    const double vb = Call("vertex_create_buffer", {});
+    EXPECT_EQ(ReportedScriptError([&] { Call("vertex_begin", {vb, double(format)}); }), "")
+        << "the format is still there";
+    Call("vertex_format_begin", {});
+    for (const auto& [type, usage] : {std::pair{kTwo32 + 1, 1.0}, std::pair{1.0, kTwo32 + 1}}) {
+        SCOPED_TRACE(testing::Message() << type << " " << usage);
+        EXPECT_NE(ReportedScriptError([&] { Call("vertex_format_add_custom", {type, usage}); }), "");
+    }
+}
+
 }  // namespace Ck39VbwVertex
