@@ -1,6 +1,7 @@
 #include "core/Code_Function.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -484,6 +485,19 @@ bool ZBConvertNumberArgument(RValue* args, int32_t i, RValue* out)
     Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", CurrentName(), i + 1,
                  RValue_KindName(&args[i]));
     return true;
+}
+
+bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole)
+{
+    RValue converted;
+    RValue_InitUndefined(&converted);
+    RValue* v = ZBConvertNumberArgument(args, i, &converted) ? &converted : &args[i];
+    const uint32_t kind = KindOf(v);
+    *whole = kind == VALUE_INT64 ? static_cast<double>(v->v64) : kind == VALUE_NUMBER ? std::trunc(v->val) : 0;
+    *out = ZBGetInt32Held(v, 0);
+    RValue_Release(&converted);
+    return (kind != VALUE_INT64 && kind != VALUE_NUMBER) ||
+           (*whole >= static_cast<double>(INT32_MIN) && *whole <= static_cast<double>(INT32_MAX));
 }
 
 int32_t ZBGetInt32Held(RValue* args, int32_t i)

@@ -158,6 +158,11 @@ int32_t ZBGetInt32Held(RValue* args, int32_t i);                 // 0
 // kinds, which the getters read as they are. A conversion that gives no number
 // is reported as ZBGetInt32 reports it and leaves out the number 0.
 bool ZBConvertNumberArgument(RValue* args, int32_t i, RValue* out);
+// Argument i held as ZBGetInt32Held holds it (converted once), and whether its
+// number lies inside the int32 range; *whole is that number truncated (NaN is
+// outside the range; a value of another kind reads as in range, *whole 0):
+// for counts that are refused past the range rather than held.
+bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole);
 uint32_t ZBGetUint32(RValue* args, int32_t i);                   // 0
 int64_t ZBGetInt64(RValue* args, int32_t i);                     // 0
 bool ZBGetBool(RValue* args, int32_t i);                         // false

@@ -28,16 +28,9 @@ namespace {
 // above the range: no buffer holds that many bytes, so no block is asked for.
 int32_t SizeArgument(RValue* args, int32_t i, double* past)
 {
-    RValue whole;
-    RValue_InitUndefined(&whole);
-    *past = 0;
-    RValue* v = ZBConvertNumberArgument(args, i, &whole) ? &whole : &args[i];
-    const uint32_t kind = v->kind & KIND_MASK;
-    if (kind != VALUE_NUMBER && kind != VALUE_INT64) return ZBGetInt32Held(args, i);  // read as it is
-    const int32_t size = ZBGetInt32Held(v, 0);
-    if (kind == VALUE_INT64 && v->v64 > INT32_MAX) *past = static_cast<double>(v->v64);
-    if (kind == VALUE_NUMBER && v->val >= 2147483648.0) *past = v->val;
-    RValue_Release(&whole);
+    int32_t size = 0;
+    double whole = 0;
+    *past = !ZBGetInt32InRange(args, i, &size, &whole) && whole > 0 ? whole : 0;
     return size;
 }
 

@@ -102,22 +102,10 @@ PHY_FN(F_PhysicsWorldGravity)
 // speed at which the world never stepped again, 2^32 + 30 became 30.
 bool WorldCountArgument(RValue* args, const char* name, int32_t* out)
 {
-    RValue converted;
-    RValue_InitUndefined(&converted);
-    const RValue* v = ZBConvertNumberArgument(args, 0, &converted) ? &converted : &args[0];
-    const uint32_t kind = KindOf(v);
-    const double d = kind == VALUE_INT64 ? double(v->v64) : kind == VALUE_NUMBER ? std::trunc(v->val) : 0;
-    RValue_Release(&converted);
-    if (kind != VALUE_INT64 && kind != VALUE_NUMBER) {
-        *out = ZBGetInt32(args, 0);
-        return true;
-    }
-    if (!(d >= double(INT32_MIN) && d <= double(INT32_MAX))) {
-        Error_Report("%s: %.0f is outside the range of a 32-bit integer", name, d);
-        return false;
-    }
-    *out = int32_t(d);
-    return true;
+    double whole = 0;
+    if (ZBGetInt32InRange(args, 0, out, &whole)) return true;
+    Error_Report("%s: %.0f is outside the range of a 32-bit integer", name, whole);
+    return false;
 }
 
 PHY_FN(F_PhysicsWorldUpdateSpeed)
