@@ -460,7 +460,7 @@ static bool MissesBox(const CInstance* i, float x1, float y1, float x2, float y2
 // The frame whose mask is tested, as drawing picks the frame it shows: NaN is
 // frame 0 and a number past the int32 range keeps its whole value (held as
 // int32 it named another frame than the one drawn).
-static int64_t MaskFrame(const CInstance* inst)
+int64_t Geometry_MaskFrame(const CInstance* inst)
 {
     const double v = std::trunc(static_cast<double>(inst->m_imageIndex));
     if (!(v == v)) return 0;
@@ -470,7 +470,7 @@ static int64_t MaskFrame(const CInstance* inst)
 static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box)
 {
     return MaskPlacement{sprite,
-                         MaskFrame(inst),
+                         Geometry_MaskFrame(inst),
                          box,
                          RoundI(inst->m_x),
                          RoundI(inst->m_y),

@@ -101,6 +101,11 @@ void Geometry_FrameBox(const CollisionSprite& s, float x, float y, float sx, flo
 // instructions: the common case of the box computation.
 void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, float sx, float sy, float out[4]);
 
+// The frame of the instance's mask that the per-pixel tests read, as drawing
+// picks the frame it shows: image_index of no number is frame 0, and one past
+// the int32 range keeps its whole value (wrapped by the mask test).
+int64_t Geometry_MaskFrame(const CInstance* instance);
+
 // Recomputes the instance's bounding box; with updateTree the instance is
 // moved in the collision tree with its old box.
 void Compute_BoundingBox(CInstance* instance, bool updateTree);

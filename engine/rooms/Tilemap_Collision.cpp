@@ -341,7 +341,7 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
     // lay on a tile's first met nothing there (at its left and top it did).
     const float farX = Geometry_WholePixel() ? r + 1 : r, farY = Geometry_WholePixel() ? b + 1 : b;
     const MaskPlacement m{spriteIndex,
-                          VM_Trunc32(inst->m_imageIndex),
+                          Geometry_MaskFrame(inst),
                           box,
                           VM_Trunc32(std::nearbyint(inst->m_x)),
                           VM_Trunc32(std::nearbyint(inst->m_y)),
