@@ -35,6 +35,17 @@ inline bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DE
 // Destroyed, deactivated and pending-destroy bits are the deactivated bit alone.
 inline bool OnlyDeactivated(const CInstance* i) { return (i->m_instanceFlags & INSTANCE_SKIP_MASK) == INSTANCE_DEACTIVATED; }
 
+// A target, object or layer argument. A number that no int32 holds (NaN, an
+// infinity, one past the range) names nothing, as in a with-statement: read
+// as other numbers are, NaN, -infinity and 2^32 would be object 0 and
+// +infinity self.
+int32_t IdArgument(RValue* args, int32_t i)
+{
+    const RValue& v = args[i];
+    if ((v.kind & KIND_MASK) == VALUE_NUMBER && !(v.val > -2147483649.0 && v.val < 2147483648.0)) return TARGET_NOONE;
+    return ZBGetInt32(args, i);
+}
+
 void SetInstanceRef(RValue& result, int32_t id)
 {
     RValue_Release(&result);
@@ -162,7 +173,7 @@ CInstance* Closest(float x, float y, int32_t target, bool nearest)
 void F_InstanceCreateDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), depth = ZBGetFloat(args, 2);
-    int32_t obj = ZBGetInt32(args, 3);
+    int32_t obj = IdArgument(args, 3);
     ZBObjectBase* variables = StructArgument(argc, args);
     CInstance* i = Command_Create(obj, x, y, depth, nullptr, variables);
     SetInstanceRef(result, i ? i->m_id : -1);
@@ -171,7 +182,7 @@ void F_InstanceCreateDepth(RValue& result, CInstance*, CInstance*, int32_t argc,
 void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    int32_t obj = ZBGetInt32(args, 3);
+    int32_t obj = IdArgument(args, 3);
     ZBObjectBase* variables = StructArgument(argc, args);
     // The object is tested before the layer is looked up.
     if (!Object_Exists(obj)) {
@@ -187,7 +198,7 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc,
             made = g_InstanceBuiltinServices.createOnLayerByName(name, x, y, obj, variables, &found);
         if (!found) Error_Report("instance_create_layer :: specified layer \"%s\" does not exist", name);
     } else {
-        int32_t layer = ZBGetInt32(args, 2);
+        int32_t layer = IdArgument(args, 2);
         if (g_InstanceBuiltinServices.createOnLayer)
             made = g_InstanceBuiltinServices.createOnLayer(layer, x, y, obj, variables, &found);
         if (!found) ErrorConsole_Output("Specified layer does not exist\n");
@@ -231,7 +242,7 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue
 
 void F_InstanceChange(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    int32_t obj = ZBGetInt32(args, 0);
+    int32_t obj = IdArgument(args, 0);
     bool performEvents = ZBGetBool(args, 1);
     if (ZBObject_IsInstance(self) && RestrictedManaged(self))
         Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
@@ -244,7 +255,7 @@ void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int32_t argc,
         Instance_DestroyTarget(self, other, TARGET_SELF, true, false);
         return;
     }
-    int32_t target = ZBGetInt32(args, 0);
+    int32_t target = IdArgument(args, 0);
     bool performEvent = argc >= 2 ? ZBGetBool(args, 1) : true;
     Instance_DestroyTarget(self, other, target, performEvent, false);
 }
@@ -259,7 +270,7 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int32_t
         RValue_SetReal(&result, 0.0);
         return;
     }
-    int32_t target = ZBGetInt32(args, 0);
+    int32_t target = IdArgument(args, 0);
     InstanceIterator it;
     it.Start(target, self, other, false);
     for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next()) {
@@ -273,7 +284,7 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int32_t
 
 void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    int32_t target = ZBGetInt32(args, 0);
+    int32_t target = IdArgument(args, 0);
     if (target == TARGET_OTHER || target == TARGET_SELF) {
         CInstance* i = target == TARGET_OTHER ? other : self;
         RValue_SetReal(&result, ZBObject_IsInstance(i) && Live(i) ? 1.0 : 0.0);
@@ -284,7 +295,7 @@ void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int32_t
 
 void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    int32_t target = ZBGetInt32(args, 0);
+    int32_t target = IdArgument(args, 0);
     // A position past the int32 range is past every instance (2^32 is not
     // the first one).
     int32_t n = ZBGetInt32Held(args, 1);
@@ -305,7 +316,7 @@ void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, 
 void ClosestBuiltin(RValue& result, RValue* args, bool nearest)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    int32_t target = ZBGetInt32(args, 2);
+    int32_t target = IdArgument(args, 2);
     CInstance* i = Closest(x, y, target, nearest);
     if (i) SetInstanceRef(result, i->m_id);
     else RValue_SetReal(&result, TARGET_NOONE);
@@ -343,7 +354,7 @@ void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int32_t, RVal
 
 void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    int32_t target = ZBGetInt32(args, 0);
+    int32_t target = IdArgument(args, 0);
     InstanceIterator it;
     it.Start(target, self, other, false);
     std::vector<CInstance*> found;  // deactivation changes the lists being walked
@@ -374,7 +385,7 @@ void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    Instance_ActivateTarget(self, other, ZBGetInt32(args, 0));
+    Instance_ActivateTarget(self, other, IdArgument(args, 0));
 }
 
 void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

@@ -1,0 +1,109 @@
+// The instance built-ins given a target, object or layer that is a number no
+// int32 holds (NaN, an infinity, one past the range): it names nothing, as it
+// does in a with-statement, instead of object 0 (NaN, -infinity, 2^32) or
+// self (+infinity, 1e300).
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "Event_TestGame.h"
+#include "TestValues.h"
+
+namespace Ck40Inst {
+
+using namespace objtest;
+using testval::Num;
+
+void Ck40InstLogged(CInstance* self, CInstance* other) { LogEvent(self, other); }
+
+// The built-in's result: an instance reference's id, a number as it is, NaN else.
+double Ck40InstResult(RValue r)
+{
+    const uint32_t kind = r.kind & KIND_MASK;
+    double v = std::nan("");
+    if (kind == VALUE_REF && static_cast<uint32_t>(r.v64 >> 32) == REFTYPE_INSTANCE) v = static_cast<int32_t>(r.bits);
+    else if (kind == VALUE_NUMBER) v = r.val;
+    RValue_Release(&r);
+    return v;
+}
+
+struct Ck40InstTargets : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        // Object 0 is what NaN used to name; "caller" is self's object.
+        ASSERT_TRUE(LoadGame({ObjectDef{"first", -1, {{EVENT_DESTROY, 0, Ck40InstLogged}}}, ObjectDef{"caller"}}));
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        GameTest::TearDown();
+    }
+    double Call(const char* name, const std::vector<double>& args, CInstance* self)
+    {
+        return Ck40InstResult(CallBuiltinOnNumbers(name, args, self));
+    }
+};
+
+const double kCk40InstNoInt32[] = {std::numeric_limits<double>::quiet_NaN(),
+                                   std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(),
+                                   1e300,
+                                   4294967296.0,
+                                   -4294967296.0};
+
+TEST_F(Ck40InstTargets, ATargetNoInt32HoldsNamesNoInstance)
+{
+    CInstance* a = Create(0, 10, 10);
+    CInstance* b = Create(0, 20, 20);
+    CInstance* self = Create(1, 30, 30);
+    const double noone = TARGET_NOONE;
+    for (double t : kCk40InstNoInt32) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(Call("instance_exists", {t}, self), 0.0);
+        EXPECT_EQ(Call("instance_number", {t}, self), 0.0);
+        EXPECT_EQ(Call("instance_find", {t, 0}, self), noone);
+        EXPECT_EQ(Call("instance_nearest", {0, 0, t}, self), noone);
+        EXPECT_EQ(Call("instance_furthest", {0, 0, t}, self), noone);
+        Call("instance_deactivate_object", {t}, self);
+        for (CInstance* i : {a, b, self}) EXPECT_FALSE(i->m_instanceFlags & INSTANCE_DEACTIVATED);
+        Call("instance_destroy", {t}, self);
+        Call("instance_destroy", {t, 0}, self);
+        for (CInstance* i : {a, b, self}) EXPECT_FALSE(i->m_instanceFlags & INSTANCE_DESTROYED);
+    }
+    EXPECT_TRUE(Log().empty());
+    // Deactivated, they are not brought back by such a target either.
+    Call("instance_deactivate_object", {0}, self);
+    for (double t : kCk40InstNoInt32) Call("instance_activate_object", {t}, self);
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_TRUE(b->m_instanceFlags & INSTANCE_DEACTIVATED);
+    // Numbers an int32 holds name what they did.
+    Call("instance_activate_object", {0}, self);
+    EXPECT_EQ(Call("instance_number", {0}, self), 2.0);
+    EXPECT_EQ(Call("instance_number", {2147483648.5 - 1.0}, self), 0.0);  // 2147483647: no instance has it
+    EXPECT_EQ(Call("instance_exists", {TARGET_SELF}, self), 1.0);
+    EXPECT_EQ(Call("instance_find", {0.9, 1}, self), double(b->m_id));
+    EXPECT_EQ(Call("instance_exists", {double(self->m_id)}, self), 1.0);
+}
+
+TEST_F(Ck40InstTargets, AnObjectNoInt32HoldsIsNoObject)
+{
+    CInstance* self = Create(1);
+    for (double obj : kCk40InstNoInt32) {
+        SCOPED_TRACE(obj);
+        const int32_t before = room->m_active.count;
+        std::string error = ReportedScriptError([&] { Call("instance_create_depth", {0, 0, 0, obj}, self); });
+        EXPECT_EQ(error.rfind("Creating instance for non-existing object: ", 0), 0u) << error;
+        EXPECT_EQ(room->m_active.count, before);
+        error = ReportedScriptError([&] { Call("instance_change", {obj, 0}, self); });
+        EXPECT_EQ(error.rfind("Asking to change into non-existing object: ", 0), 0u) << error;
+        EXPECT_EQ(self->m_objectIndex, 1);
+        EXPECT_FALSE(self->m_instanceFlags & INSTANCE_OBJECT_CHANGED);
+    }
+}
+
+}  // namespace Ck40Inst
