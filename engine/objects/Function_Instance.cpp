@@ -36,14 +36,21 @@ inline bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DE
 inline bool OnlyDeactivated(const CInstance* i) { return (i->m_instanceFlags & INSTANCE_SKIP_MASK) == INSTANCE_DEACTIVATED; }
 
 // A target, object or layer argument. A number that no int32 holds (NaN, an
-// infinity, one past the range) names nothing, as in a with-statement: read
-// as other numbers are, NaN, -infinity and 2^32 would be object 0 and
-// +infinity self.
+// infinity, one past the range; also what a struct or a text gives that is no
+// number) names nothing, as in a with-statement: read as other numbers are,
+// NaN, -infinity and 2^32 would be object 0 and +infinity self. A struct's
+// valueOf runs once.
 int32_t IdArgument(RValue* args, int32_t i)
 {
-    const RValue& v = args[i];
-    if ((v.kind & KIND_MASK) == VALUE_NUMBER && !(v.val > -2147483649.0 && v.val < 2147483648.0)) return TARGET_NOONE;
-    return ZBGetInt32(args, i);
+    RValue number;
+    RValue_InitUndefined(&number);
+    const bool converted = ZBConvertNumberArgument(args, i, &number);
+    const RValue& v = converted ? number : args[i];
+    int32_t id;
+    if ((v.kind & KIND_MASK) == VALUE_NUMBER && !(v.val > -2147483649.0 && v.val < 2147483648.0)) id = TARGET_NOONE;
+    else id = converted ? ZBGetInt32(&number, 0) : ZBGetInt32(args, i);
+    RValue_Release(&number);
+    return id;
 }
 
 void SetInstanceRef(RValue& result, int32_t id)

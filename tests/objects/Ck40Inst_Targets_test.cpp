@@ -1,7 +1,8 @@
 // The instance built-ins given a target, object or layer that is a number no
-// int32 holds (NaN, an infinity, one past the range): it names nothing, as it
-// does in a with-statement, instead of object 0 (NaN, -infinity, 2^32) or
-// self (+infinity, 1e300).
+// int32 holds (NaN, an infinity, one past the range, and the NaN of a struct
+// or text that is no number): it names nothing, as it does in a
+// with-statement, instead of object 0 (NaN, -infinity, 2^32) or self
+// (+infinity, 1e300).
 #include <cmath>
 #include <limits>
 #include <string>
@@ -15,6 +16,7 @@ namespace Ck40Inst {
 
 using namespace objtest;
 using testval::Num;
+using testval::Str;
 
 void Ck40InstLogged(CInstance* self, CInstance* other) { LogEvent(self, other); }
 
@@ -47,63 +49,95 @@ struct Ck40InstTargets : GameTest {
     {
         return Ck40InstResult(CallBuiltinOnNumbers(name, args, self));
     }
+    // The call with argument `at` replaced by a copy of `value`.
+    double CallWith(const char* name, std::vector<double> args, size_t at, const RValue& value, CInstance* self)
+    {
+        std::vector<RValue> values(args.size());
+        for (size_t k = 0; k < args.size(); ++k) {
+            if (k == at) RValue_CopyConstruct(&values[k], &value);
+            else RValue_InitReal(&values[k], args[k]);
+        }
+        return Ck40InstResult(CallBuiltin(name, std::move(values), self, self));
+    }
 };
 
-const double kCk40InstNoInt32[] = {std::numeric_limits<double>::quiet_NaN(),
-                                   std::numeric_limits<double>::infinity(),
-                                   -std::numeric_limits<double>::infinity(),
-                                   1e300,
-                                   4294967296.0,
-                                   -4294967296.0};
+// Each value that names no instance or object: numbers no int32 holds, a
+// struct without valueOf and a digit-led text that is no number (both NaN).
+std::vector<RValue> Ck40InstNamingNothing(RValue& holder)
+{
+    std::vector<RValue> values;
+    for (double d : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(), 1e300, 4294967296.0, -4294967296.0})
+        values.push_back(Num(d));
+    RValue_InitUndefined(&holder);
+    RValue_SetNewStruct(&holder);
+    values.emplace_back();
+    RValue_CopyConstruct(&values.back(), &holder);
+    values.push_back(Str("12abc"));
+    return values;
+}
 
-TEST_F(Ck40InstTargets, ATargetNoInt32HoldsNamesNoInstance)
+TEST_F(Ck40InstTargets, ATargetNamingNothingFindsNoInstance)
 {
     CInstance* a = Create(0, 10, 10);
     CInstance* b = Create(0, 20, 20);
     CInstance* self = Create(1, 30, 30);
     const double noone = TARGET_NOONE;
-    for (double t : kCk40InstNoInt32) {
-        SCOPED_TRACE(t);
-        EXPECT_EQ(Call("instance_exists", {t}, self), 0.0);
-        EXPECT_EQ(Call("instance_number", {t}, self), 0.0);
-        EXPECT_EQ(Call("instance_find", {t, 0}, self), noone);
-        EXPECT_EQ(Call("instance_nearest", {0, 0, t}, self), noone);
-        EXPECT_EQ(Call("instance_furthest", {0, 0, t}, self), noone);
-        Call("instance_deactivate_object", {t}, self);
+    RValue holder;
+    std::vector<RValue> values = Ck40InstNamingNothing(holder);
+    for (size_t k = 0; k < values.size(); ++k) {
+        SCOPED_TRACE(k);
+        const RValue& t = values[k];
+        EXPECT_EQ(CallWith("instance_exists", {0}, 0, t, self), 0.0);
+        EXPECT_EQ(CallWith("instance_number", {0}, 0, t, self), 0.0);
+        EXPECT_EQ(CallWith("instance_find", {0, 0}, 0, t, self), noone);
+        EXPECT_EQ(CallWith("instance_nearest", {0, 0, 0}, 2, t, self), noone);
+        EXPECT_EQ(CallWith("instance_furthest", {0, 0, 0}, 2, t, self), noone);
+        CallWith("instance_deactivate_object", {0}, 0, t, self);
         for (CInstance* i : {a, b, self}) EXPECT_FALSE(i->m_instanceFlags & INSTANCE_DEACTIVATED);
-        Call("instance_destroy", {t}, self);
-        Call("instance_destroy", {t, 0}, self);
+        CallWith("instance_destroy", {0}, 0, t, self);
+        CallWith("instance_destroy", {0, 0}, 0, t, self);
         for (CInstance* i : {a, b, self}) EXPECT_FALSE(i->m_instanceFlags & INSTANCE_DESTROYED);
     }
     EXPECT_TRUE(Log().empty());
     // Deactivated, they are not brought back by such a target either.
     Call("instance_deactivate_object", {0}, self);
-    for (double t : kCk40InstNoInt32) Call("instance_activate_object", {t}, self);
+    for (const RValue& t : values) CallWith("instance_activate_object", {0}, 0, t, self);
     EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
     EXPECT_TRUE(b->m_instanceFlags & INSTANCE_DEACTIVATED);
-    // Numbers an int32 holds name what they did.
+    // Values an int32 holds name what they did.
     Call("instance_activate_object", {0}, self);
     EXPECT_EQ(Call("instance_number", {0}, self), 2.0);
-    EXPECT_EQ(Call("instance_number", {2147483648.5 - 1.0}, self), 0.0);  // 2147483647: no instance has it
+    EXPECT_EQ(Call("instance_number", {2147483647.5}, self), 0.0);  // 2147483647: no instance has it
     EXPECT_EQ(Call("instance_exists", {TARGET_SELF}, self), 1.0);
     EXPECT_EQ(Call("instance_find", {0.9, 1}, self), double(b->m_id));
     EXPECT_EQ(Call("instance_exists", {double(self->m_id)}, self), 1.0);
+    const RValue text = Str("0x0");
+    EXPECT_EQ(CallWith("instance_number", {0}, 0, text, self), 2.0);
+    RValue_Release(const_cast<RValue*>(&text));
+    for (RValue& v : values) RValue_Release(&v);
+    RValue_Release(&holder);
 }
 
-TEST_F(Ck40InstTargets, AnObjectNoInt32HoldsIsNoObject)
+TEST_F(Ck40InstTargets, AnObjectNamingNothingIsNoObject)
 {
     CInstance* self = Create(1);
-    for (double obj : kCk40InstNoInt32) {
-        SCOPED_TRACE(obj);
+    RValue holder;
+    std::vector<RValue> values = Ck40InstNamingNothing(holder);
+    for (size_t k = 0; k < values.size(); ++k) {
+        SCOPED_TRACE(k);
+        const RValue& obj = values[k];
         const int32_t before = room->m_active.count;
-        std::string error = ReportedScriptError([&] { Call("instance_create_depth", {0, 0, 0, obj}, self); });
+        std::string error = ReportedScriptError([&] { CallWith("instance_create_depth", {0, 0, 0, 0}, 3, obj, self); });
         EXPECT_EQ(error.rfind("Creating instance for non-existing object: ", 0), 0u) << error;
         EXPECT_EQ(room->m_active.count, before);
-        error = ReportedScriptError([&] { Call("instance_change", {obj, 0}, self); });
+        error = ReportedScriptError([&] { CallWith("instance_change", {0, 0}, 0, obj, self); });
         EXPECT_EQ(error.rfind("Asking to change into non-existing object: ", 0), 0u) << error;
         EXPECT_EQ(self->m_objectIndex, 1);
         EXPECT_FALSE(self->m_instanceFlags & INSTANCE_OBJECT_CHANGED);
     }
+    for (RValue& v : values) RValue_Release(&v);
+    RValue_Release(&holder);
 }
 
 }  // namespace Ck40Inst
