@@ -5,6 +5,7 @@
 #include "objects/Game_Builtins.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -36,8 +37,8 @@ inline bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DE
 inline bool OnlyDeactivated(const CInstance* i) { return (i->m_instanceFlags & INSTANCE_SKIP_MASK) == INSTANCE_DEACTIVATED; }
 
 // A target, object or layer argument. A number that no int32 holds (NaN, an
-// infinity, one past the range; also what a struct or a text gives that is no
-// number) names nothing, as in a with-statement: read as other numbers are,
+// infinity, one past the range, an int64 past it; also what a struct or a text
+// gives that is no number) names nothing, as in a with-statement: read as other numbers are,
 // NaN, -infinity and 2^32 would be object 0 and +infinity self. A struct's
 // valueOf runs once.
 int32_t IdArgument(RValue* args, int32_t i)
@@ -46,8 +47,11 @@ int32_t IdArgument(RValue* args, int32_t i)
     RValue_InitUndefined(&number);
     const bool converted = ZBConvertNumberArgument(args, i, &number);
     const RValue& v = converted ? number : args[i];
+    const uint32_t kind = v.kind & KIND_MASK;
     int32_t id;
-    if ((v.kind & KIND_MASK) == VALUE_NUMBER && !(v.val > -2147483649.0 && v.val < 2147483648.0)) id = TARGET_NOONE;
+    if ((kind == VALUE_NUMBER && !(v.val > -2147483649.0 && v.val < 2147483648.0)) ||
+        (kind == VALUE_INT64 && (v.v64 < INT32_MIN || v.v64 > INT32_MAX)))
+        id = TARGET_NOONE;
     else id = converted ? ZBGetInt32(&number, 0) : ZBGetInt32(args, i);
     RValue_Release(&number);
     return id;

@@ -15,6 +15,7 @@
 namespace Ck40Inst {
 
 using namespace objtest;
+using testval::I64;
 using testval::Num;
 using testval::Str;
 
@@ -62,7 +63,8 @@ struct Ck40InstTargets : GameTest {
 };
 
 // Each value that names no instance or object: numbers no int32 holds, a
-// struct without valueOf and a digit-led text that is no number (both NaN).
+// struct without valueOf and a digit-led text that is no number (both NaN),
+// int64 values past the int32 range.
 std::vector<RValue> Ck40InstNamingNothing(RValue& holder)
 {
     std::vector<RValue> values;
@@ -74,6 +76,8 @@ std::vector<RValue> Ck40InstNamingNothing(RValue& holder)
     values.emplace_back();
     RValue_CopyConstruct(&values.back(), &holder);
     values.push_back(Str("12abc"));
+    values.push_back(I64(int64_t{1} << 32));
+    values.push_back(I64(-(int64_t{1} << 32) - 2));
     return values;
 }
 
@@ -112,9 +116,11 @@ TEST_F(Ck40InstTargets, ATargetNamingNothingFindsNoInstance)
     EXPECT_EQ(Call("instance_exists", {TARGET_SELF}, self), 1.0);
     EXPECT_EQ(Call("instance_find", {0.9, 1}, self), double(b->m_id));
     EXPECT_EQ(Call("instance_exists", {double(self->m_id)}, self), 1.0);
-    const RValue text = Str("0x0");
+    RValue text = Str("0x0");
     EXPECT_EQ(CallWith("instance_number", {0}, 0, text, self), 2.0);
-    RValue_Release(const_cast<RValue*>(&text));
+    RValue_Release(&text);
+    EXPECT_EQ(CallWith("instance_number", {0}, 0, I64(0), self), 2.0);
+    EXPECT_EQ(CallWith("instance_exists", {0}, 0, I64(self->m_id), self), 1.0);
     for (RValue& v : values) RValue_Release(&v);
     RValue_Release(&holder);
 }
