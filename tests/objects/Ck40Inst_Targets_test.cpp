@@ -11,6 +11,7 @@
 #include "Builtins.h"
 #include "Event_TestGame.h"
 #include "TestValues.h"
+#include "core/Variable_BuiltIn.h"
 
 namespace Ck40Inst {
 
@@ -40,9 +41,11 @@ struct Ck40InstTargets : GameTest {
         ASSERT_TRUE(LoadGame({ObjectDef{"first", -1, {{EVENT_DESTROY, 0, Ck40InstLogged}}}, ObjectDef{"caller"}}));
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);
+        Variable_BuiltIn_Init();  // (an instance given as a struct reads its id through them)
     }
     void TearDown() override
     {
+        Variable_BuiltIn_Free();
         Function_Free();
         GameTest::TearDown();
     }
@@ -121,6 +124,11 @@ TEST_F(Ck40InstTargets, ATargetNamingNothingFindsNoInstance)
     RValue_Release(&text);
     EXPECT_EQ(CallWith("instance_number", {0}, 0, I64(0), self), 2.0);
     EXPECT_EQ(CallWith("instance_exists", {0}, 0, I64(self->m_id), self), 1.0);
+    RValue asStruct;
+    asStruct.kind = VALUE_STRUCT;
+    asStruct.flags = 0;
+    asStruct.pObj = b;  // an instance as a struct value reads as its id
+    EXPECT_EQ(CallWith("instance_find", {0, 0}, 0, asStruct, self), double(b->m_id));
     for (RValue& v : values) RValue_Release(&v);
     RValue_Release(&holder);
 }
