@@ -158,17 +158,18 @@ bool RefuseTooLong(RValue& result, const char* name, uint64_t bytes, bool atLeas
     return true;
 }
 
-// The count of string_repeat. A plain number is truncated and held rather
-// than wrapped as an int32 would wrap it: 3e9 copies are too many (reported),
-// not a negative count that gave the empty text without a word, and 2^32 + 1
-// copies are not one copy.
+// The count of string_repeat, truncated and held rather than wrapped as an
+// int32 would wrap it, whatever its kind (a number, an int64, a text of
+// digits): 3e9 copies are too many (reported), not a negative count that gave
+// the empty text without a word, and 2^32 + 1 copies are not one copy.
 int64_t RepeatCount(RValue* args, int32_t i)
 {
-    if (KindOf(&args[i]) != VALUE_NUMBER) return ZBGetInt32(args, i);
-    constexpr double kPastAnyLength = 4294967296.0;  // more copies than a string holds bytes
-    const double t = std::trunc(args[i].val);
-    if (!(t == t) || t <= 0) return 0;
-    return t >= kPastAnyLength ? (int64_t)kPastAnyLength : (int64_t)t;
+    constexpr int64_t kPastAnyLength = 4294967296;  // more copies than a string holds bytes
+    int32_t count = 0;
+    double whole = 0;
+    if (ZBGetInt32InRange(args, i, &count, &whole)) return count;
+    if (!(whole > 0)) return 0;  // NaN and the far negatives: none
+    return whole >= (double)kPastAnyLength ? kPastAnyLength : (int64_t)whole;
 }
 
 // Position (from 1) of the first match at or after the character start p,
