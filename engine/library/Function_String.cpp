@@ -401,17 +401,6 @@ SplitOptions ReadSplitOptions(int32_t argc, RValue* args)
     return o;
 }
 
-// Makes result an array of the segments.
-void StoreSegments(RValue& result, const std::vector<std::string>& segments)
-{
-    RefArray* a = Array_NewResult(result);
-    // More segments than an array holds are refused (reported) and the
-    // result stays empty, with nothing written past its storage.
-    const size_t n = std::min(segments.size(), (size_t)ARRAY_MAX_LENGTH + 1);
-    if (!Array_Resize(a, (int32_t)n)) return;
-    for (size_t i = 0; i < segments.size(); ++i) RValue_InitString(&a->items[i], segments[i].c_str());
-}
-
 // The one-element array holding the first argument's value.
 void StoreWholeValue(RValue& result, RValue* value)
 {
@@ -419,10 +408,75 @@ void StoreWholeValue(RValue& result, RValue* value)
     Array_SetValueDirect(&result, value, nullptr, 0);
 }
 
-void AddSegment(std::vector<std::string>& out, const char* from, const char* to, bool removeEmpty)
+// Hands the segments of string_split's text to emit, from and to each.
+template <typename Emit>
+void WalkSplit(const char* text, const char* delimiter, const SplitOptions& o, Emit emit)
 {
-    if (to == from && removeEmpty) return;
-    out.emplace_back(from, (size_t)(to - from));
+    const size_t dl = strlen(delimiter);
+    const char* end = text + strlen(text);
+    const char* segment = text;
+    double splits = 0;
+    const char* p = text;
+    while (*p && (size_t)(end - p) >= dl) {
+        if (memcmp(p, delimiter, dl) == 0) {
+            if (p != segment || !o.removeEmpty) emit(segment, p);
+            p += dl;
+            segment = p;
+            if (++splits >= o.maxSplits) break;
+            continue;
+        }
+        p = UTF8_Next(p);
+    }
+    if (end != segment || !o.removeEmpty) emit(segment, end);
+}
+
+// The same for string_split_ext: at each character start the first
+// delimiter, in list order, that fits and matches.
+template <typename Emit>
+void WalkSplitExt(const char* text, const std::vector<std::string>& delimiters, const SplitOptions& o, Emit emit)
+{
+    const char* end = text + strlen(text);
+    const char* segment = text;
+    double splits = 0;
+    const char* p = text;
+    while (*p) {
+        bool anyFits = false;
+        size_t matched = 0;
+        for (const std::string& d : delimiters) {
+            size_t dl = d.size();
+            if (dl == 0 || (size_t)(end - p) < dl) continue;
+            anyFits = true;
+            if (memcmp(p, d.data(), dl) == 0) {
+                matched = dl;
+                break;
+            }
+        }
+        if (!anyFits) break;
+        if (matched == 0) {
+            p = UTF8_Next(p);
+            continue;
+        }
+        if (p != segment || !o.removeEmpty) emit(segment, p);
+        p += matched;
+        segment = p;
+        if (++splits >= o.maxSplits) break;
+    }
+    if (end != segment || !o.removeEmpty) emit(segment, end);
+}
+
+// Makes result an array of the segments a walk hands out. They are counted
+// first: more than an array holds are refused (reported, the result an empty
+// array) before any is kept, and the others go straight into the array's
+// strings, not through a copy of each.
+template <typename Walk>
+void StoreSegments(RValue& result, Walk walk)
+{
+    uint64_t count = 0;
+    walk([&](const char*, const char*) { ++count; });
+    RefArray* a = Array_NewResult(result);
+    if (!Array_Resize(a, (int32_t)std::min<uint64_t>(count, (uint64_t)ARRAY_MAX_LENGTH + 1))) return;
+    int32_t i = 0;
+    walk([&](const char* from, const char* to) { SetText(a->items[i++], from, (size_t)(to - from)); });
 }
 
 // The text of element i of an array. Any other element than a string is
@@ -876,23 +930,7 @@ BUILTIN(F_StringSplit)
         StoreWholeValue(result, &args[0]);
         return;
     }
-    const char* end = text + strlen(text);
-    std::vector<std::string> segments;
-    const char* segment = text;
-    double splits = 0;
-    const char* p = text;
-    while (*p && (size_t)(end - p) >= dl) {
-        if (memcmp(p, delimiter, dl) == 0) {
-            AddSegment(segments, segment, p, o.removeEmpty);
-            p += dl;
-            segment = p;
-            if (++splits >= o.maxSplits) break;
-            continue;
-        }
-        p = UTF8_Next(p);
-    }
-    AddSegment(segments, segment, end, o.removeEmpty);
-    StoreSegments(result, segments);
+    StoreSegments(result, [&](auto emit) { WalkSplit(text, delimiter, o, emit); });
 }
 
 BUILTIN(F_StringSplitExt)
@@ -917,35 +955,7 @@ BUILTIN(F_StringSplitExt)
     // strings of the earlier ones.
     std::vector<std::string> delimiters;
     for (int32_t i = 0; i < list->length; ++i) delimiters.push_back(ElementText(list, i));
-    const char* end = text + strlen(text);
-    std::vector<std::string> segments;
-    const char* segment = text;
-    double splits = 0;
-    const char* p = text;
-    while (*p) {
-        bool anyFits = false;
-        size_t matched = 0;
-        for (const std::string& d : delimiters) {
-            size_t dl = d.size();
-            if (dl == 0 || (size_t)(end - p) < dl) continue;
-            anyFits = true;
-            if (memcmp(p, d.data(), dl) == 0) {
-                matched = dl;
-                break;
-            }
-        }
-        if (!anyFits) break;
-        if (matched == 0) {
-            p = UTF8_Next(p);
-            continue;
-        }
-        AddSegment(segments, segment, p, o.removeEmpty);
-        p += matched;
-        segment = p;
-        if (++splits >= o.maxSplits) break;
-    }
-    AddSegment(segments, segment, end, o.removeEmpty);
-    StoreSegments(result, segments);
+    StoreSegments(result, [&](auto emit) { WalkSplitExt(text, delimiters, o, emit); });
 }
 
 BUILTIN(F_StringJoin)
