@@ -36,7 +36,15 @@ TEST_F(Ck38JsonShared, ArraysAndStructsHeldTwiceAreWrittenTwice)
     Call("variable_struct_set", {parent, V("x"), child});
     Call("variable_struct_set", {parent, V("y"), child});
     Call("variable_struct_set", {child, V("up"), parent});
-    EXPECT_EQ(Call("json_stringify", {parent}).Text(), R"({"x":{"a":1.0,"up":null},"y":{"a":1.0,"up":null}})");
+    // Members are written in the struct's slot order, which follows the order
+    // in which names were first met in the process: either order is right.
+    const std::string text = Call("json_stringify", {parent}).Text();
+    const std::string inner1 = R"({"a":1.0,"up":null})", inner2 = R"({"up":null,"a":1.0})";
+    EXPECT_TRUE(text == R"({"x":)" + inner1 + R"(,"y":)" + inner1 + "}" ||
+                text == R"({"x":)" + inner2 + R"(,"y":)" + inner2 + "}" ||
+                text == R"({"y":)" + inner1 + R"(,"x":)" + inner1 + "}" ||
+                text == R"({"y":)" + inner2 + R"(,"x":)" + inner2 + "}")
+        << text;
     // The cycle is broken so that both go.
     Call("variable_struct_set", {child, V("up"), V(0)});
 }
