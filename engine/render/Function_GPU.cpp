@@ -416,6 +416,7 @@ double GpuSampler_Value(const GpuSamplerStem& s, int32_t stage)
     }
 }
 
+// Stages are read held in the int32 range: 2^32 + 1 is no stage, not stage 1.
 bool GpuStage_Valid(int32_t stage) { return stage >= 0 && stage < RS_SAMPLER_STAGES; }
 
 template <int Stem>
@@ -435,7 +436,7 @@ GPUFN(F_GpuSamplerSetOne)
     const GpuSamplerStem& s = kGpuSamplerStems[Stem];
     RValue_SetReal(&result, -1);
     if (argc != 2) return Error_Report("%s", s.setOne);
-    const int32_t stage = ZBGetInt32(args, 0);
+    const int32_t stage = ZBGetInt32Held(args, 0);
     uint32_t v = 0;
     if (!GpuSampler_Read(s, args, 1, &v)) return;
     if (GpuStage_Valid(stage)) GpuSampler_Store(s, stage, v);
@@ -455,7 +456,7 @@ GPUFN(F_GpuSamplerGetOne)
     const GpuSamplerStem& s = kGpuSamplerStems[Stem];
     RValue_SetReal(&result, 0);
     if (argc != 1) return Error_Report("%s", s.getOne);
-    const int32_t stage = ZBGetInt32(args, 0);
+    const int32_t stage = ZBGetInt32Held(args, 0);
     const bool boolean = s.kind == GPU_SAMPLER_FILTER || s.kind == GPU_SAMPLER_REPEAT;
     RValue_SetReal(&result, GpuStage_Valid(stage) ? GpuSampler_Value(s, stage) : (boolean ? 0 : -1));
 }
@@ -556,7 +557,8 @@ GPUFN(F_GpuSetState)
     RValue_SetReal(&result, -1);
     if (argc != 1) return Error_Report("gpu_set_state() - wrong number of arguments - should take ds_map");
     DsLock lock;
-    CDS_Map* map = DsMap_Get(ZBGetInt32(args, 0));
+    // Held: 2^32 + index names no map.
+    CDS_Map* map = DsMap_Get(ZBGetInt32Held(args, 0));
     if (!map) return Error_Report("gpu_set_state() - ds_map index is invalid");
     GpuHeldPairs pairs(map);
     // Every value converted before any state is set: a conversion may raise a

@@ -145,9 +145,10 @@ MATFN(F_MatrixBuildPerspectiveFov)
     MatrixResult(result, m);
 }
 
+// The kind is held in the int32 range: 2^32 + 2 is no kind, not the world.
 MATFN(F_MatrixGet)
 {
-    const int32_t kind = ZBGetInt32(args, 0);
+    const int32_t kind = ZBGetInt32Held(args, 0);
     if (kind < MATRIX_VIEW || kind > MATRIX_WORLD) return Error_Report("Illegal matrix type");
     float m[16];
     GR_Matrix_Get(kind, m);
@@ -156,7 +157,7 @@ MATFN(F_MatrixGet)
 
 MATFN(F_MatrixSet)
 {
-    const int32_t kind = ZBGetInt32(args, 0);
+    const int32_t kind = ZBGetInt32Held(args, 0);
     if (kind < MATRIX_VIEW || kind > MATRIX_WORLD) return Error_Report("Illegal matrix type");
     // A missing matrix is refused like one that is no array; an array of any
     // length but 16 is no matrix (as for matrix_multiply and the stack).

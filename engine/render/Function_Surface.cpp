@@ -34,10 +34,14 @@
 
 namespace {
 
+// Ids, sizes, slots, formats and positions are read held in the int32 range:
+// 2^32 + id names no surface (a free must not reach surface id) and 2^32 + 8
+// is no width of 8. Colours alone keep their low 32 bits.
+
 // The id of argument i when it names a surface; else the report.
 bool SurfaceArgExists(RValue* args, int32_t i, int32_t* id)
 {
-    *id = ZBGetInt32(args, i);
+    *id = ZBGetInt32Held(args, i);
     if (Surface_Exists(*id)) return true;
     Error_Report("Trying to use non-existing surface.");
     return false;
@@ -54,6 +58,14 @@ void SurfaceNotice(const char* format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     g_pDebugEchoHook(4, text);
+}
+
+// A size past the int32 range (also an infinity) is no size: 0, refused as one.
+int32_t SurfaceSizeArg(RValue* args, int32_t i)
+{
+    int32_t size = 0;
+    double whole = 0;
+    return ZBGetInt32InRange(args, i, &size, &whole) ? size : 0;
 }
 
 uint32_t SurfaceColour(RValue* args, int32_t i) { return static_cast<uint32_t>(ZBGetInt32(args, i)); }
@@ -76,14 +88,14 @@ uint16_t SurfaceU16(const uint8_t* p)
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     RValue_SetReal(&result, 0);
-    const int32_t w = ZBGetInt32(args, 0), h = ZBGetInt32(args, 1);
+    const int32_t w = SurfaceSizeArg(args, 0), h = SurfaceSizeArg(args, 1);
     if (w <= 0 || h <= 0) {
         Error_Report("Can't create a surface with either a width or height with a value less than or equal to zero");
         return;
     }
     int32_t format = 6;
     if (argc >= 3) {
-        format = ZBGetInt32(args, 2);
+        format = ZBGetInt32Held(args, 2);
         if (!Surface_FormatIsValid(format)) {
             Error_Report("Surface can't be created with format %d\n", format);
             return;
@@ -106,18 +118,18 @@ void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 void F_SurfaceFormatIsSupported(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t format = ZBGetInt32(args, 0);
+    const int32_t format = ZBGetInt32Held(args, 0);
     RValue_SetReal(&result, Surface_FormatIsValid(format) && GR_SurfaceFormatSupported(format) ? 1 : 0);
 }
 
 void F_SurfaceGetFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    RValue_SetReal(&result, Surface_GetFormat(ZBGetInt32(args, 0)));
+    RValue_SetReal(&result, Surface_GetFormat(ZBGetInt32Held(args, 0)));
 }
 
 void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t id = ZBGetInt32(args, 0), w = ZBGetInt32(args, 1), h = ZBGetInt32(args, 2);
+    const int32_t id = ZBGetInt32Held(args, 0), w = ZBGetInt32Held(args, 1), h = ZBGetInt32Held(args, 2);
     if (w < 1 || h < 1 || w > 8192 || h > 8192) {
         Error_Report("Invalid surface dimensions");
         return;
@@ -141,7 +153,7 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 
 void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     if (id < 0) return;
     if (Surface_IsTarget(id)) {
         Error_Report("Surface in use via surface_set_target(). It can not be freed until it has been removed from the "
@@ -156,24 +168,24 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (KindOf(&args[0]) == VALUE_REF) return RValue_SetReal(&result, 0);
-    RValue_SetReal(&result, Surface_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+    RValue_SetReal(&result, Surface_Exists(ZBGetInt32Held(args, 0)) ? 1 : 0);
 }
 
-void F_SurfaceGetWidth(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetWidth(ZBGetInt32(args, 0))); }
-void F_SurfaceGetHeight(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetHeight(ZBGetInt32(args, 0))); }
+void F_SurfaceGetWidth(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetWidth(ZBGetInt32Held(args, 0))); }
+void F_SurfaceGetHeight(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetHeight(ZBGetInt32Held(args, 0))); }
 
 void F_SurfaceGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_Release(&result);
-    RValue_InitPtr(&result, reinterpret_cast<void*>(intptr_t(Surface_GetTextureId(ZBGetInt32(args, 0)))));
+    RValue_InitPtr(&result, reinterpret_cast<void*>(intptr_t(Surface_GetTextureId(ZBGetInt32Held(args, 0)))));
 }
 
 void F_SurfaceGetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, Surface_GetTarget()); }
-void F_SurfaceGetTargetExt(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetTargetSlot(ZBGetInt32(args, 0))); }
-void F_SurfaceSetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_SetTarget(0, ZBGetInt32(args, 0)) ? 1 : 0); }
+void F_SurfaceGetTargetExt(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetTargetSlot(ZBGetInt32Held(args, 0))); }
+void F_SurfaceSetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_SetTarget(0, ZBGetInt32Held(args, 0)) ? 1 : 0); }
 void F_SurfaceSetTargetExt(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto a = ZBGetInt32s<2>(args, 0);
+    const auto a = ZBGetInt32sHeld<2>(args, 0);
     RValue_SetReal(&r, Surface_SetTarget(a[0], a[1]) ? 1 : 0);
 }
 void F_SurfaceResetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, Surface_ResetTarget() ? 1 : 0); }
@@ -216,14 +228,14 @@ void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int32_t, RValue*
 
 void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     const auto p = ZBGetFloats<6>(args, 1);
     Surface_DrawPart(id, p[0], p[1], p[2], p[3], p[4], p[5], 1, 1, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     const auto p = ZBGetFloats<8>(args, 1);
     const uint32_t colour = SurfaceColour(args, 9);
     Surface_DrawPart(id, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], colour, ZBGetFloat(args, 10));
@@ -346,14 +358,14 @@ void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int
 
 void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto a = ZBGetInt32s<4>(args, 0);
+    const auto a = ZBGetInt32sHeld<4>(args, 0);
     const int32_t src = a[3];
     SurfaceCopy(a[0], a[1], a[2], src, 0, 0, Surface_GetWidth(src), Surface_GetHeight(src));
 }
 
 void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto a = ZBGetInt32s<8>(args, 0);
+    const auto a = ZBGetInt32sHeld<8>(args, 0);
     SurfaceCopy(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
 }
 
@@ -362,7 +374,7 @@ void SurfaceGetPixel(RValue& result, RValue* args)
     RValue_SetReal(&result, 0);
     int32_t id;
     if (!SurfaceArgExists(args, 0, &id)) return;
-    const auto at = ZBGetInt32s<2>(args, 1);
+    const auto at = ZBGetInt32sHeld<2>(args, 1);
     uint8_t* pixel = Surface_ReadPixels(id, at[0], at[1], 1, 1);
     if (!pixel) return;
     const int32_t format = Surface_GetFormat(id);
@@ -426,11 +438,11 @@ void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 // it); the whole surface without a rectangle.
 void SurfaceSave(RValue* args, bool part)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     const char* file = ZBGetString(args, 1);
     int32_t x = 0, y = 0, w = 0, h = 0;
     if (part) {
-        const auto rect = ZBGetInt32s<4>(args, 2);
+        const auto rect = ZBGetInt32sHeld<4>(args, 2);
         x = rect[0];
         y = rect[1];
         w = rect[2];
