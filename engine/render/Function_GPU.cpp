@@ -240,7 +240,8 @@ GPUFN(F_GpuSetBlendMode)
 {
     RValue_SetReal(&result, -1);
     if (argc != 1) return Error_Report("gpu_set_blendmode() - should be passed a single parameter");
-    GR_SetBlendMode(ZBGetInt32(args, 0));
+    // Held: 2^32 + 1 is no mode (normal blending), not the additive mode 1.
+    GR_SetBlendMode(ZBGetInt32Held(args, 0));
     GpuStates().SetRenderState(RS_SEPARATE_ALPHA, 0);
 }
 

@@ -155,8 +155,8 @@ TEST_F(Ck40SurfPastRange, SlotsAndPositionsPastTheRangeLieOffTheSurface)
     EXPECT_EQ(Surface_StackDepth(), 0);
 }
 
-// A matrix kind past the range is no kind, and a stage or a ds_map index past
-// it names no stage or map.
+// A matrix kind or a blend mode past the range is no kind or mode, and a
+// stage or a ds_map index past it names no stage or map.
 TEST_F(Ck40SurfPastRange, MatrixKindsStagesAndMapsPastTheRangeNameNone)
 {
     const std::vector<double> world = Array("matrix_get", {Num(2)});
@@ -183,6 +183,12 @@ TEST_F(Ck40SurfPastRange, MatrixKindsStagesAndMapsPastTheRangeNameNone)
     EXPECT_EQ(m.GetSamplerState(1, 8), 16u);
     EXPECT_EQ(Real("gpu_get_tex_max_aniso_ext", {Num(kCk40Two32 + 1)}), -1);
     EXPECT_EQ(Real("gpu_get_tex_filter_ext", {Num(kCk40Two32 + 1)}), 0);
+
+    // A blend mode past the range is no mode: blending stays normal.
+    Call("gpu_set_blendmode", {Num(kCk40Two32 + 1)});
+    EXPECT_EQ(Real("gpu_get_blendmode"), 0);
+    Call("gpu_set_blendmode", {Num(-kCk40Two32 + 3)});
+    EXPECT_EQ(Real("gpu_get_blendmode"), 0);
 
     const double map = Real("gpu_get_state");
     ASSERT_GE(map, 0);
