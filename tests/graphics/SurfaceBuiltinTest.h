@@ -15,6 +15,7 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "data/Header.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
 #include "render/Render_State.h"
@@ -29,6 +30,9 @@ protected:
         g_GameHeader.version2 = true;
         if (Function_FindBuiltin("surface_create") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
         if (Function_FindBuiltin("gpu_set_cullmode") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
+        // Version-2 data draws in white; the registration above that sets it
+        // runs only once per process, and other tests may have reset it.
+        Draw_SetColour(0xFFFFFF);
         g_RenderStateManager.InitDefaults();
         GR_RenderState_InstallHooks();
         g_ErrorAbortRequested = false;
