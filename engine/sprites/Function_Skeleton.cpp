@@ -1,6 +1,8 @@
 // The skeleton built-ins: animation tracks, skins, attachments, bones,
 // slots and bounds of the calling instance's skeleton state, the sprite
-// queries that fill lists, and the skeleton draws.
+// queries that fill lists, and the skeleton draws. Track, box, list, map,
+// subimage and instance numbers are held at the int32 range's ends: one past
+// the range names nothing, where its low word would name track 0 or list 0.
 #include "sprites/Function_Skeleton.h"
 
 #include <array>
@@ -149,7 +151,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetExt)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     const char* name = ZBGetString(args, 0);
-    const int32_t track = ZBGetInt32(args, 1);
+    const int32_t track = ZBGetInt32Held(args, 1);
     const bool loop = argc > 2 ? ZBGetBool(args, 2) : true;
     if (!(s = SkeletonFn_Again(self))) return;
     // The state holds no such track: nothing would play, and nothing said so.
@@ -168,7 +170,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationGet)
 {
     RValue_SetString(&result, "");
     CSkeletonInstance* s = SkeletonFn_Self(self);
-    const int32_t track = argc == 1 ? ZBGetInt32(args, 0) : 0;
+    const int32_t track = argc == 1 ? ZBGetInt32Held(args, 0) : 0;
     if (s) s = SkeletonFn_Again(self);
     if (s) RValue_SetString(&result, s->GetTrackAnimationName(track).c_str());
 }
@@ -218,7 +220,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationClear)
 {
     RValue_SetReal(&result, 0);
     if (!SkeletonFn_Self(self)) return;
-    const int32_t track = ZBGetInt32(args, 0);
+    const int32_t track = ZBGetInt32Held(args, 0);
     if (CSkeletonInstance* s = SkeletonFn_Again(self)) s->ClearTrack(track);
 }
 
@@ -226,7 +228,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetFrame)
 {
     RValue_SetReal(&result, -1);
     if (!SkeletonFn_Self(self)) return;
-    const int32_t track = ZBGetInt32(args, 0);
+    const int32_t track = ZBGetInt32Held(args, 0);
     if (CSkeletonInstance* s = SkeletonFn_Again(self))
         RValue_SetReal(&result, s->GetTrackFrame(track, SkeletonRun_GameRate()));
 }
@@ -236,7 +238,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetFrame)
     RValue_SetReal(&result, 0);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
-    const int32_t track = ZBGetInt32(args, 0);
+    const int32_t track = ZBGetInt32Held(args, 0);
     const float frame = ZBGetFloat(args, 1);
     if (!std::isfinite(frame)) {
         ErrorConsole_Output("skeleton_animation_set_frame: frame %g is not a finite number\n", double(frame));
@@ -250,7 +252,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationIsLooping)
 {
     RValue_SetBool(&result, false);
     if (!SkeletonFn_Self(self)) return;
-    const int32_t track = ZBGetInt32(args, 0);
+    const int32_t track = ZBGetInt32Held(args, 0);
     if (CSkeletonInstance* s = SkeletonFn_Again(self)) RValue_SetBool(&result, s->IsTrackLooping(track));
 }
 
@@ -258,14 +260,14 @@ SKELETON_BUILTIN(F_SkeletonAnimationIsFinished)
 {
     RValue_SetBool(&result, false);
     if (!SkeletonFn_Self(self)) return;
-    const int32_t track = ZBGetInt32(args, 0);
+    const int32_t track = ZBGetInt32Held(args, 0);
     if (CSkeletonInstance* s = SkeletonFn_Again(self)) RValue_SetBool(&result, s->IsTrackFinished(track));
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationGetPosition)
 {
     RValue_SetReal(&result, -1);
-    const int32_t track = ZBGetInt32(args, 0);
+    const int32_t track = ZBGetInt32Held(args, 0);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     // The length and the frame at one rate, the sprite's: the frame taken at
@@ -281,7 +283,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetPosition)
 SKELETON_BUILTIN(F_SkeletonAnimationSetPosition)
 {
     RValue_SetReal(&result, 0);
-    const int32_t track = ZBGetInt32(args, 0);
+    const int32_t track = ZBGetInt32Held(args, 0);
     const float position = ZBGetFloat(args, 1);
     if (!std::isfinite(position)) {
         ErrorConsole_Output("skeleton_animation_set_position: position %g is not a finite number\n", double(position));
@@ -399,7 +401,7 @@ void SkeletonFn_Create(RValue& result, CInstance* self, RValue* args, bool colou
     if (!s) return;
     const char* name = ZBGetString(args, 0);
     const auto spriteIndex = int32_t(ZBGetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false));
-    const int32_t frame = ZBGetInt32(args, 2);
+    const int32_t frame = ZBGetInt32Held(args, 2);
     CSprite* sprite = nullptr;
     if (!(sprite = Sprite_Data(spriteIndex)) || frame < 0 || !(s = SkeletonFn_Again(self))) return;
     if (sprite->m_kind != SPRITE_KIND_BITMAP) {
@@ -511,7 +513,7 @@ SKELETON_BUILTIN(F_SkeletonBoneDataGet)
     if (!s) return;
     DsLock lock;
     const char* name = ZBGetString(args, 0);
-    const int32_t mapIndex = ZBGetInt32(args, 1);
+    const int32_t mapIndex = ZBGetInt32Held(args, 1);
     if (!(s = SkeletonFn_Again(self))) return;
     const int32_t bone = SkelData_FindBone(s->m_data, name);
     CDS_Map* map = SkeletonFn_Map(mapIndex);
@@ -536,7 +538,7 @@ SKELETON_BUILTIN(F_SkeletonBoneDataSet)
     if (!s) return;
     DsLock lock;
     const char* name = ZBGetString(args, 0);
-    const int32_t mapIndex = ZBGetInt32(args, 1);
+    const int32_t mapIndex = ZBGetInt32Held(args, 1);
     if (!(s = SkeletonFn_Again(self))) return;
     RValue_SetReal(&result, 0);
     if (SkelData_FindBone(s->m_data, name) < 0 || !SkeletonFn_Map(mapIndex)) return;
@@ -583,7 +585,7 @@ SKELETON_BUILTIN(F_SkeletonBoneStateGet)
     if (!s || !s->m_skeleton) return;
     DsLock lock;
     const char* name = ZBGetString(args, 0);
-    const int32_t mapIndex = ZBGetInt32(args, 1);
+    const int32_t mapIndex = ZBGetInt32Held(args, 1);
     if (!(s = SkeletonFn_Again(self)) || !s->m_skeleton) return;
     const int32_t bone = Skel_FindBone(s->m_skeleton, name);
     CDS_Map* map = SkeletonFn_Map(mapIndex);
@@ -617,7 +619,7 @@ SKELETON_BUILTIN(F_SkeletonBoneStateSet)
     if (!s || !s->m_skeleton) return;
     DsLock lock;
     const char* name = ZBGetString(args, 0);
-    const int32_t mapIndex = ZBGetInt32(args, 1);
+    const int32_t mapIndex = ZBGetInt32Held(args, 1);
     if (!(s = SkeletonFn_Again(self)) || !s->m_skeleton) return;
     RValue_SetReal(&result, 0);
     if (Skel_FindBone(s->m_skeleton, name) < 0 || !SkeletonFn_Map(mapIndex)) return;
@@ -679,7 +681,7 @@ SKELETON_BUILTIN(F_SkeletonSlotDataInstance)
     for (const SkelSlot& slot : s->m_skeleton->slots)
         slots.push_back({slot.data->name, s->m_data->bones[size_t(slot.data->bone)].name,
                          slot.attachment ? slot.attachment->name : "(none)"});
-    SkeletonFn_SlotMaps(ZBGetInt32(args, 0), slots);
+    SkeletonFn_SlotMaps(ZBGetInt32Held(args, 0), slots);
     RValue_SetReal(&result, 1);
 }
 
@@ -734,7 +736,7 @@ SKELETON_BUILTIN(F_SkeletonGetNumBounds)
 
 SKELETON_BUILTIN(F_SkeletonGetBounds)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (s) s->UpdateBounds();
     if (!s || !s->m_bounds || index < 0 || size_t(index) >= s->m_bounds->polygons.size()) {
@@ -756,7 +758,7 @@ SKELETON_BUILTIN(F_SkeletonFindSlot)
     RValue_InitUndefined(&result);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     const float px = ZBGetFloat(args, 0), py = ZBGetFloat(args, 1);
-    const int32_t list = ZBGetInt32(args, 2);
+    const int32_t list = ZBGetInt32Held(args, 2);
     if (s) s = SkeletonFn_Again(self);
     if (!s || !Sprite_Data(self->m_spriteIndex)) return;
     // The index as the draw reads it, in the animation's frames now.
@@ -797,7 +799,7 @@ CSkeletonSprite* SkeletonFn_SpriteAndList(RValue* args, const char* name, int32_
         Error_Report("%s: Sprite is not a Skeleton", name);
         return nullptr;
     }
-    *list = ZBGetInt32(args, 1);
+    *list = ZBGetInt32Held(args, 1);
     return Sprite_GetSkeleton(Sprite_Data(index));
 }
 
@@ -902,7 +904,7 @@ SKELETON_BUILTIN(F_DrawSkeletonCollision)
 SKELETON_BUILTIN(F_DrawSkeletonInstance)
 {
     RValue_SetReal(&result, -1);
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = ZBGetInt32Held(args, 0);
     CInstance* instance = id >= 0 ? Instance_FindById(id) : nullptr;
     if (!instance) {
         ErrorConsole_Output("skeleton_draw_instance: could not find specified instance %d\n", id);
