@@ -27,3 +27,14 @@ inline int32_t VM_TruncHeld32(double d)
     if (d <= -2147483648.0) return INT32_MIN;
     return d == d ? static_cast<int32_t>(d) : 0;
 }
+
+// The same for 64-bit integers (the ends are held a little inside the range,
+// where a double still converts): frame numbers, which are then wrapped into
+// the frames, read as drawing and the mask tests both read them.
+inline int64_t VM_TruncHeld64(double d)
+{
+    constexpr double kEnd = 9.0e18;
+    if (d >= kEnd) return static_cast<int64_t>(kEnd);
+    if (d <= -kEnd) return -static_cast<int64_t>(kEnd);
+    return d == d ? static_cast<int64_t>(d) : 0;
+}

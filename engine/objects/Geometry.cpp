@@ -460,12 +460,7 @@ static bool MissesBox(const CInstance* i, float x1, float y1, float x2, float y2
 // The frame whose mask is tested, as drawing picks the frame it shows: NaN is
 // frame 0 and a number past the int32 range keeps its whole value (held as
 // int32 it named another frame than the one drawn).
-int64_t Geometry_MaskFrame(const CInstance* inst)
-{
-    const double v = std::trunc(static_cast<double>(inst->m_imageIndex));
-    if (!(v == v)) return 0;
-    return static_cast<int64_t>(std::clamp(v, -9.0e18, 9.0e18));
-}
+int64_t Geometry_MaskFrame(const CInstance* inst) { return VM_TruncHeld64(inst->m_imageIndex); }
 
 static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box)
 {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/Error.h"
+#include "core/VM_Trunc.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "platform/Profiler.h"
@@ -35,13 +36,6 @@ struct SpriteVisibilityState {
     bool valid = false;
 };
 SpriteVisibilityState s_spriteVisibility;
-
-// floor or trunc of a frame argument as a whole number (0 for NaN, clamped).
-int64_t SpriteDraw_FrameNumber(double v)
-{
-    if (!(v == v)) return 0;
-    return static_cast<int64_t>(std::clamp(v, -9.0e18, 9.0e18));
-}
 
 void SpriteDraw_Error(const CSprite* s, int32_t number)
 {
@@ -94,7 +88,7 @@ void CSprite::Draw(float frame, float x, float y, float xs, float ys, float angl
 {
     if (m_frameCount <= 0 || (m_sequenceOffset != 0 && frame < 0)) return;
     PROFILER_SCOPE(SpriteDraw);
-    const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::floor(static_cast<double>(frame))));
+    const int32_t index = WrapFrame(VM_TruncHeld64(std::floor(static_cast<double>(frame))));
     if (m_kind != SPRITE_KIND_SKELETON && !g_Render.draw.cullingDisabled &&
         !Sprite_IsVisible(x, y, g_Render.view.depth, m_cornerDistance * std::max(std::fabs(xs), std::fabs(ys))))
         return;
@@ -130,7 +124,7 @@ void CSprite::DrawInstance(CInstance* inst)
         return;
     if (m_frameCount <= 0) return;
     const float image = inst->GetImageIndex();
-    const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(image))));
+    const int32_t index = WrapFrame(VM_TruncHeld64(static_cast<double>(image)));
     const float angle = inst->m_imageAngle;
     if (m_kind == SPRITE_KIND_VECTOR) {
         Vector_DrawSpriteFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), inst->m_x,
@@ -190,7 +184,7 @@ void CSprite::DrawSimple(float frame, float x, float y)
 {
     PROFILER_SCOPE(SpriteDrawSimple);
     if (m_frameCount <= 0) return;
-    const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(frame))));
+    const int32_t index = WrapFrame(VM_TruncHeld64(static_cast<double>(frame)));
     if (m_kind != SPRITE_KIND_SKELETON && !g_Render.draw.cullingDisabled &&
         !Sprite_IsVisible(x, y, g_Render.view.depth, static_cast<float>(m_cornerDistance)))
         return;
@@ -209,7 +203,7 @@ void CSprite::DrawInstanceSimple(CInstance* inst)
     PROFILER_SCOPE(SpriteDrawSimple);
     if (m_frameCount <= 0) return;
     const float image = inst->GetImageIndex();
-    const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(image))));
+    const int32_t index = WrapFrame(VM_TruncHeld64(static_cast<double>(image)));
     if (m_kind != SPRITE_KIND_SKELETON && !g_Render.draw.cullingDisabled &&
         !Sprite_IsVisible(inst->m_x, inst->m_y, g_Render.view.depth, static_cast<float>(m_cornerDistance)))
         return;

@@ -374,10 +374,9 @@ bool SkeletonHit_Sprite(CInstance* inst, CInstance* other)
     const CSprite* sprite = Sprite_Data(index);
     if (!s || !sprite || sprite->m_frameCount <= 0 || s->m_bounds->polygons.empty()) return false;
     const SkelBounds& bounds = *s->m_bounds;
-    // The other's frame as the bitmap tests take it: the image index
-    // truncated (past the integer range or no number: the most negative
-    // integer), wrapped into the frames. A cast of such an index has no value.
-    const uint8_t* mask = sprite->GetMaskData(sprite->WrapFrame(VM_Trunc32(other->m_imageIndex)));
+    // The other's frame as drawing picks the frame it shows (NaN is frame 0,
+    // an index past the int32 range keeps its whole value), wrapped into the frames.
+    const uint8_t* mask = sprite->GetMaskData(sprite->WrapFrame(VM_TruncHeld64(other->m_imageIndex)));
     const float phi = -other->m_imageAngle * 0.017453292f;
     const float sn = std::sin(phi), cs = std::cos(phi);
     int64_t i0, i1, j0, j1;

@@ -1,6 +1,6 @@
 // The frame of the bitmap instance a skeleton meets: taken from its image
-// index as the bitmap collisions take it (truncated toward zero, past the
-// integer range or of no number the most negative integer, wrapped into the
+// index as the bitmap collisions and drawing take it (truncated toward zero,
+// of no number frame 0, past the int32 range its whole value, wrapped into the
 // frames), also for the indices past any frame a game can set.
 #include <gtest/gtest.h>
 
@@ -64,5 +64,32 @@ TEST_F(Check25Skel_OtherFrame, TheDotsFrameIsTheOneItsBitmapCollisionsTake)
         dot->SetSpriteIndex(dotSprite);
         dot->m_imageIndex = float(c.index);
         EXPECT_EQ(Number("place_meeting", {testval::Num(115.5), testval::Num(45.5), testval::Num(0)}, dot), c.solid ? 1.0 : 0.0);
+    }
+}
+
+// Three frames, only frame 0 solid (indices are floats: 3e9 + 256 is the next
+// after 3e9 that differs mod 3): 3e9 is frame 0 (3e9 = 3 * 1e9), as drawing
+// shows it, and NaN frame 0; held as an int32 both were the most negative
+// integer, frame 1.
+TEST_F(Check25Skel_OtherFrame, AnIndexPastTheInt32RangeKeepsItsWholeValue)
+{
+    CInstance* skel = Create(0, 100, 50);
+    skel->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_Check25SkelFramePage));
+    skel->m_imageSpeed = 0;
+    const int32_t dotSprite =
+        Bitmap({SpriteBitmap(4, 4, 0xFFFFFFFFu), SpriteBitmap(4, 4, 0), SpriteBitmap(4, 4, 0)}, 2);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double index;
+        bool solid;
+    } cases[] = {{3e9, true}, {3e9 + 256, false}, {nan, true}, {-3e9, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        CInstance* dot = Create(1, 0, 0);
+        dot->SetSpriteIndex(dotSprite);
+        dot->m_imageIndex = float(c.index);
+        EXPECT_EQ(Number("place_meeting", {testval::Num(115.5), testval::Num(45.5), testval::Num(0)}, dot),
+                  c.solid ? 1.0 : 0.0);
+        EXPECT_EQ(Geometry_MaskFrame(dot) % 3 == 0, c.solid);
     }
 }
