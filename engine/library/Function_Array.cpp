@@ -174,12 +174,13 @@ void RemoveBlock(RefArray* a, int32_t b, int32_t m)
     Array_Resize(a, a->length - m);
 }
 
-// A new array of copies of count elements from start.
+// A new array of copies of count elements from start; null, the result left
+// the empty new array, when the memory for them cannot be had (reported).
 RefArray* CopyBlock(RValue& result, RefArray* source, int32_t start, int32_t count)
 {
     RefArray* a = Array_NewResult(result);
     if (count <= 0) return a;
-    Array_Resize(a, count);
+    if (!Array_Resize(a, count)) return nullptr;
     GCContainerScope scope(a->thing);
     for (int32_t i = 0; i < count; ++i) RValue_CopyConstruct(&a->items[i], &source->items[start + i]);
     return a;
@@ -639,7 +640,7 @@ BUILTIN(F_ArrayReverse)
     if (a == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     RefArray* out = result.pRefArray;
-    Array_Resize(out, r.count);
+    if (!Array_Resize(out, r.count)) return;  // reported; the result stays empty
     GCContainerScope scope(out->thing);
     for (int32_t k = 0; k < r.count; ++k)
         RValue_CopyConstruct(&out->items[r.count - 1 - k], &a->items[r.start + k * r.step]);
@@ -655,8 +656,7 @@ BUILTIN(F_ArrayShuffle)
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     int32_t start, n;
     ShuffleBlockOf(r, &start, &n);
-    RefArray* out = CopyBlock(result, a, start, n);
-    ShuffleBlock(out, 0, n);
+    if (RefArray* out = CopyBlock(result, a, start, n)) ShuffleBlock(out, 0, n);
 }
 
 // ---- Changing an array in place ------------------------------------------------------------------

@@ -207,7 +207,7 @@ BUILTIN(F_ArrayUnique)
     RefArray* a = ZBGetArray(WithMissingAsUndefined(args, argc, slots), 0, false);
     if (a == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
-    Array_Resize(out, r.count);
+    if (!Array_Resize(out, r.count)) return;  // reported; the result stays empty
     ValueTable table;
     int32_t written = 0;
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
@@ -265,7 +265,7 @@ BUILTIN(F_ArrayIntersection)
     for (int32_t i = 1; i < argc; ++i)
         if (args[i].pRefArray->length < smallest) smallest = args[i].pRefArray->length;
     RefArray* first = args[0].pRefArray;
-    Array_Resize(out, (first->length < smallest ? first->length : smallest) + 1);
+    if (!Array_Resize(out, (first->length < smallest ? first->length : smallest) + 1)) return;
     ValueTable table;
     for (int32_t i = 1; i < argc; ++i) {
         RefArray* a = args[i].pRefArray;
@@ -438,7 +438,8 @@ static void CopyAccepted(RValue& result, CInstance* self, CInstance* other, int3
     RefArray* out = Array_NewResult(result);
     Walk w;
     if (!StartWalk(w, self, other, argc, args, false)) return;
-    Array_Resize(out, w.range.count);
+    // Sized once; without the memory for it no function is called.
+    if (!Array_Resize(out, w.range.count)) return;
     int32_t written = 0;
     for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
         RValue* e = ElementAt(w.array, i);
@@ -464,7 +465,7 @@ BUILTIN(F_ArrayMap)
     RefArray* out = Array_NewResult(result);
     Walk w;
     if (!StartWalk(w, self, other, argc, args, false)) return;
-    Array_Resize(out, w.range.count);
+    if (!Array_Resize(out, w.range.count)) return;  // reported; no function is called
     for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
         RValue* e = ElementAt(w.array, i);
         if (e == nullptr) break;
