@@ -108,7 +108,10 @@ RefArray* Array_Copy(RefArray* source, ZBObjectBase* owner, int32_t start, int32
     RefArray* a = Array_Create();
     a->owner = owner;
     if (count > 0) {
-        a->items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(count)));
+        // Refused memory has been reported; the new record is left to the collector.
+        auto* items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(count)));
+        if (items == nullptr) return nullptr;
+        a->items = items;
         a->length = count;
         GC_PushContainer(a->thing);
         for (int32_t i = 0; i < count; ++i) RValue_CopyConstruct(&a->items[i], &source->items[start + i]);
@@ -118,24 +121,17 @@ RefArray* Array_Copy(RefArray* source, ZBObjectBase* owner, int32_t start, int32
     return a;
 }
 
-// Gives the value its own copy when another scope shares the record.
-static void CopyForWriter(RValue* value)
+// Gives the value its own copy when another scope shares the record; false,
+// the value as it was, when the memory for the copy cannot be had.
+static bool CopyForWriter(RValue* value)
 {
     RefArray* src = value->pRefArray;
-    if (!g_ArrayCopyOnWrite || src->owner == g_CurrentArrayOwner || src->refcount == 1) return;
-    RefArray* a = Array_Create();
-    a->owner = g_CurrentArrayOwner;
-    a->refcount = 1;
-    if (src->length > 0) {
-        a->items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(src->length)));
-        a->length = src->length;
-        GC_PushContainer(a->thing);
-        for (int32_t i = 0; i < src->length; ++i) RValue_CopyConstruct(&a->items[i], &src->items[i]);
-        GC_PopContainers(1);
-    }
-    src->refcount--;
+    if (!g_ArrayCopyOnWrite || src->owner == g_CurrentArrayOwner || src->refcount == 1) return true;
+    RefArray* a = Array_Copy(src, g_CurrentArrayOwner, 0, INT32_MAX);
+    if (a == nullptr) return false;
     value->pRefArray = a;
     GC_WriteBarrier(ContainerOrGlobal(), a->thing);
+    return true;
 }
 
 // Replaces the value with a new empty array owned by the current array owner.
@@ -152,8 +148,8 @@ RValue* Array_GetElementForWrite(RValue* value, int32_t index)
 {
     if (KindOf(value) != VALUE_ARRAY || value->pRefArray == nullptr) {
         MakeNewArray(value, ContainerOrGlobal());
-    } else {
-        CopyForWriter(value);
+    } else if (!CopyForWriter(value)) {
+        return nullptr;  // no copy of its own: no slot
     }
     RefArray* a = value->pRefArray;
     if (a->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
@@ -251,7 +247,7 @@ void Array_SetValue(RValue* value, const RValue* source, CInstance* self, int32_
         return;
     }
     if (isArray && value->pRefArray != nullptr) {
-        CopyForWriter(value);
+        if (!CopyForWriter(value)) return;  // no copy of its own: nothing stored
     } else {
         MakeNewArray(value, GC_CurrentContainer());
     }
@@ -333,6 +329,11 @@ bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index
             // of a shared array keep its length.
             if (forWrite && grow && g_ArrayCopyOnWrite && g_CurrentArrayOwner != a->owner) {
                 a = Array_Copy(a, g_CurrentArrayOwner, 0, INT32_MAX);
+                if (a == nullptr) {  // no copy of its own (reported): no element
+                    RValue_Release(out);
+                    RValue_InitReal(out, 0.0);
+                    return false;
+                }
                 value->pRefArray = a;
                 GC_WriteBarrier(VariableOwnerOrGlobal(), a->thing);
             }

@@ -41,6 +41,8 @@ extern ArrayErrorStateRecord g_ArrayErrorState;
 void Array_ResetState();
 
 RefArray* Array_Create();
+// Null for a null source, and when the memory for the elements cannot be had
+// (reported; the source is left as it was).
 RefArray* Array_Copy(RefArray* source, ZBObjectBase* owner, int32_t start, int32_t count);
 // out becomes a copy of v, releasing what it held (nothing when they are the same value).
 void Array_CopyOut(RValue* out, const RValue* v);

@@ -1,7 +1,9 @@
 // The built-ins that make a new array from a range size it once before they
 // fill it; when the memory for it cannot be had while error reports are
 // suppressed (the report then returns), the result is the empty new array,
-// the argument stays as it was and no callback is called. The allocation is refused under a cap of the address space in a
+// the argument stays as it was and no callback is called. A write through a
+// scope that must first copy a shared array, when the copy cannot be had,
+// stores nothing and leaves both scopes' array as it was. The allocation is refused under a cap of the address space in a
 // child copy of this program, where the allocator may give null instead of
 // stopping.
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "ChildProcess.h"
 #include "HugeSizeCap.h"
 #include "MathBuiltinFixture.h"
+#include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 
 namespace Ck40Arr {
@@ -86,6 +89,75 @@ TEST_F(Ck40ArrRefusedCopiesChild, NewArraysWithoutMemory)
     g_ErrorFlag = false;
     MemoryManager::SetFatalCallback(nullptr);
     fflush(stdout);
+}
+
+// The child's side for copy-on-write: a second scope writes to a shared
+// array of 64 MB through each element path.
+TEST_F(Ck40ArrRefusedCopiesChild, SharedArrayWithoutMemoryForACopy)
+{
+    if (getenv(kRefusedCopiesChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    MemoryManager::SetFatalCallback(RefusedCopiesReport);
+    g_ErrorSuppress = true;
+    const bool copyOnWriteWas = g_ArrayCopyOnWrite;
+    g_ArrayCopyOnWrite = true;
+    ZBObjectBase* first = ZBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    ZBObjectBase* second = ZBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    constexpr int32_t kLength = int32_t{4} << 20;
+    g_CurrentArrayOwner = first;
+    RValue* shared = Own();
+    RValue_InitArray(shared);
+    shared->pRefArray->owner = first;
+    ASSERT_TRUE(Array_Resize(shared->pRefArray, kLength));
+    RefArray* record = shared->pRefArray;
+    RValue* seven = N(7);
+    const char* const paths[] = {"store", "slot", "element"};
+    for (const char* path : paths) {
+        record->refcount = 2;  // held by both scopes
+        RValue held;
+        RValue_CopyConstruct(&held, shared);
+        g_CurrentArrayOwner = second;
+        g_ErrorFlag = false;
+        bool gave = false;
+        {
+            HugeSizeCap cap(uint64_t{16} << 20);
+            if (!cap.Active()) printf("<<no cap>>\n");
+            if (path[1] == 't') {
+                Array_SetValue(&held, seven, nullptr, 0);
+            } else if (path[0] == 's') {
+                gave = Array_GetElementForWrite(&held, 0) != nullptr;
+            } else {
+                RValue out;
+                RValue_InitUndefined(&out);
+                gave = Array_GetElement(&out, &held, nullptr, 0, true, true);
+                RValue_Release(&out);
+            }
+        }
+        g_CurrentArrayOwner = first;
+        printf("<<%s same %d gave %d first %g length %d flag %d>>\n", path, held.pRefArray == record ? 1 : 0,
+               gave ? 1 : 0, record->items[0].val, record->length, g_ErrorFlag ? 1 : 0);
+        RValue_Release(&held);
+    }
+    g_CurrentArrayOwner = nullptr;
+    g_ArrayCopyOnWrite = copyOnWriteWas;
+    g_ErrorSuppress = false;
+    g_ErrorFlag = false;
+    MemoryManager::SetFatalCallback(nullptr);
+    fflush(stdout);
+}
+
+TEST(Ck40ArrRefusedCopies, ASharedArrayWithoutMemoryForACopyStaysAsItWas)
+{
+    const ChildRun run =
+        RunChildProcess(RefusedCopiesSelfPath(), "--gtest_filter=Ck40ArrRefusedCopiesChild.SharedArrayWithoutMemoryForACopy",
+                        std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kRefusedCopiesChild + "=1 ");
+    EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
+    for (const char* path : {"store", "slot", "element"})
+        EXPECT_NE(run.output.find(std::string("<<") + path + " same 1 gave 0 first 0 length 4194304 flag 1>>"),
+                  std::string::npos)
+            << path << "\n"
+            << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 TEST(Ck40ArrRefusedCopies, ANewArrayWithoutMemoryStaysEmpty)
