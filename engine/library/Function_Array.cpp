@@ -579,6 +579,9 @@ BUILTIN(F_ArrayCopy)
     if (d < 0) d += destLength;
     // Refused whole, also where the end would be past what an index counts.
     if (d + r.count > ARRAY_MAX_LENGTH) return ReportTooLong(d + r.count);
+    // Grown once before any copy: without the memory for it nothing is copied
+    // (a fill from the end would copy whatever part then fits).
+    if (d + r.count > dest->length && !Array_Resize(dest, (int32_t)(d + r.count))) return;
     RValue srcValue = args[2];
     if (srcValue.pRefArray == dest) {
         // Within one array the source range is taken first: written in place,
@@ -614,6 +617,7 @@ BUILTIN(F_ArrayConcat)
     // A total no array can hold is refused before anything is copied (it may
     // be past what an int32 counts, where the empty result said nothing).
     if (total > ARRAY_MAX_LENGTH) return ReportTooLong(total);
+    if (!Array_Resize(result.pRefArray, (int32_t)total)) return;  // reported; the result stays empty
     int32_t index = (int32_t)total;
     for (int32_t i = argc - 1; i >= 0; --i) {
         RefArray* a = args[i].pRefArray;
@@ -676,6 +680,8 @@ BUILTIN(F_ArrayPush)
     if (a == nullptr) return;
     int64_t length = a->length;
     if (length + argc - 1 > INT32_MAX) return;
+    // Grown once: without the memory for it nothing is appended.
+    if (argc > 1 && !Array_Resize(a, (int32_t)(length + argc - 1))) return;
     for (int32_t k = argc - 1; k >= 1; --k) Array_SetValueDirect(&args[0], &args[k], self, (int32_t)(length + k - 1));
 }
 

@@ -3,7 +3,8 @@
 // suppressed (the report then returns), the result is the empty new array,
 // the argument stays as it was and no callback is called. A write through a
 // scope that must first copy a shared array, when the copy cannot be had,
-// stores nothing and leaves both scopes' array as it was. The allocation is refused under a cap of the address space in a
+// stores nothing and leaves both scopes' array as it was; and the built-ins
+// that grow an array and fill it from the end change nothing. The allocation is refused under a cap of the address space in a
 // child copy of this program, where the allocator may give null instead of
 // stopping.
 #include <unistd.h>
@@ -143,6 +144,55 @@ TEST_F(Ck40ArrRefusedCopiesChild, SharedArrayWithoutMemoryForACopy)
     g_ErrorFlag = false;
     MemoryManager::SetFatalCallback(nullptr);
     fflush(stdout);
+}
+
+// The child's side for the built-ins that grow an array and fill it from the
+// end: each is given more than the memory holds.
+TEST_F(Ck40ArrRefusedCopiesChild, GrowthWithoutMemory)
+{
+    if (getenv(kRefusedCopiesChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    MemoryManager::SetFatalCallback(RefusedCopiesReport);
+    g_ErrorSuppress = true;
+    constexpr int32_t kLength = int32_t{4} << 20;
+    RValue* source = Own();
+    RValue_InitArray(source);
+    ASSERT_TRUE(Array_Resize(source->pRefArray, kLength));
+    RValue* dest = Nums({1, 2});
+    RValue* zero = N(0);
+    RValue* count = N(kLength);
+    const char* const names[] = {"array_concat", "array_copy", "array_push"};
+    for (const std::string name : names) {
+        g_ErrorFlag = false;
+        RValue* result = nullptr;
+        {
+            HugeSizeCap cap(uint64_t{16} << 20);
+            if (!cap.Active()) printf("<<no cap>>\n");
+            if (name == "array_concat") result = &Call("array_concat", {source, source});
+            else if (name == "array_copy") result = &Call("array_copy", {dest, zero, source, zero, count});
+            else result = &Call("array_push", {source, N(1), N(2), N(3)});
+        }
+        const bool array = KindOf(result) == VALUE_ARRAY && result->pRefArray != nullptr;
+        printf("<<%s result %d dest %s source %d flag %d>>\n", name.c_str(), array ? result->pRefArray->length : -1,
+               Show(*dest).c_str(), source->pRefArray->length, g_ErrorFlag ? 1 : 0);
+    }
+    g_ErrorSuppress = false;
+    g_ErrorFlag = false;
+    MemoryManager::SetFatalCallback(nullptr);
+    fflush(stdout);
+}
+
+TEST(Ck40ArrRefusedCopies, GrowthWithoutMemoryChangesNothing)
+{
+    const ChildRun run =
+        RunChildProcess(RefusedCopiesSelfPath(), "--gtest_filter=Ck40ArrRefusedCopiesChild.GrowthWithoutMemory",
+                        std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kRefusedCopiesChild + "=1 ");
+    EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << run.output.substr(0, 4000);
+    EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output.substr(0, 4000);
+    for (const char* line : {"<<array_concat result 0 dest [ 1,2 ] source 4194304 flag 1>>",
+                             "<<array_copy result -1 dest [ 1,2 ] source 4194304 flag 1>>",
+                             "<<array_push result -1 dest [ 1,2 ] source 4194304 flag 1>>"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output.substr(0, 4000);
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 4000);
 }
 
 TEST(Ck40ArrRefusedCopies, ASharedArrayWithoutMemoryForACopyStaysAsItWas)
