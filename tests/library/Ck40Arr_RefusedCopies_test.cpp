@@ -1,10 +1,9 @@
-// The built-ins that make a new array from a range size it once before they
-// fill it; when the memory for it cannot be had while error reports are
-// suppressed (the report then returns), the result is the empty new array,
-// the argument stays as it was and no callback is called. A write through a
-// scope that must first copy a shared array, when the copy cannot be had,
-// stores nothing and leaves both scopes' array as it was; and the built-ins
-// that grow an array and fill it from the end change nothing. The allocation is refused under a cap of the address space in a
+// Built-ins and element writes whose memory is refused while error reports
+// are suppressed (the report then returns): the built-ins that size a new
+// array once give the empty new array and call no callback; the ones that grow
+// an array and fill it from the end change nothing; a write through a scope
+// that must first copy a shared array stores nothing and leaves the array as
+// it was. The allocations are refused under a cap of the address space in a
 // child copy of this program, where the allocator may give null instead of
 // stopping.
 #include <unistd.h>
@@ -52,7 +51,7 @@ void RefusedCopiesKeep(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
     RValue_SetBool(&r, 1);
 }
 
-// The built-ins checked, each with the arguments after the array.
+// The built-ins that size a new array once.
 const char* const kRefusedCopiesNames[] = {"array_reverse", "array_shuffle", "array_unique",    "array_intersection",
                                            "array_filter",  "array_map",     "array_copy_while"};
 
