@@ -49,6 +49,16 @@ public:
         ZBObjectBase::PreFree();
     }
 
+    // The struct keeps its object for scripts while it owns it or holds the
+    // only share of it; otherwise the engine holds the object (in a parent,
+    // a table or a list), and a script may read this struct again there.
+    bool HeldByEngine() const override
+    {
+        if (m_owned) return false;
+        if (m_shared) return m_shared.use_count() > 1;
+        return m_object != nullptr || m_node != nullptr;
+    }
+
     SequenceScriptLink* Link()
     {
         if (m_object) return &m_object->scriptLink;

@@ -907,6 +907,28 @@ static void RunDisposeMethods(int32_t k)
     MarkKeptByDisposeMethods(k);
 }
 
+// Keeps the unmarked objects of the range that the engine still holds (the
+// structs of engine objects, which no script value may reach for a while),
+// with everything they reach, before the dispose passes look for garbage.
+// Once the global roots are gone (the game's last collection) they go too.
+static void KeepHeldByEngine(int32_t k)
+{
+    if (g_pGCRootContainer == nullptr || s_gc.rangeLo >= s_gc.rangeHi) return;
+    for (int32_t w = s_gc.rangeLo >> 5; w <= (s_gc.rangeHi - 1) >> 5; ++w) {
+        const uint32_t bits = s_gc.bitmap[w];
+        if (bits == 0xFFFFFFFFu) continue;
+        const int32_t first = std::max(w << 5, s_gc.rangeLo);
+        const int32_t last = std::min((w << 5) + 32, s_gc.rangeHi);
+        for (int32_t s = first; s < last; ++s) {
+            if (bits & (1u << (s & 31))) continue;
+            ZBObjectBase* o = g_GCObjectTable.objects[s];
+            if (o == nullptr || o->m_generation > k || !o->HeldByEngine()) continue;
+            o->PushToScanList(true, nullptr);
+        }
+    }
+    MarkKeptByDisposeMethods(k);
+}
+
 static void SweepObject(ZBObjectBase* o, int32_t slot, int32_t k, bool useThread)
 {
     if (o->m_tableSlot != slot)
@@ -1111,6 +1133,7 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     g_GCMarkLimit = GC_GENERATION_COUNT;
     bool useThread = s_gc.freeOnThread && s_gc.thread != nullptr && !threadBusy;
 
+    KeepHeldByEngine(k);
     // Dispose hooks; what they keep alive survives, the rest is swept now.
     RunDisposeHooks(k);
     MarkAfterDispose(k);

@@ -301,6 +301,11 @@ public:
     virtual void ThreadFree(bool keepSmallMap, GCFreeBatch* batch);
     virtual void PreFree();
     virtual RValue* GetDisposeMember();
+    // True while the engine holds what the object shows (a struct made for
+    // an engine object): the collector then keeps it, with what it holds,
+    // though no script value reaches it, so that game code reading the
+    // engine object again finds the same struct with its members.
+    virtual bool HeldByEngine() const { return false; }
 
     // Appends the object to the collector's work list (see GC.h).
     void PushToScanList(bool forced, ZBObjectBase* source);
