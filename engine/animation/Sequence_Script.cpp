@@ -3,8 +3,13 @@
 // instances.
 #include "animation/Sequence_Script.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "animation/Sequence.h"
 #include "animation/Sequence_Data.h"
@@ -26,6 +31,16 @@
 namespace {
 
 bool SeqScript_IsKind(int32_t kind) { return kind >= SEQKIND_SEQUENCE && kind <= SEQKIND_EVALNODE; }
+
+// A round of the collector's engine holds (see ZBObjectBase::HeldByEngine):
+// the objects below the free-standing objects of structs no script value
+// reached are walked (such trees are few and small: they are script-made),
+// counting the holders met of each shared object. An object held only from
+// within the walked trees, and by its own struct, hangs from those structs
+// alone: its struct is not held by the engine, or a member pointing back at
+// the struct that owns the tree would keep the tree alive for ever.
+void SeqUnreached_Walk(uint32_t round, CSequenceBaseClass* root);
+void SeqUnreached_Settle(uint32_t round);
 
 class CSequenceScriptObject final : public ZBObjectBase {
 public:
@@ -49,14 +64,30 @@ public:
         ZBObjectBase::PreFree();
     }
 
-    // The struct keeps its object for scripts while it owns it or holds the
-    // only share of it; otherwise the engine holds the object (in a parent,
-    // a table or a list), and a script may read this struct again there.
-    bool HeldByEngine() const override
+    // The object this struct alone holds (it owns it or holds the only
+    // share), else null.
+    CSequenceBaseClass* Own() const
     {
-        if (m_owned) return false;
-        if (m_shared) return m_shared.use_count() > 1;
-        return m_object != nullptr || m_node != nullptr;
+        if (m_owned) return m_owned.get();
+        return (m_shared && m_shared.use_count() == 1) ? m_shared.get() : nullptr;
+    }
+
+    bool NoteUnreached(uint32_t round) override
+    {
+        CSequenceBaseClass* own = Own();
+        if (own) SeqUnreached_Walk(round, own);
+        return own != nullptr;
+    }
+
+    // The struct keeps its object for scripts while it owns it or holds the
+    // only share of it; otherwise a parent, a table or a list holds the
+    // object, and a script may read this struct again there, unless all of
+    // that hangs from unreached structs alone.
+    bool HeldByEngine(uint32_t round) const override
+    {
+        if (Own() || (!m_shared && m_object == nullptr && m_node == nullptr)) return false;
+        SeqUnreached_Settle(round);
+        return m_unheldRound != round;
     }
 
     SequenceScriptLink* Link()
@@ -74,11 +105,127 @@ public:
     SequenceEvalNode* m_node;
     std::unique_ptr<CSequenceBaseClass> m_owned;
     std::shared_ptr<CSequenceBaseClass> m_shared;
+    // The collector's round in which the object hung from unreached structs alone.
+    uint32_t m_unheldRound = 0;
 };
 
 CSequenceScriptObject* SeqScript_Of(ZBObjectBase* o)
 {
     return (o && SeqScript_IsKind(o->m_kind)) ? static_cast<CSequenceScriptObject*>(o) : nullptr;
+}
+
+// The walk of a round: each object met once, with the holders met of it,
+// and the links from holder to held.
+struct SeqUnreachedState {
+    struct Node {
+        CSequenceBaseClass* object;
+        int64_t holders;    // met in the walk
+        int64_t useCount;   // shares of a shared object, 0 for an owned one
+        bool held = false;  // held from outside the walked trees
+    };
+    uint32_t round = 0;
+    bool settled = true;
+    std::unordered_map<const CSequenceBaseClass*, int32_t> at;
+    std::vector<Node> nodes;
+    std::vector<std::pair<int32_t, int32_t>> links;
+};
+SeqUnreachedState s_unreached;
+
+// Calls own(child) for each child the object owns alone and share(child,
+// extra) for each shared_ptr to a child it holds, extra counting the further
+// shares held for it: a track's own curves sit in the curve table until the
+// track goes.
+template <typename Own, typename Share>
+void SeqUnreached_Children(CSequenceBaseClass* o, Own own, Share share)
+{
+    switch (o->Kind()) {
+    case SEQKIND_TRACK: {
+        auto* t = static_cast<CSequenceTrack*>(o);
+        for (auto& c : t->tracks) own(c.get());
+        own(t->store.get());
+        for (auto& c : t->ownedCurves) share(c, (c && AnimCurve_Get(c->index) == c.get()) ? 1 : 0);
+        break;
+    }
+    case SEQKIND_STORE:
+        for (auto& k : static_cast<CKeyFrameStore*>(o)->keys) own(k.get());
+        break;
+    case SEQKIND_KEYFRAME:
+        for (auto& [channel, key] : static_cast<CSequenceKeyframe*>(o)->channels) own(key.get());
+        break;
+    case SEQKIND_KEYDATA: share(static_cast<CTrackKey*>(o)->embeddedCurve, 0); break;
+    case SEQKIND_CURVE:
+        for (auto& c : static_cast<CAnimCurve*>(o)->channels) share(c, 0);
+        break;
+    case SEQKIND_CHANNEL:
+        for (auto& p : static_cast<CAnimCurveChannel*>(o)->points) share(p, 0);
+        break;
+    default: break;
+    }
+}
+
+void SeqUnreached_Visit(CSequenceBaseClass* o, int32_t from, int64_t useCount, int64_t holders)
+{
+    if (o == nullptr) return;
+    SeqUnreachedState& w = s_unreached;
+    const auto [it, fresh] = w.at.try_emplace(o, static_cast<int32_t>(w.nodes.size()));
+    const int32_t self = it->second;
+    if (from >= 0) w.links.emplace_back(from, self);
+    if (!fresh) {
+        w.nodes[static_cast<size_t>(self)].holders += holders;
+        return;
+    }
+    w.nodes.push_back({o, holders, useCount});
+    SeqUnreached_Children(
+        o, [self](CSequenceBaseClass* c) { SeqUnreached_Visit(c, self, 0, 1); },
+        [self](const auto& c, int64_t extra) { SeqUnreached_Visit(c.get(), self, c.use_count(), 1 + extra); });
+}
+
+void SeqUnreached_Walk(uint32_t round, CSequenceBaseClass* root)
+{
+    SeqUnreachedState& w = s_unreached;
+    if (w.round != round) {
+        w.round = round;
+        w.at.clear();
+        w.nodes.clear();
+        w.links.clear();
+    }
+    w.settled = false;
+    SeqUnreached_Visit(root, -1, 0, 0);
+}
+
+// A shared object with more shares than the walk met (and its struct holds)
+// is held from outside, and so is everything below it; the structs of the
+// rest are marked for the round.
+void SeqUnreached_Settle(uint32_t round)
+{
+    SeqUnreachedState& w = s_unreached;
+    if (w.round != round || w.settled) return;
+    w.settled = true;
+    std::vector<int32_t> work;
+    for (size_t i = 0; i < w.nodes.size(); ++i) {
+        SeqUnreachedState::Node& n = w.nodes[i];
+        if (n.useCount == 0) continue;
+        const CSequenceScriptObject* o = SeqScript_Of(n.object->scriptLink.script);
+        if (n.useCount > n.holders + (o && o->m_shared ? 1 : 0)) {
+            n.held = true;
+            work.push_back(static_cast<int32_t>(i));
+        }
+    }
+    std::sort(w.links.begin(), w.links.end());
+    while (!work.empty()) {
+        const int32_t from = work.back();
+        work.pop_back();
+        for (auto l = std::lower_bound(w.links.begin(), w.links.end(), std::pair{from, INT32_MIN});
+             l != w.links.end() && l->first == from; ++l) {
+            SeqUnreachedState::Node& n = w.nodes[static_cast<size_t>(l->second)];
+            if (n.held) continue;
+            n.held = true;
+            work.push_back(l->second);
+        }
+    }
+    for (const SeqUnreachedState::Node& n : w.nodes)
+        if (!n.held)
+            if (CSequenceScriptObject* o = SeqScript_Of(n.object->scriptLink.script)) o->m_unheldRound = round;
 }
 
 CSequenceScriptObject* SeqScript_Make(CSequenceBaseClass* object, SequenceEvalNode* node)

@@ -115,6 +115,11 @@ struct GCState {
     // the free) is over, so the collector's state stays whole.
     ZBTXSException* pendingException = nullptr;
     bool inStep = false;
+
+    // The rounds of KeepHeldByEngine: the round's number (never 0) and the
+    // unmarked objects that own engine objects.
+    uint32_t holdRound = 0;
+    std::vector<ZBObjectBase*> unreachedOwners;
 };
 
 constinit GCState s_gc;
@@ -907,13 +912,10 @@ static void RunDisposeMethods(int32_t k)
     MarkKeptByDisposeMethods(k);
 }
 
-// Keeps the unmarked objects of the range that the engine still holds (the
-// structs of engine objects, which no script value may reach for a while),
-// with everything they reach, before the dispose passes look for garbage.
-// Once the global roots are gone (the game's last collection) they go too.
-static void KeepHeldByEngine(int32_t k)
+// Calls fn for each object of the range that is not marked (yet).
+template <typename Fn>
+static void ForEachUnmarked(int32_t k, Fn fn)
 {
-    if (g_pGCRootContainer == nullptr || s_gc.rangeLo >= s_gc.rangeHi) return;
     for (int32_t w = s_gc.rangeLo >> 5; w <= (s_gc.rangeHi - 1) >> 5; ++w) {
         const uint32_t bits = s_gc.bitmap[w];
         if (bits == 0xFFFFFFFFu) continue;
@@ -922,11 +924,41 @@ static void KeepHeldByEngine(int32_t k)
         for (int32_t s = first; s < last; ++s) {
             if (bits & (1u << (s & 31))) continue;
             ZBObjectBase* o = g_GCObjectTable.objects[s];
-            if (o == nullptr || o->m_generation > k || !o->HeldByEngine()) continue;
-            o->PushToScanList(true, nullptr);
+            if (o != nullptr && o->m_generation <= k) fn(o);
         }
     }
-    MarkKeptByDisposeMethods(k);
+}
+
+// Keeps the unmarked objects of the range that the engine still holds (the
+// structs of engine objects, which no script value may reach for a while),
+// with everything they reach, before the dispose passes look for garbage.
+// Each round first tells the unmarked objects that own engine objects (see
+// NoteUnreached): what hangs only from them is not held by the engine. What
+// a round keeps may reach such an owner; the next round then keeps what
+// hangs from it too. Once the global roots are gone (the game's last
+// collection) everything goes.
+static void KeepHeldByEngine(int32_t k)
+{
+    if (g_pGCRootContainer == nullptr || s_gc.rangeLo >= s_gc.rangeHi) return;
+    std::vector<ZBObjectBase*>& owners = s_gc.unreachedOwners;
+    for (;;) {
+        if (++s_gc.holdRound == 0) ++s_gc.holdRound;
+        const uint32_t round = s_gc.holdRound;
+        owners.clear();
+        ForEachUnmarked(k, [&](ZBObjectBase* o) {
+            if (o->NoteUnreached(round)) owners.push_back(o);
+        });
+        bool kept = false;
+        ForEachUnmarked(k, [&](ZBObjectBase* o) {
+            if (!o->HeldByEngine(round)) return;
+            o->PushToScanList(true, nullptr);
+            kept = true;
+        });
+        if (!kept) break;
+        MarkKeptByDisposeMethods(k);
+        if (std::none_of(owners.begin(), owners.end(), IsMarked)) break;
+    }
+    owners.clear();
 }
 
 static void SweepObject(ZBObjectBase* o, int32_t slot, int32_t k, bool useThread)

@@ -301,11 +301,17 @@ public:
     virtual void ThreadFree(bool keepSmallMap, GCFreeBatch* batch);
     virtual void PreFree();
     virtual RValue* GetDisposeMember();
-    // True while the engine holds what the object shows (a struct made for
-    // an engine object): the collector then keeps it, with what it holds,
-    // though no script value reaches it, so that game code reading the
-    // engine object again finds the same struct with its members.
-    virtual bool HeldByEngine() const { return false; }
+    // Engine holds, asked in rounds of each object of the collected range
+    // that no script value reached: NoteUnreached of all of them first, then
+    // HeldByEngine. NoteUnreached: an object that owns engine objects (a
+    // struct over a free-standing object) tells their module so and returns
+    // true; what hangs only from such objects is not held by the engine in
+    // that round. HeldByEngine: true while the engine holds what the object
+    // shows (a struct made for an engine object): the collector then keeps
+    // it, with what it holds, so that game code reading the engine object
+    // again finds the same struct with its members.
+    virtual bool NoteUnreached(uint32_t /*round*/) { return false; }
+    virtual bool HeldByEngine(uint32_t /*round*/) const { return false; }
 
     // Appends the object to the collector's work list (see GC.h).
     void PushToScanList(bool forced, ZBObjectBase* source);

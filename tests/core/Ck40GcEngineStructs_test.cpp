@@ -5,6 +5,7 @@
 // one, with its members, and weak references to it stay alive. Once the
 // engine lets the object go, the struct goes with the next collections.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,16 +77,24 @@ struct Ck40GcEngineStructs : GCBuiltinsTestBase, testing::WithParamInterface<boo
     }
     // A weak reference to the struct, kept by the rooted holder (a test's own
     // values are no root).
-    void KeepWeak(const V& s)
+    void KeepWeak(const V& s, const char* name = "weak")
     {
         V weak = Call("weak_ref_create", {s});
-        SetMember(holder, "weak", weak.v);
+        SetMember(holder, name, weak.v);
     }
-    double WeakAlive()
+    double WeakAlive(const char* name = "weak")
     {
         V weak;
-        RValue_Assign(&weak.v, holder->FindOwnValue("weak"));
+        RValue_Assign(&weak.v, holder->FindOwnValue(name));
         return Call("weak_ref_alive", {weak}).Num();
+    }
+    // A value the rooted holder keeps for the script (undefined lets it go).
+    void Keep(const char* name, const V& value) { SetMember(holder, name, value.v); }
+    V Kept(const char* name)
+    {
+        V out;
+        RValue_Assign(&out.v, holder->FindOwnValue(name));
+        return out;
     }
 
     ZBObjectBase* holder = nullptr;
@@ -148,6 +157,212 @@ TEST_P(Ck40GcEngineStructs, MembersAddedToStructsTheEngineHoldsOutliveCollection
         for (int i = 0; i < 3; ++i) CollectAsFramesDo();
         EXPECT_EQ(WeakAlive(), 0);
         EXPECT_TRUE(TableConsistent());
+    }
+}
+
+// A child whose struct names its parent's struct, where the parent belongs to
+// its struct (free-standing, or let go by the engine): once the script lets
+// both go, both are freed; the child's struct must not keep the parent alive.
+TEST_P(Ck40GcEngineStructs, ChildStructsNamingTheirFreeStandingParentGoWithIt)
+{
+    struct Case {
+        const char* name;
+        // Makes the parent and its child; returns {child, parent}.
+        std::function<std::pair<V, V>()> make;
+    };
+    const std::vector<Case> cases = {
+        {"sub-track of a track made by sequence_track_new",
+         [] {
+             V parent = Call("sequence_track_new", {SEQTRACK_GROUP});
+             V child = Call("sequence_track_new", {SEQTRACK_GRAPHIC});
+             Set(parent, "tracks", Array({child}));
+             return std::pair{child, parent};
+         }},
+        {"track two levels below a free-standing track",
+         [] {
+             V parent = Call("sequence_track_new", {SEQTRACK_GROUP});
+             V middle = Call("sequence_track_new", {SEQTRACK_GROUP});
+             V child = Call("sequence_track_new", {SEQTRACK_GRAPHIC});
+             Set(middle, "tracks", Array({child}));
+             Set(parent, "tracks", Array({middle}));
+             return std::pair{child, parent};
+         }},
+        {"channel of a destroyed curve",
+         [] {
+             V parent = Call("animcurve_create");
+             V child = Call("animcurve_channel_new");
+             Set(parent, "channels", Array({child}));
+             Call("animcurve_destroy", {0});
+             return std::pair{child, parent};
+         }},
+        {"keyframe of a free-standing track",
+         [] {
+             V parent = Call("sequence_track_new", {SEQTRACK_REAL});
+             V child = Call("sequence_keyframe_new", {SEQTRACK_REAL});
+             Set(parent, "keyframes", Array({child}));
+             return std::pair{child, parent};
+         }},
+        {"key of a free-standing keyframe",
+         [] {
+             V parent = Call("sequence_keyframe_new", {SEQTRACK_REAL});
+             V child = Call("sequence_keyframedata_new", {SEQTRACK_REAL});
+             Set(parent, "channels", Array({child}));
+             return std::pair{child, parent};
+         }},
+        {"point of a channel made by animcurve_channel_new",
+         [] {
+             V parent = Call("animcurve_channel_new");
+             V child = Call("animcurve_point_new");
+             Set(parent, "points", Array({child}));
+             return std::pair{child, parent};
+         }},
+        {"channel of a curve embedded in a free-standing key",
+         [] {
+             V curve = Call("animcurve_create");
+             V child = Call("animcurve_channel_new");
+             Set(curve, "channels", Array({child}));
+             Call("animcurve_destroy", {0});
+             V parent = Call("sequence_keyframedata_new", {SEQTRACK_REAL});
+             Set(parent, "curve", curve);
+             return std::pair{child, parent};
+         }},
+        // A track read from the game data keeps its own curves in the curve
+        // table while it lives.
+        {"channel of a curve of a track its sequence let go",
+         [] {
+             V seq = Call("sequence_create");
+             auto track = std::make_unique<CSequenceTrack>(SEQTRACK_REAL);
+             track->ownedCurves.push_back(AnimCurve_Create());
+             Sequence_Get(0)->tracks.push_back(std::move(track));
+             V parent = Get(seq, "tracks", 0);
+             V child = Call("animcurve_channel_new");
+             Set(Call("animcurve_get", {0}), "channels", Array({child}));
+             Set(seq, "tracks", Array({}));
+             Call("sequence_destroy", {0});
+             return std::pair{child, parent};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto [child, parent] = c.make();
+            ASSERT_EQ(child.Kind(), VALUE_STRUCT);
+            ASSERT_EQ(parent.Kind(), VALUE_STRUCT);
+            Call("struct_set", {child, "up", parent});
+            KeepWeak(child, "weakChild");
+            KeepWeak(parent, "weakParent");
+        }
+        for (int i = 0; i < 3; ++i) CollectAsFramesDo();
+        EXPECT_EQ(WeakAlive("weakChild"), 0);
+        EXPECT_EQ(WeakAlive("weakParent"), 0);
+        EXPECT_EQ(AnimCurve_Count(), 0);
+        EXPECT_TRUE(TableConsistent());
+    }
+}
+
+// The same structs keep their members while something still holds the
+// parent: the script itself, a struct the engine holds, or another parent in
+// the engine's table.
+TEST_P(Ck40GcEngineStructs, ChildStructsKeepTheirMembersWhileTheParentIsHeld)
+{
+    struct Case {
+        const char* name;
+        // Makes the child (tagged by the caller) under a held parent.
+        std::function<V(Ck40GcEngineStructs&)> make;
+        // The child's struct read again through the parent.
+        std::function<V(Ck40GcEngineStructs&)> reread;
+        // Lets the parent go.
+        std::function<void(Ck40GcEngineStructs&)> drop;
+    };
+    const std::vector<Case> cases = {
+        {"sub-track of a free-standing track the script keeps",
+         [](Ck40GcEngineStructs& t) {
+             V parent = Call("sequence_track_new", {SEQTRACK_GROUP});
+             V child = Call("sequence_track_new", {SEQTRACK_GRAPHIC});
+             Set(parent, "tracks", Array({child}));
+             Call("struct_set", {child, "up", parent});
+             t.Keep("parent", parent);
+             return child;
+         },
+         [](Ck40GcEngineStructs& t) { return Get(t.Kept("parent"), "tracks", 0); },
+         [](Ck40GcEngineStructs& t) { t.Keep("parent", V()); }},
+        {"sub-track of a free-standing track a sequence's struct names",
+         [](Ck40GcEngineStructs&) {
+             V seq = Call("sequence_create");
+             V parent = Call("sequence_track_new", {SEQTRACK_GROUP});
+             V child = Call("sequence_track_new", {SEQTRACK_GRAPHIC});
+             Set(parent, "tracks", Array({child}));
+             Call("struct_set", {child, "up", parent});
+             Call("struct_set", {seq, "spare", parent});
+             return child;
+         },
+         [](Ck40GcEngineStructs&) {
+             return Get(Call("struct_get", {Call("sequence_get", {0}), "spare"}), "tracks", 0);
+         },
+         [](Ck40GcEngineStructs&) { Call("sequence_destroy", {0}); }},
+        {"channel of a destroyed curve that a curve in the table shares",
+         [](Ck40GcEngineStructs&) {
+             V gone = Call("animcurve_create");
+             V kept = Call("animcurve_create");
+             V child = Call("animcurve_channel_new");
+             Set(gone, "channels", Array({child}));
+             Set(kept, "channels", Array({child}));
+             Call("animcurve_destroy", {0});
+             Call("struct_set", {child, "up", gone});
+             return child;
+         },
+         [](Ck40GcEngineStructs&) { return Call("animcurve_get_channel", {1, 0}); },
+         [](Ck40GcEngineStructs&) { Call("animcurve_destroy", {1}); }},
+        {"channel of a curve that a free-standing key and a key in a sequence share",
+         [](Ck40GcEngineStructs&) {
+             V seq = Call("sequence_create");
+             V track = Call("sequence_track_new", {SEQTRACK_REAL});
+             V keyframe = Call("sequence_keyframe_new", {SEQTRACK_REAL});
+             V inSequence = Call("sequence_keyframedata_new", {SEQTRACK_REAL});
+             Set(keyframe, "channels", Array({inSequence}));
+             Set(track, "keyframes", Array({keyframe}));
+             Set(seq, "tracks", Array({track}));
+             V curve = Call("animcurve_create");
+             V child = Call("animcurve_channel_new");
+             Set(curve, "channels", Array({child}));
+             Call("animcurve_destroy", {0});
+             V freeStanding = Call("sequence_keyframedata_new", {SEQTRACK_REAL});
+             Set(freeStanding, "curve", curve);
+             Set(inSequence, "curve", curve);
+             Call("struct_set", {child, "up", freeStanding});
+             return child;
+         },
+         [](Ck40GcEngineStructs&) {
+             V track = Get(Call("sequence_get", {0}), "tracks", 0);
+             V key = Get(Get(track, "keyframes", 0), "channels", 0);
+             return Get(Get(key, "curve"), "channels", 0);
+         },
+         [](Ck40GcEngineStructs&) { Call("sequence_destroy", {0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            V child = c.make(*this);
+            ASSERT_EQ(child.Kind(), VALUE_STRUCT);
+            Call("struct_set", {child, "tag", 7});
+            KeepWeak(child);
+        }
+        CollectAsFramesDo();
+        {
+            V again = c.reread(*this);
+            ASSERT_EQ(again.Kind(), VALUE_STRUCT);
+            EXPECT_EQ(Call("struct_get", {again, "tag"}).Num(), 7);
+        }
+        EXPECT_EQ(WeakAlive(), 1);
+
+        c.drop(*this);
+        for (int i = 0; i < 3; ++i) CollectAsFramesDo();
+        EXPECT_EQ(WeakAlive(), 0);
+        EXPECT_TRUE(TableConsistent());
+        // The next case finds the tables empty again.
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        AnimCurve_FreeAll();
     }
 }
 
