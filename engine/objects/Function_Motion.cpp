@@ -251,6 +251,9 @@ struct Mover {
     }
 };
 
+// The most sub-steps one move_and_collide call takes.
+constexpr int32_t kMoveAndCollideMaxIterations = 1 << 16;
+
 bool GivenArg(int32_t argc, RValue* args, int32_t i)
 {
     return argc > i && (args[i].kind & KIND_MASK) != VALUE_UNDEFINED;
@@ -265,7 +268,8 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
     RValue_Release(&result);
     RValue_InitArray(&result);
     const float dx = ZBGetFloat(args, 0), dy = ZBGetFloat(args, 1);
-    int32_t iterations = GivenArg(argc, args, 3) ? ZBGetInt32(args, 3) : 4;
+    // Held, not wrapped: 2^32 + 4 is a count past the range, not 4.
+    int32_t iterations = GivenArg(argc, args, 3) ? ZBGetInt32Held(args, 3) : 4;
     float xoff = 0, yoff = 0, maxX = -1, maxY = -1;
     if (argc >= 6) {
         if (GivenArg(argc, args, 4)) xoff = ZBGetFloat(args, 4);
@@ -278,7 +282,7 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
     RValue* target = &args[2];
     const uint32_t kind = target->kind & KIND_MASK;
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
-        int32_t v = ZBGetInt32(target, 0);
+        const int32_t v = ZBGetInt32Held(target, 0);  // as the placement tests read it
         if (v == TARGET_SELF) RValue_SetReal(target, self->m_id);
         else if (v == TARGET_OTHER && ZBObject_IsInstance(other)) RValue_SetReal(target, other->m_id);
         else if (v == TARGET_NOONE) return;
@@ -313,9 +317,13 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
     const float len = static_cast<float>(len64);
     const float ux = dx / len, uy = dy / len;
     if (iterations <= 0) return;
+    // Each iteration costs placement tests (a blocked one up to twice the
+    // count), and steps of a millionth of a pixel place self no better: a
+    // count past the bound takes the bound's steps.
+    if (iterations > kMoveAndCollideMaxIterations) iterations = kMoveAndCollideMaxIterations;
     const float step = len / static_cast<float>(iterations);
     float remaining = len;
-    int32_t budget = iterations + 1;
+    int64_t budget = int64_t{iterations} + 1;
     constexpr float kDiag = 0.70710677f;
     for (int32_t j = 0; j < iterations; ++j) {
         float s = step;
@@ -323,12 +331,16 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
             if (remaining <= 0) return;
             s = remaining;
         }
-        if (m.TryMove(self->m_x + s * ux, self->m_y + s * uy)) {
+        const float fromX = self->m_x, fromY = self->m_y;
+        if (m.TryMove(fromX + s * ux, fromY + s * uy)) {
+            // A step below the float spacing at self's place left it there;
+            // every later step is no longer, so none moves or meets anything.
+            if (self->m_x == fromX && self->m_y == fromY) return;
             remaining -= s;
             continue;
         }
         bool moved = false;
-        for (int32_t k = 1; k < budget && !moved; ++k) {
+        for (int64_t k = 1; k < budget && !moved; ++k) {
             const float x = self->m_x, y = self->m_y, fk = static_cast<float>(k);
             if (!slideGiven) {
                 if (m.TryMove(x + (ux + fk * uy) * kDiag * s, y + (uy - fk * ux) * kDiag * s) ||
