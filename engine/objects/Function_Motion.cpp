@@ -197,9 +197,10 @@ void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int32_t, RValue
 void F_PathStart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if (!RequireInstance(self)) return;
-    const int32_t path = ZBGetInt32(args, 0);
+    // Held: 2^32 plus a path's index names no path, and 2^32 + 1 is no end action.
+    const int32_t path = ZBGetInt32Held(args, 0);
     const float speed = ZBGetFloat(args, 1);
-    const int32_t endAction = ZBGetInt32(args, 2);
+    const int32_t endAction = ZBGetInt32Held(args, 2);
     const bool absolute = ZBGetBool(args, 3);
     self->StartPath(path, speed, 1.0f, 0.0f, !absolute, endAction);
 }

@@ -11,6 +11,10 @@
 
 namespace {
 
+// Ids, paths, targets, cells and coordinates are read held at the int32
+// range's ends: 2^32 plus a grid's id names no grid (its low word named it,
+// and mp_grid_destroy took that grid), and 2^32 + 5 lies past the last cell.
+
 void SetBool(RValue& result, bool b)
 {
     RValue_Release(&result);
@@ -43,14 +47,14 @@ void F_LinearStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue*
 {
     if (!Instance(self)) return;
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
-    const int32_t target = ZBGetInt32(a, 3);
+    const int32_t target = ZBGetInt32Held(a, 3);
     SetBool(r, MotionPlan_LinearStep(self, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
 void F_LinearPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    const int32_t path = ZBGetInt32(a, 0);
+    const int32_t path = ZBGetInt32Held(a, 0);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
@@ -63,13 +67,13 @@ void F_LinearPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 void F_LinearPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    const int32_t path = ZBGetInt32(a, 0);
+    const int32_t path = ZBGetInt32Held(a, 0);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 1);
-    const int32_t target = ZBGetInt32(a, 4);
+    const int32_t target = ZBGetInt32Held(a, 4);
     SetBool(r, MotionPlan_LinearPath(self, path, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
@@ -92,14 +96,14 @@ void F_PotentialStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RVal
 {
     if (!Instance(self)) return;
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
-    const int32_t target = ZBGetInt32(a, 3);
+    const int32_t target = ZBGetInt32Held(a, 3);
     SetBool(r, MotionPlan_PotentialStep(self, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
 void F_PotentialPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    const int32_t path = ZBGetInt32(a, 0);
+    const int32_t path = ZBGetInt32Held(a, 0);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
@@ -112,28 +116,28 @@ void F_PotentialPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 void F_PotentialPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    const int32_t path = ZBGetInt32(a, 0);
+    const int32_t path = ZBGetInt32Held(a, 0);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
     const auto [xgoal, ygoal, step, factor] = ZBGetFloats<4>(a, 1);
-    const int32_t target = ZBGetInt32(a, 5);
+    const int32_t target = ZBGetInt32Held(a, 5);
     SetBool(r, MotionPlan_PotentialPath(self, path, xgoal, ygoal, step, factor, target, AllInstances(target)));
 }
 
 void F_GridCreate(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    const auto [left, top, columns, rows, cellWidth, cellHeight] = ZBGetInt32s<6>(a, 0);
+    const auto [left, top, columns, rows, cellWidth, cellHeight] = ZBGetInt32sHeld<6>(a, 0);
     RValue_Release(&r);
     RValue_InitReal(&r, MotionGrid_Create(left, top, columns, rows, cellWidth, cellHeight));
 }
 
-void F_GridDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { MotionGrid_Destroy(ZBGetInt32(a, 0)); }
+void F_GridDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { MotionGrid_Destroy(ZBGetInt32Held(a, 0)); }
 
 void F_GridClearAll(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->ClearAll();
+    if (CGrid* g = MotionGrid_Get(ZBGetInt32Held(a, 0))) g->ClearAll();
 }
 
 // The grid built-ins find their grid once every argument is read: a struct
@@ -143,13 +147,13 @@ void F_GridClearAll(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
 // Set one cell, or a rectangle of cells, of the grid in argument 0 to value.
 void SetGridCell(RValue* a, int32_t value)
 {
-    const auto [id, h, v] = ZBGetInt32s<3>(a, 0);
+    const auto [id, h, v] = ZBGetInt32sHeld<3>(a, 0);
     if (CGrid* g = MotionGrid_Get(id)) g->SetCell(h, v, value);
 }
 
 void SetGridRectangle(RValue* a, int32_t value)
 {
-    const auto [id, x1, y1, x2, y2] = ZBGetInt32s<5>(a, 0);
+    const auto [id, x1, y1, x2, y2] = ZBGetInt32sHeld<5>(a, 0);
     if (CGrid* g = MotionGrid_Get(id)) g->SetRectangle(x1, y1, x2, y2, value);
 }
 
@@ -160,7 +164,7 @@ void F_GridAddCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { SetGri
 void F_GridGetCell(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
     int32_t value = -1;
-    const auto [id, h, v] = ZBGetInt32s<3>(a, 0);
+    const auto [id, h, v] = ZBGetInt32sHeld<3>(a, 0);
     CGrid* g = MotionGrid_Get(id);
     if (g && g->Inside(h, v)) value = g->Cell(h, v);
     RValue_Release(&r);
@@ -173,7 +177,7 @@ void F_GridAddRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { S
 
 void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RValue* a)
 {
-    const auto [id, target] = ZBGetInt32s<2>(a, 0);
+    const auto [id, target] = ZBGetInt32sHeld<2>(a, 0);
     const bool prec = ZBGetBool(a, 2);
     CGrid* g = MotionGrid_Get(id);
     if (g == nullptr) return;
@@ -188,7 +192,7 @@ void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RVa
 
 void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    const auto [id, pathIndex, xstart, ystart, xgoal, ygoal] = ZBGetInt32s<6>(a, 0);
+    const auto [id, pathIndex, xstart, ystart, xgoal, ygoal] = ZBGetInt32sHeld<6>(a, 0);
     const bool allowdiag = ZBGetBool(a, 6);
     CGrid* g = MotionGrid_Get(id);
     CPath* path = Path_Data(pathIndex);
@@ -205,7 +209,7 @@ void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 
 void F_GridDraw(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->Draw();
+    if (CGrid* g = MotionGrid_Get(ZBGetInt32Held(a, 0))) g->Draw();
 }
 
 }  // namespace
