@@ -119,7 +119,8 @@ bool RangeEnd(double v, int64_t* out)
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if (g_RunRoom == nullptr || !ZBObject_IsInstance(self)) return;
-    const int32_t hsnap = ZBGetInt32(args, 0), vsnap = ZBGetInt32(args, 1);
+    // Held: a snap of 2^32 + 16 is a grid wider than any room, not one of 16.
+    const int32_t hsnap = ZBGetInt32Held(args, 0), vsnap = ZBGetInt32Held(args, 1);
     const float w = static_cast<float>(g_RunRoom->m_width), h = static_cast<float>(g_RunRoom->m_height);
     int64_t xmin = 0, ymin = 0, xmax = g_RunRoom->m_width, ymax = g_RunRoom->m_height;
     if (g_pSpriteExists && (g_pSpriteExists(self->m_spriteIndex) || g_pSpriteExists(self->m_maskIndex))) {

@@ -182,3 +182,17 @@ TEST_F(Ck40MotionWideNumbers, PlannerTargetsPastTheRangeNameNoObject)
     R("mp_grid_add_instances", {grid, 0, 0});
     EXPECT_EQ(R("mp_grid_get_cell", {grid, 7, 6}), -1);
 }
+
+// A snap past the range is a grid wider than the room: its only place there
+// is 0. One past the range below snaps nothing.
+TEST_F(Ck40MotionWideNumbers, RandomPlacesOnASnapPastTheRangeAreAtZero)
+{
+    CInstance* self = Make(0, 300, 200);
+    bool unsnapped = false;
+    for (int32_t k = 0; k < 20; ++k) {
+        R("move_random", {kWideNumber + 16, -kWideNumber + 16}, self);
+        EXPECT_EQ(self->m_x, 0);
+        if (std::fmod(self->m_y, 16) != 0) unsnapped = true;
+    }
+    EXPECT_TRUE(unsnapped);
+}
