@@ -319,9 +319,9 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
     const float len = static_cast<float>(len64);
     const float ux = dx / len, uy = dy / len;
     if (iterations <= 0) return;
-    // Each iteration costs placement tests (a blocked one up to twice the
-    // count), and steps of a millionth of a pixel place self no better: a
-    // count past the bound takes the bound's steps.
+    // Each sub-step costs a placement test, a blocked one up to twice the
+    // count more: a count past the bound takes the bound's sub-steps, each a
+    // 65536th of the vector, finer than a placement needs.
     if (iterations > kMoveAndCollideMaxIterations) iterations = kMoveAndCollideMaxIterations;
     const float step = len / static_cast<float>(iterations);
     float remaining = len;
