@@ -23,9 +23,27 @@
 
 namespace {
 
+// No element has this id.
+constexpr int32_t kNoElementId = -1;
+
+// An element or sequence number argument into *out; false for a number no
+// int32 holds (also an int64 past the range), which names none: kept to its
+// low word, 2^32 + n would be element n.
+bool LSeq_IdInRange(RValue* args, int32_t i, int32_t* out)
+{
+    double whole = 0;
+    return ZBGetInt32InRange(args, i, out, &whole);
+}
+
+int32_t LSeq_Id(RValue* args, int32_t i)
+{
+    int32_t id = 0;
+    return LSeq_IdInRange(args, i, &id) ? id : kNoElementId;
+}
+
 CLayerSequenceElement* LSeq_ElementById(int32_t id) { return SequenceRoom_FindElement(Room_GetTargetRoom(), id); }
 
-CLayerSequenceElement* LSeq_Element(RValue* args) { return LSeq_ElementById(ZBGetInt32(args, 0)); }
+CLayerSequenceElement* LSeq_Element(RValue* args) { return LSeq_ElementById(LSeq_Id(args, 0)); }
 
 CSequenceInstance* LSeq_InstanceById(int32_t id, CLayerSequenceElement** element = nullptr)
 {
@@ -38,7 +56,7 @@ CSequenceInstance* LSeq_InstanceById(int32_t id, CLayerSequenceElement** element
 
 CSequenceInstance* LSeq_Instance(RValue* args, CLayerSequenceElement** element = nullptr)
 {
-    return LSeq_InstanceById(ZBGetInt32(args, 0), element);
+    return LSeq_InstanceById(LSeq_Id(args, 0), element);
 }
 
 // A value argument is read after the element was found: a struct converts
@@ -50,7 +68,7 @@ template <float CLayerSequenceElement::*Field, uint32_t Bit>
 void LSeq_Set(RValue& result, int32_t argc, RValue* args, const char* name)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, name)) return;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = LSeq_Id(args, 0);
     if (LSeq_ElementById(id) == nullptr) {
         ErrorConsole_Output("%s() - invalid sequence element specified\n", name);
         return;
@@ -105,7 +123,7 @@ LSEQ_FN(F_LayerSequenceCreate)
 LSEQ_FN(F_LayerSequenceDestroy)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "layer_sequence_destroy() - wrong number of arguments")) return;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = LSeq_Id(args, 0);
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
     // An event_destroy that removes its own element again runs only once. The
@@ -129,7 +147,7 @@ LSEQ_FN(F_LayerSequenceExists)
     CLayer* layer = LayerArg_Find(room, args, 0);
     if (layer == nullptr) return;
     const int32_t layerId = layer->m_id;
-    const int32_t id = ZBGetInt32(args, 1);
+    const int32_t id = LSeq_Id(args, 1);
     if ((layer = Room_FindLayer(room, layerId)) == nullptr) return;
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
         if (e->m_id == id) {
@@ -170,7 +188,7 @@ LSEQ_FN(F_LayerSequenceGetYscale)
 LSEQ_FN(F_LayerSequenceHeadpos)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_sequence_headpos() - wrong number of arguments")) return;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = LSeq_Id(args, 0);
     if (LSeq_InstanceById(id) == nullptr) return;
     float p = ZBGetFloat(args, 1);
     CLayerSequenceElement* e = nullptr;
@@ -186,7 +204,7 @@ LSEQ_FN(F_LayerSequenceHeadpos)
 LSEQ_FN(F_LayerSequenceHeaddir)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_sequence_headdir() - wrong number of arguments")) return;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = LSeq_Id(args, 0);
     if (LSeq_InstanceById(id) == nullptr) return;
     const float d = ZBGetFloat(args, 1);
     CSequenceInstance* inst = LSeq_InstanceById(id);
@@ -198,7 +216,7 @@ LSEQ_FN(F_LayerSequenceHeaddir)
 LSEQ_FN(F_LayerSequenceSpeedscale)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_sequence_speedscale() - wrong number of arguments")) return;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = LSeq_Id(args, 0);
     if (LSeq_InstanceById(id) == nullptr) return;
     const float v = ZBGetFloat(args, 1);
     if (CSequenceInstance* inst = LSeq_InstanceById(id)) inst->speedScale = v;
@@ -274,7 +292,8 @@ LSEQ_FN(F_SequenceInstanceExists)
         return;
     }
     const CSequence* seq = SequenceArg_Sequence(args, 0);
-    const int32_t value = seq ? seq->index : ZBGetInt32(args, 0);
+    int32_t value = seq ? seq->index : 0;
+    if (seq == nullptr && !LSeq_IdInRange(args, 0, &value)) return;
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
     for (int32_t id : room->m_layers.sequenceElementIds) {
