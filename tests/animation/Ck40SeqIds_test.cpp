@@ -1,6 +1,7 @@
 // Sequence-element ids that no int32 holds: a number or int64 past the
 // range, whose low word is the id of a playing element, names no element; the
 // built-ins give their defaults and change nothing.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,18 +36,25 @@ struct Ck40SeqIds : seqroom::SequenceRoomTest {
         SequenceRoom_Update(room, 60);
         ASSERT_EQ(Ck40SeqNum("layer_sequence_get_headpos", {V(element)}), 1);
     }
-    // The values whose low word is the element's id.
+    // The values whose low word is the element's id, and for element 0 the
+    // numbers that have no integer.
     std::vector<V> Aliases() const
     {
         const int64_t e = static_cast<int64_t>(element);
-        return {V(4294967296.0 + element), V::Int64((int64_t{1} << 32) + e), V(-4294967296.0 + element),
-                V::Int64(-(int64_t{1} << 32) + e)};
+        std::vector<V> values{V(4294967296.0 + element), V::Int64((int64_t{1} << 32) + e), V(-4294967296.0 + element),
+                              V::Int64(-(int64_t{1} << 32) + e)};
+        if (element == 0)
+            for (const double d : {std::nan(""), HUGE_VAL, -HUGE_VAL}) values.emplace_back(d);
+        return values;
     }
 };
 
 TEST_F(Ck40SeqIds, AnIdPastTheInt32RangeNamesNoElement)
 {
+    // Element 0, so that a number without an integer would name it too.
+    g_ElementIdCounter = 0;
     Place();
+    ASSERT_EQ(element, 0);
     for (const V& id : Aliases()) {
         SCOPED_TRACE(testing::Message() << "id " << RValue_AsReal(const_cast<RValue*>(&id.v)));
         for (const char* getter : {"layer_sequence_get_x", "layer_sequence_get_xscale", "layer_sequence_get_headpos",
