@@ -21,6 +21,17 @@ constexpr uint32_t PARTICLE_FLAG_TENSILE = 1u << 7;  // draws its neighbours in 
 constexpr uint32_t PARTICLE_FLAG_COLOUR_MIXING = 1u << 8;  // mixes its colour with its neighbours'
 constexpr uint32_t PARTICLE_GROUP_RIGID = 1u << 1;   // moves as one body
 
+// The most particles a world holds, whatever its maximum count: past it a
+// creation is refused with a report (each step's work grows with the count).
+constexpr int32_t PHYSICS_PARTICLES_MAX = 1 << 18;
+// The most springs a world holds (a join of crowded groups could make
+// springs by the square of their particles).
+constexpr int32_t PHYSICS_PARTICLE_SPRINGS_MAX = 1 << 22;
+// The most pairs of particles one step looks at for their pushes, or one
+// group's springs are sought among: past it, each particle is looked at
+// with an equal share of it.
+constexpr int64_t PHYSICS_PARTICLE_LOOKS_MAX = int64_t(1) << 25;
+
 struct PhysicsParticleColour {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 };
@@ -76,7 +87,8 @@ struct PhysicsParticleSystem {
     std::vector<PhysicsParticleGroup*> table;  // the scripts' group slots; null is free
     PhysicsParticleGroupDef pending;
 
-    int32_t maxCount = 0;  // 0: no limit
+    int32_t maxCount = 0;        // 0: no limit (but PHYSICS_PARTICLES_MAX)
+    bool crowdReported = false;  // a step had more than PHYSICS_PARTICLE_LOOKS_MAX pairs to look at
     float radius = 1, density = 1, damping = 1, gravityScale = 1;
 
     int32_t Count() const { return int32_t(flags.size()); }

@@ -9,6 +9,7 @@
 #include "core/VM_Trunc.h"
 #include "physics/Physics_Object.h"
 #include "physics/Physics_World.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -89,6 +90,19 @@ void Reorder(PhysicsParticleSystem& s, const std::vector<int32_t>& order)
     apply(s.rest);
 }
 
+// Drops the particles from index count on (none of them has springs yet).
+void Truncate(PhysicsParticleSystem& s, int32_t count)
+{
+    const size_t n = size_t(count);
+    s.flags.resize(n);
+    s.position.resize(n);
+    s.velocity.resize(n);
+    s.colour.resize(n);
+    s.category.resize(n);
+    s.group.resize(n);
+    s.rest.resize(n);
+}
+
 void RemoveGroup(PhysicsParticleSystem& s, PhysicsParticleGroup* g)
 {
     // A slot of a group that went away by itself is freed, not left dangling.
@@ -97,10 +111,14 @@ void RemoveGroup(PhysicsParticleSystem& s, PhysicsParticleGroup* g)
     s.groups.erase(std::find_if(s.groups.begin(), s.groups.end(), [g](const auto& p) { return p.get() == g; }));
 }
 
+// Whether the script's maximum count leaves no room for another particle
+// (which is no error: the particle is not made).
+bool AtMaxCount(const PhysicsParticleSystem& s) { return s.maxCount > 0 && s.Count() >= s.maxCount; }
+
 int32_t AppendParticle(PhysicsParticleSystem& s, uint32_t flags, b2Vec2 p, b2Vec2 v, PhysicsParticleColour c,
                        int32_t category, PhysicsParticleGroup* g, b2Vec2 rest = b2Vec2(0, 0))
 {
-    if (s.maxCount > 0 && s.Count() >= s.maxCount) return -1;
+    if (AtMaxCount(s) || s.Count() >= PHYSICS_PARTICLES_MAX) return -1;
     s.flags.push_back(flags);
     s.position.push_back(p);
     s.velocity.push_back(v);
@@ -121,8 +139,22 @@ int32_t CellOf(float v, float diameter)
     return int32_t(std::clamp(c, double(INT32_MIN) + 2, double(INT32_MAX) - 2));
 }
 
+// The most of the particles near one particle it is looked at with, when
+// `total` looks over `particles` particles are asked for: no limit within
+// PHYSICS_PARTICLE_LOOKS_MAX, else an equal share of that. Only particles
+// crowded into a few cells (a radius far larger than their spacing, many
+// at one place, positions past the cell grid) ask for more.
+int64_t LookLimit(int64_t total, int32_t particles)
+{
+    if (total <= PHYSICS_PARTICLE_LOOKS_MAX) return INT64_MAX;
+    return std::max<int64_t>(PHYSICS_PARTICLE_LOOKS_MAX / std::max(particles, 1), 1);
+}
+
 // Springs between the spring particles of [first, end) closer than a
 // diagonal of the fill grid; with a split, only pairs across it (a join).
+// The pairs looked at are bounded as LookLimit says, and the world's springs
+// stop at PHYSICS_PARTICLE_SPRINGS_MAX (each with a line on the error
+// console).
 void MakeSprings(PhysicsParticleSystem& s, int32_t first, int32_t end, float strength, int32_t split = -1)
 {
     const float reach = 1.5f * ParticleStride(s);
@@ -138,15 +170,41 @@ void MakeSprings(PhysicsParticleSystem& s, int32_t first, int32_t end, float str
         if ((s.flags[size_t(i)] & PARTICLE_FLAG_SPRING) && s.position[size_t(i)].IsValid())
             cells.push_back({cell(s.position[size_t(i)]), i});
     std::sort(cells.begin(), cells.end());
+    // The cells of the three rows around each, as ranges [from, to) of cells.
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    ranges.reserve(cells.size() * 3);
+    int64_t total = 0;
     for (const auto& [c, i] : cells) {
         for (int32_t dy = -1; dy <= 1; ++dy) {
-            const Cell from{c.first + dy, c.second - 1};
-            for (auto it = std::lower_bound(cells.begin(), cells.end(), std::pair{from, INT32_MIN});
-                 it != cells.end() && it->first.first == from.first && it->first.second <= c.second + 1; ++it) {
-                const int32_t j = it->second;
+            const auto from =
+                std::lower_bound(cells.begin(), cells.end(), std::pair{Cell{c.first + dy, c.second - 1}, INT32_MIN});
+            const auto to = std::upper_bound(from, cells.end(), std::pair{Cell{c.first + dy, c.second + 1}, INT32_MAX});
+            ranges.emplace_back(int32_t(from - cells.begin()), int32_t(to - cells.begin()));
+            total += to - from;
+        }
+    }
+    const int64_t limit = LookLimit(total, int32_t(cells.size()));
+    if (limit < total)
+        ErrorConsole_Output("WARNING: The spring particles are crowded into few cells (%lld pairs to look at); each "
+                            "was looked at with %lld of the particles near it only\n",
+                            (long long)total, (long long)limit);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const int32_t i = cells[k].second;
+        int64_t looked = 0;
+        for (int32_t r = 0; r < 3; ++r) {
+            const auto [from, to] = ranges[3 * k + size_t(r)];
+            for (int32_t at = from; at < to && looked < limit; ++at, ++looked) {
+                const int32_t j = cells[size_t(at)].second;
                 if (j <= i || (split >= 0 && (i < split) == (j < split))) continue;
                 const float d = b2Distance(s.position[size_t(i)], s.position[size_t(j)]);
-                if (d < reach) s.springs.push_back({i, j, d, strength});
+                if (!(d < reach)) continue;
+                if (s.springs.size() >= size_t(PHYSICS_PARTICLE_SPRINGS_MAX)) {
+                    ErrorConsole_Output("WARNING: A physics world holds at most %d particle springs; the rest of the "
+                                        "group's particles were given none\n",
+                                        PHYSICS_PARTICLE_SPRINGS_MAX);
+                    return;
+                }
+                s.springs.push_back({i, j, d, strength});
             }
         }
     }
@@ -313,16 +371,35 @@ int32_t PhysicsParticles_EndGroup(CPhysicsWorld* w)
     g->destroyAutomatically = d.destroyAutomatically;
     s.groups.push_back(std::move(group));
 
+    // A fill that would take the world past its most particles is counted to
+    // its end and taken back (the script's maximum count, when lower, cuts
+    // the fill short instead).
     g->first = s.Count();
+    int64_t wanted = 0;
+    bool past = false;
+    auto add = [&](b2Vec2 local) {
+        ++wanted;
+        if (past) return true;
+        if (AtMaxCount(s)) return false;
+        if (s.Count() >= PHYSICS_PARTICLES_MAX) return past = true;
+        const b2Vec2 p = b2Mul(g->transform, local);
+        const b2Vec2 v = d.linearVelocity + b2Cross(d.angularVelocity, p - d.position);
+        AppendParticle(s, d.flags, p, v, d.colour, d.category, g, local);
+        return true;
+    };
     if (d.shape != ParticleShapeKind::None) {
-        for (float y = std::floor(lower.y / stride) * stride; y < upper.y; y += stride) {
-            for (float x = std::floor(lower.x / stride) * stride; x < upper.x; x += stride) {
-                if (!inside(b2Vec2(x, y))) continue;
-                const b2Vec2 p = b2Mul(g->transform, b2Vec2(x, y));
-                const b2Vec2 v = d.linearVelocity + b2Cross(d.angularVelocity, p - d.position);
-                if (AppendParticle(s, d.flags, p, v, d.colour, d.category, g, b2Vec2(x, y)) < 0) break;
-            }
-        }
+        bool more = true;
+        for (float y = std::floor(lower.y / stride) * stride; more && y < upper.y; y += stride)
+            for (float x = std::floor(lower.x / stride) * stride; more && x < upper.x; x += stride)
+                if (inside(b2Vec2(x, y))) more = add(b2Vec2(x, y));
+    }
+    if (past) {
+        Truncate(s, g->first);
+        s.groups.pop_back();
+        Error_Report("physics_particle_group_end: could not allocate %lld particles: a physics world holds at most "
+                     "%d and this one holds %d",
+                     (long long)wanted, PHYSICS_PARTICLES_MAX, s.Count());
+        return -1;
     }
     g->end = s.Count();
     MakeSprings(s, g->first, g->end, g->strength);
@@ -341,8 +418,14 @@ int32_t PhysicsParticles_EndGroup(CPhysicsWorld* w)
 int32_t PhysicsParticles_Create(CPhysicsWorld* w, uint32_t flags, float x, float y, float vx, float vy, int32_t colour,
                                 float alpha, int32_t category)
 {
+    PhysicsParticleSystem& s = w->m_particles;
+    if (!AtMaxCount(s) && s.Count() >= PHYSICS_PARTICLES_MAX) {
+        Error_Report("physics_particle_create: could not allocate a particle: a physics world holds at most %d",
+                     PHYSICS_PARTICLES_MAX);
+        return -1;
+    }
     const float ptm = w->m_pixelsToMetres;
-    return AppendParticle(w->m_particles, flags, b2Vec2(x * ptm, y * ptm), b2Vec2(vx * ptm, vy * ptm),
+    return AppendParticle(s, flags, b2Vec2(x * ptm, y * ptm), b2Vec2(vx * ptm, vy * ptm),
                           PhysicsParticles_Colour(colour, alpha), category, nullptr);
 }
 
@@ -559,22 +642,43 @@ void SolvePairs(PhysicsParticleSystem& s, float rate)
     std::vector<uint64_t> sortedKeys(static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k) sortedKeys[size_t(k)] = keys[size_t(sorted[size_t(k)])];
 
+    // Each pair once: for the k-th particle, the ones after it in its own
+    // cell and the right one, then the cells of the row below from the left
+    // one; as ranges [from, to) of sortedKeys, two a particle. The rest are
+    // at no position: they push and are pushed by none.
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    ranges.reserve(size_t(n) * 2);
+    for (int32_t k = 0; k < n && sortedKeys[size_t(k)] != kNoCellKey; ++k) {
+        const b2Vec2 p = s.position[size_t(sorted[size_t(k)])];
+        const int32_t cx = CellOf(p.x, diameter), cy = CellOf(p.y, diameter);
+        for (int32_t dy = 0; dy <= 1; ++dy) {
+            const auto from = dy == 0 ? sortedKeys.begin() + k + 1
+                                      : std::lower_bound(sortedKeys.begin(), sortedKeys.end(), CellKey(cx - 1, cy + 1));
+            const auto to = std::upper_bound(from, sortedKeys.end(), CellKey(cx + 1, cy + dy));
+            ranges.emplace_back(int32_t(from - sortedKeys.begin()), int32_t(to - sortedKeys.begin()));
+        }
+    }
+    const int32_t placed = int32_t(ranges.size() / 2);
+    int64_t total = 0;
+    for (const auto& [from, to] : ranges) total += to - from;
+    const int64_t limit = LookLimit(total, placed);
+    if (limit < total && !s.crowdReported) {
+        ErrorConsole_Output("WARNING: The physics particles are crowded into few cells (%lld pairs to look at in one "
+                            "step); each was looked at with %lld of the particles near it only\n",
+                            (long long)total, (long long)limit);
+        s.crowdReported = true;
+    }
+
     const float push = 0.5f * rate;
     const float restSpacing = ParticleStride(s);
-    for (int32_t k = 0; k < n; ++k) {
-        // The rest are at no position: they push and are pushed by none.
-        if (sortedKeys[size_t(k)] == kNoCellKey) break;
+    for (int32_t k = 0; k < placed; ++k) {
         const int32_t i = sorted[size_t(k)];
         const b2Vec2 pi = s.position[size_t(i)];
-        const int32_t cx = CellOf(pi.x, diameter), cy = CellOf(pi.y, diameter);
-        for (int32_t dy = 0; dy <= 1; ++dy) {
-            // Each pair once: the rest of the own cell, the right cell and the row below.
-            const int32_t x0 = dy == 0 ? cx : cx - 1;
-            auto it = dy == 0 ? sortedKeys.begin() + k + 1
-                              : std::lower_bound(sortedKeys.begin(), sortedKeys.end(), CellKey(x0, cy + dy));
-            const uint64_t last = CellKey(cx + 1, cy + dy);
-            for (; it != sortedKeys.end() && *it <= last; ++it) {
-                const int32_t j = sorted[size_t(it - sortedKeys.begin())];
+        int64_t looked = 0;
+        for (int32_t r = 0; r < 2; ++r) {
+            const auto [from, to] = ranges[size_t(2 * k + r)];
+            for (int32_t at = from; at < to && looked < limit; ++at, ++looked) {
+                const int32_t j = sorted[size_t(at)];
                 const b2Vec2 d = s.position[size_t(j)] - pi;
                 const float dist2 = d.LengthSquared();
                 // Also a pair with a particle at no number: it must not spread to the other.
