@@ -42,6 +42,7 @@ struct PhysicsParticleGroup {
     float strength = 1;
     b2Transform transform;
     bool destroyAutomatically = true;
+    bool pushed = false;  // in a step: a fixture pushed one of its particles (rigid groups)
 };
 
 // Two spring particles of a group held at their distance when it was made.

@@ -588,10 +588,12 @@ void RemoveZombies(PhysicsParticleSystem& s)
         Reorder(s, order);
         RebuildRanges(s);
     }
-    for (size_t k = s.groups.size(); k-- > 0;) {
-        PhysicsParticleGroup* g = s.groups[k].get();
-        if (g->destroyAutomatically && g->first == g->end) RemoveGroup(s, g);
-    }
+    // The groups emptied go, all in one pass over the slots and the groups
+    // (one by one, many emptied at once cost the square of their number).
+    auto emptied = [](const PhysicsParticleGroup* g) { return g->destroyAutomatically && g->first == g->end; };
+    for (PhysicsParticleGroup*& slot : s.table)
+        if (slot != nullptr && emptied(slot)) slot = nullptr;
+    std::erase_if(s.groups, [&emptied](const auto& g) { return emptied(g.get()); });
 }
 
 // How strongly the flags act, per step, as fractions of what would undo the
@@ -837,8 +839,8 @@ void SolveElastic(PhysicsParticleSystem& s, float dt, float rate)
 }
 
 // Pushes particles out of the fixtures they overlap; the rigid groups with a
-// particle pushed are added to pushedRigid (once each).
-void SolveFixtures(PhysicsParticleSystem& s, b2World& world, std::vector<PhysicsParticleGroup*>& pushedRigid)
+// particle pushed are marked pushed.
+void SolveFixtures(PhysicsParticleSystem& s, b2World& world)
 {
     const int32_t n = s.Count();
     if (n == 0) return;
@@ -878,9 +880,7 @@ void SolveFixtures(PhysicsParticleSystem& s, b2World& world, std::vector<Physics
             const float vn = b2Dot(v - surface, normal);
             p += depth * normal;
             PhysicsParticleGroup* g = s.group[size_t(i)];
-            if (g && (g->groupFlags & PARTICLE_GROUP_RIGID) &&
-                std::find(pushedRigid.begin(), pushedRigid.end(), g) == pushedRigid.end())
-                pushedRigid.push_back(g);
+            if (g && (g->groupFlags & PARTICLE_GROUP_RIGID)) g->pushed = true;
             if (vn < 0) {
                 v -= vn * normal;
                 // A particle mass (density, radius) or speed past the floats
@@ -972,11 +972,11 @@ void PhysicsParticles_Solve(CPhysicsWorld* w, float dt, float fullDt)
     if (!rigid.empty()) before = s.position;
     for (int32_t i = 0; i < s.Count(); ++i)
         if (!(s.flags[size_t(i)] & PARTICLE_FLAG_WALL)) s.position[size_t(i)] += dt * s.velocity[size_t(i)];
-    std::vector<PhysicsParticleGroup*> pushedRigid;
-    SolveFixtures(s, w->m_world, pushedRigid);
+    SolveFixtures(s, w->m_world);
     // Each rigid group's transform follows the motion it made.
     for (auto& [g, step] : rigid) {
-        const bool pushed = std::find(pushedRigid.begin(), pushedRigid.end(), g) != pushedRigid.end();
+        const bool pushed = g->pushed;
+        g->pushed = false;
         g->transform = b2Mul(pushed ? KeepRigid(s, *g, before, dt, fullDt, step) : step, g->transform);
     }
 }

@@ -3,7 +3,8 @@
 // particles crowded into a few cells (one place, a radius far larger than
 // their spacing, past the cell grid) are looked at with a share of each
 // other only, and the springs of crowded groups stop at the most a world
-// holds, so that no call or step grows with the square of the particles.
+// holds, so that no call or step grows with the square of the particles;
+// many groups emptied at once free their slots.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -174,6 +175,25 @@ TEST_F(Ck40PhysPLimitsTest, SpringsOfCrowdedGroupsStopAtTheMostAWorldHolds)
     Step();
     EXPECT_EQ(Count(), 2 * each);
     EXPECT_TRUE(AllFinite());
+}
+
+TEST_F(Ck40PhysPLimitsTest, ManyGroupsEmptiedInOneStepFreeTheirSlotsAndNoOthers)
+{
+    // Groups of one particle each; every other one loses its particle. At
+    // the next step those go and their slots are free (taken again in order
+    // by the next groups), while the others keep theirs.
+    constexpr int32_t groups = 6000;
+    Begin(0);
+    Call("physics_particle_group_box", {Num(0.01), Num(0.01), Num(0)});
+    for (int32_t k = 0; k < groups; ++k) ASSERT_EQ(Call("physics_particle_group_end"), k);
+    ASSERT_EQ(Count(), groups);
+    for (int32_t k = 0; k < groups; k += 2) Call("physics_particle_delete", {Num(k)});
+    Step();
+    EXPECT_EQ(Count(), groups / 2);
+    EXPECT_EQ(w->m_particles.groups.size(), size_t(groups / 2));
+    for (int32_t k = 0; k < groups; ++k) ASSERT_EQ(Call("physics_particle_group_count", {Num(k)}), k % 2) << k;
+    for (int32_t k = 0; k < groups; k += 2) ASSERT_EQ(Call("physics_particle_group_end"), k);
+    EXPECT_EQ(Call("physics_particle_group_end"), groups);
 }
 
 }  // namespace Ck40PhysP
