@@ -18,6 +18,20 @@
 
 namespace {
 
+// The most sub-steps one frame takes. An update speed past this many times
+// the frame rate (a script's millions of steps a second) takes this many
+// steps of the length it asks for: its world runs behind the game's time
+// rather than a frame taking minutes.
+constexpr int64_t kMaxFrameSubSteps = 256;
+
+// The world, update speed and frame rate whose cut sub-steps were last said
+// on the error console (once for each).
+struct SubStepCut {
+    const CPhysicsWorld* world = nullptr;
+    int32_t updateSpeed = 0, framesPerSecond = 0;
+};
+SubStepCut s_subStepCut;
+
 PhysicsBodyState StateOf(const b2Body* b)
 {
     return {b->GetPosition(), b->GetLinearVelocity(), b->GetAngle(), b->GetAngularVelocity()};
@@ -152,7 +166,19 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
 
     PhysicsJoint_UpdateSprings(w);
     if (w->m_updateSpeed > 0) {
-        const PhysicsFrameSteps steps = Physics_FrameSteps(w->m_updateSpeed, framesPerSecond);
+        PhysicsFrameSteps steps = Physics_FrameSteps(w->m_updateSpeed, framesPerSecond);
+        if (steps.whole >= kMaxFrameSubSteps) {
+            const SubStepCut cut{w, w->m_updateSpeed, framesPerSecond};
+            if (cut.world != s_subStepCut.world || cut.updateSpeed != s_subStepCut.updateSpeed ||
+                cut.framesPerSecond != s_subStepCut.framesPerSecond)
+                ErrorConsole_Output("WARNING: A physics world stepping %d times a second at %d frames a second takes "
+                                    "%lld steps a frame, not %lld\n",
+                                    w->m_updateSpeed, framesPerSecond, (long long)kMaxFrameSubSteps,
+                                    (long long)steps.whole + 1);
+            s_subStepCut = cut;
+            steps.whole = kMaxFrameSubSteps - 1;
+            steps.last = 1;
+        }
         const float dt = 1.0f / float(w->m_updateSpeed);
         // The frame's steps are whole ones, and one shorter last one; with no
         // whole one (a world slower than the frames), every frame's one step

@@ -196,4 +196,39 @@ TEST_F(Ck40PhysPLimitsTest, ManyGroupsEmptiedInOneStepFreeTheirSlotsAndNoOthers)
     EXPECT_EQ(Call("physics_particle_group_end"), groups);
 }
 
+TEST_F(Ck40PhysPLimitsTest, AFrameTakesAtMost256SubSteps)
+{
+    // A particle moving at 600 pixels a second: 10 pixels a frame at 60
+    // frames, in as many sub-steps as the update speed asks for up to 256
+    // (15360 a second). Past that a frame takes 256 steps of the length asked
+    // for, said once for the setting, and the world runs behind.
+    const double x0 = 100;
+    const int32_t p = int32_t(
+        Call("physics_particle_create", {Num(0), Num(x0), Num(100), Num(600), Num(0), Num(0xFFFFFF), Num(1), Num(0)}));
+    ASSERT_EQ(p, 0);
+    auto x = [&] { return w->m_particles.position[0].x / 0.1; };
+    struct Case {
+        int32_t speed;
+        double moved;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {15360, 10, ""},
+        {600000, 600.0 * 256 / 600000,
+         "WARNING: A physics world stepping 600000 times a second at 60 frames a second takes 256 steps a frame, "
+         "not 10000\n"},
+        {60, 10, ""},
+    };
+    for (const Case& c : cases) {
+        Call("physics_world_update_speed", {Num(c.speed)});
+        ConsoleCapture console;
+        for (int32_t frame = 0; frame < 2; ++frame) {
+            const double before = x();
+            Step();
+            EXPECT_NEAR(x() - before, c.moved, 1e-3 + c.moved * 1e-3) << c.speed;
+        }
+        EXPECT_EQ(std::string(console.error.Text()), c.warning) << c.speed;
+    }
+}
+
 }  // namespace Ck40PhysP
