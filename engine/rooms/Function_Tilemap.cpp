@@ -12,6 +12,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
@@ -91,13 +92,29 @@ CLayerTilemapElement* TmAgain(const TmRefArg& ref, CLayer** layer = nullptr)
     return static_cast<CLayerTilemapElement*>(e);
 }
 
+// An element or tile set argument: false when it is a number that no int32
+// holds (NaN, an infinity, one past the range), which names none. Wrapped
+// round, 2^32 + id named element id, and NaN element 0.
+bool TmIdArg(RValue* args, int32_t i, int32_t* id)
+{
+    double whole = 0;
+    return ZBGetInt32InRange(args, i, id, &whole);
+}
+
+// A tile set argument to store: -1, no tile set, for a number no int32 holds.
+int32_t TmTilesetArg(RValue* args, int32_t i)
+{
+    int32_t tileset = -1;
+    return TmIdArg(args, i, &tileset) ? tileset : -1;
+}
+
 // The tilemap of argument i in the target room; layer asks for its layer too.
 CLayerTilemapElement* TmFind(RValue* args, int32_t i, CLayer** layer = nullptr, TmRefArg* refOut = nullptr)
 {
     TmRefArg ref;
     ref.room = Room_GetTargetRoom();
     if (ref.room == nullptr) return nullptr;
-    ref.id = ZBGetInt32(args, i);
+    if (!TmIdArg(args, i, &ref.id)) return nullptr;
     if (refOut) *refOut = ref;
     return TmAgain(ref, layer);
 }
@@ -154,7 +171,7 @@ TILEMAP_FN(F_LayerTilemapCreate)
     }
     const int32_t layerId = layer->m_id;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
-    const int32_t tileset = ZBGetInt32(args, 3);
+    const int32_t tileset = TmTilesetArg(args, 3);
     const int64_t width = TmSizeArg(args, 4), height = TmSizeArg(args, 5);
     layer = LayerArg_Again(room, layerId);
     if (layer == nullptr) {
@@ -180,7 +197,9 @@ TILEMAP_FN(F_LayerTilemapDestroy)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "layer_tilemap_destroy() - wrong number of arguments")) return;
     // Any element kind goes, as with the other element destroyers.
-    if (CRoom* room = Room_GetTargetRoom()) Room_DestroyElementKeepingInstance(room, ZBGetInt32(args, 0));
+    CRoom* room = Room_GetTargetRoom();
+    if (int32_t id = -1; room && TmIdArg(args, 0, &id) && (room = LayerArg_Room(room)))
+        Room_DestroyElementKeepingInstance(room, id);
 }
 
 TILEMAP_FN(F_LayerTilemapExists)
@@ -189,15 +208,17 @@ TILEMAP_FN(F_LayerTilemapExists)
     CRoom* room = Room_GetTargetRoom();
     CLayer* layer = LayerArg_Find(room, args, 0);
     int32_t id = -1;
+    bool named = false;
     if (layer != nullptr) {
         const int32_t layerId = layer->m_id;
-        id = ZBGetInt32(args, 1);
+        named = TmIdArg(args, 1, &id);
         layer = LayerArg_Again(room, layerId);
     }
     if (layer == nullptr) {
         ErrorConsole_Output("layer_tilemap_exists() - specified tilemap not found\n");
         return;
     }
+    if (!named) return;
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
         if (e->m_id == id) {
             if (e->m_type == eLayerElementType_Tilemap) LayerArg_Real(result, 1);
@@ -249,7 +270,7 @@ void TmSetWith(RValue& result, int32_t argc, RValue* args, const char* message, 
 TILEMAP_FN(F_TilemapTileset)
 {
     TmSetWith(
-        result, argc, args, "tilemap_tileset() - wrong number of arguments", [&] { return ZBGetInt32(args, 1); },
+        result, argc, args, "tilemap_tileset() - wrong number of arguments", [&] { return TmTilesetArg(args, 1); },
         [](CLayerTilemapElement* t, int32_t v) {
             t->m_tileset = v;
             // The frame was advanced under the old set: it is taken within the
@@ -606,7 +627,8 @@ TILEMAP_FN(F_TileGetRotate)
 void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     if (!LayerArg_Begin(result, -1, argc, 5, "draw_tile() - wrong number of arguments")) return;
-    CBackground* b = Background_Get(ZBGetInt32(args, 0));
+    int32_t tileset = -1;
+    CBackground* b = TmIdArg(args, 0, &tileset) ? Background_Get(tileset) : nullptr;
     if (b == nullptr) {
         ErrorConsole_Output("draw_tile() - couldn't find specified tilemap\n");
         return;
@@ -616,9 +638,11 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValu
         ErrorConsole_Output("draw_tile() - tile index outside tile set count\n");
         return;
     }
-    // A negative frame wraps into 0 .. frames - 1 so the entry stays the tile's own.
+    // A negative frame wraps into 0 .. frames - 1 so the entry stays the tile's
+    // own. The whole number is wrapped, as a sprite's frame is: its low word
+    // past the int32 range was another frame (2^32 + 1 of 3 frames is frame 2).
     const int32_t frames = std::max(b->m_framesPerTile, 1);
-    int32_t frame = ZBGetInt32(args, 2) % frames;
+    int32_t frame = static_cast<int32_t>(VM_TruncHeld64(ZBGetReal(args, 2)) % frames);
     if (frame < 0) frame += frames;
     // The global mask applies as it does to a tilemap's cells: an index it
     // clears, like index 0, is an empty tile.
