@@ -497,7 +497,7 @@ void TmAtPixel(RValue& result, int32_t argc, RValue* args, TmPixelOp op, const c
     CLayerTilemapElement* t = TmFind(args, 0, &layer, &ref);
     const char* end = op == TM_PIXEL_SET ? "\n" : "";
     CBackground* b = nullptr;
-    // Checked when found and again after each reading of other arguments.
+    // Checked when found and again once the other arguments are read.
     const auto usable = [&] {
         if (t == nullptr) {
             ErrorConsole_Output("%s() - couldn't find specified tilemap\n", name);
@@ -515,6 +515,8 @@ void TmAtPixel(RValue& result, int32_t argc, RValue* args, TmPixelOp op, const c
         return true;
     };
     if (!usable()) return;
+    // In the script's order: the word of tilemap_set_at_pixel comes before its place.
+    const uint32_t word = op == TM_PIXEL_SET ? static_cast<uint32_t>(ZBGetInt32(args, 1)) : 0;
     const int32_t a = op == TM_PIXEL_SET ? 2 : 1;
     const float px = ZBGetFloat(args, a), py = ZBGetFloat(args, a + 1);
     t = TmAgain(ref, &layer);
@@ -537,15 +539,11 @@ void TmAtPixel(RValue& result, int32_t argc, RValue* args, TmPixelOp op, const c
                static_cast<int64_t>(std::clamp(row, 0, t->m_height - 1)) * t->m_width;
     };
     if (op == TM_PIXEL_GET) return LayerArg_Real(result, t->m_cells[cellOf()]);
-    const uint32_t word = static_cast<uint32_t>(ZBGetInt32(args, 1));
-    t = TmAgain(ref, &layer);
-    if (!usable()) return;
-    const int64_t cell = cellOf();
     if (!TmIndexFits(t, b, word)) {
         ErrorConsole_Output("%s() - tile index outside tile set count\n", name);
         return;
     }
-    TmStore(t, cell, word);
+    TmStore(t, cellOf(), word);
     TmBool(result, true);
 }
 

@@ -199,3 +199,24 @@ TEST_F(Ck40TileFrames, AFramePastTheIntRangeIsWrappedWhole)
 }
 
 }  // namespace Ck40Tile
+
+namespace Ck40Tile {
+
+// tilemap_set_at_pixel read its place before its tile word: given two
+// arguments of a wrong kind, it named the later one.
+TEST_F(Ck40TilePastRange, SetAtPixelReportsTheFirstBadArgument)
+{
+    Step(2);
+    const double map = Real("layer_tilemap_get_id", {Str("Tiles")});
+    ASSERT_GE(map, 0);
+    const std::string report = ReportedScriptError([&] {
+        RValue r = CallBuiltin("tilemap_set_at_pixel", {Num(map), Str("first"), Str("second"), Num(1)});
+        RValue_Release(&r);
+    });
+    EXPECT_EQ(report.rfind("tilemap_set_at_pixel argument 2 incorrect type (string)", 0), 0u) << report;
+    // With good arguments the cell under the place takes the word.
+    EXPECT_EQ(Real("tilemap_set_at_pixel", {Num(map), Num(3), Num(9), Num(1)}), 1.0);
+    EXPECT_EQ(Real("tilemap_get", {Num(map), Num(1), Num(0)}), 3.0);
+}
+
+}  // namespace Ck40Tile
