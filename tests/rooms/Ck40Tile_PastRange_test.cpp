@@ -220,3 +220,41 @@ TEST_F(Ck40TilePastRange, SetAtPixelReportsTheFirstBadArgument)
 }
 
 }  // namespace Ck40Tile
+
+namespace Ck40Tile {
+
+// A tile set or tilemap argument of a kind that is no number is reported
+// with its own place among the arguments.
+TEST_F(Ck40TilePastRange, AnIdOfAnotherKindIsReportedAtItsPlace)
+{
+    Step(2);
+    const double map = Real("layer_tilemap_get_id", {Str("Tiles")});
+    ASSERT_GE(map, 0);
+    // The arguments as numbers, the one at place (counted from 1) a text.
+    const struct {
+        const char* name;
+        std::vector<double> args;
+        int32_t place;
+    } cases[] = {
+        {"tilemap_tileset", {map, 0}, 2},
+        {"layer_tilemap_exists", {1, map}, 2},
+        {"layer_tilemap_create", {1, 0, 0, 0, 1, 1}, 4},
+        {"tilemap_get_width", {map}, 1},
+        {"draw_tile", {0, 1, 0, 0, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string report = ReportedScriptError([&] {
+            std::vector<RValue> args;
+            for (size_t k = 0; k < c.args.size(); ++k)
+                args.push_back(int32_t(k) + 1 == c.place ? Str("tiles") : Num(c.args[k]));
+            RValue r = CallBuiltin(c.name, std::move(args));
+            RValue_Release(&r);
+        });
+        const std::string expected =
+            std::string(c.name) + " argument " + std::to_string(c.place) + " incorrect type (string)";
+        EXPECT_EQ(report.rfind(expected, 0), 0u) << report;
+    }
+    EXPECT_EQ(Real("tilemap_get_tileset", {Num(map)}), 0.0);
+}
+
+}  // namespace Ck40Tile
