@@ -117,9 +117,10 @@ uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
     GCArrayThing* outer = holder->pRefArray->thing;
     if (KindOf(element) != VALUE_ARRAY) {
         RValue_Release(element);
-        element->pRefArray = Array_Create();
-        element->flags = 0;
-        element->kind = VALUE_ARRAY;
+        RValue_InitArray(element);
+        // The outer array may be older than the new one: without the barrier
+        // a collection of the young generations would free it.
+        GC_WriteBarrier(outer, element->pRefArray->thing);
     }
     if (KindOf(&slot) != VALUE_PTR) RValue_Release(&slot);
     RValue_InitPtr(&slot, element);
