@@ -153,9 +153,14 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
         VM_Error(st, "Unhandled break instruction %08x", static_cast<uint32_t>(VM_Immediate(word)) & 0xFFFF);
         return sp;
     }
-    bool holds = true;
     uint8_t* at = VM_Code(st) + st->currentPc;
-    if (g_VMBreakHooks.conditionsEnabled && g_VMBreakHooks.conditionsEnabled()) {
+    // A breakpoint taken out of the code after the loop fetched its word (by
+    // the debugger's pass of the link run just before: cleared, a restart, the
+    // debugger gone) is no longer there to stop at.
+    uint32_t armed;
+    memcpy(&armed, VM_Code(st) + pc, 4);
+    bool holds = VM_IsBreakpointWord(armed);
+    if (holds && g_VMBreakHooks.conditionsEnabled && g_VMBreakHooks.conditionsEnabled()) {
         for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++) {
             VMBreakpoint& b = g_VMBreakpoints[i];
             if (b.address != reinterpret_cast<uint32_t*>(at) || b.condition == nullptr) continue;
