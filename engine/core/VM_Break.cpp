@@ -183,6 +183,7 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
     st->currentPc = pc;
     st->pc = pc + VM_WordLength(w);
     g_pVMCurrent = st;
+    if (!holds && g_VMBreakHooks.passed) g_VMBreakHooks.passed(st);
     // Armed again also when the instruction raises: a try block that catches
     // it goes on, and its code's breakpoints must still stop.
     try {

@@ -24,6 +24,10 @@ struct VMBreakHooks {
     void (*suspendProfiler)() = nullptr;
     void (*waitWhilePaused)() = nullptr;
     bool (*breakpointsOff)() = nullptr;
+    // A breakpoint that did not stop (its condition false, or taken out):
+    // the checks the loop makes before an instruction (a pause asked for, a
+    // step's end), which the break word went past.
+    void (*passed)(VMState* st) = nullptr;
 };
 
 // Filled by debug/Debug_LinkCode.cpp (Debug_WireBreakHooks).

@@ -47,6 +47,7 @@ namespace {
 
 bool ReadCondition(DebugReader& in, std::vector<uint8_t>& condition);
 bool EvaluateCondition(const uint8_t* bytes, int32_t size, double* value);
+void StopCheck(VMState* st);
 
 constexpr uint32_t kTagVersion = 0x5645525Fu;  // "VER_"
 constexpr uint32_t kTagCode = 0x434F4445u;     // "CODE"
@@ -417,6 +418,7 @@ void Debug_WireBreakHooks()
         Debug_WaitWhilePaused();
     };
     g_VMBreakHooks.breakpointsOff = [] { return g_DebugLink.breakpointsHeld; };
+    g_VMBreakHooks.passed = StopCheck;
 }
 
 // ---- stepping and debugger code ----
@@ -540,7 +542,17 @@ void StepHook(VMState* st, uint32_t word)
     if (++g_DebugLink.instructions % kTickInstructions == 0 && g_DebugLink.server != nullptr &&
         Timing_Time() - g_DebugLink.lastTick > kTickIntervalUs)
         Debug_NetworkTick();
-    if (word == kBreakWord) return;  // an armed breakpoint stops by itself
+    // An armed breakpoint stops by itself, or makes these checks when it
+    // does not (StopCheck).
+    if (word == kBreakWord) return;
+    StopCheck(st);
+}
+
+// Before an instruction: a pause asked for meanwhile, and the stop that ends
+// a step.
+void StopCheck(VMState* st)
+{
+    if (g_DebugLink.evaluating) return;
     if (g_DebugLink.paused && g_DebugLink.server != nullptr) {
         StopHere();
         return;
