@@ -77,6 +77,16 @@ bool PartAssetArg(RValue* args, int32_t i, int32_t& asset)
     return false;
 }
 
+// Numbers that are no colour are read held in the int32 range: 2^32 + 2 is no
+// shape 2, no layer 2 and no count of 2 (colours alone keep their low word).
+// A layer id that no int32 holds (NaN, an infinity, one past the range) names
+// no layer: false, with the held number in layerId for the message.
+bool PartLayerIdArg(RValue* args, int32_t i, int32_t& layerId)
+{
+    double whole = 0;
+    return ZBGetInt32InRange(args, i, &layerId, &whole);
+}
+
 // A layer argument: a name (any case) or an id of a layer of the target room.
 bool PartLayerArg(RValue* args, int32_t i, int32_t& layerId)
 {
@@ -91,15 +101,15 @@ bool PartLayerArg(RValue* args, int32_t i, int32_t& layerId)
         layerId = layer->m_id;
         return true;
     }
-    layerId = ZBGetInt32(args, i);
-    if (room && Room_FindLayer(room, layerId)) return true;
+    const bool held = PartLayerIdArg(args, i, layerId);
+    if (held && room && Room_FindLayer(room, layerId)) return true;
     Error_Report("%s invalid argument %d layer ID (%d) does not exist", PartFnName(), i + 1, layerId);
     return false;
 }
 
 bool PartUnitArg(RValue* args, int32_t i, int32_t& unit)
 {
-    unit = ZBGetInt32(args, i);
+    unit = ZBGetInt32Held(args, i);
     if (unit == PART_UNIT_SECONDS || unit == PART_UNIT_FRAMES) return true;
     Error_Report("%s invalid argument %d expecting a time source unit", PartFnName(), i + 1);
     return false;
@@ -146,7 +156,7 @@ PART_FN(F_PartTypeShape)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t)) ParticleType_SetShape(t, ZBGetInt32(args, 1));
+    if (PartTypeArg(args, 0, t)) ParticleType_SetShape(t, ZBGetInt32Held(args, 1));
 }
 
 PART_FN(F_PartTypeSprite)
@@ -163,7 +173,7 @@ PART_FN(F_PartTypeSubimage)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t)) ParticleType_SetSubimage(t, ZBGetInt32(args, 1));
+    if (PartTypeArg(args, 0, t)) ParticleType_SetSubimage(t, ZBGetInt32Held(args, 1));
 }
 
 // The setters of four reals (min, max, change, wiggle).
@@ -191,7 +201,7 @@ PART_FN(F_PartTypeLife)
     PART_UNUSED;
     int32_t t;
     if (!PartTypeArg(args, 0, t)) return;
-    const auto life = ZBGetInt32s<2>(args, 1);
+    const auto life = ZBGetInt32sHeld<2>(args, 1);
     ParticleType_SetLife(t, life[0], life[1]);
 }
 
@@ -202,7 +212,7 @@ PART_FN(F_PartTypeSpawn)
     PART_UNUSED;
     int32_t t, other;
     if (!PartTypeArg(args, 0, t)) return;
-    const int32_t number = ZBGetInt32(args, 1);
+    const int32_t number = ZBGetInt32Held(args, 1);
     PartTypeArg(args, 2, other, true);
     Set(t, number, other);
 }
@@ -241,7 +251,7 @@ PART_FN(F_PartTypeColourRanges)
     PART_UNUSED;
     int32_t t;
     if (!PartTypeArg(args, 0, t)) return;
-    const auto r = ZBGetInt32s<6>(args, 1);
+    const auto r = ZBGetInt32sHeld<6>(args, 1);
     Set(t, r[0], r[1], r[2], r[3], r[4], r[5]);
 }
 
@@ -532,7 +542,7 @@ PART_FN(F_PartParticlesCreate)
     int32_t id, t;
     if (!PartSystemArg(args, 0, id)) return;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
-    if (PartTypeArg(args, 3, t)) ParticleSystem_CreateParticles(id, x, y, t, ZBGetInt32(args, 4));
+    if (PartTypeArg(args, 3, t)) ParticleSystem_CreateParticles(id, x, y, t, ZBGetInt32Held(args, 4));
 }
 
 PART_FN(F_PartParticlesCreateColour)
@@ -543,7 +553,7 @@ PART_FN(F_PartParticlesCreateColour)
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
     if (!PartTypeArg(args, 3, t)) return;
     const uint32_t colour = PartColourArg(args, 4);
-    ParticleSystem_CreateParticlesColour(id, x, y, t, colour, ZBGetInt32(args, 5));
+    ParticleSystem_CreateParticlesColour(id, x, y, t, colour, ZBGetInt32Held(args, 5));
 }
 
 PART_FN(F_PartParticlesBurst)
@@ -608,7 +618,7 @@ void PartEmRelative(int32_t id, int32_t e, RValue* args) { ParticleEmitter_SetRe
 void PartEmRegion(int32_t id, int32_t e, RValue* args)
 {
     const auto p = ZBGetFloats<4>(args, 2);     // xmin, xmax, ymin, ymax
-    const auto kind = ZBGetInt32s<2>(args, 6);  // shape, distribution
+    const auto kind = ZBGetInt32sHeld<2>(args, 6);  // shape, distribution
     ParticleEmitter_SetRegion(id, e, p[0], p[1], p[2], p[3], kind[0], kind[1]);
 }
 
@@ -616,13 +626,13 @@ void PartEmRegion(int32_t id, int32_t e, RValue* args)
 void PartEmBurst(int32_t id, int32_t e, RValue* args)
 {
     int32_t t;
-    if (PartTypeArg(args, 2, t)) ParticleEmitter_EmitStream(id, e, t, static_cast<float>(ZBGetInt32(args, 3)));
+    if (PartTypeArg(args, 2, t)) ParticleEmitter_EmitStream(id, e, t, static_cast<float>(ZBGetInt32Held(args, 3)));
 }
 
 void PartEmStream(int32_t id, int32_t e, RValue* args)
 {
     int32_t t;
-    if (PartTypeArg(args, 2, t)) ParticleEmitter_SetStream(id, e, t, static_cast<float>(ZBGetInt32(args, 3)));
+    if (PartTypeArg(args, 2, t)) ParticleEmitter_SetStream(id, e, t, static_cast<float>(ZBGetInt32Held(args, 3)));
 }
 
 void PartEmDelay(int32_t id, int32_t e, RValue* args)
@@ -653,10 +663,10 @@ struct PartEffectArgs {
 PartEffectArgs PartEffectRead(RValue* args, int32_t first)
 {
     PartEffectArgs e;
-    e.kind = ZBGetInt32(args, first);
+    e.kind = ZBGetInt32Held(args, first);
     const auto p = ZBGetFloats<2>(args, first + 1);
     e.x = p[0], e.y = p[1];
-    e.size = ZBGetInt32(args, first + 3);
+    e.size = ZBGetInt32Held(args, first + 3);
     e.colour = PartColourArg(args, first + 4);
     return e;
 }
@@ -684,12 +694,13 @@ PART_FN(F_EffectCreateLayer)
     PART_UNUSED;
     const bool byName = KindOf(&args[0]) == VALUE_STRING;
     const std::string name = byName ? ZBGetString(args, 0) : "";
-    const int32_t layerId = byName ? -1 : ZBGetInt32(args, 0);
+    int32_t layerId = -1;
+    const bool held = byName || PartLayerIdArg(args, 0, layerId);
     const PartEffectArgs e = PartEffectRead(args, 1);
     CRoom* room = Room_GetTargetRoom();
     CLayer* layer = nullptr;
     if (room && byName) layer = Room_FindLayerByName(room, name.c_str());
-    else if (room) layer = Room_FindLayer(room, layerId);
+    else if (room && held) layer = Room_FindLayer(room, layerId);
     if (layer == nullptr) {
         Error_Report("Specified layer does not exist");
         return;
@@ -700,7 +711,7 @@ PART_FN(F_EffectCreateLayer)
 PART_FN(F_EffectCreateDepth)
 {
     PART_UNUSED;
-    const int32_t depth = ZBGetInt32(args, 0);
+    const int32_t depth = ZBGetInt32Held(args, 0);
     const PartEffectArgs e = PartEffectRead(args, 1);
     const int32_t layerId = Effect_LayerAtDepth(depth);
     PartEffect(layerId < 0 ? -1 : Effect_LayerSystem(layerId), e);

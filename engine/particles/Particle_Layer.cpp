@@ -38,6 +38,10 @@ CLayerParticleElement* PartElementOf(int32_t id, const CParticleSystem* s, CLaye
     return element;
 }
 
+// The integer part of the system's depth, held at the integers' ends (NaN as
+// 0): a depth of 3e9 sits behind everything, not wrapped round to the front.
+int32_t PartWholeDepth(const CParticleSystem* s) { return VM_TruncHeld32(s->depth); }
+
 void PartLink(int32_t id, CParticleSystem* s, CLayerParticleElement* e)
 {
     e->m_systemId = id;
@@ -175,7 +179,7 @@ void Particle_RestoreAfterLoad()
         const int32_t asset = s->elementAsset;
         s->elementId = -1;
         const bool onLayer = PartPlaceOnLayer(id, s, g_RunRoom, layer);
-        if (!onLayer) PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
+        if (!onLayer) PartPlaceAtDepth(id, s, PartWholeDepth(s));
         if (CLayerParticleElement* e = PartElementOf(id, s, nullptr)) {
             e->m_x = look.x, e->m_y = look.y, e->m_xscale = look.xscale, e->m_yscale = look.yscale;
             e->m_angle = look.angle, e->m_blend = look.colour, e->m_alpha = look.alpha;
@@ -192,7 +196,7 @@ void ParticleSystem_ApplyDepth(int32_t id)
 {
     CParticleSystem* s = ParticleSystem_Get(id);
     if (s == nullptr || !Layer_InUse() || g_RunRoom == nullptr) return;
-    const int32_t depth = VM_Trunc32(s->depth);
+    const int32_t depth = PartWholeDepth(s);
     // Already on a dynamic layer at that depth: taking the element off would
     // remove the emptied layer just to make another in its place (its id, which
     // the script may hold, gone).
@@ -232,7 +236,7 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
         s->depth = static_cast<float>(layer->m_depth);
     // A layer of another room cannot hold it while that room is not running:
     // the system stays drawable at its depth in the running room.
-    if (s->elementId == -1) PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
+    if (s->elementId == -1) PartPlaceAtDepth(id, s, PartWholeDepth(s));
 }
 
 int32_t ParticleSystem_GetLayer(int32_t id)
@@ -312,7 +316,7 @@ void Particle_RoomStart()
             continue;
         }
         s->elementId = -1;
-        const int32_t depth = VM_Trunc32(s->depth);
+        const int32_t depth = PartWholeDepth(s);
         if (const std::optional<std::string>& name = s_partRoomLayerNames[id]) {
             CLayer* layer = Room_FindLayerByName(room, name->c_str());
             if (layer == nullptr) layer = Layer_CreateInRoom(room, depth, name->c_str());
