@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "ConsoleCapture.h"
 #include "ParticleGame.h"
@@ -29,6 +30,9 @@ TEST_F(Ck40PartHeld, TypeSettersHoldNumbersPastTheRange)
         std::function<int32_t(const CParticleType&)> field;
     } cases[] = {
         {"part_type_shape", {Num(t), Num(kCk40Two32 + 2)}, [](const CParticleType& p) { return p.shape; }},
+        {"part_type_shape",
+         {Num(t), testval::I64((int64_t{1} << 32) + 3)},
+         [](const CParticleType& p) { return p.shape; }},
         {"part_type_subimage", {Num(t), Num(kCk40Two32 + 1)}, [](const CParticleType& p) { return p.frame; }},
         {"part_type_life",
          {Num(t), Num(kCk40Two32 + 2), Num(kCk40Two32 + 3)},
@@ -112,17 +116,20 @@ TEST_F(Ck40PartHeld, LayerIdsThatNoInt32HoldsNameNoLayer)
     const int32_t layer = static_cast<int32_t>(Real("part_system_get_layer", {Num(ps)}));
     ASSERT_GE(layer, 0);
     const int32_t systems = ParticleSystem_Count();
-    for (const double id : {kCk40Two32 + layer, -kCk40Two32 + layer, double(NAN), double(INFINITY)}) {
-        const std::string report = ReportOf([&] { Call("part_system_create_layer", {Num(id)}); });
-        EXPECT_NE(report.find("part_system_create_layer invalid argument 1 layer ID"), std::string::npos) << id;
-        EXPECT_EQ(ParticleSystem_Count(), systems) << id;
-        EXPECT_NE(ReportOf([&] { Real("part_system_layer", {Num(ps), Num(id)}); }), "") << id;
-        EXPECT_EQ(Real("part_system_get_layer", {Num(ps)}), layer) << id;
+    const RValue ids[] = {Num(kCk40Two32 + layer), Num(-kCk40Two32 + layer), Num(NAN), Num(INFINITY),
+                          testval::I64((int64_t{1} << 32) + layer)};
+    for (size_t k = 0; k < std::size(ids); ++k) {
+        const RValue id = ids[k];
+        const std::string report = ReportOf([&] { Call("part_system_create_layer", {id}); });
+        EXPECT_NE(report.find("part_system_create_layer invalid argument 1 layer ID"), std::string::npos) << k;
+        EXPECT_EQ(ParticleSystem_Count(), systems) << k;
+        EXPECT_NE(ReportOf([&] { Real("part_system_layer", {Num(ps), id}); }), "") << k;
+        EXPECT_EQ(Real("part_system_get_layer", {Num(ps)}), layer) << k;
         EXPECT_EQ(ReportOf([&] {
-                      Real("effect_create_layer", {Num(id), Num(6), Num(1), Num(1), Num(1), Num(0xFFFFFF)});
+                      Real("effect_create_layer", {id, Num(6), Num(1), Num(1), Num(1), Num(0xFFFFFF)});
                   }),
                   "Specified layer does not exist")
-            << id;
+            << k;
     }
     EXPECT_EQ(ReportOf([&] { Call("part_system_create_layer", {Num(kCk40Two32 + layer)}); }),
               "part_system_create_layer invalid argument 1 layer ID (2147483647) does not exist");
