@@ -386,7 +386,8 @@ bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinO
     } else if (op == OP_MUL && (lk == OPK_D || lk == OPK_I)) {
         int64_t count = lk == OPK_D ? VM_Trunc32(a.d) : a.l;
         size_t n = strlen(right);
-        if (count < 0) count = 0;
+        // An empty text repeated is empty whatever the count: no 2^31 empty copies.
+        if (count < 0 || n == 0) count = 0;
         if (n > 0 && static_cast<size_t>(count) > VM_TEXT_LIMIT / n) return VMOps_TextTooLong(st, a, b, op);
         size_t total = n * static_cast<size_t>(count);
         char* text = static_cast<char*>(MEM_ALLOC(total + 1));
