@@ -35,10 +35,12 @@ void IOState_ClearDevice0(bool raw)
     g_IO.raw.wheelUp = g_IO.raw.wheelDown = 0;
 }
 
-// The code a key goes to: the one it went down as while it is down, else its mapping.
+// The code a key goes to: the one it went down as while it is down (none
+// for a key the map sent to no key), else its mapping.
 int32_t IOState_KeyCode(int32_t key)
 {
     if (IOState_ValidKey(key) && g_IO.raw.keyDownAs[key] > 0) return g_IO.raw.keyDownAs[key] - 1;
+    if (IOState_ValidKey(key) && g_IO.raw.keyDownAs[key] == IO_KEY_DOWN_AS_NONE) return IO_KEY_DOWN_AS_NONE;
     return IO_MapKey(key);
 }
 
@@ -58,8 +60,10 @@ bool IOState_DownAs(int32_t code)
 void IO_OnKeyDown(int32_t key, uint32_t /*modifiers*/, bool repeat)
 {
     const int32_t k = IOState_KeyCode(key);
+    // A key the map sends to no key stays none until it is up: the game never
+    // held it, so it is not released as whatever the map says by then.
+    if (IOState_ValidKey(key)) g_IO.raw.keyDownAs[key] = IOState_ValidKey(k) ? k + 1 : IO_KEY_DOWN_AS_NONE;
     if (!IOState_ValidKey(k)) return;
-    if (IOState_ValidKey(key)) g_IO.raw.keyDownAs[key] = k + 1;
     // The current key coming down again (its auto-repeat) keeps the key
     // before it: releasing it then goes back to that key, still held.
     if (g_IO.raw.currentKey != k) g_IO.raw.previousCurrentKey = g_IO.raw.currentKey;

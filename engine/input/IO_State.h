@@ -20,6 +20,8 @@ constexpr int32_t IO_BUTTON_COUNT = 5;
 constexpr int32_t IO_MOUSE_SLOTS = IO_DEVICE_COUNT * IO_BUTTON_COUNT;
 constexpr int32_t IO_KEYBOARD_STRING_MAX = 1024;  // stored code points
 constexpr int32_t IO_POINTER_SLOTS = 128;
+// A key down while the map sent it to no key (IORawState::keyDownAs).
+constexpr int32_t IO_KEY_DOWN_AS_NONE = -1;
 // A device's button in the mouse tables (button 1-5, device 0-9).
 constexpr int32_t IO_MouseSlot(int32_t button, int32_t device) { return device * IO_BUTTON_COUNT + button - 1; }
 
@@ -60,7 +62,8 @@ struct IORawState {
     int32_t mouseX, mouseY;
     int32_t pointerBits[IO_DEVICE_COUNT], previousPointerBits[IO_DEVICE_COUNT];
     // Per key as the window reports it, while down: the code it went down as
-    // plus 1 (0 while up), so it goes up as that code whatever the map says now.
+    // plus 1 (0 while up; IO_KEY_DOWN_AS_NONE when the map sent it to no key),
+    // so it goes up as that code whatever the map says now.
     int32_t keyDownAs[IO_KEY_COUNT];
     // The left and right Shift keys as the system reported them at the last
     // step (the window sends only the generic key's messages).
