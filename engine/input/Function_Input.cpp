@@ -58,12 +58,18 @@ void IOBuiltin_Flag(RValue& result, bool on) { RValue_SetReal(&result, on ? 1.0 
 // A key, button or device argument. A number past the 32-bit range is held at
 // the range's nearest end, so it names no key, button or device instead of
 // wrapping round onto one: 2^32 + 65 is not 'A', 2^32 + 1 not "any key", and
-// infinity not "any button".
-int32_t IOBuiltin_Code(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
+// infinity not "any button". NaN names none either: read as 0 it would be
+// "no key", "no button" and the mouse.
+constexpr int32_t IOBUILTIN_NO_CODE = INT32_MIN;
+int32_t IOBuiltin_Code(RValue* args, int32_t i)
+{
+    if ((args[i].kind & KIND_MASK) == VALUE_NUMBER && std::isnan(args[i].val)) return IOBUILTIN_NO_CODE;
+    return ZBGetInt32Held(args, i);
+}
 template <size_t N>
 std::array<int32_t, N> IOBuiltin_Codes(RValue* args)
 {
-    return ZBGetInOrder<int32_t, N, ZBGetInt32Held>(args, 0);
+    return ZBGetInOrder<int32_t, N, IOBuiltin_Code>(args, 0);
 }
 
 // The message box ends with the frame state cleared, so keys held when it

@@ -1,7 +1,9 @@
-// Keys fed through the window as SDL gives them while game code changes the
-// key map, read back through the built-ins one input step per frame.
+// Keys and buttons fed through the window as SDL gives them, read back
+// through the built-ins one input step per frame: keys that go down while the
+// key map sends them to no key, and NaN given for a key, button or device.
 #include <SDL.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,39 @@ TEST_F(Ck40GestKeys, AKeyThatWentDownAsNoKeyComesUpAsNoKey)
         Step();
         EXPECT_EQ(Real("keyboard_check_released", {Num(c.seenAs)}), 1.0);
     }
+}
+
+// NaN names no key, button or device: read as 0 it would be "no key", "no
+// button" and the mouse, so that with nothing held the checks said 1, and the
+// device functions read the mouse.
+TEST_F(Ck40GestKeys, NaNNamesNoKeyButtonOrDevice)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Push(Motion(30, 40));
+    Step();
+    for (const char* name : {"keyboard_check", "keyboard_check_pressed", "keyboard_check_released",
+                             "keyboard_check_direct", "mouse_check_button", "mouse_check_button_pressed",
+                             "mouse_check_button_released"})
+        EXPECT_EQ(Real(name, {Num(nan)}), 0.0) << name;
+    EXPECT_EQ(Real("keyboard_check", {Num(0)}), 1.0);  // nothing is held
+    EXPECT_EQ(Real("mouse_check_button", {Num(0)}), 1.0);
+    for (const char* name : {"device_mouse_check_button", "device_mouse_check_button_pressed",
+                             "device_mouse_check_button_released"})
+        EXPECT_EQ(Real(name, {Num(nan), Num(0)}), 0.0) << name;
+    Push(Button(true, SDL_BUTTON_LEFT, 30, 40));
+    Step();
+    EXPECT_EQ(Real("device_mouse_check_button", {Num(nan), Num(1)}), 0.0);
+    EXPECT_EQ(Real("device_mouse_check_button_pressed", {Num(nan), Num(1)}), 0.0);
+    EXPECT_EQ(Real("device_mouse_raw_x", {Num(nan)}), 0.0);
+    EXPECT_EQ(Real("device_mouse_x", {Num(nan)}), 0.0);
+    EXPECT_EQ(CallBuiltin("device_mouse_x_to_gui", {Num(nan)}).kind, VALUE_UNDEFINED);
+    EXPECT_EQ(Real("device_mouse_raw_x", {Num(0)}), 30.0);
+    // A key mapped to NaN is dropped, as one mapped to any code no key has.
+    Real("keyboard_set_map", {Num('J'), Num(nan)});
+    Push(Key(true, SDL_SCANCODE_J));
+    Step();
+    EXPECT_EQ(Real("keyboard_check", {Num(1)}), 0.0);
+    EXPECT_EQ(Real("keyboard_check", {Num(0)}), 1.0);
 }
 
 }  // namespace Ck40GestKeys
