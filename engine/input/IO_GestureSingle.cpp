@@ -139,8 +139,9 @@ void CSingleFingerGesture::StartDrag(int64_t now)
 
 class CGestureDoubleTap : public CSingleFingerGesture {
 public:
-    CGestureDoubleTap(int32_t device, int32_t x, int32_t y)
-        : CSingleFingerGesture(GESTURE_KIND_DOUBLE_TAP, device, x, y, x, y)
+    // counting: the tap counting of the tap it follows.
+    CGestureDoubleTap(int32_t device, int32_t x, int32_t y, bool counting)
+        : CSingleFingerGesture(GESTURE_KIND_DOUBLE_TAP, device, x, y, x, y), m_counting(counting)
     {
     }
     void Process(int64_t now) override
@@ -153,12 +154,15 @@ public:
         }
         if (now - m_startTime <= g_IO.gestures.settings.dragTime && FrameMove() <= g_IO.gestures.settings.dragDistance)
             return;
-        if (!g_IO.gestures.settings.tapCount) {
+        if (!m_counting) {
             StartDrag(now);
             RaiseAt(GESTURE_TAP, m_startX, m_startY, m_previousX, m_previousY, "tapcount", 1);
         }
         m_state = -1;
     }
+
+private:
+    const bool m_counting;
 };
 
 class CGestureTap : public CSingleFingerGesture {
@@ -170,7 +174,7 @@ public:
     void Process(int64_t now) override
     {
         TrackPosition();
-        if (g_IO.gestures.settings.tapCount) Counting(now);
+        if (m_counting) Counting(now);
         else Single(now);
     }
 
@@ -200,7 +204,7 @@ private:
                 }
                 m_state = 2;
                 m_startTime = now;
-                if (m_tapCount == 1) Gesture_Append(new CGestureDoubleTap(m_device, m_x, m_y), now);
+                if (m_tapCount == 1) Gesture_Append(new CGestureDoubleTap(m_device, m_x, m_y, true), now);
             }
             break;
         case 2:
@@ -227,13 +231,17 @@ private:
             Raise(GESTURE_TAP, "tapcount", 1);
             m_state = -1;
         } else if (Held()) {
-            if (NearStart()) Gesture_Append(new CGestureDoubleTap(m_device, m_x, m_y), now);
+            if (NearStart()) Gesture_Append(new CGestureDoubleTap(m_device, m_x, m_y, false), now);
             else Raise(GESTURE_TAP, "tapcount", 1);
             m_state = -1;
         }
     }
 
     int32_t m_tapCount = 0;
+    // The tap counting it began with: switched while a tap waits, it would be
+    // reported again (counted, then once more single) or never (single,
+    // waiting, then counted).
+    const bool m_counting = g_IO.gestures.settings.tapCount;
 };
 
 class CGestureUnknown : public CSingleFingerGesture {
