@@ -80,6 +80,19 @@ static void WriteFoldedLineEnds(const char* text)
     }
 }
 
+// The buffer's share of a longer text: cut between two UTF-8 characters, not
+// inside one, and ending in the text's line end when it has one, so that a
+// file does not get a broken character and the next line its own start.
+static void Console_CutLine(char* buffer, size_t size, const char* text, size_t length)
+{
+    const bool lineEnd = length > 0 && text[length - 1] == '\n';
+    size_t cut = size - (lineEnd ? 2 : 1);
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    memcpy(buffer, text, cut);
+    if (lineEnd) buffer[cut++] = '\n';
+    buffer[cut] = '\0';
+}
+
 void TConsole::OutputV(const char* format, va_list args)
 {
     if (format == nullptr) {
@@ -92,13 +105,14 @@ void TConsole::OutputV(const char* format, va_list args)
     const int length = vsnprintf(buffer, sizeof buffer, format, args);
     // Standard output and the overlay's log take the whole text (cut short,
     // a long line would lose its line break and the next line join it); the
-    // debugger link and the files get the buffer's 4,095 characters.
+    // debugger link and the files get what the buffer holds of it.
     std::vector<char> whole;
     const char* full = buffer;
     if (length >= static_cast<int>(sizeof buffer)) {
         whole.resize(static_cast<size_t>(length) + 1);
         vsnprintf(whole.data(), whole.size(), format, again);
         full = whole.data();
+        Console_CutLine(buffer, sizeof buffer, whole.data(), static_cast<size_t>(length));
     }
     va_end(again);
     if (!g_ConsoleSettings.version2Data) fputs(full, stdout);
