@@ -86,8 +86,12 @@ static void WriteFoldedLineEnds(const char* text)
 static void Console_CutLine(char* buffer, size_t size, const char* text, size_t length)
 {
     const bool lineEnd = length > 0 && text[length - 1] == '\n';
-    size_t cut = size - (lineEnd ? 2 : 1);
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    const size_t most = size - (lineEnd ? 2 : 1);
+    // A character has at most three continuation bytes: a longer run is no
+    // UTF-8, and is cut where the buffer ends.
+    size_t cut = most;
+    while (cut > 0 && most - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut = most;
     memcpy(buffer, text, cut);
     if (lineEnd) buffer[cut++] = '\n';
     buffer[cut] = '\0';

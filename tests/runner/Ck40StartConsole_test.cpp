@@ -110,4 +110,15 @@ TEST_F(Ck40StartConsoleFiles, ALongTextWithoutALineEndGetsNone)
     EXPECT_EQ(file.size(), 4093u);  // "a" and 1,364 whole characters of 3 bytes
 }
 
+// Bytes that are no UTF-8 (a run of continuation bytes) are cut where the
+// buffer ends: the line is not emptied looking for a character's start.
+TEST_F(Ck40StartConsoleFiles, BytesThatAreNoUtf8AreCutWhereTheBufferEnds)
+{
+    const std::string text(5000, '\x80');
+    testing::internal::CaptureStdout();
+    ReleaseConsole_Output("%s\n", text.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReadAll(out), std::string(4094, '\x80') + "\n");
+}
+
 }  // namespace Ck40Start
