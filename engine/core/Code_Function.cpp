@@ -487,6 +487,16 @@ bool ZBConvertNumberArgument(RValue* args, int32_t i, RValue* out)
     return true;
 }
 
+// The held reading of the value v, reported as argument i when it is no number.
+static int32_t HeldInt32(RValue* v, int32_t i)
+{
+    int64_t r;
+    if (GetInt64Like(v, 0, false, &r)) return static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
+    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", CurrentName(), i + 1,
+                 RValue_KindName(v));
+    return 0;
+}
+
 bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole)
 {
     RValue converted;
@@ -494,20 +504,13 @@ bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole)
     RValue* v = ZBConvertNumberArgument(args, i, &converted) ? &converted : &args[i];
     const uint32_t kind = KindOf(v);
     *whole = kind == VALUE_INT64 ? static_cast<double>(v->v64) : kind == VALUE_NUMBER ? std::trunc(v->val) : 0;
-    *out = ZBGetInt32Held(v, 0);
+    *out = HeldInt32(v, i);
     RValue_Release(&converted);
     return (kind != VALUE_INT64 && kind != VALUE_NUMBER) ||
            (*whole >= static_cast<double>(INT32_MIN) && *whole <= static_cast<double>(INT32_MAX));
 }
 
-int32_t ZBGetInt32Held(RValue* args, int32_t i)
-{
-    int64_t v;
-    if (GetInt64Like(args, i, false, &v)) return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", CurrentName(), i + 1,
-                 RValue_KindName(&args[i]));
-    return 0;
-}
+int32_t ZBGetInt32Held(RValue* args, int32_t i) { return HeldInt32(&args[i], i); }
 
 uint32_t ZBGetUint32(RValue* args, int32_t i)
 {
