@@ -287,7 +287,9 @@ void Room_AddInstanceToLayer(CRoom* room, CInstance* instance)
     CLayer* layer = Room_FindLayer(room, instance->m_layerId);
     if (layer && layer->m_destroying) layer = nullptr;  // it would take the instance with it
     if (layer == nullptr) {
-        const int32_t depth = VM_Trunc32(std::trunc(instance->m_depth));
+        // Held: a depth past the int32 range stays at its end (1e10 is behind
+        // everything, not the most negative depth in front).
+        const int32_t depth = VM_TruncHeld32(instance->m_depth);
         layer = Room_FindLayerAtDepth(room, depth, true);
         if (layer == nullptr) layer = Layer_CreateAtDepth(room, depth);
     }
@@ -339,7 +341,7 @@ void Room_RelayerInstance(CRoom* room, CInstance* instance)
     if (room == nullptr || instance == nullptr || !(instance->m_instanceFlags & INSTANCE_ON_LAYER)) return;
     CLayer* layer = Room_FindLayer(room, instance->m_layerId);
     if (layer == nullptr) return;
-    const int32_t depth = VM_Trunc32(std::trunc(instance->m_depth));
+    const int32_t depth = VM_TruncHeld32(instance->m_depth);
     if (depth == layer->m_depth) return;
     CLayerInstanceElement* e = InstanceElementOf(room, instance->m_id);
     if (std::fabs(instance->m_depth - static_cast<float>(layer->m_depth)) < 20.0f && layer->m_dynamic &&
