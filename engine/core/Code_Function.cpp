@@ -512,6 +512,22 @@ bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole)
 
 int32_t ZBGetInt32Held(RValue* args, int32_t i) { return HeldInt32(&args[i], i); }
 
+int32_t ZBGetIdHeld(RValue* args, int32_t i, int32_t none)
+{
+    RValue number;
+    RValue_InitUndefined(&number);
+    const bool converted = ZBConvertNumberArgument(args, i, &number);
+    RValue* v = converted ? &number : &args[i];
+    const uint32_t kind = KindOf(v);
+    int32_t id;
+    if ((kind == VALUE_NUMBER && !(v->val > -2147483649.0 && v->val < 2147483648.0)) ||
+        (kind == VALUE_INT64 && (v->v64 < INT32_MIN || v->v64 > INT32_MAX)))
+        id = none;
+    else id = HeldInt32(v, i);
+    RValue_Release(&number);
+    return id;
+}
+
 uint32_t ZBGetUint32(RValue* args, int32_t i)
 {
     const RValue* v = &args[i];
@@ -648,7 +664,10 @@ int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet)
 
 int32_t ZBGetRef(RValue* args, int32_t i, uint32_t refType, int32_t count, void* const* slots, bool quiet)
 {
-    int32_t index = (int32_t)(uint32_t)(uint64_t)ZBGetRefTyped(args, i, refType, quiet);
+    // A number that no int32 holds names no index (-1), not index 0.
+    const int32_t index = (args[i].kind & KIND_MASK) == VALUE_REF
+                              ? (int32_t)(uint32_t)(uint64_t)ZBGetRefTyped(args, i, refType, quiet)
+                              : ZBGetIdHeld(args, i, -1);
     if (!quiet && (index < 0 || index >= count || (slots && slots[index] == nullptr))) {
         Error_Report("%s argument %d invalid reference to (%s)", CurrentName(), i + 1, RefType_Name(refType));
     }

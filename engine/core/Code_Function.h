@@ -152,6 +152,12 @@ int32_t ZBGetInt32(RValue* args, int32_t i);                     // 0
 // wrapping, so infinity or 3e9 counts past any end and -3e9 before any start
 // (2^32 + 1 is not 1): positions, counts and times.
 int32_t ZBGetInt32Held(RValue* args, int32_t i);                 // 0
+// An id argument (a target, an object, a data structure or another handle):
+// read as ZBGetInt32 reads it, but a number that no int32 holds (NaN, an
+// infinity, one past the range, an int64 past it; also what a struct or a text
+// gives that is no number) names nothing and gives none instead: read as other
+// numbers are, NaN and 2^32 would name index 0. A struct's valueOf runs once.
+int32_t ZBGetIdHeld(RValue* args, int32_t i, int32_t none);
 // The getters' conversion of argument i on its own: a text that begins with a
 // digit or a struct (its valueOf runs once) converted into out, a number or an
 // int64, and true, so that the number can be read whole; false for the other

@@ -655,8 +655,8 @@ void Command_MoveSnap(CInstance* self, float hsnap, float vsnap)
 // ---------------------------------------------------------------------------
 // Target arguments of the built-ins
 
-// A number past the int32 range is held at its ends, which name no object or
-// instance (its low word named one: 2^32 + 1 was object 1).
+// A number that no int32 holds (NaN, an infinity, one past the range) names
+// no object or instance: neither object 0 nor the one its low word names.
 bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context)
 {
     const uint32_t kind = arg->kind & KIND_MASK;
@@ -667,7 +667,7 @@ bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisi
             if ((e->kind & KIND_MASK) == VALUE_REF && static_cast<uint32_t>(e->v64 >> 32) == REF_TILEMAP) {
                 if (visit(-1, e, context)) return true;
             } else if (visit((e->kind & KIND_MASK) == VALUE_REF ? static_cast<int32_t>(e->v64 & 0xFFFFFFFF)
-                                                                : ZBGetInt32Held(e, 0),
+                                                                : ZBGetIdHeld(e, 0, TARGET_NOONE),
                              nullptr, context)) {
                 return true;
             }
@@ -680,7 +680,7 @@ bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisi
         if (type != REF_OBJECT && type != REFTYPE_INSTANCE) Error_Report(message, static_cast<int32_t>(type));
         return visit(static_cast<int32_t>(arg->v64 & 0xFFFFFFFF), nullptr, context);
     }
-    return visit(ZBGetInt32Held(arg, 0), nullptr, context);
+    return visit(ZBGetIdHeld(arg, 0, TARGET_NOONE), nullptr, context);
 }
 
 namespace {

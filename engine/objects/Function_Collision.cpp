@@ -177,7 +177,7 @@ void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int32_t, 
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     const bool precise = ZBGetBool(args, 3), notme = ZBGetBool(args, 4);
-    const int32_t list = ZBGetInt32Held(args, 5);
+    const int32_t list = ZBGetIdHeld(args, 5, -1);
     const bool ordered = ZBGetBool(args, 6);
     ListResults(result, &args[2], HANDLE_MESSAGE("collision_point_list"),
          MakeQuery(QUERY_POINT, self, x, y, x, y, precise, notme), list, ordered, x, y);
@@ -197,7 +197,7 @@ void BoxList(RValue& result, CInstance* self, RValue* args, QueryShape shape, co
     // Lines order from their first point, boxes from their centre.
     float rx = shape == QUERY_LINE ? x1 : (x1 + x2) / 2, ry = shape == QUERY_LINE ? y1 : (y1 + y2) / 2;
     const bool precise = ZBGetBool(args, 5), notme = ZBGetBool(args, 6);
-    const int32_t list = ZBGetInt32Held(args, 7);
+    const int32_t list = ZBGetIdHeld(args, 7, -1);
     const bool ordered = ZBGetBool(args, 8);
     ListResults(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, precise, notme), list, ordered, rx, ry);
 }
@@ -240,7 +240,7 @@ void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int32_t,
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), r = ZBGetFloat(args, 2);
     const bool precise = ZBGetBool(args, 4), notme = ZBGetBool(args, 5);
-    const int32_t list = ZBGetInt32Held(args, 6);
+    const int32_t list = ZBGetIdHeld(args, 6, -1);
     const bool ordered = ZBGetBool(args, 7);
     ListResults(result, &args[3], kCollisionTestMessage,
          MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, precise, notme), list, ordered, x, y);
@@ -256,7 +256,7 @@ void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int32_t, RV
 void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    const int32_t list = ZBGetInt32Held(args, 3);
+    const int32_t list = ZBGetIdHeld(args, 3, -1);
     bool ordered = argc > 4 && ZBGetBool(args, 4);
     ListResults(result, &args[2], HANDLE_MESSAGE("instance_position_list"), MakeQuery(QUERY_POINT, self, x, y, x, y, true, false),
          list, ordered, x, y);
@@ -282,7 +282,7 @@ void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int32_t, RValu
 void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    const int32_t list = ZBGetInt32Held(args, 3);
+    const int32_t list = ZBGetIdHeld(args, 3, -1);
     const bool ordered = ZBGetBool(args, 4);
     ListResults(result, &args[2], HANDLE_MESSAGE("instance_place_list"), MakeQuery(QUERY_PLACE, self, x, y, x, y, true, true),
          list, ordered, x, y);
@@ -293,7 +293,7 @@ void ReplaceSelfOther(RValue* arg, CInstance* self, CInstance* other)
 {
     const uint32_t kind = arg->kind & KIND_MASK;
     if (kind != VALUE_NUMBER && kind != VALUE_INT32 && kind != VALUE_INT64) return;
-    int32_t v = ZBGetInt32Held(arg, 0);
+    int32_t v = ZBGetIdHeld(arg, 0, TARGET_NOONE);
     if (v == TARGET_SELF && ZBObject_IsInstance(self)) RValue_SetReal(arg, self->m_id);
     else if (v == TARGET_OTHER && ZBObject_IsInstance(other)) RValue_SetReal(arg, other->m_id);
 }
@@ -369,7 +369,7 @@ void F_PositionDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const auto [x, y] = ZBGetFloats<2>(args, 0);
-    const int32_t object = ZBGetInt32Held(args, 2);
+    const int32_t object = ZBGetIdHeld(args, 2, -1);
     const bool performEvents = ZBGetBool(args, 3);
     Command_PositionChange(x, y, object, performEvents);
 }
@@ -405,7 +405,7 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32
 {
     double best = 1000000.0;
     if (ZBObject_IsInstance(self)) {
-        const int32_t target = ZBGetInt32Held(args, 0);
+        const int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE);
         EnsureBox(self);
         InstanceIterator it;
         it.Start(target, self, other, false);

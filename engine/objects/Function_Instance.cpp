@@ -36,27 +36,6 @@ inline bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DE
 // Destroyed, deactivated and pending-destroy bits are the deactivated bit alone.
 inline bool OnlyDeactivated(const CInstance* i) { return (i->m_instanceFlags & INSTANCE_SKIP_MASK) == INSTANCE_DEACTIVATED; }
 
-// A target, object or layer argument. A number that no int32 holds (NaN, an
-// infinity, one past the range, an int64 past it; also what a struct or a text
-// gives that is no number) names nothing, as in a with-statement: read as other numbers are,
-// NaN, -infinity and 2^32 would be object 0 and +infinity self. A struct's
-// valueOf runs once.
-int32_t IdArgument(RValue* args, int32_t i)
-{
-    RValue number;
-    RValue_InitUndefined(&number);
-    const bool converted = ZBConvertNumberArgument(args, i, &number);
-    const RValue& v = converted ? number : args[i];
-    const uint32_t kind = v.kind & KIND_MASK;
-    int32_t id;
-    if ((kind == VALUE_NUMBER && !(v.val > -2147483649.0 && v.val < 2147483648.0)) ||
-        (kind == VALUE_INT64 && (v.v64 < INT32_MIN || v.v64 > INT32_MAX)))
-        id = TARGET_NOONE;
-    else id = converted ? ZBGetInt32(&number, 0) : ZBGetInt32(args, i);
-    RValue_Release(&number);
-    return id;
-}
-
 void SetInstanceRef(RValue& result, int32_t id)
 {
     RValue_Release(&result);
@@ -184,7 +163,7 @@ CInstance* Closest(float x, float y, int32_t target, bool nearest)
 void F_InstanceCreateDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), depth = ZBGetFloat(args, 2);
-    int32_t obj = IdArgument(args, 3);
+    int32_t obj = ZBGetIdHeld(args, 3, TARGET_NOONE);
     ZBObjectBase* variables = StructArgument(argc, args);
     CInstance* i = Command_Create(obj, x, y, depth, nullptr, variables);
     SetInstanceRef(result, i ? i->m_id : -1);
@@ -193,7 +172,7 @@ void F_InstanceCreateDepth(RValue& result, CInstance*, CInstance*, int32_t argc,
 void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    int32_t obj = IdArgument(args, 3);
+    int32_t obj = ZBGetIdHeld(args, 3, TARGET_NOONE);
     ZBObjectBase* variables = StructArgument(argc, args);
     // The object is tested before the layer is looked up.
     if (!Object_Exists(obj)) {
@@ -209,7 +188,7 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc,
             made = g_InstanceBuiltinServices.createOnLayerByName(name, x, y, obj, variables, &found);
         if (!found) Error_Report("instance_create_layer :: specified layer \"%s\" does not exist", name);
     } else {
-        int32_t layer = IdArgument(args, 2);
+        int32_t layer = ZBGetIdHeld(args, 2, TARGET_NOONE);
         if (g_InstanceBuiltinServices.createOnLayer)
             made = g_InstanceBuiltinServices.createOnLayer(layer, x, y, obj, variables, &found);
         if (!found) ErrorConsole_Output("Specified layer does not exist\n");
@@ -253,7 +232,7 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue
 
 void F_InstanceChange(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    int32_t obj = IdArgument(args, 0);
+    int32_t obj = ZBGetIdHeld(args, 0, TARGET_NOONE);
     bool performEvents = ZBGetBool(args, 1);
     if (ZBObject_IsInstance(self) && RestrictedManaged(self))
         Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
@@ -266,7 +245,7 @@ void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int32_t argc,
         Instance_DestroyTarget(self, other, TARGET_SELF, true, false);
         return;
     }
-    int32_t target = IdArgument(args, 0);
+    int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE);
     bool performEvent = argc >= 2 ? ZBGetBool(args, 1) : true;
     Instance_DestroyTarget(self, other, target, performEvent, false);
 }
@@ -281,7 +260,7 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int32_t
         RValue_SetReal(&result, 0.0);
         return;
     }
-    int32_t target = IdArgument(args, 0);
+    int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE);
     InstanceIterator it;
     it.Start(target, self, other, false);
     for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next()) {
@@ -295,7 +274,7 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int32_t
 
 void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    int32_t target = IdArgument(args, 0);
+    int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE);
     if (target == TARGET_OTHER || target == TARGET_SELF) {
         CInstance* i = target == TARGET_OTHER ? other : self;
         RValue_SetReal(&result, ZBObject_IsInstance(i) && Live(i) ? 1.0 : 0.0);
@@ -306,7 +285,7 @@ void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int32_t
 
 void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    int32_t target = IdArgument(args, 0);
+    int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE);
     // A position past the int32 range is past every instance (2^32 is not
     // the first one).
     int32_t n = ZBGetInt32Held(args, 1);
@@ -327,7 +306,7 @@ void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, 
 void ClosestBuiltin(RValue& result, RValue* args, bool nearest)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    int32_t target = IdArgument(args, 2);
+    int32_t target = ZBGetIdHeld(args, 2, TARGET_NOONE);
     CInstance* i = Closest(x, y, target, nearest);
     if (i) SetInstanceRef(result, i->m_id);
     else RValue_SetReal(&result, TARGET_NOONE);
@@ -365,7 +344,7 @@ void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int32_t, RVal
 
 void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    int32_t target = IdArgument(args, 0);
+    int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE);
     InstanceIterator it;
     it.Start(target, self, other, false);
     std::vector<CInstance*> found;  // deactivation changes the lists being walked
@@ -396,7 +375,7 @@ void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    Instance_ActivateTarget(self, other, IdArgument(args, 0));
+    Instance_ActivateTarget(self, other, ZBGetIdHeld(args, 0, TARGET_NOONE));
 }
 
 void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

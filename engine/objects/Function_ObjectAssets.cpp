@@ -1,5 +1,6 @@
 #include "objects/Function_ObjectAssets.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "core/Assets.h"
@@ -218,11 +219,13 @@ void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const int32_t object = ObjAsset_Arg(args, 0);
     // The parent is converted once: a struct's valueOf is game code, run a
     // second time by a second reading. A number -1 (no parent) is not
-    // reported; any other is checked as the object reference it names.
+    // reported; any other is checked as the object reference it names. A
+    // number that no int32 holds names no object: it is reported as invalid
+    // (the held end of the range stands for it), neither object 0 nor none.
     int32_t parent = -1;
     if (KindOf(&args[1]) == VALUE_REF) {
         parent = ObjAsset_Arg(args, 1);
-    } else if (const int32_t value = ZBGetInt32Held(args, 1); value != -1) {
+    } else if (const int32_t value = ZBGetIdHeld(args, 1, INT32_MIN); value != -1) {
         RValue read[2];
         RValue_InitUndefined(&read[0]);
         RValue_InitReal(&read[1], value);

@@ -42,7 +42,9 @@ void F_EventPerform(RValue&, CInstance* self, CInstance* other, int32_t, RValue*
 
 void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    const auto [object, type, sub] = ZBGetInt32s<3>(args, 0);
+    // An object number that no int32 holds names no object (not object 0).
+    const int32_t object = ZBGetIdHeld(args, 0, -1);
+    const auto [type, sub] = ZBGetInt32s<2>(args, 1);
     PerformEvent(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), object, type, sub);
 }
 
@@ -58,7 +60,8 @@ void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* ar
 
 void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t sub = ZBGetInt32(args, 0), map = ZBGetInt32(args, 1);
+    // A map number that no int32 holds names no map: map 0 is not taken.
+    const int32_t sub = ZBGetInt32(args, 0), map = ZBGetIdHeld(args, 1, -1);
     Async_PostEvent(map, sub);
 }
 
