@@ -656,18 +656,14 @@ int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet)
         }
         return -1;
     }
-    // A number past the int32 range is held at its nearest end, which names
-    // no asset or resource, instead of wrapping round onto the one its low
-    // word names (2^32 + 1 is not index 1).
-    return ZBGetInt32Held(args, i);
+    // A number that no int32 holds names no asset or resource (-1), neither
+    // index 0 (NaN) nor the one its low word names (2^32 + 1 is not index 1).
+    return ZBGetIdHeld(args, i, -1);
 }
 
 int32_t ZBGetRef(RValue* args, int32_t i, uint32_t refType, int32_t count, void* const* slots, bool quiet)
 {
-    // A number that no int32 holds names no index (-1), not index 0.
-    const int32_t index = (args[i].kind & KIND_MASK) == VALUE_REF
-                              ? (int32_t)(uint32_t)(uint64_t)ZBGetRefTyped(args, i, refType, quiet)
-                              : ZBGetIdHeld(args, i, -1);
+    const int32_t index = (int32_t)(uint32_t)(uint64_t)ZBGetRefTyped(args, i, refType, quiet);
     if (!quiet && (index < 0 || index >= count || (slots && slots[index] == nullptr))) {
         Error_Report("%s argument %d invalid reference to (%s)", CurrentName(), i + 1, RefType_Name(refType));
     }
