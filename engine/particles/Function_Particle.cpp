@@ -28,13 +28,12 @@ bool PartAssetExists(int32_t asset) { return ParticleSystemAsset_Get(asset) != n
 
 // Handle argument i of the reference type; a plain number is taken as the id.
 // Unless `any`, an id that `exists` refuses is reported and false returned
-// (a reference of another type is reported as such). A NaN names no handle:
-// read as 0 it would name the first system or type (and destroy it).
+// (a reference of another type is reported as such). A number no int32 holds
+// (NaN among them) names no handle.
 bool PartRef(RValue* args, int32_t i, uint32_t type, bool (*exists)(int32_t), bool any, int32_t& id)
 {
     const bool wrongType = KindOf(&args[i]) == VALUE_REF && static_cast<uint32_t>(args[i].v64 >> 32) != type;
     id = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ZBGetRefTyped(args, i, type, any))));
-    if (KindOf(&args[i]) == VALUE_NUMBER && std::isnan(args[i].val)) id = -1;
     if (wrongType) {
         id = -1;
         return any;

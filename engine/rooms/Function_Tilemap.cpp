@@ -95,15 +95,8 @@ CLayerTilemapElement* TmAgain(const TmRefArg& ref, CLayer** layer = nullptr)
 // An element or tile set argument: false when it is a number that no int32
 // holds (NaN, an infinity, one past the range), which names none. Wrapped
 // round, 2^32 + id named element id, and NaN element 0.
-// Values of other kinds are read as before, so that a wrong kind is reported
-// at its own place among the arguments.
 bool TmIdArg(RValue* args, int32_t i, int32_t* id)
 {
-    const uint32_t kind = KindOf(&args[i]);
-    if (kind != VALUE_NUMBER && kind != VALUE_INT64) {
-        *id = ZBGetInt32(args, i);
-        return true;
-    }
     double whole = 0;
     return ZBGetInt32InRange(args, i, id, &whole);
 }
