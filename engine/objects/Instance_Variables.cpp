@@ -168,12 +168,14 @@ bool Get_Layer(CInstance* self, int32_t, RValue* r)
 }
 // The value is read before the instance leaves its layer: its valueOf may
 // move the instance to another layer, which it would then stay on as well.
+// One that has left its room (destroyed, still held by a method bound to it)
+// keeps the id only: an element made for it outlived it on the layer.
 SETTER(Layer, {
     const int32_t layer = VM_Trunc32(BuiltIn_ToReal(v));
     if (g_InstanceVariableServices.layerRemoveInstance) g_InstanceVariableServices.layerRemoveInstance(i, layer);
     i->m_layerId = layer;
-    if (g_RunRoom && g_InstanceVariableServices.layerKind && g_InstanceVariableServices.layerAddInstance &&
-        g_InstanceVariableServices.layerKind(i->m_layerId) != 0)
+    if (!(i->m_instanceFlags & INSTANCE_UNMAPPED) && g_RunRoom && g_InstanceVariableServices.layerKind &&
+        g_InstanceVariableServices.layerAddInstance && g_InstanceVariableServices.layerKind(i->m_layerId) != 0)
         g_InstanceVariableServices.layerAddInstance(i->m_layerId, i);
 })
 GETTER(InSequence, Flag(r, i, INSTANCE_IN_SEQUENCE))
