@@ -1,5 +1,6 @@
 #include "core/Variable_Names.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -202,8 +203,11 @@ int32_t Code_Variable_FindOrAdd(const char* name)
     int32_t builtin = Variable_BuiltIn_Find(name);
     if (builtin >= 0) return builtin;
     if (const auto it = s_nameArrayIndex.find(name); it != s_nameArrayIndex.end()) return VARIABLE_ID_BASE + it->second;
-    s_nameArray.push_back(nullptr);
-    const int32_t p = static_cast<int32_t>(s_nameArray.size() - 1);
+    // Past the names the list holds as well: a variable chunk with more names
+    // than its count numbered them past the array's end, and the new name
+    // took the id of one of them (two variables in one slot).
+    const int32_t p = std::max(static_cast<int32_t>(s_nameArray.size()), s_variableNames.count);
+    s_nameArray.resize(static_cast<size_t>(p) + 1, nullptr);
     PutInNameArray(static_cast<size_t>(p), name);
     // Also in the name list and map: the run-time lookups by text (struct and
     // instance built-ins, json) find the id the code uses, and names made at
