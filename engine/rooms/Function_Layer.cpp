@@ -285,7 +285,8 @@ CLayerElementBase* ElementArg(RValue* args, const char* name, CRoom** roomOut)
         ErrorConsole_Output("%s() - room is invalid\n", name);
         return nullptr;
     }
-    CLayerElementBase* e = Room_FindElement(room, ZBGetInt32(args, 0), nullptr);
+    int32_t id = 0;
+    CLayerElementBase* e = LayerArg_Id(args, 0, &id) ? Room_FindElement(room, id, nullptr) : nullptr;
     if (e == nullptr) ErrorConsole_Output("%s() - can't find specified element\n", name);
     return e;
 }
@@ -312,13 +313,14 @@ LAYER_FN(F_LayerElementMove)
     CLayerElementBase* e = ElementArg(args, "layer_element_move", &room);
     if (e == nullptr) return;
     const int32_t id = e->m_id;
-    const int32_t targetId = ZBGetInt32(args, 1);
+    int32_t targetId = 0;
+    const bool held = LayerArg_Id(args, 1, &targetId);
     e = LayerArg_ElementAgain(room, id);
     if (e == nullptr) {
         ErrorConsole_Output("layer_element_move() - can't find specified element\n");
         return;
     }
-    CLayer* target = Room_FindLayer(room, targetId);
+    CLayer* target = held ? Room_FindLayer(room, targetId) : nullptr;
     if (target == nullptr) {
         ErrorConsole_Output("layer_element_move() - can't find target layer\n");
         return;
@@ -478,7 +480,8 @@ LAYER_FN(F_LayerHasInstance)
 LAYER_FN(F_LayerInstanceGetInstance)
 {
     if (!LayerArg_Begin(result, -4, argc, 1, "layer_instance_get_instance() - wrong number of arguments")) return;
-    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr);
+    int32_t id = 0;
+    CLayerElementBase* e = LayerArg_Id(args, 0, &id) ? Room_FindElement(Room_GetTargetRoom(), id, nullptr) : nullptr;
     if (e == nullptr || e->m_type != eLayerElementType_Instance) return;
     RValue_Release(&result);
     RValue_InitRef(&result, REFTYPE_INSTANCE, static_cast<CLayerInstanceElement*>(e)->m_instanceId);

@@ -32,7 +32,13 @@ struct ElemRef {
     int32_t id;
 };
 
-ElemRef ElemArg(RValue* args) { return {Room_GetTargetRoom(), ZBGetInt32(args, 0)}; }
+// An id that no int32 holds names no element: the room is left null.
+ElemRef ElemArg(RValue* args, int32_t i = 0)
+{
+    ElemRef ref{Room_GetTargetRoom(), 0};
+    if (!LayerArg_Id(args, i, &ref.id)) ref.room = nullptr;
+    return ref;
+}
 
 template <typename E>
 E* ElemFind(const ElemRef& ref)
@@ -96,11 +102,11 @@ void ElemExistsOnLayer(RValue& result, RValue* args, uint32_t kind)
     CLayer* layer = LayerArg_Find(room, args, 0);
     if (layer == nullptr) return;
     const int32_t layerId = layer->m_id;
-    const int32_t id = ZBGetInt32(args, 1);
-    layer = LayerArg_Again(room, layerId);
+    const ElemRef ref = ElemArg(args, 1);
+    layer = ref.room ? LayerArg_Again(room, layerId) : nullptr;
     if (layer == nullptr) return;
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
-        if (e->m_id == id) {
+        if (e->m_id == ref.id) {
             if (e->m_type == kind) LayerArg_Real(result, 1);
             return;
         }
@@ -110,9 +116,9 @@ void ElemExistsOnLayer(RValue& result, RValue* args, uint32_t kind)
 void ElemDestroy(RValue& result, int32_t argc, RValue* args, const char* message)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, message)) return;
-    CRoom* room = Room_GetTargetRoom();
-    if (room == nullptr) return;
-    Room_DestroyElementKeepingInstance(room, ZBGetInt32(args, 0));
+    const ElemRef ref = ElemArg(args);
+    if (ref.room == nullptr) return;
+    Room_DestroyElementKeepingInstance(ref.room, ref.id);
 }
 
 #define ELEM_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -229,8 +235,8 @@ ELEM_FN(F_LayerSpriteCreate)
         return;
     }
     const int32_t layerId = layer->m_id;
-    const int32_t sprite = ZBGetInt32(args, 3);
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
+    const int32_t sprite = ZBGetInt32(args, 3);
     layer = LayerArg_Again(room, layerId);
     if (layer == nullptr) {
         Error_Report("layer_sprite_create() - could not find specified layer in current room\n");
@@ -327,8 +333,8 @@ ELEM_FN(F_LayerTileCreate)
         return;
     }
     const int32_t layerId = layer->m_id;
-    const int32_t sprite = ZBGetInt32(args, 3);
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
+    const int32_t sprite = ZBGetInt32(args, 3);
     const int32_t left = ZBGetInt32(args, 4), top = ZBGetInt32(args, 5);
     const int32_t width = ZBGetInt32(args, 6), height = ZBGetInt32(args, 7);
     layer = LayerArg_Again(room, layerId);
@@ -355,7 +361,8 @@ ELEM_FN(F_LayerTileExists)
     RValue_Release(&result);
     RValue_InitReal(&result, 0);
     if (argc == 1) {
-        if (Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr)) LayerArg_Real(result, 1);
+        const ElemRef ref = ElemArg(args);
+        if (Room_FindElement(ref.room, ref.id, nullptr)) LayerArg_Real(result, 1);
     } else if (argc == 2) {
         ElemExistsOnLayer(result, args, eLayerElementType_Tile);
     } else {

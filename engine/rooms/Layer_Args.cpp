@@ -20,6 +20,12 @@ void LayerArg_Real(RValue& result, double v)
     RValue_InitReal(&result, v);
 }
 
+bool LayerArg_Id(RValue* args, int32_t i, int32_t* id)
+{
+    double whole = 0;
+    return ZBGetInt32InRange(args, i, id, &whole);
+}
+
 CLayer* LayerArg_Find(CRoom* room, RValue* args, int32_t i)
 {
     if (room == nullptr) return nullptr;
@@ -27,7 +33,8 @@ CLayer* LayerArg_Find(CRoom* room, RValue* args, int32_t i)
         const char* name = ZBGetString(args, i);
         return name ? Room_FindLayerByName(room, name) : nullptr;
     }
-    return Room_FindLayer(room, ZBGetInt32(args, i));
+    int32_t id = 0;
+    return LayerArg_Id(args, i, &id) ? Room_FindLayer(room, id) : nullptr;
 }
 
 CRoom* LayerArg_Room(CRoom* room) { return room && Room_GetTargetRoom() == room ? room : nullptr; }

@@ -13,6 +13,10 @@ class CLayerElementBase;
 // Sets the default; false (after the report) for a wrong argument count.
 bool LayerArg_Begin(RValue& result, double fallback, int32_t argc, int32_t want, const char* message);
 void LayerArg_Real(RValue& result, double v);
+// A layer or element id argument into *id; false for a number that no int32
+// holds (NaN, an infinity, past the range, an int64 past it), which names
+// none: kept to its low word, 2^32 + n named n and NaN named 0.
+bool LayerArg_Id(RValue* args, int32_t i, int32_t* id);
 // The layer argument args[i] in the room; null when there is none.
 CLayer* LayerArg_Find(CRoom* room, RValue* args, int32_t i);
 // The target room when it is still `room`, else null: reading an argument

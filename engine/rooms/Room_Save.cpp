@@ -1,6 +1,7 @@
 #include "rooms/Room_Save.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "rooms/Background.h"
 #include "rooms/Layer.h"
 #include "rooms/Layer_Data.h"
 #include "rooms/Room_Backgrounds.h"
@@ -178,6 +180,24 @@ bool ParseRoom(IBuffer* buffer, SavedRoom& s, const CRoom* definition)
 // to the head as well), and then the others in list order (the one made last
 // at the head, as made at run time). Added in list order alone, the placed
 // ones came back reversed and drew the other way round.
+// A restored tilemap's frame taken into its tile set's frames, as
+// tilemap_tileset takes it, and up from below 0: the room update only ever
+// adds to it and wraps it with fmod, so a NaN, an infinite or a negative
+// frame from the record (and any frame past a still set's) kept the map
+// from drawing for good.
+void MendTilemapFrames(CLayer* layer)
+{
+    for (CLayerElementBase* e = layer ? layer->m_elementsHead : nullptr; e; e = e->m_next) {
+        if (e->m_type != eLayerElementType_Tilemap) continue;
+        auto* t = static_cast<CLayerTilemapElement*>(e);
+        const CBackground* set = Background_Get(t->m_tileset);
+        const float frames = set && set->m_framesPerTile > 0 ? static_cast<float>(set->m_framesPerTile) : 0.0f;
+        if (!std::isfinite(t->m_frame)) t->m_frame = 0;
+        if (frames > 0) t->m_frame = std::fmod(t->m_frame, frames);
+        if (t->m_frame < 0) t->m_frame = frames > 0 ? std::fmod(t->m_frame + frames, frames) : 0.0f;
+    }
+}
+
 void PlaceActiveInstances(CRoom* room, CRoom* definition, const std::vector<CInstance*>& active)
 {
     if (!Layer_InUse()) return;
@@ -366,7 +386,7 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definit
     room->m_viewsEnabled = s.viewsEnabled != 0;
     for (int32_t v = 0; v < 8; ++v) room->m_views[v] = s.views[v];
     for (SavedLayer*& l : s.layers) {
-        Room_ApplySavedLayer(room, l, running);
+        MendTilemapFrames(Room_ApplySavedLayer(room, l, running));
         l = nullptr;
     }
     s.layers.clear();

@@ -251,9 +251,18 @@ TEXINFO_BUILTIN(F_TextureGlobalScale)
     g_Render.textures.globalScale = scale;
 }
 
+// The tile set index of argument 0; -1, no tile set, for a number that no
+// int32 holds (kept to its low word, 2^32 named tile set 0).
+int32_t TexInfo_TilesetIndex(RValue* args)
+{
+    int32_t index = -1;
+    double whole = 0;
+    return ZBGetInt32InRange(args, 0, &index, &whole) ? index : -1;
+}
+
 CBackground* TexInfo_Tileset(RValue* args)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = TexInfo_TilesetIndex(args);
     if (!Background_Exists(index)) {
         Error_Report("Trying to get texture from non-existing background.");
         return nullptr;
@@ -283,14 +292,14 @@ TEXINFO_BUILTIN(F_TilesetGetTexture)
 
 TEXINFO_BUILTIN(F_TilesetGetName)
 {
-    RValue_InitString(&result, Background_GetName(ZBGetInt32(args, 0)));
+    RValue_InitString(&result, Background_GetName(TexInfo_TilesetIndex(args)));
 }
 
 void TexInfo_AddNumber(ZBObjectBase* s, const char* name, double value) { s->AddReal(name, value, PROP_DEFAULT); }
 
 TEXINFO_BUILTIN(F_TilesetGetInfo)
 {
-    const CBackground* b = Background_Get(ZBGetInt32(args, 0));
+    const CBackground* b = Background_Get(TexInfo_TilesetIndex(args));
     if (b == nullptr) return;
     ZBObjectBase* s = RValue_SetNewStruct(&result);
     TexInfo_AddNumber(s, "width", b->m_width);
