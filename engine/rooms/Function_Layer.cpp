@@ -45,7 +45,8 @@ LAYER_FN(F_LayerGetIdAtDepth)
         Error_Report("layer_get_id_at_depth() - takes a single argument");
         return;
     }
-    const int32_t depth = ZBGetInt32(args, 0);
+    // Held at the nearest end: kept to its low word, 3e9 was a depth below 0.
+    const int32_t depth = ZBGetInt32Held(args, 0);
     if (CRoom* room = Room_GetTargetRoom())
         for (CLayer* l = room->m_layers.first; l && l->m_depth <= depth; l = l->m_next)
             if (l->m_depth == depth && !l->m_dynamic) ids.push_back(l->m_id);
@@ -69,7 +70,7 @@ LAYER_FN(F_LayerCreate)
         Error_Report("layer_create() - must have at least 1 argument");
         return;
     }
-    const int32_t depth = ZBGetInt32(args, 0);
+    const int32_t depth = ZBGetInt32Held(args, 0);
     const char* name = argc >= 2 ? ZBGetString(args, 1) : nullptr;
     CLayer* layer = Layer_CreateInRoom(Room_GetTargetRoom(), depth, name);
     if (name == nullptr) {
@@ -259,7 +260,7 @@ LAYER_FN(F_LayerDepth)
         return;
     }
     const int32_t id = l->m_id;
-    const int32_t depth = ZBGetInt32(args, 1);
+    const int32_t depth = ZBGetInt32Held(args, 1);
     l = LayerArg_Again(room, id);
     if (l == nullptr) {
         ErrorConsole_Output("layer_depth() - can't find specified layer\n");
@@ -346,7 +347,7 @@ LAYER_FN(F_LayerForceDrawDepth)
         return;
     }
     g_LayerForceDepth = ZBGetBool(args, 0);
-    float depth = static_cast<float>(ZBGetInt32(args, 1));
+    float depth = static_cast<float>(ZBGetInt32Held(args, 1));
     if (depth < -16000.0f) depth = -16000.0f;
     if (depth > 16000.0f) depth = 16000.0f;
     g_LayerForcedDepth = depth;

@@ -170,6 +170,41 @@ TEST_F(Ck40LayerIds, TheElementCreatorsReportTheFirstBadArgument)
     }
 }
 
+// A depth past the int32 range is held at its nearest end: kept to its low
+// word, 3e9 put a layer in front of the room and 1e30 at depth -1.
+TEST_F(Ck40LayerIds, AHugeDepthIsHeldAtItsEnd)
+{
+    Step(1);
+    const struct {
+        double given, depth;
+    } cases[] = {{3e9, 2147483647.0}, {-3e9, -2147483648.0}, {1e30, 2147483647.0}, {kCk40LayerInf, 2147483647.0},
+                 {kCk40Layer2p32 + 5, 2147483647.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.given);
+        const double made = Check31Lay_Call("layer_create", {Num(c.given), Str("Far")});
+        ASSERT_GE(made, 0);
+        EXPECT_EQ(Check31Lay_Call("layer_get_depth", {Num(made)}), c.depth);
+        EXPECT_EQ(Check31Lay_Array("layer_get_id_at_depth", {Num(c.given)}), std::vector<double>{made});
+        Check31Lay_Call("layer_destroy", {Num(made)});
+        Check31Lay_Call("layer_force_draw_depth", {Num(0), Num(c.given)});
+        EXPECT_EQ(Check31Lay_Call("layer_get_forced_depth", {}), c.depth > 0 ? 16000.0 : -16000.0);
+    }
+    Check31Lay_Call("layer_force_draw_depth", {Num(0), Num(0)});
+    // A red sprite on "Back" (depth 100), behind the green square; moved to
+    // -3e9 it goes in front of "Field" (depth 0).
+    ASSERT_GE(Check31Lay_Call("layer_sprite_create", {Str("Back"), Num(40), Num(40), Num(0)}), 0);
+    Step(1);
+    ASSERT_EQ(ScreenPixelAt(48, 48), kCheck31LayGreen);
+    Check31Lay_Call("layer_depth", {Str("Back"), Num(-3e9)});
+    EXPECT_EQ(Check31Lay_Call("layer_get_depth", {Str("Back")}), -2147483648.0);
+    Step(1);
+    EXPECT_EQ(ScreenPixelAt(48, 48), kCheck31LayRed);
+    Check31Lay_Call("layer_depth", {Str("Back"), Num(3e9)});
+    EXPECT_EQ(Check31Lay_Call("layer_get_depth", {Str("Back")}), 2147483647.0);
+    Step(1);
+    EXPECT_EQ(ScreenPixelAt(48, 48), kCheck31LayGreen);
+}
+
 // ---- tile sets and saved tilemaps ----
 
 // The room's 8 x 4 map "Tiles" of green tiles, 8 x 8 pixels each, of the one
