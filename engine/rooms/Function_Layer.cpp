@@ -202,7 +202,11 @@ LAYER_FN(F_LayerGetShader)
 LAYER_FN(F_LayerSetTargetRoom)
 {
     // Called without its room nothing changes (there is no argument to read).
-    if (argc >= 1) g_LayerTargetRoomIndex = ZBGetInt32(args, 0);
+    // A number that no int32 holds names no room, so the running room is
+    // the target (kept to its low word, 2^32 + 1 was room 1).
+    if (argc < 1) return;
+    int32_t room = -1;
+    g_LayerTargetRoomIndex = LayerArg_Id(args, 0, &room) ? room : -1;
 }
 
 LAYER_FN(F_LayerGetTargetRoom) { LayerArg_Real(result, g_LayerTargetRoomIndex); }

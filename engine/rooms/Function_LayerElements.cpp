@@ -60,23 +60,32 @@ E* ElemTarget(const ElemRef& ref)
     }
 }
 
-// Argument 2 converted for a field of type T.
-template <typename T>
+// A sprite index argument: -1, no sprite, for a number that no int32 holds
+// (kept to its low word, 2^32 drew sprite 0).
+int32_t ElemSpriteArg(RValue* args, int32_t i)
+{
+    int32_t sprite = -1;
+    return LayerArg_Id(args, i, &sprite) ? sprite : -1;
+}
+
+// Argument 2 converted for a field of type T (a sprite index for a sprite field).
+template <typename T, bool Sprite = false>
 T ElemValue(RValue* args)
 {
-    if constexpr (std::is_same_v<T, float>) return ZBGetFloat(args, 1);
+    if constexpr (Sprite) return ElemSpriteArg(args, 1);
+    else if constexpr (std::is_same_v<T, float>) return ZBGetFloat(args, 1);
     else if constexpr (std::is_same_v<T, bool>) return ZBGetBool(args, 1);
     else return static_cast<T>(ZBGetInt32(args, 1));
 }
 
-template <typename E, auto Field>
+template <typename E, auto Field, bool Sprite = false>
 void ElemSet(RValue& result, int32_t argc, RValue* args, const char* message, double fallback = -1)
 {
     if (!LayerArg_Begin(result, fallback, argc, 2, message)) return;
     const ElemRef ref = ElemArg(args);
     E* e = ElemTarget<E>(ref);
     if (e == nullptr) return;
-    const auto v = ElemValue<std::remove_reference_t<decltype(e->*Field)>>(args);
+    const auto v = ElemValue<std::remove_reference_t<decltype(e->*Field)>, Sprite>(args);
     if ((e = ElemTarget<E>(ref))) e->*Field = v;
 }
 
@@ -135,7 +144,7 @@ ELEM_FN(F_LayerBackgroundCreate)
         return;
     }
     const int32_t layerId = layer->m_id;
-    const int32_t sprite = ZBGetInt32(args, 1);
+    const int32_t sprite = ElemSpriteArg(args, 1);
     layer = LayerArg_Again(room, layerId);
     if (layer == nullptr) {
         Error_Report("layer_background_create() - could not find specified layer in current room");
@@ -201,7 +210,11 @@ ELEM_FN(F_LayerBackgroundIndex)
     }
 
 // layer_background_change is this body too, with this message.
-BACK_SET(F_LayerBackgroundSprite, sprite, "layer_background_sprite")
+ELEM_FN(F_LayerBackgroundSprite)
+{
+    ElemSet<CLayerBackgroundData, &CLayerBackgroundData::sprite, true>(
+        result, argc, args, "layer_background_sprite() - wrong number of arguments");
+}
 BACK_SET(F_LayerBackgroundVisible, visible, "layer_background_visible")
 BACK_SET(F_LayerBackgroundHtiled, htiled, "layer_background_htiled")
 BACK_SET(F_LayerBackgroundVtiled, vtiled, "layer_background_vtiled")
@@ -236,7 +249,7 @@ ELEM_FN(F_LayerSpriteCreate)
     }
     const int32_t layerId = layer->m_id;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
-    const int32_t sprite = ZBGetInt32(args, 3);
+    const int32_t sprite = ElemSpriteArg(args, 3);
     layer = LayerArg_Again(room, layerId);
     if (layer == nullptr) {
         Error_Report("layer_sprite_create() - could not find specified layer in current room\n");
@@ -301,7 +314,11 @@ ELEM_FN(F_LayerSpriteIndex)
                                                                   missing);                                \
     }
 
-SPRITE_SET(F_LayerSpriteChange, m_sprite, "layer_sprite_change")
+ELEM_FN(F_LayerSpriteChange)
+{
+    ElemSet<CLayerSpriteElement, &CLayerSpriteElement::m_sprite, true>(
+        result, argc, args, "layer_sprite_change() - wrong number of arguments");
+}
 SPRITE_SET(F_LayerSpriteSpeed, m_imageSpeed, "layer_sprite_speed")
 SPRITE_SET(F_LayerSpriteXscale, m_xscale, "layer_sprite_xscale")
 SPRITE_SET(F_LayerSpriteYscale, m_yscale, "layer_sprite_yscale")
@@ -334,7 +351,7 @@ ELEM_FN(F_LayerTileCreate)
     }
     const int32_t layerId = layer->m_id;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
-    const int32_t sprite = ZBGetInt32(args, 3);
+    const int32_t sprite = ElemSpriteArg(args, 3);
     const int32_t left = ZBGetInt32(args, 4), top = ZBGetInt32(args, 5);
     const int32_t width = ZBGetInt32(args, 6), height = ZBGetInt32(args, 7);
     layer = LayerArg_Again(room, layerId);
@@ -421,7 +438,11 @@ ELEM_FN(F_LayerTileVisible)
                                                               missing);                                        \
     }
 
-TILE_SET(F_LayerTileChange, m_sprite, "layer_tile_change")
+ELEM_FN(F_LayerTileChange)
+{
+    ElemSet<CLayerTileElement, &CLayerTileElement::m_sprite, true>(
+        result, argc, args, "\"layer_tile_change\"() - wrong number of arguments");
+}
 TILE_SET(F_LayerTileXscale, m_xscale, "layer_tile_xscale")
 TILE_SET(F_LayerTileYscale, m_yscale, "layer_tile_yscale")
 TILE_SET(F_LayerTileBlend, m_blend, "layer_tile_blend")

@@ -149,6 +149,49 @@ TEST_F(Ck40LayerIds, AnElementIdNoInt32HoldsNamesNoElement)
     EXPECT_EQ(Check31Lay_Call("layer_tile_exists", {Num(tile)}), 0.0);
 }
 
+// Sprite indices and target rooms that no int32 holds name none: kept to
+// their low word, 2^32 drew sprite 0 and 2^32 + 1 made the layer built-ins
+// work on room 1.
+TEST_F(Ck40LayerIds, ASpriteOrRoomNoInt32HoldsNamesNone)
+{
+    Step(1);
+    // A background without a sprite fills its layer with its blend colour.
+    const uint32_t bare = 0xFFFFFFu;
+    const double sprite = Check31Lay_Call("layer_sprite_create", {Str("Field"), Num(100), Num(100), Num(kCk40Layer2p32)});
+    const double tile = Check31Lay_Call(
+        "layer_tile_create", {Str("Field"), Num(100), Num(60), Num(kCk40Layer2p32), Num(0), Num(0), Num(16), Num(16)});
+    const double back = Check31Lay_Call("layer_background_create", {Str("Back"), Num(kCk40Layer2p32)});
+    EXPECT_EQ(Check31Lay_Call("layer_sprite_get_sprite", {Num(sprite)}), -1.0);
+    EXPECT_EQ(Check31Lay_Call("layer_tile_get_sprite", {Num(tile)}), -1.0);
+    EXPECT_EQ(Check31Lay_Call("layer_background_get_sprite", {Num(back)}), -1.0);
+    Step(1);
+    EXPECT_EQ(ScreenPixelAt(108, 108), bare) << "no sprite element drawn over it";
+    EXPECT_EQ(ScreenPixelAt(108, 68), bare) << "no tile drawn over it";
+    EXPECT_EQ(ScreenPixelAt(10, 10), bare) << "the background, not sprite 0";
+    // Given a sprite, then one past the range.
+    Check31Lay_Call("layer_sprite_change", {Num(sprite), Num(1)});
+    Check31Lay_Call("layer_tile_change", {Num(tile), Num(1)});
+    Check31Lay_Call("layer_background_sprite", {Num(back), Num(1)});
+    EXPECT_EQ(Check31Lay_Call("layer_background_get_sprite", {Num(back)}), 1.0);
+    for (const RValue& far : Ck40Layer_Far(0)) {
+        Check31Lay_Call("layer_sprite_change", {Num(sprite), far});
+        Check31Lay_Call("layer_tile_change", {Num(tile), far});
+        Check31Lay_Call("layer_background_change", {Num(back), far});
+        EXPECT_EQ(Check31Lay_Call("layer_sprite_get_sprite", {Num(sprite)}), -1.0);
+        EXPECT_EQ(Check31Lay_Call("layer_tile_get_sprite", {Num(tile)}), -1.0);
+        EXPECT_EQ(Check31Lay_Call("layer_background_get_sprite", {Num(back)}), -1.0);
+        // Room 1 has no "Back" layer.
+        Check31Lay_Call("layer_set_target_room", {Num(1 + kCk40Layer2p32)});
+        EXPECT_EQ(Check31Lay_Call("layer_exists", {Str("Back")}), 1.0);
+        EXPECT_EQ(Check31Lay_Call("layer_get_target_room", {}), -1.0);
+        Check31Lay_Call("layer_reset_target_room", {});
+    }
+    Step(1);
+    EXPECT_EQ(ScreenPixelAt(108, 108), bare);
+    EXPECT_EQ(ScreenPixelAt(10, 10), bare);
+    EXPECT_EQ(ScreenPixelAt(48, 48), kCheck31LayGreen);
+}
+
 // With several arguments of a wrong kind, the first in script order is reported.
 TEST_F(Ck40LayerIds, TheElementCreatorsReportTheFirstBadArgument)
 {
