@@ -326,6 +326,9 @@ LAYER_FN(F_LayerElementMove)
         return;
     }
     CLayer* target = held ? Room_FindLayer(room, targetId) : nullptr;
+    // A layer being destroyed (from a Destroy event its destruction runs)
+    // takes nothing new: what joined it would go with it, an instance too.
+    if (target && target->m_destroying) target = nullptr;
     if (target == nullptr) {
         ErrorConsole_Output("layer_element_move() - can't find target layer\n");
         return;

@@ -16,6 +16,8 @@
 #include "ScreenPixel.h"
 #include "TestValues.h"
 #include "TileSetPackGame.h"
+#include "objects/Room.h"
+#include "rooms/Layer.h"
 
 namespace Ck40Layer {
 
