@@ -378,7 +378,8 @@ LAYER_FN(F_LayerAddInstance)
     const int32_t layerId = layer->m_id;
     const int32_t id = ZBGetInt32(args, 1);
     layer = LayerArg_Again(room, layerId);
-    if (layer == nullptr) {
+    // A layer being destroyed would take the instance with it.
+    if (layer == nullptr || layer->m_destroying) {
         Error_Report("layer_add_instance() - could not find specified layer in current room");
         return;
     }

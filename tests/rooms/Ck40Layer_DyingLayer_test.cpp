@@ -1,5 +1,6 @@
-// An element moved onto a layer while that layer is being destroyed (from a
-// Destroy event that the destruction performs) is not taken along with it.
+// An element moved, or an instance added, onto a layer while that layer is
+// being destroyed (from a Destroy event that the destruction performs) is not
+// taken along with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,8 @@ namespace Ck40Layer {
 using testval::Num;
 using testval::Str;
 
+constexpr int32_t kCk40LayerVictim = 100001, kCk40LayerKeeper = 100002, kCk40LayerKeeperId = kCk40LayerKeeper;
+
 const char* const kCk40LayerDyingObjects[] = {"victim", "keeper"};
 const EventRowKind kCk40LayerDyingEvents[] = {{EVENT_DESTROY, 0}};
 std::vector<std::string>& Ck40LayerDying_Rows()
@@ -26,22 +29,26 @@ std::vector<std::string>& Ck40LayerDying_Rows()
     return rows;
 }
 
-// The element the victim's Destroy event moves onto the victim's layer "Field" (id 1).
+// The element the victim's Destroy event moves onto the victim's layer
+// "Field" (id 1), or with add set, whose instance it adds there.
 double s_ck40LayerDyingElement = -1;
+bool s_ck40LayerDyingAdd = false;
 void Ck40LayerDying_Event(CInstance* self, CInstance*)
 {
     if (self->m_pObject == nullptr || self->m_pObject->m_index != 0 || s_ck40LayerDyingElement < 0) return;
-    RValue r = CallBuiltin("layer_element_move", {Num(s_ck40LayerDyingElement), Num(1)}, self, self);
+    RValue r = s_ck40LayerDyingAdd
+                   ? CallBuiltin("layer_add_instance", {Num(1), Num(kCk40LayerKeeperId)}, self, self)
+                   : CallBuiltin("layer_element_move", {Num(s_ck40LayerDyingElement), Num(1)}, self, self);
     RValue_Release(&r);
 }
 
-constexpr int32_t kCk40LayerVictim = 100001, kCk40LayerKeeper = 100002;
 
 // The victim on "Field" (id 1), the keeper on "Safe" (id 2).
 struct Ck40LayerDying : RunnerEventGameTest {
     void SetUp() override
     {
         s_ck40LayerDyingElement = -1;
+        s_ck40LayerDyingAdd = false;
         MakeFolder("ck40layer");
         PackGame g = EventGame_Make("Ck40LayerD", 320, 240, 1, Ck40LayerDying_Rows());
         EventGame_AddObjects(g, kCk40LayerDyingObjects, kCk40LayerDyingEvents);
@@ -66,16 +73,40 @@ struct Ck40LayerDying : RunnerEventGameTest {
     }
 };
 
+// The keeper on "Safe", its element id, after the first step.
+double Ck40LayerDying_KeeperElement()
+{
+    RValue all = CallBuiltin("layer_get_all_elements", {Str("Safe")});
+    double id = -1;
+    if ((all.kind & KIND_MASK) == VALUE_ARRAY && all.pRefArray->length == 1) {
+        const RValue& first = all.pRefArray->items[0];
+        id = (first.kind & KIND_MASK) == VALUE_REF ? first.v32 : first.val;
+    }
+    RValue_Release(&all);
+    return id;
+}
+
+TEST_F(Ck40LayerDying, AnInstanceAddedToADyingLayerStays)
+{
+    Run_Step();
+    const double safe = CallBuiltinResult("layer_get_id", {Str("Safe")});
+    s_ck40LayerDyingElement = Ck40LayerDying_KeeperElement();
+    ASSERT_GE(s_ck40LayerDyingElement, 0);
+    s_ck40LayerDyingAdd = true;
+    const std::string report = ReportedScriptError([] { CallBuiltinResult("layer_destroy", {Str("Field")}); });
+    EXPECT_EQ(report, "layer_add_instance() - could not find specified layer in current room");
+    EXPECT_EQ(CallBuiltinResult("instance_exists", {Num(kCk40LayerVictim)}), 0.0);
+    EXPECT_EQ(CallBuiltinResult("instance_exists", {Num(kCk40LayerKeeper)}), 1.0);
+    EXPECT_EQ(CallBuiltinResult("layer_has_instance", {Num(safe), Num(kCk40LayerKeeper)}), 1.0);
+    EXPECT_EQ(CallBuiltinResult("layer_exists", {Str("Field")}), 0.0);
+}
+
 TEST_F(Ck40LayerDying, AnElementMovedOntoADyingLayerStays)
 {
     Run_Step();
     const double safe = CallBuiltinResult("layer_get_id", {Str("Safe")});
-    RValue all = CallBuiltin("layer_get_all_elements", {Str("Safe")});
-    ASSERT_EQ(all.kind & KIND_MASK, static_cast<uint32_t>(VALUE_ARRAY));
-    ASSERT_EQ(all.pRefArray->length, 1);
-    const RValue& first = all.pRefArray->items[0];
-    s_ck40LayerDyingElement = (first.kind & KIND_MASK) == VALUE_REF ? first.v32 : first.val;
-    RValue_Release(&all);
+    s_ck40LayerDyingElement = Ck40LayerDying_KeeperElement();
+    ASSERT_GE(s_ck40LayerDyingElement, 0);
     {
         ConsoleCapture capture;
         const std::string report = ReportedScriptError([] { CallBuiltinResult("layer_destroy", {Str("Field")}); });
