@@ -42,7 +42,6 @@ void Ck40LayerDying_Event(CInstance* self, CInstance*)
     RValue_Release(&r);
 }
 
-
 // The victim on "Field" (id 1), the keeper on "Safe" (id 2).
 struct Ck40LayerDying : RunnerEventGameTest {
     void SetUp() override

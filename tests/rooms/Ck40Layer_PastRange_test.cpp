@@ -62,8 +62,12 @@ double Ck40Layer_Try(const char* name, std::vector<RValue> args)
 // Numbers that name no layer or element, as values of both number kinds.
 std::vector<RValue> Ck40Layer_Far(double near)
 {
-    return {Num(near + kCk40Layer2p32), Num(near - kCk40Layer2p32), Num(near + 2 * kCk40Layer2p32),
-            I64(static_cast<int64_t>(near) + (int64_t(1) << 32)), Num(kCk40LayerInf), Num(-kCk40LayerInf),
+    return {Num(near + kCk40Layer2p32),
+            Num(near - kCk40Layer2p32),
+            Num(near + 2 * kCk40Layer2p32),
+            I64(static_cast<int64_t>(near) + (int64_t(1) << 32)),
+            Num(kCk40LayerInf),
+            Num(-kCk40LayerInf),
             Num(std::nan(""))};
 }
 
@@ -117,8 +121,8 @@ TEST_F(Ck40LayerIds, AnElementIdNoInt32HoldsNamesNoElement)
     const double missingX = Check31Lay_Call("layer_tile_get_x", {Num(-12345)});
     for (double id : {tile, sprite, back}) {
         for (const RValue& far : Ck40Layer_Far(id)) {
-            SCOPED_TRACE(testing::Message() << "element " << id << " as "
-                                            << (far.kind == VALUE_INT64 ? double(far.v64) : far.val));
+            SCOPED_TRACE(testing::Message()
+                         << "element " << id << " as " << (far.kind == VALUE_INT64 ? double(far.v64) : far.val));
             EXPECT_EQ(Check31Lay_Call("layer_tile_exists", {far}), 0.0);
             EXPECT_EQ(Check31Lay_Call("layer_tile_exists", {Str("Field"), far}), 0.0);
             EXPECT_EQ(Check31Lay_Call("layer_sprite_exists", {Str("Field"), far}), 0.0);
@@ -159,7 +163,8 @@ TEST_F(Ck40LayerIds, ASpriteOrRoomNoInt32HoldsNamesNone)
     Step(1);
     // A background without a sprite fills its layer with its blend colour.
     const uint32_t bare = 0xFFFFFFu;
-    const double sprite = Check31Lay_Call("layer_sprite_create", {Str("Field"), Num(100), Num(100), Num(kCk40Layer2p32)});
+    const double sprite =
+        Check31Lay_Call("layer_sprite_create", {Str("Field"), Num(100), Num(100), Num(kCk40Layer2p32)});
     const double tile = Check31Lay_Call(
         "layer_tile_create", {Str("Field"), Num(100), Num(60), Num(kCk40Layer2p32), Num(0), Num(0), Num(16), Num(16)});
     const double back = Check31Lay_Call("layer_background_create", {Str("Back"), Num(kCk40Layer2p32)});
@@ -222,7 +227,10 @@ TEST_F(Ck40LayerIds, AHugeDepthIsHeldAtItsEnd)
     Step(1);
     const struct {
         double given, depth;
-    } cases[] = {{3e9, 2147483647.0}, {-3e9, -2147483648.0}, {1e30, 2147483647.0}, {kCk40LayerInf, 2147483647.0},
+    } cases[] = {{3e9, 2147483647.0},
+                 {-3e9, -2147483648.0},
+                 {1e30, 2147483647.0},
+                 {kCk40LayerInf, 2147483647.0},
                  {kCk40Layer2p32 + 5, 2147483647.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.given);
