@@ -1,6 +1,6 @@
 // An element moved, or an instance added, onto a layer while that layer is
 // being destroyed (from a Destroy event that the destruction performs) is not
-// taken along with it.
+// taken along with it, and no element is made there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,9 +33,32 @@ std::vector<std::string>& Ck40LayerDying_Rows()
 // "Field" (id 1), or with add set, whose instance it adds there.
 double s_ck40LayerDyingElement = -1;
 bool s_ck40LayerDyingAdd = false;
+// What element creators on "Field" gave in the victim's Destroy event.
+std::vector<double> s_ck40LayerDyingMade;
+// A sprite or background element made on the layer: its id, or -1 after the
+// script error that reports the layer missing.
+double Ck40LayerDying_Made(const char* name, double layer)
+{
+    double made = -1;
+    ReportedScriptError([&] {
+        std::vector<RValue> args = {Num(layer), Num(0)};
+        if (std::string(name) == "layer_sprite_create") args.insert(args.end(), {Num(0), Num(0)});
+        made = CallBuiltinResult(name, std::move(args));
+    });
+    return made;
+}
 void Ck40LayerDying_Event(CInstance* self, CInstance*)
 {
     if (self->m_pObject == nullptr || self->m_pObject->m_index != 0 || s_ck40LayerDyingElement < 0) return;
+    if (s_ck40LayerDyingMade.empty()) {
+        const double field = 1;
+        s_ck40LayerDyingMade = {
+            CallBuiltinResult("layer_tile_create",
+                              {Num(field), Num(0), Num(0), Num(0), Num(0), Num(0), Num(4), Num(4)}),
+        };
+        for (const char* name : {"layer_sprite_create", "layer_background_create"})
+            s_ck40LayerDyingMade.push_back(Ck40LayerDying_Made(name, field));
+    }
     RValue r = s_ck40LayerDyingAdd
                    ? CallBuiltin("layer_add_instance", {Num(1), Num(kCk40LayerKeeperId)}, self, self)
                    : CallBuiltin("layer_element_move", {Num(s_ck40LayerDyingElement), Num(1)}, self, self);
@@ -48,6 +71,7 @@ struct Ck40LayerDying : RunnerEventGameTest {
     {
         s_ck40LayerDyingElement = -1;
         s_ck40LayerDyingAdd = false;
+        s_ck40LayerDyingMade.clear();
         MakeFolder("ck40layer");
         PackGame g = EventGame_Make("Ck40LayerD", 320, 240, 1, Ck40LayerDying_Rows());
         EventGame_AddObjects(g, kCk40LayerDyingObjects, kCk40LayerDyingEvents);
@@ -110,13 +134,17 @@ TEST_F(Ck40LayerDying, AnElementMovedOntoADyingLayerStays)
         ConsoleCapture capture;
         const std::string report = ReportedScriptError([] { CallBuiltinResult("layer_destroy", {Str("Field")}); });
         EXPECT_EQ(report, "");
-        EXPECT_EQ(std::string(capture.error.Text()), "layer_element_move() - can't find target layer\n");
+        EXPECT_EQ(std::string(capture.error.Text()),
+                  "layer_tile_create() - could not find specified layer in current room\n"
+                  "layer_element_move() - can't find target layer\n");
     }
     EXPECT_EQ(CallBuiltinResult("instance_exists", {Num(kCk40LayerVictim)}), 0.0);
     // Moved onto the going layer, the keeper went with it.
     EXPECT_EQ(CallBuiltinResult("instance_exists", {Num(kCk40LayerKeeper)}), 1.0);
     EXPECT_EQ(CallBuiltinResult("layer_get_element_layer", {Num(s_ck40LayerDyingElement)}), safe);
     EXPECT_EQ(CallBuiltinResult("layer_exists", {Str("Field")}), 0.0);
+    // Made on the going layer, an element went at once: its id named nothing.
+    EXPECT_EQ(s_ck40LayerDyingMade, (std::vector<double>{-1, -1, -1}));
     Run_Step();
     EXPECT_EQ(CallBuiltinResult("instance_exists", {Num(kCk40LayerKeeper)}), 1.0);
 }
