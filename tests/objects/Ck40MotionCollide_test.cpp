@@ -34,9 +34,6 @@ struct Ck40MotionCollide : objcheck::BoxGameTest {
     }
 };
 
-}  // namespace Ck40Motion
-
-using namespace Ck40Motion;
 
 // A tall wall 4 pixels ahead of self's box and no way round: four steps of
 // 7.5 meet it at once and leave self in place; fine steps take it up to the wall.
@@ -104,3 +101,5 @@ TEST_F(Ck40MotionCollide, ATargetPastTheInt32RangeNamesNothing)
         EXPECT_EQ(self->m_x, c.x);
     }
 }
+
+}  // namespace Ck40Motion

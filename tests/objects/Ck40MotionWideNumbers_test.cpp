@@ -56,9 +56,6 @@ struct Ck40MotionWideNumbers : pathfollow::PathFollowTest {
     }
 };
 
-}  // namespace Ck40Motion
-
-using namespace Ck40Motion;
 
 TEST_F(Ck40MotionWideNumbers, PathStartPastTheRangeFollowsNoPathAndStopsAtTheEnd)
 {
@@ -196,3 +193,5 @@ TEST_F(Ck40MotionWideNumbers, RandomPlacesOnASnapPastTheRangeAreAtZero)
     }
     EXPECT_TRUE(unsnapped);
 }
+
+}  // namespace Ck40Motion

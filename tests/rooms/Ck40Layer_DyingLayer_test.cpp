@@ -10,6 +10,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "TestValues.h"
+#include "core/Array.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
