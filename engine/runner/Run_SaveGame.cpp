@@ -29,6 +29,7 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_ShaderAssets.h"
+#include "rollback/Rollback_State.h"
 #include "rooms/Layer.h"
 #include "rooms/Room_Save.h"
 #include "runner/Run_FrameClock.h"
@@ -558,9 +559,20 @@ bool Game_SaveBuffer(int32_t index)
     return true;
 }
 
+// While a rollback session runs its frame hook takes the place of the game
+// step, which applies a queued load: the load would wait for the session's
+// end and then replace the game then. It is refused at once instead.
+static bool RefusedInRollback()
+{
+    if (!g_Rollback.hookInstalled) return false;
+    ErrorConsole_Output("WARNING: Game load is not available while a rollback session runs\n");
+    return true;
+}
+
 void Game_QueueLoad(const char* name)
 {
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Load game");
+    if (RefusedInRollback()) return;
     if (name == nullptr) {
         ErrorConsole_Output("WARNING: Game load failed, null filename passed\n");
         return;
@@ -591,6 +603,7 @@ void Game_QueueLoad(const char* name)
 bool Game_QueueLoadBuffer(int32_t index)
 {
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Load game");
+    if (RefusedInRollback()) return false;
     if (s_pendingIndex >= 0) {
         ErrorConsole_Output("WARNING: Load game being ignored due to load game already queued\n");
         return false;
