@@ -180,7 +180,8 @@ TEST_F(Ck34GpuDrawnStatesTest, MipStatesPickTheLevelDrawn)
     Call("gpu_set_tex_mip_filter", {1});
 
     // Through a state map: the key with stage 0 limits stage 0.
-    const double map = Call("ds_map_create", {});
+    // The map's handle as a number (Call gives NaN for a result that is no plain number).
+    const double map = builtincalls::Real("ds_map_create");
     CallBuiltin("ds_map_add", {Num(map), Str("maxmip0"), Num(0)});
     CallBuiltin("ds_map_add", {Num(map), Str("mipbias5"), Num(-5)});
     Call("gpu_set_state", {map});

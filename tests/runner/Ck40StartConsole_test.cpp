@@ -9,19 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "ConsoleFilesTest.h"
 #include "platform/Console.h"
 
 namespace Ck40Start {
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string ReadAll(const std::string& path) { return ConsoleFiles_Read(path); }
 
 // Whether text is whole UTF-8: every lead byte followed by its continuation bytes.
 bool IsWholeUtf8(const std::string& text)
@@ -37,25 +32,7 @@ bool IsWholeUtf8(const std::string& text)
     return true;
 }
 
-struct Ck40StartConsoleFiles : testing::Test {
-    std::string out, dbg;
-    void SetUp() override
-    {
-        char a[] = "/tmp/ck40start_out_XXXXXX", b[] = "/tmp/ck40start_dbg_XXXXXX";
-        close(mkstemp(a));
-        close(mkstemp(b));
-        out = a;
-        dbg = b;
-        g_ConsoleSettings.outputFile = out;
-        g_ConsoleSettings.debugOutputFile = dbg;
-    }
-    void TearDown() override
-    {
-        g_ConsoleSettings = ConsoleSettings();
-        unlink(out.c_str());
-        unlink(dbg.c_str());
-    }
-};
+struct Ck40StartConsoleFiles : ConsoleFilesTest {};
 
 }  // namespace
 

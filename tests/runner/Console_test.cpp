@@ -6,37 +6,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "ConsoleFilesTest.h"
 #include "platform/Console.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string ReadFile(const std::string& path) { return ConsoleFiles_Read(path); }
 
-struct ConsoleFiles : testing::Test {
-    std::string out, dbg;
-    void SetUp() override
-    {
-        char a[] = "/tmp/ostrel_out_XXXXXX", b[] = "/tmp/ostrel_dbg_XXXXXX";
-        close(mkstemp(a));
-        close(mkstemp(b));
-        out = a;
-        dbg = b;
-        g_ConsoleSettings.outputFile = out;
-        g_ConsoleSettings.debugOutputFile = dbg;
-    }
-    void TearDown() override
-    {
-        g_ConsoleSettings = ConsoleSettings();
-        unlink(out.c_str());
-        unlink(dbg.c_str());
-    }
-};
+struct ConsoleFiles : ConsoleFilesTest {};
 
 }  // namespace
 
