@@ -741,6 +741,7 @@ void Debug_LinkReset()
 {
     Debug_LinkStop();
     Debug_SetInterpreterWatch(false);
+    Debug_DropScratchInstance();
     g_DebugLink = DebugLinkState{};
     // The hooks of the layers above too: those of an ended game read its
     // state (a quit it took makes every stop run on).

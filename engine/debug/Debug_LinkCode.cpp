@@ -22,6 +22,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/Script.h"
 #include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
@@ -400,6 +401,30 @@ void Debug_SetBreakpoints(DebugReader& in)
 
 void Debug_ForgetBreakConditions() { g_BreakConditions.clear(); }
 
+namespace {
+
+// The scratch instance, unless the collector's roots no longer hold it (they
+// were cleared, and a collection may have freed it) or it was made under
+// another game's names: null then, and it is not touched.
+CInstance* HeldScratchInstance()
+{
+    CInstance* scratch = g_DebugLink.scratch;
+    if (scratch == nullptr || g_DebugLink.scratchTable != Code_Variable_TableGeneration()) return nullptr;
+    // Rooted before the root container existed, it moved into the container
+    // when that was made.
+    if (g_pGCRootContainer == nullptr) return g_DebugLink.scratchRoots == nullptr ? scratch : nullptr;
+    return g_pGCRootContainer->Contains(scratch) ? scratch : nullptr;
+}
+
+}  // namespace
+
+void Debug_DropScratchInstance()
+{
+    CInstance* scratch = HeldScratchInstance();
+    g_DebugLink.scratch = nullptr;
+    Instance_Release(scratch);
+}
+
 void Debug_RearmAfterRestart()
 {
     if (g_DebugLink.server == nullptr || !g_DebugLink.breakpointsHeld) return;
@@ -666,7 +691,24 @@ bool ReadDebugCode(DebugReader& in, bool watch, DebugCode& out)
     return in.Ok() && usable;
 }
 
-// Runs the code for the paused frame's self and other (a scratch instance
+// The one scratch instance, made on first use (again once the one made
+// before is no longer held).
+CInstance* ScratchInstance()
+{
+    CInstance*& scratch = g_DebugLink.scratch;
+    scratch = HeldScratchInstance();
+    if (scratch == nullptr) {
+        scratch = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+        g_DebugLink.scratchTable = Code_Variable_TableGeneration();
+        g_DebugLink.scratchRoots = g_pGCRootContainer;
+        // Only this pointer refers to it: unrooted, the first collection
+        // after the game runs on would take it.
+        GC_AddRoot(scratch);
+    }
+    return scratch;
+}
+
+// Runs the code for the paused frame's self and other (the scratch instance
 // without one), seeing its locals, for at most budget instructions until the
 // deadline. False when the code was refused, raised an error or ran out of
 // budget; result then holds nothing. *used: the instructions it ran.
@@ -680,8 +722,7 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
     VMBuffer buffer(c.code.data(), static_cast<int32_t>(c.code.size()), false);
     if (!buffer.Prepare() || !VMBuffer_CheckEntry(&buffer)) return false;
     const VMState* paused = g_pVMCurrent;
-    CInstance* scratch = nullptr;
-    if (paused == nullptr) scratch = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+    CInstance* scratch = paused ? nullptr : ScratchInstance();
     CInstance* self = paused ? paused->frame->self : scratch;
     CInstance* other = paused ? paused->frame->other : scratch;
     ZBObjectBase* outer = paused ? paused->frame->locals : nullptr;
@@ -724,7 +765,6 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
     g_VMTraceHook = traceHook;
     g_VMDebugStringHook = stringHook;
     g_EvaluationStrings = strings;
-    Instance_Release(scratch);
     // A run that failed gives no value; one that ran to its end with a report
     // may have left one, which goes.
     if (failed) {

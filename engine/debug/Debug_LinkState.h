@@ -12,6 +12,7 @@
 
 struct DebugWriter;
 
+class CInstance;
 class zbServer;
 class zbSocket;
 
@@ -108,6 +109,13 @@ struct DebugLinkState {
     int64_t requestBudget = 0;
     int64_t requestDeadline = 0;
     uint32_t instructions = 0;  // run while connected, for the link's pump in long runs
+    // Self and other of debugger code run with no paused frame: made on
+    // first use, a root of the collector, and kept (with the variables code
+    // gives it) until the link ends; the name table and the collector's root
+    // container it was made under.
+    CInstance* scratch = nullptr;
+    uint32_t scratchTable = 0;
+    const void* scratchRoots = nullptr;
 };
 extern DebugLinkState g_DebugLink;
 // True on the thread running debugger code while it runs (the state's
@@ -131,6 +139,8 @@ std::string Debug_TakeConsoleText();
 // Drops the condition bytes kept for the breakpoint table (after the table
 // was reset).
 void Debug_ForgetBreakConditions();
+// Lets the scratch instance of debugger code go (the link ends with its game).
+void Debug_DropScratchInstance();
 // While a debugger is connected the interpreter dispatches by slot (so armed
 // breakpoints take effect) and checks for a step's end before each
 // instruction; off again at disconnect.
