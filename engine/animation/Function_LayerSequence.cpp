@@ -100,7 +100,9 @@ LSEQ_FN(F_LayerSequenceCreate)
     if (!LayerArg_Begin(result, -1, argc, 4, "layer_sequence_create() - wrong number of arguments")) return;
     CRoom* room = Room_GetTargetRoom();
     CLayer* layer = LayerArg_Find(room, args, 0);
-    if (layer == nullptr) {
+    // A layer being destroyed (from a Destroy event its destruction runs)
+    // would take the new element with it at once.
+    if (layer == nullptr || layer->m_destroying) {
         Error_Report("layer_sequence_create() - could not find specified layer in current room");
         return;
     }
@@ -112,7 +114,7 @@ LSEQ_FN(F_LayerSequenceCreate)
         return;
     }
     // Found again: the position's conversion may have destroyed the layer.
-    if ((layer = Room_FindLayer(room, layerId)) == nullptr) return;
+    if ((layer = Room_FindLayer(room, layerId)) == nullptr || layer->m_destroying) return;
     CLayerSequenceElement* e = Layer_AllocSequenceElement();
     e->m_x = static_cast<float>(at[0]);
     e->m_y = static_cast<float>(at[1]);
