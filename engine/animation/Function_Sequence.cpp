@@ -19,7 +19,9 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/Variable.h"
 #include "library/DsMap.h"
+#include "objects/Object_Class.h"
 #include "rooms/Layer_Args.h"
 
 #define SEQ_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -28,6 +30,10 @@ namespace {
 
 constexpr uint32_t kRefSequence = REFTYPE_ASSET + 11;
 constexpr uint32_t kRefAnimCurve = REFTYPE_ASSET + 12;
+// An override's replacement: up to this an object index (past it, the id of
+// an instance to adopt); no object makes the channel show none.
+constexpr int32_t kLastOverrideObject = 9999;
+constexpr int32_t kNoOverrideObject = -1;
 
 // A number these built-ins read as a 32-bit integer (an index, id, type or
 // mode) is held at the range's nearest end, so one past the range names
@@ -244,7 +250,22 @@ SEQ_FN(F_SequenceInstanceOverrideObject)
     const int32_t replacement = SeqFn_Int32(args, 2);
     // Found again through its struct (empty once the instance is gone).
     inst = static_cast<CSequenceInstance*>(SequenceScript_FromValue(&args[0], SEQKIND_INSTANCE));
-    if (inst == nullptr || Sequence_Get(inst->sequenceIndex) == nullptr) return;
+    const CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
+    if (seq == nullptr) return;
+    // A replacement that names no object, for a channel the override would
+    // take, is reported here, where game code can catch it, and nothing is
+    // stored: stored, the channel lost its instance and the next update
+    // failed making one.
+    if (replacement <= kLastOverrideObject && replacement != kNoOverrideObject && !Object_Exists(replacement)) {
+        std::vector<int32_t> objects;
+        std::vector<const CSequence*> walked{seq};
+        SeqFn_CollectObjects(seq->tracks, objects, walked);
+        if (object == TARGET_ALL ? !objects.empty()
+                                 : std::find(objects.begin(), objects.end(), object) != objects.end()) {
+            Error_Report("Creating instance for non-existing object: %d", replacement);
+            return;
+        }
+    }
     // A started instance made its track instances already: the next update
     // makes the replacement on the element's layer.
     if (SequenceInstance_SetupTrackInstances(inst, object, replacement, -1) && inst->started)

@@ -53,8 +53,7 @@ void Ck40Seq2_Event(CInstance* self, CInstance*)
                                    : std::vector<RValue>{Num(0), Num(0), layer, Num(kCk40Seq2KeeperObject)};
     // -1 stays after the script error that reports the layer missing.
     s_ck40Seq2Made = -1;
-    s_ck40Seq2Report =
-        ReportedScriptError([&] { s_ck40Seq2Made = CallBuiltinResult(call.c_str(), std::move(args)); });
+    s_ck40Seq2Report = ReportedScriptError([&] { s_ck40Seq2Made = CallBuiltinResult(call.c_str(), std::move(args)); });
 }
 
 // The victim on "Field" (id 1), the keeper on "Safe" (id 2).
