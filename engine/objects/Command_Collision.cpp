@@ -338,6 +338,11 @@ int32_t StepCount(float maxDistance)
     return VM_Trunc32(std::nearbyint(maxDistance));
 }
 
+// Whether a one-pixel step from (x, y) leaves self where it was: past the
+// float spacing there the sum rounds back, and every later step does the
+// same, so the walk has ended (a distance of 1e9 would take 1e9 such steps).
+bool StepStalls(float x, float y, float dx, float dy) { return x + dx == x && y + dy == y; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -551,6 +556,7 @@ void Command_MoveContact(CInstance* self, float direction, float maxDistance, bo
     if (!Free(self, self->m_x, self->m_y, all)) return;
     const int32_t n = StepCount(maxDistance);
     for (int32_t k = 0; k < n; ++k) {
+        if (StepStalls(self->m_x, self->m_y, dx, dy)) break;
         const float nx = self->m_x + dx, ny = self->m_y + dy;
         if (!Free(self, nx, ny, all)) break;
         self->SetPosition(nx, ny);
@@ -565,6 +571,7 @@ void Command_MoveOutside(CInstance* self, float direction, float maxDistance, bo
     if (Free(self, self->m_x, self->m_y, all)) return;
     const int32_t n = StepCount(maxDistance);
     for (int32_t k = 0; k < n; ++k) {
+        if (StepStalls(self->m_x, self->m_y, dx, dy)) break;
         self->SetPosition(self->m_x + dx, self->m_y + dy);
         if (Free(self, self->m_x, self->m_y, all)) break;
     }
