@@ -688,7 +688,8 @@ static void F_DsGridToMpGrid(RValue&, CInstance* self, CInstance* other, int32_t
         Error_Report("ds_grid_to_mp_grid() - wrong number of arguments");
         return;
     }
-    int32_t ds = ZBGetInt32(args, 0), mp = ZBGetInt32(args, 1);
+    // Ids that no int32 holds name no grid (2^32 + g is not grid g).
+    const int32_t ds = ZBGetIdHeld(args, 0, -1), mp = ZBGetIdHeld(args, 1, -1);
     RValue* function = argc > 2 ? ZBGetMethod(args, 2, self, other) : nullptr;
     if (argc > 2 && function == nullptr) return;
     DsGrid_CopyToMotionGrid(mp, ds, function);
@@ -696,7 +697,7 @@ static void F_DsGridToMpGrid(RValue&, CInstance* self, CInstance* other, int32_t
 
 static void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto [mp, ds] = ZBGetInt32s<2>(args, 0);
+    const int32_t mp = ZBGetIdHeld(args, 0, -1), ds = ZBGetIdHeld(args, 1, -1);
     DsGrid_CopyFromMotionGrid(mp, ds);
 }
 
