@@ -20,9 +20,14 @@ namespace {
 
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
-// Indices, types, offsets and sizes are read held at the ends of the int32
-// range (ZBGetInt32Held): a number past it names no buffer and lies past
-// every end, where the low word of 2^32 + 8 would name offset 8.
+// Types, offsets and sizes are read held at the ends of the int32 range
+// (ZBGetInt32Held): a number past it lies past every end, where the low word
+// of 2^32 + 8 would name offset 8. Buffer indices are read as ids
+// (BufferIndex): NaN or a number past the range names no buffer, not buffer 0.
+
+constexpr int32_t kNoBuffer = -1;
+
+int32_t BufferIndex(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, kNoBuffer); }
 
 // The byte count of argument i held as above, with *past set when it lay
 // above the range: no buffer holds that many bytes, so no block is asked for.
@@ -48,7 +53,7 @@ IBuffer* IndexBuffer(int32_t index)
 // read, the buffer is looked up again by its index.
 IBuffer* ArgBuffer(RValue* args, int32_t i, int32_t* index = nullptr)
 {
-    const int32_t n = ZBGetInt32Held(args, i);
+    const int32_t n = BufferIndex(args, i);
     if (index) *index = n;
     return IndexBuffer(n);
 }
@@ -154,7 +159,7 @@ BUILTIN(F_BufferDelete)
     (void)argc;
     (void)result;
     MutexGuard guard(Buffer_AllocMutex());
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = BufferIndex(args, 0);
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) return;
     if (b->m_pendingOperations > 0) {
@@ -308,7 +313,7 @@ BUILTIN(F_BufferCopy)
 {
     (void)argc;
     SetReal(result, 0);
-    int32_t si = ZBGetInt32Held(args, 0), di = ZBGetInt32Held(args, 3);
+    const int32_t si = BufferIndex(args, 0), di = BufferIndex(args, 3);
     IBuffer* src = Buffer_Get(si);
     if (src == nullptr) {
         Error_Report("Illegal Source Buffer Index %d", si);
@@ -524,7 +529,7 @@ BUILTIN(F_BufferCompress)
 {
     (void)argc;
     SetReal(result, -1);
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = BufferIndex(args, 0);
     if (Buffer_Get(index) == nullptr) return Error_Report("Error in buffer_compress(): Illegal Buffer Index");
     int32_t length = 0;
     const auto [offset, size] = ZBGetInt32sHeld<2>(args, 1);
@@ -538,7 +543,7 @@ BUILTIN(F_BufferDecompress)
 {
     (void)argc;
     SetReal(result, -1);
-    IBuffer* b = Buffer_Get(ZBGetInt32Held(args, 0));
+    IBuffer* b = Buffer_Get(BufferIndex(args, 0));
     if (b == nullptr) {
         Error_Report("Error in buffer_decompress(): Illegal Buffer Index");
         return;
@@ -593,7 +598,7 @@ BUILTIN(F_BufferSetSurface)
 BUILTIN(F_BufferSaveAsync)
 {
     (void)argc;
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = BufferIndex(args, 0);
     const char* file = ZBGetString(args, 1);
     const auto [offset, size] = ZBGetInt32sHeld<2>(args, 2);
     RValue_SetReal(&result,
@@ -603,7 +608,7 @@ BUILTIN(F_BufferSaveAsync)
 BUILTIN(F_BufferLoadAsync)
 {
     (void)argc;
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = BufferIndex(args, 0);
     const char* file = ZBGetString(args, 1);
     const auto [offset, size] = ZBGetInt32sHeld<2>(args, 2);
     RValue_SetReal(&result,
