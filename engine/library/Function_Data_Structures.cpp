@@ -1,5 +1,6 @@
 // Registration of the data-structure built-ins (the "DS.." area of start-up)
 // and the two that belong to no single kind.
+#include <climits>
 #include <cmath>
 
 #include "core/Code_Function.h"
@@ -26,8 +27,11 @@ static bool Exists(const RValue* v, uint32_t refType, const DsPool<T>& pool)
         index = static_cast<int32_t>(v->val);
         break;
     case VALUE_INT32:
-    case VALUE_INT64:
         index = v->v32;
+        break;
+    case VALUE_INT64:  // one past the int32 range names none, not its low word's
+        if (v->v64 < INT32_MIN || v->v64 > INT32_MAX) return false;
+        index = static_cast<int32_t>(v->v64);
         break;
     default:
         return false;
@@ -43,7 +47,7 @@ static void F_DsExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     uint32_t tk = t->kind & KIND_MASK;
     if (tk != VALUE_NUMBER && tk != VALUE_INT32 && tk != VALUE_INT64 && tk != VALUE_BOOL) return;
     bool live = false;
-    switch (ZBGetInt32(args, 1)) {
+    switch (ZBGetIdHeld(args, 1, -1)) {  // a type past the int32 range is none
     case DS_TYPE_MAP: live = Exists(&args[0], REFTYPE_DS_MAP, g_DsMapPool); break;
     case DS_TYPE_LIST: live = Exists(&args[0], REFTYPE_DS_LIST, g_DsListPool); break;
     case DS_TYPE_STACK: live = Exists(&args[0], REFTYPE_DS_STACK, g_DsStackPool); break;
