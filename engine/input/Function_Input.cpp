@@ -206,6 +206,9 @@ void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
 IO_BUILTIN(F_DeviceMouseXToGui) { IOBuiltin_ToGui(result, IOBuiltin_Code(args, 0), false); }
 IO_BUILTIN(F_DeviceMouseYToGui) { IOBuiltin_ToGui(result, IOBuiltin_Code(args, 0), true); }
 
+// The key code of no key (with mouse button 0 it drives nothing).
+constexpr int32_t kNoVirtualKeyCode = 0;
+
 // A key's far edge, held within the 32-bit range rather than wrapping round.
 int32_t IOBuiltin_KeyEdge(int32_t start, int32_t size)
 {
@@ -222,7 +225,9 @@ IO_BUILTIN(F_VirtualKeyAdd)
         return;
     }
     const int32_t x = ZBGetInt32(args, 0), y = ZBGetInt32(args, 1), w = ZBGetInt32(args, 2), h = ZBGetInt32(args, 3);
-    const int32_t key = ZBGetInt32(args, 4);
+    // A key that no int32 holds (NaN, 2^32 + 65) is no key, not its low
+    // word's: code 0 with no mouse button drives nothing.
+    const int32_t key = ZBGetIdHeld(args, 4, kNoVirtualKeyCode);
     // The free slot is found again: a struct argument converts through its
     // valueOf, script code that may have added a key in the one found first.
     slot = IO_FindFreeVirtualKey();
@@ -244,7 +249,7 @@ IO_BUILTIN(F_VirtualKeyAdd)
 int32_t IOBuiltin_VirtualKeySlot(RValue* args)
 {
     // Handles count from 1; the lowest integer is no handle, not the highest.
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = ZBGetIdHeld(args, 0, -1);  // 2^32 + 1 is not handle 1
     if (handle > 0 && IO_GetVirtualKey(handle - 1)) return handle - 1;
     Error_Report("Illegal virtual key handle");
     return -1;
