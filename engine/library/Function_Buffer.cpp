@@ -1,5 +1,6 @@
 // The "buffer_" built-ins over the registry.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -20,14 +21,21 @@ namespace {
 
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
-// Types, offsets and sizes are read held at the ends of the int32 range
-// (ZBGetInt32Held): a number past it lies past every end, where the low word
-// of 2^32 + 8 would name offset 8. Buffer indices are read as ids
-// (BufferIndex): NaN or a number past the range names no buffer, not buffer 0.
+// Indices, types, offsets and sizes are read held at the ends of the int32
+// range (ZBGetInt32Held): a number past it names no buffer and lies past
+// every end, where the low word of 2^32 + 8 would name offset 8.
 
 constexpr int32_t kNoBuffer = -1;
 
-int32_t BufferIndex(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, kNoBuffer); }
+// A buffer or surface index held as above; NaN (also what a struct gives)
+// names none, where the held reading made it index 0.
+int32_t BufferIndex(RValue* args, int32_t i)
+{
+    int32_t index = 0;
+    double whole = 0;
+    if (!ZBGetInt32InRange(args, i, &index, &whole) && std::isnan(whole)) return kNoBuffer;
+    return index;
+}
 
 // The byte count of argument i held as above, with *past set when it lay
 // above the range: no buffer holds that many bytes, so no block is asked for.
@@ -556,7 +564,7 @@ BUILTIN(F_BufferDecompress)
 // The surface of argument 1, or false after "surface does not exist %d".
 bool ArgSurface(RValue* args)
 {
-    const int32_t surface = ZBGetInt32Held(args, 1);
+    const int32_t surface = BufferIndex(args, 1);
     int32_t w = 0, h = 0, bpp = 0;
     const BufferSurfaceHooks& hooks = g_BufferSurfaceHooks;
     if (hooks.describe && hooks.describe(surface, &w, &h, &bpp)) return true;
@@ -571,7 +579,7 @@ BUILTIN(F_BufferGetSurface)
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr || !ArgSurface(args)) return;
     const int32_t offset = ZBGetInt32Held(args, 2);
-    const int32_t surface = ZBGetInt32Held(args, 1);
+    const int32_t surface = BufferIndex(args, 1);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
     int32_t w = 0, h = 0, bpp = 0;
@@ -589,7 +597,7 @@ BUILTIN(F_BufferSetSurface)
     (void)result;
     int32_t index = -1;
     if (ArgBuffer(args, 0, &index) == nullptr || !ArgSurface(args)) return;
-    const auto [surface, offset] = ZBGetInt32sHeld<2>(args, 1);
+    const int32_t surface = BufferIndex(args, 1), offset = ZBGetInt32Held(args, 2);
     if (IBuffer* b = IndexBuffer(index)) b->SetSurface(surface, offset);
 }
 

@@ -67,6 +67,35 @@ TEST_F(Ck40MiscIdsBuffers, NaNNamesNoBuffer)
     EXPECT_FALSE(Call("buffer_exists", {V(0)}).v.val != 0);
 }
 
+// Surface 0 alone exists: one pixel of four bytes; what is written to it is kept.
+std::string g_ck40MiscUploaded;
+bool Ck40MiscDescribe(int32_t surface, int32_t* w, int32_t* h, int32_t* bpp)
+{
+    if (surface != 0) return false;
+    *w = *h = 1;
+    *bpp = 4;
+    return true;
+}
+void Ck40MiscWrite(int32_t, const uint8_t* pixels) { g_ck40MiscUploaded.assign(reinterpret_cast<const char*>(pixels), 4); }
+
+TEST_F(Ck40MiscIdsBuffers, NaNNamesNoSurface)
+{
+    const BufferSurfaceHooks saved = g_BufferSurfaceHooks;
+    g_BufferSurfaceHooks.describe = Ck40MiscDescribe;
+    g_BufferSurfaceHooks.write = Ck40MiscWrite;
+    g_ck40MiscUploaded.clear();
+    const int32_t b = static_cast<int32_t>(Call("buffer_create", {V(4), V(static_cast<int32_t>(buffer_fixed)), V(1)}).Num());
+    for (double surface : {std::nan(""), -std::nan("")}) {
+        SCOPED_TRACE(surface);
+        const std::string report = ReportOf([&] { Call("buffer_set_surface", {V(b), V(surface), V(0)}); });
+        EXPECT_NE(report.find("surface does not exist"), std::string::npos) << report;
+        EXPECT_TRUE(g_ck40MiscUploaded.empty());
+    }
+    Call("buffer_set_surface", {V(b), V(0), V(0)});
+    EXPECT_EQ(g_ck40MiscUploaded.size(), 4u);
+    g_BufferSurfaceHooks = saved;
+}
+
 TEST_F(Ck40MiscIdsDs, ExistsSeesNoListPastTheInt32Range)
 {
     const V list = Call("ds_list_create");
