@@ -332,10 +332,13 @@ bool Step(const char* name, float direction, float& dx, float& dy)
     return true;
 }
 
+// A distance past the int32 range (infinity too) takes as many steps as
+// there are: the walk ends where a step no longer moves self. NaN takes none.
 int32_t StepCount(float maxDistance)
 {
     if (maxDistance <= 0) return 1000;
-    return VM_Trunc32(std::nearbyint(maxDistance));
+    if (std::isnan(maxDistance)) return 0;
+    return VM_TruncHeld32(std::nearbyint(maxDistance));
 }
 
 // Whether a one-pixel step from (x, y) leaves self where it was: past the

@@ -50,6 +50,11 @@ TEST_F(Ck40MiscContact, AHugeDistanceEndsWhereAStepNoLongerMoves)
         {"move_contact_solid", kSpan - 100, 0, 0, 1e9f, kSpan, 0},
         {"move_contact_all", -(kSpan - 100), 1000, 180, 1e9f, -kSpan, 1000},
         {"move_contact_solid", kSpan - 100, 0, 0, 0, kSpan, 0},  // the 1000 steps of no distance
+        // Past the int32 range, infinity too: as far as steps go; NaN: no step.
+        {"move_contact_all", kSpan - 100, 0, 0, 3e9f, kSpan, 0},
+        {"move_contact_all", kSpan - 100, 0, 0, INFINITY, kSpan, 0},
+        {"move_contact_all", kSpan - 100, 0, 0, NAN, kSpan - 100, 0},
+        {"move_outside_all", 100, 0, 0, 3e9f, 116, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " from " << c.x << " dir " << c.direction << " max "
