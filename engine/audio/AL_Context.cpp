@@ -506,6 +506,8 @@ void SetSourceFloat(ALsource* s, uint32_t param, float value)
             const ALbuffer* b = s->currentBuffer;
             double frames = param == AL_SEC_OFFSET ? static_cast<double>(value) * b->frequency : value;
             s->playPosition = frames >= b->frameCount ? b->frameCount : static_cast<uint32_t>(frames);
+            s->positionFraction = 0;
+            s->positionSet = true;
         }
         break;
     case AL_BYTE_OFFSET: ok = AtLeast(value, 0); break;

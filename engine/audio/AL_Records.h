@@ -68,10 +68,12 @@ struct ALsource {
     uint32_t distanceModel = AL_INVERSE_DISTANCE_CLAMPED;
     uint32_t playPosition = 0;      // frames into the current buffer
     uint32_t positionFraction = 0;  // 14 fractional bits
+    bool positionSet = false;       // set by hand since the last block mixed
     float dopplerFactor = 1.0f;
     ALbuffer* currentBuffer = nullptr;
     uint32_t sourceType = AL_UNDETERMINED;
     float dopplerRatio = 0;  // in use for the block being mixed
+    int32_t blockStep = -1;  // the step the last block was mixed at; -1 none
     CAudioBus* bus = nullptr;  // null: the main bus
 };
 

@@ -384,6 +384,8 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
         // Set before the resampler lookup, so that a source no resampler can
         // read still advances at its Doppler-shifted pitch and ends.
         s->dopplerRatio = target.doppler;
+        s->blockStep = Mixer_Step(s, s->currentBuffer, device);
+        s->positionSet = false;
 
         const ALbuffer* buffer = s->currentBuffer;
         const uint32_t srcChannels = alFormatChannels(buffer->format);
@@ -439,12 +441,21 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
             if (s->state != AL_PLAYING || !s->currentBuffer) continue;
             // Played after the block was mixed (the game thread between the
             // two steps): it was not in the block, and starts with the next.
-            if (mixed && s->justStarted && (s->listenerMask & device->listenerMask) != 0) continue;
+            const bool heard = (s->listenerMask & device->listenerMask) != 0;
+            if (mixed && s->justStarted && heard) continue;
+            // Likewise a track position set after the mix: the next block plays from it.
+            const bool positionSet = s->positionSet;
+            s->positionSet = false;
+            if (mixed && positionSet && heard) continue;
+            // The block moves the source on at the step it was rendered at, not
+            // at a pitch set since; the new pitch holds from the next block.
+            const int32_t step = mixed && heard && s->blockStep >= 0 ? s->blockStep
+                                                                     : Mixer_Step(s, s->currentBuffer, device);
+            s->blockStep = -1;
             const uint64_t a = s->startDelay > 0 ? static_cast<uint64_t>(s->startDelay)
                                                  : static_cast<uint64_t>(frames > 0 ? frames : 0);
             // 64-bit: a high pitch over a long block does not wrap around.
-            const uint64_t t = a * static_cast<uint64_t>(Mixer_Step(s, s->currentBuffer, device)) +
-                               (s->positionFraction & FRACTION_MASK);
+            const uint64_t t = a * static_cast<uint64_t>(step) + (s->positionFraction & FRACTION_MASK);
             const uint64_t advance = t >> FRACTION_BITS;
             s->positionFraction = static_cast<uint32_t>(t & FRACTION_MASK);
             uint64_t position = s->playPosition + advance;
