@@ -427,6 +427,7 @@ void alSourceStop(uint32_t id)
     OnSource(id, [](ALCcontext*, ALsource* s) {
         s->buffersProcessed = s->buffersQueued;
         s->state = AL_STOPPED;
+        s->blockStep = -1;  // a play from here is not a resume within the block
     });
 }
 

@@ -438,20 +438,25 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
     {
         std::lock_guard<std::mutex> contextLock(c->lock);
         for (ALsource* s = c->sourcesHead; s; s = s->next) {
-            if (s->state != AL_PLAYING || !s->currentBuffer) continue;
+            const bool heard = (s->listenerMask & device->listenerMask) != 0;
+            // The step the block just mixed rendered the source at; none when
+            // it was not in the block.
+            const int32_t blockStep = mixed && heard ? s->blockStep : -1;
+            s->blockStep = -1;
+            // Paused (or paused and played again) after it was mixed: the block
+            // was heard, and it moves on by it so that a resume does not repeat it.
+            const bool inBlock = blockStep >= 0;
+            if ((s->state != AL_PLAYING && !(s->state == AL_PAUSED && inBlock)) || !s->currentBuffer) continue;
             // Played after the block was mixed (the game thread between the
             // two steps): it was not in the block, and starts with the next.
-            const bool heard = (s->listenerMask & device->listenerMask) != 0;
-            if (mixed && s->justStarted && heard) continue;
+            if (mixed && s->justStarted && heard && !inBlock) continue;
             // Likewise a track position set after the mix: the next block plays from it.
             const bool positionSet = s->positionSet;
             s->positionSet = false;
             if (mixed && positionSet && heard) continue;
             // The block moves the source on at the step it was rendered at, not
             // at a pitch set since; the new pitch holds from the next block.
-            const int32_t step = mixed && heard && s->blockStep >= 0 ? s->blockStep
-                                                                     : Mixer_Step(s, s->currentBuffer, device);
-            s->blockStep = -1;
+            const int32_t step = inBlock ? blockStep : Mixer_Step(s, s->currentBuffer, device);
             const uint64_t a = s->startDelay > 0 ? static_cast<uint64_t>(s->startDelay)
                                                  : static_cast<uint64_t>(frames > 0 ? frames : 0);
             // 64-bit: a high pitch over a long block does not wrap around.

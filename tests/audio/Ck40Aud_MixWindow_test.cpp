@@ -98,4 +98,67 @@ TEST_F(Ck40AudMixWindow, AGainOrStopBetweenMixAndAdvanceKeepsThePlace)
     for (float x : Mix(kBlock)) EXPECT_EQ(x, 0.0f);
 }
 
+// A source paused after it was mixed into a block was heard through that
+// block: it is moved on by it, so a resume does not play the block again.
+TEST_F(Ck40AudMixWindow, APauseBetweenMixAndAdvanceResumesAfterTheHeardBlock)
+{
+    struct Case {
+        bool resumeInWindow;
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        SCOPED_TRACE(c.resumeInWindow);
+        PlayRamp();
+        MixThen([&] {
+            alSourcePause(source);
+            if (c.resumeInWindow) alSourcePlay(source);
+        });
+        EXPECT_EQ(Record(source)->playPosition, 2u * kBlock);
+        if (!c.resumeInWindow) {
+            for (float x : Mix(kBlock)) EXPECT_EQ(x, 0.0f);
+            EXPECT_EQ(Record(source)->playPosition, 2u * kBlock);
+            alSourcePlay(source);
+        }
+        const std::vector<float> heard = Mix(64);
+        EXPECT_NEAR(FrameHeard(heard), 2.0 * kBlock, 1e-2);
+        EXPECT_EQ(Record(source)->playPosition, 2u * kBlock + 64);
+        alSourceStop(source);
+        alDeleteSources(1, &source);
+    }
+}
+
+// A sound shorter than the block, paused after the block that played it
+// whole: it has ended (once), and a resume does not play it again.
+TEST_F(Ck40AudMixWindow, ASoundPausedAfterTheBlockThatEndedItHasEnded)
+{
+    std::vector<int16_t> tone(100, 8000);
+    source = Source();
+    alSourcei(source, AL_BUFFER, static_cast<int32_t>(Buffer(AL_FORMAT_MONO16, tone)));
+    g_PlaybackEndTracker.VoiceStarted(source, 400001, 1);
+    alSourcePlay(source);
+    MixThen([&] { alSourcePause(source); });
+    int32_t state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_STOPPED);
+    g_PlaybackEndTracker.Collect(nullptr);
+    EXPECT_EQ(g_PlaybackEndTracker.TakeOutput().size(), 1u);
+}
+
+// A source stopped and played again with another sound after the mix (a voice
+// stolen for a new play): the new sound starts at its first frame next block.
+TEST_F(Ck40AudMixWindow, ASourceReusedBetweenMixAndAdvanceStartsItsNewSoundAtTheStart)
+{
+    PlayRamp();
+    std::vector<int16_t> other(1024);
+    for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<int16_t>(i * 8);
+    const uint32_t buffer = Buffer(AL_FORMAT_MONO16, other);
+    MixThen([&] {
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, static_cast<int32_t>(buffer));
+        alSourcePlay(source);
+    });
+    EXPECT_EQ(Record(source)->playPosition, 0u);
+    const std::vector<float> heard = Mix(64);
+    EXPECT_NEAR(FrameHeard({heard[2 * 5]}), 5.0, 1e-2);
+}
+
 }  // namespace Ck40Aud
