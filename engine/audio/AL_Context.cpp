@@ -200,6 +200,7 @@ void DetachBuffer(ALsource* list, ALbuffer* b)
             s->currentBuffer = nullptr;
             s->playPosition = 0;
             s->positionFraction = 0;
+            s->block.step = -1;  // its last block was of the buffer going now
             if (s->state == AL_PLAYING || s->state == AL_PAUSED) s->state = AL_STOPPED;
         }
     }
@@ -427,7 +428,7 @@ void alSourceStop(uint32_t id)
     OnSource(id, [](ALCcontext*, ALsource* s) {
         s->buffersProcessed = s->buffersQueued;
         s->state = AL_STOPPED;
-        s->blockStep = -1;  // a play from here is not a resume within the block
+        s->block.step = -1;  // a play from here is not a resume within the block
     });
 }
 

@@ -34,6 +34,16 @@ struct ALgains {
     float doppler = 0;
 };
 
+// What a source's block was mixed with: the advance moves it on by what was
+// heard, whatever the game thread changed between the two.
+struct ALmixedBlock {
+    int32_t step = -1;  // -1: not in the block
+    const ALbuffer* buffer = nullptr;  // the buffer current then, with its loop
+    bool looping = false;
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+};
+
 struct ALsource {
     ALsource* next = nullptr;  // live list; also the free list
     ALsource* prev = nullptr;
@@ -73,7 +83,7 @@ struct ALsource {
     ALbuffer* currentBuffer = nullptr;
     uint32_t sourceType = AL_UNDETERMINED;
     float dopplerRatio = 0;  // in use for the block being mixed
-    int32_t blockStep = -1;  // the step the last block was mixed at; -1 none
+    ALmixedBlock block;      // how the last block mixed it, for the advance by it
     CAudioBus* bus = nullptr;  // null: the main bus
 };
 

@@ -70,6 +70,23 @@ bool QueuedOn(const ALsource* s, const ALbuffer* b)
 // (a track position set there, or a loop end moved before the position).
 bool WrapsAtEnd(const ALsource* s, const ALbuffer* b) { return Loops(s, b) && !QueuedOn(s, b); }
 
+// A buffer's loop as a source plays it: whether it wraps at the loop end, and
+// whether at the end of the data (see WrapsAtEnd).
+struct LoopOf {
+    bool loops;
+    bool wrapsAtEnd;
+    uint32_t start, end;
+};
+
+LoopOf LoopNow(const ALsource* s, const ALbuffer* b) { return {Loops(s, b), WrapsAtEnd(s, b), b->loopStart, b->loopEnd}; }
+
+// The loop a block was mixed with, on the buffer current then.
+LoopOf BlockLoop(const ALsource* s, const ALmixedBlock& block)
+{
+    const bool loops = block.looping && block.loopEnd > block.loopStart;
+    return {loops, loops && !QueuedOn(s, block.buffer), block.loopStart, block.loopEnd};
+}
+
 // Where a position at or past the end of b's data lands in the loop.
 uint32_t WrappedFromEnd(const ALbuffer* b, uint64_t p)
 {
@@ -384,7 +401,8 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
         // Set before the resampler lookup, so that a source no resampler can
         // read still advances at its Doppler-shifted pitch and ends.
         s->dopplerRatio = target.doppler;
-        s->blockStep = Mixer_Step(s, s->currentBuffer, device);
+        s->block = {Mixer_Step(s, s->currentBuffer, device), s->currentBuffer, s->looping,
+                    s->currentBuffer->loopStart, s->currentBuffer->loopEnd};
         s->positionSet = false;
 
         const ALbuffer* buffer = s->currentBuffer;
@@ -441,11 +459,11 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
             const bool heard = (s->listenerMask & device->listenerMask) != 0;
             // The step the block just mixed rendered the source at; none when
             // it was not in the block.
-            const int32_t blockStep = mixed && heard ? s->blockStep : -1;
-            s->blockStep = -1;
+            const ALmixedBlock block = mixed && heard ? s->block : ALmixedBlock{};
+            s->block.step = -1;
             // Paused (or paused and played again) after it was mixed: the block
             // was heard, and it moves on by it so that a resume does not repeat it.
-            const bool inBlock = blockStep >= 0;
+            const bool inBlock = block.step >= 0;
             if ((s->state != AL_PLAYING && !(s->state == AL_PAUSED && inBlock)) || !s->currentBuffer) continue;
             // Played after the block was mixed (the game thread between the
             // two steps): it was not in the block, and starts with the next.
@@ -456,7 +474,7 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
             if (mixed && positionSet && heard) continue;
             // The block moves the source on at the step it was rendered at, not
             // at a pitch set since; the new pitch holds from the next block.
-            const int32_t step = inBlock ? blockStep : Mixer_Step(s, s->currentBuffer, device);
+            const int32_t step = inBlock ? block.step : Mixer_Step(s, s->currentBuffer, device);
             const uint64_t a = s->startDelay > 0 ? static_cast<uint64_t>(s->startDelay)
                                                  : static_cast<uint64_t>(frames > 0 ? frames : 0);
             // 64-bit: a high pitch over a long block does not wrap around.
@@ -468,13 +486,15 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
             bool ended = false;
             while (s->currentBuffer) {
                 const ALbuffer* b = s->currentBuffer;
-                if (Loops(s, b) && position >= b->loopEnd && before < b->loopEnd) {
-                    position = (position - b->loopEnd) % LoopLength(b) + b->loopStart;
+                // The block's buffer wraps by the loop it was rendered with.
+                const LoopOf loop = inBlock && b == block.buffer ? BlockLoop(s, block) : LoopNow(s, b);
+                if (loop.loops && position >= loop.end && before < loop.end) {
+                    position = (position - loop.end) % (loop.end - loop.start) + loop.start;
                     continue;
                 }
                 if (position < b->frameCount) break;
-                if (WrapsAtEnd(s, b)) {
-                    position = WrappedFromEnd(b, position);
+                if (loop.wrapsAtEnd) {
+                    position = (position - b->frameCount) % (loop.end - loop.start) + loop.start;
                     break;
                 }
                 if (QueuedOn(s, b)) {

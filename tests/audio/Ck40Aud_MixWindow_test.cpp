@@ -161,4 +161,42 @@ TEST_F(Ck40AudMixWindow, ASourceReusedBetweenMixAndAdvanceStartsItsNewSoundAtThe
     EXPECT_NEAR(FrameHeard({heard[2 * 5]}), 5.0, 1e-2);
 }
 
+// The loop the block was rendered with moves the source on: loop points or
+// the loop flag changed after the mix hold from the next block, which goes on
+// from the frame after the mixed block's last.
+TEST_F(Ck40AudMixWindow, ALoopChangedBetweenMixAndAdvanceGoesOnFromTheMixedBlock)
+{
+    // 375 frames at 48 kHz: 2^-7 seconds, exact.
+    constexpr double kLoopEnd = 0.0078125;
+    struct Case {
+        const char* what;
+        double loopEndBefore;  // 0: the buffer's end
+        std::function<void(uint32_t)> change;
+        uint32_t next;  // the first frame of the next block
+    };
+    const Case cases[] = {
+        {"loop end moved to the end", kLoopEnd, [](uint32_t s) { alSourced(s, AL_SOURCE_LOOP_END, 0); }, 137},
+        {"loop flag cleared", kLoopEnd, [](uint32_t s) { alSourcei(s, AL_LOOPING, 0); }, 137},
+        {"loop end moved before", 0, [](uint32_t s) { alSourced(s, AL_SOURCE_LOOP_END, kLoopEnd); }, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i * 8);
+        source = Source();
+        alSourcei(source, AL_BUFFER, static_cast<int32_t>(Buffer(AL_FORMAT_MONO16, ramp)));
+        alSourcef(source, AL_PITCH, 1.0f);
+        alSourcei(source, AL_LOOPING, 1);
+        alSourced(source, AL_SOURCE_LOOP_START, 0);
+        alSourced(source, AL_SOURCE_LOOP_END, c.loopEndBefore);
+        alSourcePlay(source);
+        Mix(kBlock);
+        MixThen([&] { c.change(source); });
+        EXPECT_EQ(Record(source)->playPosition, c.next);
+        const std::vector<float> heard = Mix(64);
+        EXPECT_NEAR(FrameHeard({heard[2 * 4]}), c.next + 4, 1e-2);
+        alSourceStop(source);
+        alDeleteSources(1, &source);
+    }
+}
+
 }  // namespace Ck40Aud
