@@ -14,6 +14,14 @@
 
 namespace {
 
+// Socket and buffer indices are read as ids: NaN or a number past the int32
+// range names none, where its low word would name entry 0. Types, ports,
+// sizes and times are held at the range's ends, so 2^32 + 80 is no port 80
+// and a size past the range counts past the buffer's end.
+constexpr int32_t kNoIndex = -1;
+
+int32_t IndexArg(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, kNoIndex); }
+
 // The entry's own socket when the index names an entry in use.
 zbSocket* OwnSocket(int32_t index)
 {
@@ -37,7 +45,7 @@ void F_NetworkCreateSocket(RValue& result, CInstance*, CInstance*, int32_t, RVal
     RValue_InitReal(&result, -1);
     Network_Init();
     SocketLock lock;
-    RValue_InitReal(&result, CreateSocket(ZBGetInt32(args, 0)));
+    RValue_InitReal(&result, CreateSocket(ZBGetInt32Held(args, 0)));
 }
 
 void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -45,7 +53,7 @@ void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int32_t, R
     RValue_InitReal(&result, -1);
     Network_Init();
     SocketLock lock;
-    const int32_t type = ZBGetInt32(args, 0);
+    const int32_t type = ZBGetInt32Held(args, 0);
     const int32_t index = CreateSocket(type);
     if (index < 0) return;
     zbSocket* s = g_SocketTable[index].socket;
@@ -56,7 +64,7 @@ void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int32_t, R
     }
     if (type != 3) {
         // The port's conversion may run game code that destroys the socket.
-        const int32_t port = ZBGetInt32(args, 1);
+        const int32_t port = ZBGetInt32Held(args, 1);
         s = OwnSocket(index);
         if (s == nullptr) return;
         if (s->Bind(port) != 0) {
@@ -72,9 +80,7 @@ void CreateServer(RValue& result, RValue* args, bool raw)
     RValue_InitReal(&result, -1);
     Network_Init();
     SocketLock lock;
-    const int32_t type = ZBGetInt32(args, 0);
-    const int32_t port = ZBGetInt32(args, 1);
-    const int32_t maxClients = ZBGetInt32(args, 2);
+    const auto [type, port, maxClients] = ZBGetInt32sHeld<3>(args, 0);
     if (maxClients > kServerMaxClients) {
         Error_Report("Maximum number of clients for server must be less than %d on this platform", kServerMaxClients);
         return;
@@ -147,7 +153,7 @@ void Connect(RValue& result, int32_t argc, RValue* args, bool raw, bool async)
         Error_Report("Illegal argument count");
         return;
     }
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = IndexArg(args, 0);
     if (index < 0) {
         Error_Report("Illegal socket index");
         return;
@@ -160,7 +166,7 @@ void Connect(RValue& result, int32_t argc, RValue* args, bool raw, bool async)
             // The conversions may run game code that destroys the socket: it
             // is looked up again after them.
             const std::string address = ZBGetString(args, 1);
-            const int32_t port = ZBGetInt32(args, 2);
+            const int32_t port = ZBGetInt32Held(args, 2);
             s = OwnSocket(index);
             if (s != nullptr && g_SocketTable[index].serverClient) {
                 // A connection a server accepted is the server's: a connect
@@ -205,29 +211,28 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = IndexArg(args, 0);
     zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return;
     if (s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
             "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-    int32_t size = ZBGetInt32(args, 2);
-    const int32_t buffer = ZBGetInt32(args, 1);
+    int32_t size = ZBGetInt32Held(args, 2);
+    const int32_t buffer = IndexArg(args, 1);
     s = Network_EntrySocket(index);  // the conversions may have destroyed it
     if (s == nullptr) return;
     IBuffer* b = Network_SendBuffer(buffer, size);
     if (b == nullptr) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, true, false));
-    else
-        RValue_InitReal(&result, s->SendPacket(b->Data(), size));
+    else RValue_InitReal(&result, s->SendPacket(b->Data(), size));
 }
 
 void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    const int32_t options = argc > 3 ? ZBGetInt32(args, 3) : 0;
+    const int32_t options = argc > 3 ? ZBGetInt32Held(args, 3) : 0;
     if (options == 3) {
         Error_Report("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
         return;
@@ -236,14 +241,14 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         Error_Report("network_send_raw() - Invalid 'options' parameter");
         return;
     }
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = IndexArg(args, 0);
     zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return;
     if (!s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
             "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-    int32_t size = ZBGetInt32(args, 2);
-    const int32_t buffer = ZBGetInt32(args, 1);
+    int32_t size = ZBGetInt32Held(args, 2);
+    const int32_t buffer = IndexArg(args, 1);
     s = Network_EntrySocket(index);  // the conversions may have destroyed it
     if (s == nullptr) return;
     IBuffer* b = Network_SendBuffer(buffer, size);
@@ -253,7 +258,8 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         return;
     }
     if (options & 1)
-        ErrorConsole_Output("network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket\n");
+        ErrorConsole_Output(
+            "network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket\n");
     else if (options & 2)
         ErrorConsole_Output("network_send_raw() - Invalid use of network_send_text option with non-WebSocket socket\n");
     RValue_InitReal(&result, s->Write(b->Data(), size));
@@ -263,11 +269,11 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = IndexArg(args, 0);
     zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return;
-    const int32_t asked = ZBGetInt32(args, 3);
-    const int32_t buffer = ZBGetInt32(args, 2);
+    const int32_t asked = ZBGetInt32Held(args, 3);
+    const int32_t buffer = IndexArg(args, 2);
     int32_t size = asked;
     if (Network_SendBuffer(buffer, size) == nullptr) {
         Error_Report("Illegal Buffer ID");
@@ -275,7 +281,7 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
     }
     // The port's conversion may run game code that destroys the socket or
     // deletes the buffer: both are looked up again after it.
-    const int32_t port = ZBGetInt32(args, 1);
+    const int32_t port = ZBGetInt32Held(args, 1);
     s = Network_EntrySocket(index);
     if (s == nullptr) return;
     size = asked;
@@ -291,9 +297,11 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
 void SendUdp(RValue& result, RValue* args, bool withHeader)
 {
     Network_Init();
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = IndexArg(args, 0);
     const char* host = ZBGetString(args, 1);
-    const auto [port, buffer, size] = ZBGetInt32s<3>(args, 2);
+    const int32_t port = ZBGetInt32Held(args, 2);
+    const int32_t buffer = IndexArg(args, 3);
+    const int32_t size = ZBGetInt32Held(args, 4);
     RValue_InitReal(&result, Network_SendUDP(index, host, port, buffer, size, withHeader));
 }
 void F_NetworkSendUdp(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SendUdp(result, args, true); }
@@ -313,16 +321,16 @@ void F_NetworkResolve(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
 void F_NetworkDestroy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_InitReal(&result, -1);
-    Network_DestroySocket(ZBGetInt32(args, 0));
+    Network_DestroySocket(IndexArg(args, 0));
 }
 
 void F_NetworkSetTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_InitReal(&result, 0);
     SocketLock lock;
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = IndexArg(args, 0);
     if (Network_EntrySocket(index) == nullptr) return;
-    const auto [receiveMs, sendMs] = ZBGetInt32s<2>(args, 1);
+    const auto [receiveMs, sendMs] = ZBGetInt32sHeld<2>(args, 1);
     // Looked up again: the conversions may have destroyed the socket.
     if (zbSocket* s = Network_EntrySocket(index)) RValue_InitReal(&result, s->SetTimeouts(receiveMs, sendMs));
 }
@@ -333,14 +341,15 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     SocketLock lock;
     // Only the arguments given are read: a missing value sets nothing and a
     // missing index names no entry.
-    const int32_t option = argc > 0 ? ZBGetInt32(args, 0) : -1;
+    const int32_t option = argc > 0 ? ZBGetInt32Held(args, 0) : -1;
     const bool haveValue = argc > 1;
-    const int32_t index = haveValue ? ZBGetInt32(args, 1) : -1;
-    const bool server = index >= 0 && index < kSocketTableSize && g_SocketTable[index].inUse &&
-                        g_SocketTable[index].server != nullptr;
+    // Options 0 and 1 read their value themselves; the others read an index.
+    const int32_t index = haveValue && option > 1 ? IndexArg(args, 1) : kNoIndex;
+    const bool server =
+        index >= 0 && index < kSocketTableSize && g_SocketTable[index].inUse && g_SocketTable[index].server != nullptr;
     switch (option) {
     case 0:
-        if (haveValue) g_NetSettings.connectTimeoutMs = index;
+        if (haveValue) g_NetSettings.connectTimeoutMs = ZBGetInt32Held(args, 1);
         return;
     case 1:
         if (haveValue) g_NetSettings.asyncConnect = ZBGetBool(args, 1);
