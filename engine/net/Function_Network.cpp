@@ -217,8 +217,8 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue
     if (s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
             "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-    int32_t size = ZBGetInt32Held(args, 2);
     const int32_t buffer = IndexArg(args, 1);
+    int32_t size = ZBGetInt32Held(args, 2);
     s = Network_EntrySocket(index);  // the conversions may have destroyed it
     if (s == nullptr) return;
     IBuffer* b = Network_SendBuffer(buffer, size);
@@ -232,6 +232,10 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
+    // Read in the script's order, all before the options are checked.
+    const int32_t index = IndexArg(args, 0);
+    const int32_t buffer = IndexArg(args, 1);
+    int32_t size = ZBGetInt32Held(args, 2);
     const int32_t options = argc > 3 ? ZBGetInt32Held(args, 3) : 0;
     if (options == 3) {
         Error_Report("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
@@ -241,16 +245,11 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         Error_Report("network_send_raw() - Invalid 'options' parameter");
         return;
     }
-    const int32_t index = IndexArg(args, 0);
     zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return;
     if (!s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
             "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-    int32_t size = ZBGetInt32Held(args, 2);
-    const int32_t buffer = IndexArg(args, 1);
-    s = Network_EntrySocket(index);  // the conversions may have destroyed it
-    if (s == nullptr) return;
     IBuffer* b = Network_SendBuffer(buffer, size);
     if (b == nullptr) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS) {
@@ -272,19 +271,13 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
     const int32_t index = IndexArg(args, 0);
     zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return;
-    const int32_t asked = ZBGetInt32Held(args, 3);
-    const int32_t buffer = IndexArg(args, 2);
-    int32_t size = asked;
-    if (Network_SendBuffer(buffer, size) == nullptr) {
-        Error_Report("Illegal Buffer ID");
-        return;
-    }
-    // The port's conversion may run game code that destroys the socket or
-    // deletes the buffer: both are looked up again after it.
+    // The conversions may run game code that destroys the socket or deletes
+    // the buffer: both are looked up after them.
     const int32_t port = ZBGetInt32Held(args, 1);
+    const int32_t buffer = IndexArg(args, 2);
+    int32_t size = ZBGetInt32Held(args, 3);
     s = Network_EntrySocket(index);
     if (s == nullptr) return;
-    size = asked;
     IBuffer* b = Network_SendBuffer(buffer, size);
     if (b == nullptr) {
         Error_Report("Illegal Buffer ID");

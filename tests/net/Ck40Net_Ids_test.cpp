@@ -126,3 +126,49 @@ TEST_F(Ck40NetIdsTest, PortPastTheRangeIsRefused)
 }
 
 }  // namespace Ck40Net
+
+namespace Ck40Net {
+
+using namespace net_test;
+
+struct Ck40NetOrderTest : NetBuiltinTest {
+    void SetUp() override
+    {
+        NetBuiltinTest::SetUp();
+        g_ErrorSuppress = false;
+    }
+};
+
+// The send built-ins read their arguments in the order the script gives
+// them: with two of a wrong kind, the report names the first.
+TEST_F(Ck40NetOrderTest, SendsReportTheFirstBadArgument)
+{
+    const double socket = Call("network_create_socket", {N(SOCKET_UDP)});
+    ASSERT_GE(socket, 0);
+    const struct {
+        const char* name;
+        int32_t count, first, second;
+    } cases[] = {
+        {"network_send_packet", 3, 1, 2},    {"network_send_raw", 3, 1, 2},       {"network_send_raw", 4, 1, 3},
+        {"network_send_raw", 4, 2, 3},       {"network_send_broadcast", 4, 1, 2}, {"network_send_broadcast", 4, 1, 3},
+        {"network_send_broadcast", 4, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.first) + " " + std::to_string(c.second));
+        const std::string report = ReportedScriptError([&] {
+            std::vector<RValue> args;
+            args.push_back(N(socket));
+            for (int32_t i = 1; i < c.count; ++i) args.push_back(N(1));
+            args[c.first] = S("first");
+            args[c.second] = S("second");
+            RValue r = CallBuiltin(c.name, std::move(args));
+            RValue_Release(&r);
+        });
+        const std::string expected =
+            std::string(c.name) + " argument " + std::to_string(c.first + 1) + " incorrect type (string)";
+        EXPECT_NE(report.find(expected), std::string::npos) << report;
+        EXPECT_EQ(report.find("argument " + std::to_string(c.second + 1)), std::string::npos) << report;
+    }
+}
+
+}  // namespace Ck40Net
