@@ -234,8 +234,6 @@ void F_InstanceChange(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
 {
     int32_t obj = ZBGetIdHeld(args, 0, TARGET_NOONE);
     bool performEvents = ZBGetBool(args, 1);
-    if (ZBObject_IsInstance(self) && RestrictedManaged(self))
-        Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
     ChangeInstance(self, obj, performEvents);
 }
 
@@ -390,6 +388,11 @@ void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* 
 
 void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
 {
+    // Refused, not only reported: with reports suppressed the lock still holds.
+    if (ZBObject_IsInstance(self) && RestrictedManaged(self)) {
+        Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
+        return;
+    }
     if (!Object_Exists(obj)) {
         Error_Report("Asking to change into non-existing object: %d", obj);
         return;

@@ -12,8 +12,10 @@ class CInstance;
 class ZBObjectBase;
 
 // Changes self into object obj (reported when obj does not exist or self is
-// not an instance); with performEvents, Destroy and CleanUp run first (unless
-// destruction has started) and PreCreate and Create after.
+// not an instance; refused with a report for a managed instance while the
+// rollback session locks managed objects); with performEvents, Destroy and
+// CleanUp run first (unless destruction has started) and PreCreate and Create
+// after.
 void ChangeInstance(CInstance* self, int32_t obj, bool performEvents);
 
 // Direct entries for compiled code.
