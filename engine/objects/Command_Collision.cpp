@@ -529,7 +529,8 @@ void Command_PositionDestroy(float x, float y)
         CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
         // An earlier one's Destroy event may have destroyed or deactivated it.
         if (inst->IsSkipped() || (inst->m_instanceFlags & INSTANCE_DESTROY_STARTED)) continue;
-        Command_Destroy(inst);
+        // As instance_destroy: the rollback session's lock and delayed destroy hold.
+        Instance_DestroyOne(inst, true, false);
     }
 }
 

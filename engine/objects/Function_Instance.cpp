@@ -503,33 +503,36 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
         else Error_Report("Attempt to dispatch event on non-instance object");
         return;
     }
-    for (CInstance* i : found) {
-        if (RestrictedManaged(i)) {
-            Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback "
-                         "start event.");
-            continue;
+    for (CInstance* i : found) Instance_DestroyOne(i, performEvent, immediate);
+}
+
+void Instance_DestroyOne(CInstance* i, bool performEvent, bool immediate)
+{
+    if (RestrictedManaged(i)) {
+        Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback "
+                     "start event.");
+        return;
+    }
+    if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) return;
+    bool rollback = g_InstanceBuiltinServices.rollbackActive && g_InstanceBuiltinServices.rollbackActive();
+    if (!immediate && (i->m_instanceFlags & INSTANCE_MANAGED) && rollback) {
+        if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING)) {
+            i->m_instanceFlags |= INSTANCE_DESTROY_PENDING;
+            if (g_RunRoom) ++g_RunRoom->m_pendingDestroyCount;
+            i->m_destroyFrame =
+                g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
+            if (performEvent) i->m_instanceFlags |= INSTANCE_DESTROY_WITH_EVENT;
+            else i->m_instanceFlags &= ~INSTANCE_DESTROY_WITH_EVENT;
         }
-        if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
-        bool rollback = g_InstanceBuiltinServices.rollbackActive && g_InstanceBuiltinServices.rollbackActive();
-        if (!immediate && (i->m_instanceFlags & INSTANCE_MANAGED) && rollback) {
-            if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING)) {
-                i->m_instanceFlags |= INSTANCE_DESTROY_PENDING;
-                if (g_RunRoom) ++g_RunRoom->m_pendingDestroyCount;
-                i->m_destroyFrame =
-                    g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
-                if (performEvent) i->m_instanceFlags |= INSTANCE_DESTROY_WITH_EVENT;
-                else i->m_instanceFlags &= ~INSTANCE_DESTROY_WITH_EVENT;
-            }
-        } else if (performEvent) {
-            Command_Destroy(i);
-        } else if (!(i->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
-            // Marked first, as Command_Destroy does: asked again from its own
-            // Destroy or CleanUp event, the instance is not cleaned up twice.
-            i->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
-            Perform_EventCatch(i, i, EVENT_CLEANUP, 0);
-            i->m_instanceFlags |= INSTANCE_DESTROYED;
-            if (g_RunRoom) ++g_RunRoom->m_destroyedCount;
-        }
+    } else if (performEvent) {
+        Command_Destroy(i);
+    } else if (!(i->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
+        // Marked first, as Command_Destroy does: asked again from its own
+        // Destroy or CleanUp event, the instance is not cleaned up twice.
+        i->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
+        Perform_EventCatch(i, i, EVENT_CLEANUP, 0);
+        i->m_instanceFlags |= INSTANCE_DESTROYED;
+        if (g_RunRoom) ++g_RunRoom->m_destroyedCount;
     }
 }
 

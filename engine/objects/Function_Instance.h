@@ -22,6 +22,11 @@ void ChangeInstance(CInstance* self, int32_t obj, bool performEvents);
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args);
 int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target);
 void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool performEvent, bool immediate);
+// Destroys one instance as Instance_DestroyTarget does each it selects: refused
+// with a report for a managed one while the rollback session locks managed
+// objects, and, unless immediate, a managed one waits for its frame to be
+// confirmed while a rollback session runs.
+void Instance_DestroyOne(CInstance* instance, bool performEvent, bool immediate);
 void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target);
 
 // The live instances of the room's lists; a filter sees each as it is collected.

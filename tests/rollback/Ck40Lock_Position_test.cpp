@@ -1,6 +1,8 @@
-// The position built-ins hold to the rollback session's managed-object lock
-// as instance_change does: a managed instance is not changed while the
-// session locks managed objects, also with error reports suppressed.
+// The position built-ins hold to the rollback session's managed-object rules
+// as instance_destroy and instance_change do: a managed instance is neither
+// destroyed nor changed while the session locks managed objects (also with
+// error reports suppressed), and a managed instance destroyed during a frame
+// waits for the frame to be confirmed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -116,8 +118,10 @@ struct LockCase {
 // suppressed it reports nothing and still leaves it.
 TEST_F(Ck40LockPosition, ALockedManagedInstanceIsNeitherDestroyedNorChanged)
 {
+    const char* destroyed = "Unable to destroy managed object during draw or destroy event";
     const char* changed = "Unable to change managed object: Managed object can't be changed during the draw event";
     const LockCase cases[] = {
+        {"position_destroy", {Num(AT), Num(AT)}, destroyed},
         {"position_change", {Num(AT), Num(AT), Num(LOOSE), testval::Bool(false)}, changed},
         {"position_change", {Num(AT), Num(AT), Num(LOOSE), testval::Bool(true)}, changed},
         {"instance_change", {Num(LOOSE), testval::Bool(false)}, changed},
@@ -146,6 +150,40 @@ TEST_F(Ck40LockPosition, ALockedManagedInstanceIsNeitherDestroyedNorChanged)
             EXPECT_FALSE(ship->m_instanceFlags &
                          (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DESTROY_STARTED));
         }
+    }
+}
+
+// Destroyed in the game's update of a running sync test, the managed ship
+// waits for its frame to be confirmed, as with instance_destroy: it is no
+// longer there for the game at once, its Destroy has not run yet, and both
+// runs of the frame agree.
+TEST_F(Ck40LockPosition, AManagedInstanceDestroyedAtAPositionWaitsForItsFrame)
+{
+    const LockCase cases[] = {
+        {"instance_destroy", {}, ""},
+        {"position_destroy", {Num(AT), Num(AT)}, ""},
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t shipId = Ship();
+        std::vector<uint32_t> flagsAfter;
+        std::vector<double> existsAfter;
+        s_update = [&] {
+            CInstance* s = Instance_FindById(shipId);
+            if (g_Rollback.currentFrame != 2 || s == nullptr) return;
+            EXPECT_EQ(Call(c.name, c.args, s), "");
+            flagsAfter.push_back(s->m_instanceFlags);
+            RValue r = CallBuiltin("instance_exists", {Num(shipId)});
+            existsAfter.push_back(r.val);
+            RValue_Release(&r);
+        };
+        EXPECT_EQ(RunSyncTest(7), 0);
+        ASSERT_FALSE(flagsAfter.empty());
+        for (uint32_t f : flagsAfter) {
+            EXPECT_TRUE(f & INSTANCE_DESTROY_PENDING);
+            EXPECT_FALSE(f & (INSTANCE_DESTROYED | INSTANCE_DESTROY_STARTED));
+        }
+        for (double e : existsAfter) EXPECT_EQ(e, 0.0);
     }
 }
 
