@@ -25,6 +25,9 @@ struct ExtensionState {
     std::vector<int32_t> binding;       // per id: 0 once bound, -1 unbound
     const void* runnerInterface = nullptr;
     size_t runnerInterfaceSize = 0;
+    // Files, in pass order, that the last start pass got past (ran their
+    // start function or had none); the end pass reaches these alone.
+    int32_t filesStarted = 0;
 } s_ext;
 
 constexpr const char* kBuiltinFolder = "ZabroWorks";
@@ -197,42 +200,56 @@ const ExtensionFunction* ExtFindInPackage(const ExtensionPackage& p, const std::
     return nullptr;
 }
 
+// One file's start (end) function; false when it could not be found or run.
+bool ExtRunFile(const ExtensionPackage& p, const ExtensionFile& file, bool initialise)
+{
+    const std::string& name = initialise ? file.initFunction : file.finalFunction;
+    if (name.empty()) return true;
+    // The function may keep a value that refers to its self (a method bound
+    // to it): the scratch is released, not deleted, after it.
+    struct ScratchOwner {
+        CInstance* instance;
+        ~ScratchOwner() { Instance_Release(instance); }
+    } const owner{g_InternalObjectIndex >= 0 ? new CInstance(0, 0, 0, g_InternalObjectIndex, false) : nullptr};
+    CInstance* scratch = owner.instance;
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t script = Script_Find(("txs_Script_" + name).c_str());
+    if (script >= 0) {
+        const bool ran = Script_Run(script, scratch, scratch, 0, &result, nullptr);
+        RValue_Release(&result);
+        if (ran) return true;
+        Error_Report(initialise ? "Could not run initialization function %s" : "Could not run finalization function %s",
+                     name.c_str());
+        return false;
+    }
+    const ExtensionFunction* f = ExtFindInPackage(p, name);
+    if (!f) {
+        Error_Report(initialise ? "Could not locate initialization function %s"
+                                : "Could not locate finalization function %s",
+                     name.c_str());
+        return false;
+    }
+    Extension_CallFunction(scratch, scratch, f->id, 0, nullptr, &result);
+    RValue_Release(&result);
+    return true;
+}
+
+// The end pass ends only the files the start pass got past: a library
+// whose start never ran (a game that failed to load, a start that stopped
+// at an earlier file) is not ended, and one start is ended once.
 bool ExtRunPass(bool initialise)
 {
+    const int32_t reach = initialise ? INT32_MAX : s_ext.filesStarted;
+    s_ext.filesStarted = 0;
+    int32_t passed = 0;
     for (const ExtensionPackage& p : s_ext.packages) {
         if (!p.present) continue;
         for (const ExtensionFile& file : p.files) {
-            const std::string& name = initialise ? file.initFunction : file.finalFunction;
-            if (name.empty()) continue;
-            // The function may keep a value that refers to its self (a method
-            // bound to it): the scratch is released, not deleted, after it.
-            struct ScratchOwner {
-                CInstance* instance;
-                ~ScratchOwner() { Instance_Release(instance); }
-            } const owner{g_InternalObjectIndex >= 0 ? new CInstance(0, 0, 0, g_InternalObjectIndex, false)
-                                                     : nullptr};
-            CInstance* scratch = owner.instance;
-            RValue result;
-            RValue_InitUndefined(&result);
-            const int32_t script = Script_Find(("txs_Script_" + name).c_str());
-            if (script >= 0) {
-                const bool ran = Script_Run(script, scratch, scratch, 0, &result, nullptr);
-                RValue_Release(&result);
-                if (ran) continue;
-                Error_Report(initialise ? "Could not run initialization function %s"
-                                        : "Could not run finalization function %s",
-                             name.c_str());
-                return false;
-            }
-            const ExtensionFunction* f = ExtFindInPackage(p, name);
-            if (!f) {
-                Error_Report(initialise ? "Could not locate initialization function %s"
-                                        : "Could not locate finalization function %s",
-                             name.c_str());
-                return false;
-            }
-            Extension_CallFunction(scratch, scratch, f->id, 0, nullptr, &result);
-            RValue_Release(&result);
+            if (passed >= reach) return true;
+            if (!ExtRunFile(p, file, initialise)) return false;
+            ++passed;
+            if (initialise) s_ext.filesStarted = passed;
         }
     }
     return true;
@@ -408,6 +425,7 @@ void Extension_Reset()
 {
     s_ext.packages.clear();
     s_ext.maxFunctionId = 0;
+    s_ext.filesStarted = 0;
     s_ext.libraryIndex.assign(1, -1);
     s_ext.binding.assign(1, -1);
 }

@@ -56,6 +56,7 @@ constexpr uint32_t EXTENSION_MAX_FUNCTION_ID = 65535;
 bool Extension_LoadChunk(const WadChunk& chunk);
 void Extension_DefineFunctions();
 bool Extension_Initialize();
+// Ends the files the last start got past, once.
 bool Extension_CallFinalFunctions();
 bool Extension_CallFunction(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args, RValue* result);
 int32_t Extension_FindFunction(const char* name);

@@ -75,6 +75,7 @@ TEST_F(Ck34ExtLifecycle, PackagesStartAndEndInTheirOrder)
     a.files[1].finalFunction = "nowhere";
     testing::internal::CaptureStdout();
     ASSERT_TRUE(LoadPackages({a, builtin, b}));
+    EXPECT_TRUE(Extension_Initialize());
     testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     EXPECT_EQ(ReportOf([] { Extension_CallFinalFunctions(); }), "Could not locate finalization function nowhere");

@@ -94,7 +94,9 @@ struct ExtensionScriptTest : CompiledGameTest, ::testing::WithParamInterface<Scr
 // collected once the map goes.
 TEST_P(ExtensionScriptTest, ScratchSelfStaysWhileAMethodBoundToItDoes)
 {
-    ASSERT_TRUE(GetParam().start ? Extension_Initialize() : Extension_CallFinalFunctions()) << errors.Text();
+    // An end pass ends what a start pass started (here a start of nothing).
+    ASSERT_TRUE(GetParam().start ? Extension_Initialize() : Extension_Initialize() && Extension_CallFinalFunctions())
+        << errors.Text();
     ASSERT_NE(g_extScriptSelf, nullptr);
     CollectAll();
     EXPECT_TRUE(InCollectorTable(g_extScriptSelf));
