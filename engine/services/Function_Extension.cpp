@@ -1,5 +1,6 @@
 // The extension_* built-ins (the packages' versions and options) and the
 // external_* ones that define, call and free native library functions.
+#include <climits>
 #include <string>
 
 #include "core/Code_Function.h"
@@ -12,6 +13,13 @@
 namespace {
 
 bool s_externalCalls = true;  // off in store-client mode
+
+// Counts, type codes and function indices: a number that no int32 holds
+// (NaN, 2^32 + 1) names none of them, where a wrapped reading would name a
+// small one (another function, a count that matches).
+constexpr int32_t kExtNoNumber = INT32_MIN;
+
+int32_t ExtGetInt32(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, kExtNoNumber); }
 
 bool ExtArgCount(int32_t argc, int32_t wanted, const char* message)
 {
@@ -61,7 +69,7 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 {
     RValue_SetReal(&result, -1.0);
     if (!s_externalCalls) return;
-    const int32_t declared = argc >= 5 ? ZBGetInt32(args, 4) : 0;
+    const int32_t declared = argc >= 5 ? ExtGetInt32(args, 4) : 0;
     // Compared as the count past the five fixed arguments: a huge declared
     // count must not overflow.
     if (argc < 5 || argc - 5 != declared) {
@@ -74,7 +82,7 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     }
     bool isString[16] = {};
     for (int32_t i = 0; i < declared; ++i) {
-        const int32_t type = ZBGetInt32(args, 5 + i);
+        const int32_t type = ExtGetInt32(args, 5 + i);
         if (declared > 4 && type != 0) {
             Error_Report("DLL functions with more than 4 arguments cannot have string arguments");
             return;
@@ -84,7 +92,7 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     // The two texts are copied: reading the later arguments may reuse the frame's text buffers.
     const std::string library = ZBGetString(args, 0);
     const std::string function = ZBGetString(args, 1);
-    const auto [callType, returnType] = ZBGetInt32s<2>(args, 2);
+    const int32_t callType = ZBGetInt32(args, 2), returnType = ExtGetInt32(args, 3);
     const int32_t index = DLL_Define(library.c_str(), function.c_str(), callType, declared, isString, returnType == 1);
     RValue_SetReal(&result, index);
     if (index == -1) Error_Report("Error defining an external function.");
@@ -92,7 +100,7 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 
 void F_ExternalCall(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    const int32_t index = argc > 0 && s_externalCalls ? ZBGetInt32(args, 0) : -1;
+    const int32_t index = argc > 0 && s_externalCalls ? ExtGetInt32(args, 0) : -1;
     if (index < 0) {
         RValue_SetReal(&result, -1.0);
         return;
