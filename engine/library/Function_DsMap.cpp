@@ -1,4 +1,5 @@
 // The ds_map built-ins, the secure map files among them.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +17,7 @@
 
 // Every map built-in holds DsMutex for its whole body. Indices of maps, lists
 // and buffers are held in the int32 range, as the pool's own lookup holds
-// them: 2^32 + 1 names none, not the one of its low word.
+// them: 2^32 + 1 names none, not the one of its low word, and NaN none, not 0.
 #define DS_MAP_ARG(map)                                                         \
     DsLock lock;                                                                \
     int32_t map##Index = -1;                                                    \
@@ -161,7 +162,7 @@ static void F_DsMapReplaceList(RValue& result, CInstance*, CInstance*, int32_t, 
 {
     DS_MAP_ARG(map);
     RValue_InitReal(&result, 0.0);
-    int32_t list = ZBGetInt32Held(args, 2);
+    int32_t list = ZBGetIdHeld(args, 2, -1);
     if (g_DsListPool.Get(list) == nullptr) {
         Error_Report("Invalid list index for value");
         return;
@@ -177,7 +178,7 @@ static void F_DsMapReplaceMap(RValue& result, CInstance*, CInstance*, int32_t, R
 {
     DS_MAP_ARG(map);
     RValue_InitReal(&result, 0.0);
-    int32_t other = ZBGetInt32Held(args, 2);
+    int32_t other = ZBGetIdHeld(args, 2, -1);
     if (other == mapIndex) {
         Error_Report("Unable to use same map for replace");
         return;
@@ -295,12 +296,12 @@ void SetMapHandle(RValue& result, int32_t index)
 
 // The map index argument 0 names: a number, or a map handle. A handle of
 // another kind is the argument type error (false). An index that names no
-// map is kept: its map saves as "{ }".
+// map (NaN among them) is kept: its map saves as "{ }".
 bool ArgMap(RValue* args, int32_t* index)
 {
     const RValue* v = &args[0];
     if ((v->kind & KIND_MASK) != VALUE_REF) {
-        *index = ZBGetInt32Held(args, 0);
+        *index = ZBGetIdHeld(args, 0, -1);
         return true;
     }
     if (static_cast<uint32_t>(v->bits >> 32) != REFTYPE_DS_MAP) {
@@ -309,6 +310,17 @@ bool ArgMap(RValue* args, int32_t* index)
     }
     *index = v->v32;
     return true;
+}
+
+// A buffer index as the buffer built-ins read it: held in the int32 range,
+// and NaN (also what a struct gives that is no number) names none, where the
+// held reading made it buffer 0.
+int32_t ArgBufferIndex(RValue* args, int32_t i)
+{
+    int32_t index = 0;
+    double whole = 0;
+    if (!ZBGetInt32InRange(args, i, &index, &whole) && std::isnan(whole)) return -1;
+    return index;
 }
 
 }  // namespace
@@ -349,7 +361,7 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
     int32_t map = -1;
     if (!ArgMap(args, &map)) return;
     RValue_SetReal(&result, -1);
-    int32_t index = ZBGetInt32Held(args, 1);
+    int32_t index = ArgBufferIndex(args, 1);
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) {
         Error_Report("Illegal Buffer Index %d", index);
@@ -378,7 +390,7 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
 static void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    IBuffer* b = Buffer_Get(ZBGetInt32Held(args, 0));
+    IBuffer* b = Buffer_Get(ArgBufferIndex(args, 0));
     if (b == nullptr) return;
     char tag[kDsMapSecureTagLength];
     if (b->ReadData(tag, kDsMapSecureTagLength, 1) != kDsMapSecureTagLength || !DsMap_SecureTagMatches(tag)) return;
