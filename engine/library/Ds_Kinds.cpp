@@ -2,6 +2,7 @@
 // nested destruction of marked children and the clean-up of every pool.
 #include "library/Ds_Kinds.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "core/Conversions.h"
@@ -82,8 +83,12 @@ static bool MarkedIndex(const RValue* v, int32_t* out)
         if (!(v->val >= -2147483648.0 && v->val < 2147483648.0)) return false;
         *out = static_cast<int32_t>(v->val);
         return true;
-    case VALUE_INT32:
     case VALUE_INT64:
+        // Past the int32 range it names no child (its low word is another's index).
+        if (v->v64 < INT32_MIN || v->v64 > INT32_MAX) return false;
+        *out = v->v32;
+        return true;
+    case VALUE_INT32:
     case VALUE_REF:
         *out = v->v32;
         return true;

@@ -1,6 +1,8 @@
 // Map built-ins given an index that no int32 holds: NaN for the map, list
 // or buffer of the secure and replace built-ins names none, where it was
-// read as 0 and saved map 0, wrote or read buffer 0, or marked list 0.
+// read as 0 and saved map 0, wrote or read buffer 0, or marked list 0; and a
+// marked int64 past the range names no child, where its low word named
+// structure 0 and the clear destroyed it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,6 +101,31 @@ TEST_F(Ck40MapIds, NaNNamesNoChildToReplaceWith)
     const std::string same = ReportOf([&] { Call("ds_map_replace_map", {map0, V("child"), V(std::nan(""))}); });
     EXPECT_NE(same.find("Invalid map index for value"), std::string::npos) << same;
     EXPECT_EQ(Call("ds_map_size", {map0}).Num(), 0);
+}
+
+TEST_F(Ck40MapIds, AMarkedInt64PastTheRangeNamesNoChild)
+{
+    const V list0 = Call("ds_list_create");
+    const V map0 = Call("ds_map_create");
+    ASSERT_EQ(list0.Index(), 0);
+    ASSERT_EQ(map0.Index(), 0);
+    for (const char* mark : {"ds_list_mark_as_list", "ds_list_mark_as_map"}) {
+        for (int64_t id : {int64_t{1} << 32, -(int64_t{1} << 32)}) {
+            SCOPED_TRACE(testing::Message() << mark << " " << id);
+            const V holder = Call("ds_list_create");
+            Call("ds_list_add", {holder, V::Int64(id)});
+            Call(mark, {holder, V(0)});
+            Call("ds_list_destroy", {holder});
+            EXPECT_TRUE(Call("ds_exists", {list0, V(DS_TYPE_LIST)}).v.val != 0);
+            EXPECT_TRUE(Call("ds_exists", {map0, V(DS_TYPE_MAP)}).v.val != 0);
+        }
+    }
+    // An int64 inside the range still names its child.
+    const V holder = Call("ds_list_create");
+    Call("ds_list_add", {holder, V::Int64(0)});
+    Call("ds_list_mark_as_map", {holder, V(0)});
+    Call("ds_list_destroy", {holder});
+    EXPECT_FALSE(Call("ds_exists", {map0, V(DS_TYPE_MAP)}).v.val != 0);
 }
 
 }  // namespace Ck40Map
