@@ -39,8 +39,10 @@ static int32_t QuietIndex(const RValue* v)
     case VALUE_BOOL:
         return (v->val >= 0.0 && v->val < 2147483648.0) ? static_cast<int32_t>(v->val) : -1;
     case VALUE_INT32:
-    case VALUE_INT64:
         return v->v32;
+    case VALUE_INT64:
+        // Past the int32 range it names no slot (its low word is another's).
+        return (v->v64 >= 0 && v->v64 <= INT32_MAX) ? v->v32 : -1;
     case VALUE_REF:
         return static_cast<uint32_t>(v->bits >> 32) == REFTYPE_DS_MAP ? v->v32 : -1;
     default:

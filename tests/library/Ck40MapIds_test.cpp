@@ -129,3 +129,24 @@ TEST_F(Ck40MapIds, AMarkedInt64PastTheRangeNamesNoChild)
 }
 
 }  // namespace Ck40Map
+
+namespace Ck40Map {
+
+// Map 0 was destroyed, map 1 lives: an int64 whose low word is 0 is no
+// index of an empty slot and gets the argument error like any other.
+TEST_F(Ck40MapIds, DestroyOfAnInt64PastTheRangeIsReported)
+{
+    const V m0 = Call("ds_map_create");
+    const V m1 = Call("ds_map_create");
+    ASSERT_EQ(m0.Index(), 0);
+    Call("ds_map_destroy", {m0});
+    EXPECT_EQ(ReportOf([&] { Call("ds_map_destroy", {V(0)}); }), "");
+    for (int64_t id : {int64_t{1} << 32, (int64_t{1} << 32) + 1}) {
+        SCOPED_TRACE(id);
+        const std::string report = ReportOf([&] { Call("ds_map_destroy", {V::Int64(id)}); });
+        EXPECT_NE(report.find("invalid reference to (ds_map)"), std::string::npos) << report;
+        EXPECT_TRUE(Call("ds_exists", {m1, V(DS_TYPE_MAP)}).v.val != 0);
+    }
+}
+
+}  // namespace Ck40Map
