@@ -72,6 +72,11 @@ int64_t Buffer_WriteEnd(const IBuffer* b, int32_t type, const RValue* value);
 // "g_pBufferMutex": held by the frame loop for the whole frame.
 Mutex* Buffer_FrameMutex();
 
+// Argument i of a built-in as a buffer (or surface) index: held at the ends
+// of the int32 range, and NaN (also what a struct gives that is no number)
+// names none (-1), where the held reading made it index 0.
+int32_t Buffer_IndexArgument(RValue* args, int32_t i);
+
 // Attaches the bodies of the "buffer_" built-ins (the "Buffers.." area) to
 // their names; makes the buffer locks.
 void Buffer_RegisterBuiltins();

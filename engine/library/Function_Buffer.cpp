@@ -17,6 +17,15 @@
 
 Mutex* Buffer_AllocMutex();
 
+int32_t Buffer_IndexArgument(RValue* args, int32_t i)
+{
+    constexpr int32_t kNoBuffer = -1;
+    int32_t index = 0;
+    double whole = 0;
+    if (!ZBGetInt32InRange(args, i, &index, &whole) && std::isnan(whole)) return kNoBuffer;
+    return index;
+}
+
 namespace {
 
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -25,17 +34,7 @@ namespace {
 // range (ZBGetInt32Held): a number past it names no buffer and lies past
 // every end, where the low word of 2^32 + 8 would name offset 8.
 
-constexpr int32_t kNoBuffer = -1;
-
-// A buffer or surface index held as above; NaN (also what a struct gives)
-// names none, where the held reading made it index 0.
-int32_t BufferIndex(RValue* args, int32_t i)
-{
-    int32_t index = 0;
-    double whole = 0;
-    if (!ZBGetInt32InRange(args, i, &index, &whole) && std::isnan(whole)) return kNoBuffer;
-    return index;
-}
+int32_t BufferIndex(RValue* args, int32_t i) { return Buffer_IndexArgument(args, i); }
 
 // The byte count of argument i held as above, with *past set when it lay
 // above the range: no buffer holds that many bytes, so no block is asked for.

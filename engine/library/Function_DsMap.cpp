@@ -314,17 +314,6 @@ bool ArgMap(RValue* args, int32_t* index)
     return true;
 }
 
-// A buffer index as the buffer built-ins read it: held in the int32 range,
-// and NaN (also what a struct gives that is no number) names none, where the
-// held reading made it buffer 0.
-int32_t ArgBufferIndex(RValue* args, int32_t i)
-{
-    int32_t index = 0;
-    double whole = 0;
-    if (!ZBGetInt32InRange(args, i, &index, &whole) && std::isnan(whole)) return -1;
-    return index;
-}
-
 }  // namespace
 
 static void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -363,7 +352,7 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
     int32_t map = -1;
     if (!ArgMap(args, &map)) return;
     RValue_SetReal(&result, -1);
-    int32_t index = ArgBufferIndex(args, 1);
+    int32_t index = Buffer_IndexArgument(args, 1);
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) {
         Error_Report("Illegal Buffer Index %d", index);
@@ -392,7 +381,7 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
 static void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    IBuffer* b = Buffer_Get(ArgBufferIndex(args, 0));
+    IBuffer* b = Buffer_Get(Buffer_IndexArgument(args, 0));
     if (b == nullptr) return;
     char tag[kDsMapSecureTagLength];
     if (b->ReadData(tag, kDsMapSecureTagLength, 1) != kDsMapSecureTagLength || !DsMap_SecureTagMatches(tag)) return;
