@@ -20,6 +20,14 @@ constexpr const char* kStateless = "Error: Cannot change the state of a stateles
 constexpr const char* kBuiltInReset = "Error: Cannot reset a built-in time source\n";
 constexpr const char* kCreateFailed = "Error: Failed to create the time source\n";
 
+// No source has this index.
+constexpr int32_t kNoTimeSource = -1;
+
+// A source index argument: a number no int32 holds (NaN, an infinity, one past
+// the range, an int64 past it) names none; kept to its low word, 2^32 + n
+// would be source n and NaN root 0.
+int32_t TsIndexArg(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, kNoTimeSource); }
+
 bool TsIsScriptMade(const CTimeSource* s)
 {
     return s->GetKind() == TS_KIND_CONFIGURABLE || s->GetKind() == TS_KIND_SELF_DESTRUCTING;
@@ -63,7 +71,7 @@ TsOptional TsReadOptional(RValue* args, int32_t argc)
     TsOptional o;
     if (argc >= 5) o.arguments = &args[4];
     if (argc >= 6) o.repetitions = ZBGetInt64(args, 5);
-    if (argc >= 7) o.expiryType = ZBGetInt32(args, 6);
+    if (argc >= 7) o.expiryType = ZBGetInt32Held(args, 6);
     return o;
 }
 
@@ -84,10 +92,10 @@ void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     RValue_InitReal(&result, -1);
     // Fewer arguments than the fixed four are refused before any is read.
     if (!TsCountValid("time_source_create", argc)) return;
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = TsIndexArg(args, 0);
     if (!TsLookup(index)) return;
     const double period = ZBGetReal(args, 1);
-    const int32_t units = ZBGetInt32(args, 2);
+    const int32_t units = ZBGetInt32Held(args, 2);
     const TsOptional o = TsReadOptional(args, argc);
     // A struct argument converts through its valueOf, game code that may
     // destroy the parent: it is looked up again once the arguments are read.
@@ -107,7 +115,7 @@ void F_TimeSourceDestroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* 
         Error_Report("time_source_destroy() - wrong number of arguments");
         return;
     }
-    CTimeSource* s = TsLookup(ZBGetInt32(args, 0));
+    CTimeSource* s = TsLookup(TsIndexArg(args, 0));
     if (!s) return;
     if (argc >= 2 && ZBGetBool(args, 1)) {
         // The whole subtree; a root keeps itself and loses its children.
@@ -131,7 +139,7 @@ void F_TimeSourceDestroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* 
 template <void (*Act)(CStatefulTimeSource*)>
 void F_TimeSourceStateful(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CTimeSource* s = TsLookup(ZBGetInt32(args, 0));
+    CTimeSource* s = TsLookup(TsIndexArg(args, 0));
     if (!s) return;
     if (!TsIsStateful(s)) {
         ErrorConsole_Output("%s", kStateless);
@@ -145,7 +153,7 @@ void TsResume(CStatefulTimeSource* s) { s->Resume(); }
 
 void F_TimeSourceStop(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CTimeSource* s = TsLookup(ZBGetInt32(args, 0));
+    CTimeSource* s = TsLookup(TsIndexArg(args, 0));
     if (!s) return;
     if (!TsIsScriptMade(s)) ErrorConsole_Output("Error: Cannot stop a built-in time source\n");
     else static_cast<CConfigurableTimeSource*>(s)->Stop();
@@ -153,7 +161,7 @@ void F_TimeSourceStop(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_TimeSourceReset(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CTimeSource* s = TsLookup(ZBGetInt32(args, 0));
+    CTimeSource* s = TsLookup(TsIndexArg(args, 0));
     if (!s) return;
     if (!TsIsScriptMade(s)) ErrorConsole_Output("%s", kBuiltInReset);
     else static_cast<CConfigurableTimeSource*>(s)->Reset();
@@ -162,7 +170,7 @@ void F_TimeSourceReset(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_TimeSourceReconfigure(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (!TsCountValid("time_source_reconfigure", argc)) return;
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = TsIndexArg(args, 0);
     CTimeSource* s = TsLookup(index);
     if (!s) return;
     if (!TsIsScriptMade(s)) {
@@ -170,7 +178,7 @@ void F_TimeSourceReconfigure(RValue&, CInstance*, CInstance*, int32_t argc, RVal
         return;
     }
     const double period = ZBGetReal(args, 1);
-    const int32_t units = ZBGetInt32(args, 2);
+    const int32_t units = ZBGetInt32Held(args, 2);
     const TsOptional o = TsReadOptional(args, argc);
     // Found again: the arguments' conversion may have destroyed it.
     if ((s = TsLookup(index)) == nullptr) return;
@@ -181,7 +189,7 @@ void F_TimeSourceReconfigure(RValue&, CInstance*, CInstance*, int32_t argc, RVal
 template <double (*Get)(const CConfigurableTimeSource*)>
 void F_TimeSourceGetter(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const CConfigurableTimeSource* s = TsConfigurable(ZBGetInt32(args, 0));
+    const CConfigurableTimeSource* s = TsConfigurable(TsIndexArg(args, 0));
     TsSetOrUndefined(result, s ? Get(s) : -1);
 }
 double TsGetPeriod(const CConfigurableTimeSource* s) { return s->GetPeriod(); }
@@ -196,13 +204,13 @@ double TsGetParent(const CConfigurableTimeSource* s)
 
 void F_TimeSourceGetState(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const CTimeSource* s = TsLookup(ZBGetInt32(args, 0));
+    const CTimeSource* s = TsLookup(TsIndexArg(args, 0));
     if (s && TsIsStateful(s)) RValue_InitReal(&result, static_cast<const CStatefulTimeSource*>(s)->GetState());
 }
 
 void F_TimeSourceGetChildren(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const CTimeSource* s = TsLookup(ZBGetInt32(args, 0));
+    const CTimeSource* s = TsLookup(TsIndexArg(args, 0));
     if (!s) return;
     const std::vector<CConfigurableTimeSource*> children = s->GetChildren();
     RefArray* a = RValue_InitArray(&result);
@@ -213,7 +221,7 @@ void F_TimeSourceGetChildren(RValue& result, CInstance*, CInstance*, int32_t, RV
 
 void F_TimeSourceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    RValue_SetBool(&result, TimeSource_Find(ZBGetInt32(args, 0)) != nullptr);
+    RValue_SetBool(&result, TimeSource_Find(TsIndexArg(args, 0)) != nullptr);
 }
 
 // 60 / x beats per minute <-> seconds per beat: the same function both ways.
@@ -231,7 +239,7 @@ void F_CallLater(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
         return;
     }
     const double period = ZBGetReal(args, 0);
-    const int32_t units = ZBGetInt32(args, 1);
+    const int32_t units = ZBGetInt32Held(args, 1);
     const bool loop = argc >= 4 && ZBGetBool(args, 3);
     CConfigurableTimeSource* made =
         TimeSource_Root(2)->CreateSelfDestructingChild(period, units, args[2], loop);
@@ -244,7 +252,7 @@ void F_CallLater(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
 
 void F_CallCancel(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = TsIndexArg(args, 0);
     CTimeSource* s = TimeSource_Root(2)->FindByIndex(index);
     if (!s) {
         ErrorConsole_Output(kNotFound, index);
