@@ -443,7 +443,9 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
     const bool argumentsValid = argumentArray == nullptr || TsArgumentsValid(argumentArray);
     if (!argumentsValid) Error_Report("Time source callback arguments must be an array");
     if (repetitions == 0 || repetitions < -1)
-        Error_Report("Illegal time source repetition value: %d", static_cast<int32_t>(repetitions));
+        // Held at the int32 ends: a low word of -1 or 1 would name a valid count.
+        Error_Report("Illegal time source repetition value: %d",
+                     static_cast<int32_t>(std::clamp<int64_t>(repetitions, INT32_MIN, INT32_MAX)));
     if (expiryType != 0 && expiryType != 1) Error_Report("Illegal time source expiry type: %d", expiryType);
 
     // Stopped first: the elapsed time is kept by the clock of the units.

@@ -103,4 +103,26 @@ TEST_F(Ck40TsrcIds, UnitsAndExpiryPastTheRangeAreRefused)
     EXPECT_EQ(TimeSource_CountLive(), 0);
 }
 
+// A refused repetition count past the range is reported at the range's end,
+// never as its low word (-2^32 - 1 is not the for-ever -1).
+TEST_F(Ck40TsrcIds, RepetitionsPastTheRangeAreReportedAtTheRangesEnd)
+{
+    const struct {
+        TV reps;
+        const char* report;
+    } cases[] = {
+        {TV(-4294967297.0), "Illegal time source repetition value: -2147483648"},
+        {TV::Int64(-(int64_t{1} << 32)), "Illegal time source repetition value: -2147483648"},
+        {TV(-2), "Illegal time source repetition value: -2"},
+    };
+    for (const auto& c : cases) {
+        ConsoleCapture console;
+        EXPECT_EQ(ReportOf([&] {
+                      TsCall("time_source_create", {TV(1), TV(1), TV(1), Method(), NoArgs(), c.reps});
+                  }),
+                  c.report);
+        EXPECT_EQ(TimeSource_CountLive(), 0) << c.report;
+    }
+}
+
 }  // namespace Ck40Tsrc
