@@ -11,6 +11,7 @@
 #include "audio/Audio_Settings.h"
 #include "core/GC.h"
 #include "objects/Command_Instance.h"
+#include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 
@@ -58,6 +59,24 @@ void SeqPlay_Link(CInstance* g, CSequenceInstance* inst)
     if (g->m_sequenceInstance == owner) return;
     g->m_sequenceInstance = owner;
     if (owner) GC_WriteBarrier(g, owner);
+}
+
+// No longer driven by a sequence.
+void SeqPlay_Untie(CInstance* g)
+{
+    g->m_instanceFlags &= ~kDrivenFlags;
+    SeqPlay_Link(g, nullptr);
+}
+
+// A game instance the sequence made and lets go of: untied first, then
+// destroyed as instance_destroy does, so a managed one holds to the rollback
+// session's lock and delayed destroy; refused, it stays as a plain instance.
+// A deactivated one (a put-away room's) is destroyed all the same.
+void SeqPlay_DestroyInstance(CInstance* g)
+{
+    SeqPlay_Untie(g);
+    if (g->m_instanceFlags & INSTANCE_DEACTIVATED) Command_Destroy(g);
+    else Instance_DestroyOne(g, true, false);
 }
 
 CAudioEmitter* SeqPlay_Emitter(int32_t index)
@@ -135,11 +154,7 @@ void SeqPlay_PrepareInstanceChannel(SeqPrepare& p, const CTrackKey& c)
 // destroyed.
 void SeqPlay_Discard(int32_t made)
 {
-    if (CInstance* g = SeqPlay_GameInstance(made)) {
-        g->m_instanceFlags &= ~kDrivenFlags;
-        SeqPlay_Link(g, nullptr);
-        Command_Destroy(g);
-    }
+    if (CInstance* g = SeqPlay_GameInstance(made)) SeqPlay_DestroyInstance(g);
 }
 
 // Runs what the walk left: the destroys, then the creations in walk order,
@@ -155,14 +170,12 @@ bool SeqPlay_FinishPrepare(SeqPrepare& p)
         const auto& map = p.inst->trackInstances;
         const bool held = std::any_of(map.begin(), map.end(), [id](const auto& e) { return e.second.instanceId == id; });
         CInstance* g = held ? nullptr : SeqPlay_GameInstance(id);
-        if (g == nullptr) continue;
-        g->m_instanceFlags &= ~kDrivenFlags;
-        SeqPlay_Link(g, nullptr);
+        if (g != nullptr) SeqPlay_Untie(g);
     }
     // The replaced instances left the entries already: each goes, also once
     // an earlier one's Destroy event ended the instance.
     for (int32_t id : p.destroy)
-        if (CInstance* g = SeqPlay_GameInstance(id)) Command_Destroy(g);
+        if (CInstance* g = SeqPlay_GameInstance(id)) SeqPlay_DestroyInstance(g);
     for (const SeqPendingInstance& c : p.create) {
         if (!SequenceInstance_IsLive(p.inst)) return false;
         int32_t object = c.object;
@@ -355,9 +368,8 @@ void SequenceInstance_ReleaseTracks(CSequenceInstance* inst)
     for (const auto& [path, e] : instances) {
         CInstance* g = SeqPlay_ReleasedInstance(e.instanceId);
         if (g == nullptr) continue;
-        g->m_instanceFlags &= ~kDrivenFlags;
-        SeqPlay_Link(g, nullptr);
-        if (e.createdBySequence) Command_Destroy(g);
+        if (e.createdBySequence) SeqPlay_DestroyInstance(g);
+        else SeqPlay_Untie(g);
     }
     for (auto& [path, a] : inst->audioStates) {
         CAudioEmitter* emitter = SequencePlay_HoldsEmitter(a) ? SeqPlay_Emitter(a.emitter) : nullptr;
