@@ -53,13 +53,21 @@ void SequenceInstance_Destroy(CSequenceInstance* instance)
 {
     if (!SequenceInstance_IsLive(instance)) return;
     SequenceInstanceHold hold;
+    // Retired once its tracks are released, also when a destroy there raised
+    // a report; the Destroy events of its game instances may have ended it
+    // already.
+    struct Retire {
+        CSequenceInstance* instance;
+        ~Retire()
+        {
+            if (!SequenceInstance_IsLive(instance)) return;
+            s_retired.push_back(std::move(s_instances[static_cast<size_t>(instance->index)]));
+            --s_instanceCount;
+        }
+    } retire{instance};
     // The Destroy events of its game instances make no new ones for it.
     instance->releasing = true;
     SequenceInstance_ReleaseTracks(instance);
-    // The Destroy events of its game instances may have ended it already.
-    if (!SequenceInstance_IsLive(instance)) return;
-    s_retired.push_back(std::move(s_instances[static_cast<size_t>(instance->index)]));
-    --s_instanceCount;
 }
 
 int32_t SequenceInstance_Count() { return s_instanceCount; }

@@ -365,12 +365,10 @@ void SequenceInstance_ReleaseTracks(CSequenceInstance* inst)
     // Taken out first: a Destroy event run below may reach the instance.
     auto instances = std::move(inst->trackInstances);
     inst->trackInstances.clear();
-    for (const auto& [path, e] : instances) {
-        CInstance* g = SeqPlay_ReleasedInstance(e.instanceId);
-        if (g == nullptr) continue;
-        if (e.createdBySequence) SeqPlay_DestroyInstance(g);
-        else SeqPlay_Untie(g);
-    }
+    // All are untied and the emitters and systems freed before any is
+    // destroyed: a destroy refused with a report leaves nothing half released.
+    for (const auto& [path, e] : instances)
+        if (CInstance* g = SeqPlay_ReleasedInstance(e.instanceId)) SeqPlay_Untie(g);
     for (auto& [path, a] : inst->audioStates) {
         CAudioEmitter* emitter = SequencePlay_HoldsEmitter(a) ? SeqPlay_Emitter(a.emitter) : nullptr;
         if (emitter == nullptr) continue;
@@ -383,6 +381,9 @@ void SequenceInstance_ReleaseTracks(CSequenceInstance* inst)
         if (SequencePlay_HoldsParticles(s) && g_SequenceTrackHooks.destroyParticles)
             g_SequenceTrackHooks.destroyParticles(s.system);
     inst->particleSystems.clear();
+    for (const auto& [path, e] : instances)
+        if (CInstance* g = e.createdBySequence ? SeqPlay_ReleasedInstance(e.instanceId) : nullptr)
+            SeqPlay_DestroyInstance(g);
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,8 @@ struct Ck40SeqpManaged : GameTest {
         room->RemoveDestroyedInstances(false);
         UpdateActiveLists();
         Room_FreeLayers(room);
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
         Layer_CreateInRoom(room, 0, "Instances");
         CSequence* seq = Sequence_Create();
         seq->length = 20;
@@ -124,7 +126,7 @@ struct Ck40SeqpManaged : GameTest {
 // The ways game code makes a sequence let go of the instance it made.
 struct ReleaseCase {
     const char* name;
-    std::function<std::string(int32_t element)> release;
+    std::string (*release)(int32_t element);
 };
 
 std::string DestroyElement(int32_t element) { return GameTest::Call("layer_sequence_destroy", {Num(element)}); }
@@ -175,7 +177,8 @@ TEST_F(Ck40SeqpManaged, AReleasedManagedInstanceWaitsForItsFrame)
 
 // Let go of in the draw step, while the session locks managed objects, the
 // ship is not destroyed; the call reports it, and with reports suppressed
-// says nothing and still leaves it, no longer driven by the sequence.
+// says nothing and still leaves it, no longer driven by the sequence. The
+// rest of the release is done all the same.
 TEST_F(Ck40SeqpManaged, ALockedManagedInstanceIsNotDestroyedByItsSequence)
 {
     for (const bool suppress : {false, true})
@@ -204,6 +207,8 @@ TEST_F(Ck40SeqpManaged, ALockedManagedInstanceIsNotDestroyedByItsSequence)
             EXPECT_FALSE(flagsAfter & (INSTANCE_DESTROYED | INSTANCE_DESTROY_STARTED | INSTANCE_DESTROY_PENDING));
             // No longer the sequence's: left driven, its layer would not draw it.
             EXPECT_FALSE(flagsAfter & INSTANCE_IN_SEQUENCE);
+            // A destroyed element's sequence instance is gone all the same.
+            EXPECT_EQ(SequenceInstance_Count(), c.release == DestroyElement ? 0 : 1);
         }
 }
 
