@@ -267,9 +267,11 @@ SEQ_FN(F_SequenceInstanceOverrideObject)
         }
     }
     // A started instance made its track instances already: the next update
-    // makes the replacement on the element's layer.
-    if (SequenceInstance_SetupTrackInstances(inst, object, replacement, -1) && inst->started)
-        inst->prepareAgain = true;
+    // makes the replacement on the element's layer. Asked for first: the
+    // override is stored before a replaced instance's destroy may raise a
+    // report.
+    if (inst->started) inst->prepareAgain = true;
+    SequenceInstance_SetupTrackInstances(inst, object, replacement, -1);
 }
 
 // ---- tracks -----------------------------------------------------------------

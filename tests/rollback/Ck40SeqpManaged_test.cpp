@@ -209,6 +209,15 @@ TEST_F(Ck40SeqpManaged, ALockedManagedInstanceIsNotDestroyedByItsSequence)
             EXPECT_FALSE(flagsAfter & INSTANCE_IN_SEQUENCE);
             // A destroyed element's sequence instance is gone all the same.
             EXPECT_EQ(SequenceInstance_Count(), c.release == DestroyElement ? 0 : 1);
+            // An override still takes: the next update makes the rock.
+            if (c.release == OverrideShip) {
+                SequenceRoom_Update(room, 60);
+                UpdateActiveLists();
+                int32_t rocks = 0;
+                for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+                    if (i->m_objectIndex == ROCK && (i->m_instanceFlags & INSTANCE_IN_SEQUENCE)) ++rocks;
+                EXPECT_EQ(rocks, 1);
+            }
         }
 }
 
