@@ -22,7 +22,10 @@ CCamera* CameraOf(RValue& result, int32_t id)
     RValue_SetReal(&result, -1);
     return g_CameraManager.GetCamera(id);
 }
-CCamera* CameraArg(RValue& result, RValue* args, int32_t i) { return CameraOf(result, ZBGetInt32(args, i)); }
+// A camera or target id argument: a number no int32 holds names none (read
+// wrapped, 2^32 + n would name camera n and NaN the default camera 0).
+int32_t CameraIdArg(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, -1); }
+CCamera* CameraArg(RValue& result, RValue* args, int32_t i) { return CameraOf(result, CameraIdArg(args, i)); }
 
 bool CameraCount(int32_t argc, int32_t expected)
 {
@@ -52,7 +55,7 @@ void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     // script code, which may destroy cameras.
     const auto [x, y, width, height] = ZBGetFloats<4>(args, 0);
     const float angle = argc > 4 ? ZBGetFloat(args, 4) : 0.0f;
-    const int32_t target = argc > 5 ? ZBGetInt32(args, 5) : -1;
+    const int32_t target = argc > 5 ? CameraIdArg(args, 5) : -1;
     const float speedX = argc > 6 ? ZBGetFloat(args, 6) : -1.0f;
     const float speedY = argc > 7 ? ZBGetFloat(args, 7) : -1.0f;
     const float borderX = argc > 8 ? ZBGetFloat(args, 8) : 0.0f;
@@ -92,7 +95,7 @@ void F_CameraCopyTransforms(RValue& result, CInstance*, CInstance*, int32_t argc
     RValue_SetReal(&result, -1);
     if (!CameraCount(argc, 2)) return;
     // Both found once both are read (the second's conversion may destroy the first).
-    const int32_t to = ZBGetInt32(args, 0), from = ZBGetInt32(args, 1);
+    const int32_t to = CameraIdArg(args, 0), from = CameraIdArg(args, 1);
     CCamera* dst = g_CameraManager.GetCamera(to);
     CCamera* src = g_CameraManager.GetCamera(from);
     if (!dst) return Error_Report("camera_copy_transforms() - camera to copy to doesn't exist");
@@ -129,7 +132,7 @@ void F_CameraGetDefault(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 void F_CameraSetDefault(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = CameraIdArg(args, 0);
     if (g_CameraManager.GetCamera(id)) g_DefaultCameraId = id;
 }
 
@@ -138,7 +141,7 @@ void CameraSetMatrix(RValue& result, int32_t argc, RValue* args, bool projection
 {
     RValue_SetReal(&result, -1);
     if (!CameraCount(argc, 2)) return;
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = CameraIdArg(args, 0);
     if (!CameraOf(result, id)) return;
     const char* name = projection ? "camera_set_proj_mat" : "camera_set_view_mat";
     RefArray* a = KindOf(&args[1]) == VALUE_ARRAY ? args[1].pRefArray : nullptr;
@@ -175,7 +178,7 @@ CAMERA_SCRIPT_SETTER(F_CameraSetEndScript, SetEndScript)
     void NAME(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)   \
     {                                                                               \
         if (!CameraCount(argc, 3)) return RValue_SetReal(&result, -1);              \
-        const int32_t id = ZBGetInt32(args, 0);                                     \
+        const int32_t id = CameraIdArg(args, 0);                                    \
         if (!CameraOf(result, id)) return;                                          \
         const auto [a, b] = ZBGetFloats<2>(args, 1);                                \
         CCamera* c = g_CameraManager.GetCamera(id);                                 \
@@ -193,7 +196,7 @@ CAMERA_PAIR_SETTER(F_CameraSetViewBorder, borderX, borderY, false)
 void F_CameraSetViewAngle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (!CameraCount(argc, 2)) return RValue_SetReal(&result, -1);
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = CameraIdArg(args, 0);
     if (!CameraOf(result, id)) return;
     const float angle = ZBGetFloat(args, 1);
     CCamera* c = g_CameraManager.GetCamera(id);
@@ -205,9 +208,9 @@ void F_CameraSetViewAngle(RValue& result, CInstance*, CInstance*, int32_t argc, 
 void F_CameraSetViewTarget(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (!CameraCount(argc, 2)) return RValue_SetReal(&result, -1);
-    const int32_t id = ZBGetInt32(args, 0);
+    const int32_t id = CameraIdArg(args, 0);
     if (!CameraOf(result, id)) return;
-    const int32_t target = ZBGetInt32(args, 1);
+    const int32_t target = CameraIdArg(args, 1);
     if (CCamera* c = g_CameraManager.GetCamera(id)) c->target = target;
 }
 
