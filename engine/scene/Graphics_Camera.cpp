@@ -385,23 +385,31 @@ void CCameraManager::Grow(int32_t count)
     for (int32_t i = 0; i < slotCount; ++i) grown[i] = slots[i];
     MEM_FREE(slots);
     slots = grown;
+    for (int32_t i = slotCount; i < count; ++i) emptySlots.insert(emptySlots.end(), i);
     slotCount = count;
 }
 
 int32_t CCameraManager::FreeSlot()
 {
-    for (int32_t i = std::max(searchStart, 0); i < slotCount; ++i)
-        if (!slots[i]) return i;
+    const auto empty = emptySlots.lower_bound(std::max(searchStart, 0));
+    if (empty != emptySlots.end()) return *empty;
     const int32_t slot = slotCount;
     Grow(std::max(slotCount * 2, slot + 1));
     return slot;
+}
+
+void CCameraManager::SetSlot(int32_t slot, CCamera* camera)
+{
+    slots[slot] = camera;
+    if (camera) emptySlots.erase(slot);
+    else emptySlots.insert(slot);
 }
 
 CCamera* CCameraManager::CreateCamera()
 {
     auto* camera = new CCamera();
     const int32_t slot = FreeSlot();
-    slots[slot] = camera;
+    SetSlot(slot, camera);
     camera->id = slot;
     cachedIndex = slot;
     return camera;
@@ -415,22 +423,17 @@ void CCameraManager::AddCamera(CCamera* camera, int32_t index)
         Grow(slotCount * 2 > index ? slotCount * 2 : index + 16);
     }
     if (slots[index] && slots[index] != camera) FreeCamera(index);
-    slots[index] = camera;
+    SetSlot(index, camera);
     camera->id = index;
 }
 
 int32_t CCameraManager::FindIndex(int32_t id)
 {
     if (id == -1) return -1;
-    if (cachedIndex >= 0 && cachedIndex < slotCount && slots[cachedIndex] && slots[cachedIndex]->id == id)
-        return cachedIndex;
-    for (int32_t i = 0; i < slotCount; ++i) {
-        if (slots[i] && slots[i]->id == id) {
-            cachedIndex = i;
-            return i;
-        }
-    }
-    return -1;
+    // A camera's id is its slot (CreateCamera and AddCamera keep it so).
+    if (id < 0 || id >= slotCount || !slots[id] || slots[id]->id != id) return -1;
+    cachedIndex = id;
+    return id;
 }
 
 CCamera* CCameraManager::GetCamera(int32_t id)
@@ -453,7 +456,7 @@ void CCameraManager::FreeCamera(int32_t slot)
     for (CCamera*& v : viewCameras)
         if (v == camera) v = nullptr;
     delete camera;
-    slots[slot] = nullptr;
+    SetSlot(slot, nullptr);
     if (cachedIndex == slot) cachedIndex = -1;
 }
 

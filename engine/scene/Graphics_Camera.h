@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "core/RValue.h"
 
@@ -126,7 +127,12 @@ private:
     void FreeCamera(int32_t slot);
     // The first empty slot from searchStart, the array doubled when there is none.
     int32_t FreeSlot();
+    // Fills or empties a slot, keeping emptySlots in step.
+    void SetSlot(int32_t slot, CCamera* camera);
     void Grow(int32_t count);
+    // The empty slots, so that finding one does not walk every camera (many
+    // cameras made one after another would cost the square of their count).
+    std::set<int32_t> emptySlots;
 };
 
 extern CCameraManager g_CameraManager;
