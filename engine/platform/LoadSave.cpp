@@ -596,19 +596,32 @@ FILE* LoadSave_OpenFile(const char* path, const char* mode)
 {
     if (!path || !*path || !mode) return nullptr;
     const bool plus = strchr(mode, '+') != nullptr;
+    const bool readOnly = mode[0] != 'w' && mode[0] != 'a' && !plus;
     int flags;
     if (mode[0] == 'w') flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
     else if (mode[0] == 'a') flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
     else flags = plus ? O_RDWR : O_RDONLY;
     // A FIFO named where a file is expected would hold a plain open until its
-    // other end opens: the open never waits, and a FIFO is refused.
+    // other end opens: the open never waits, and a FIFO is refused. A read
+    // takes regular files only: a device may never end, a folder holds no bytes.
     const int fd = LoadSave_OpenContained(path, flags | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        // ENXIO: a socket, a device with nothing behind it, a FIFO without a reader.
+        const int saved = errno;
+        if (saved == ENXIO) ErrorConsole_Output("LoadSave: '%s' is not a regular file\n", path);
+        else if (readOnly && saved != ENOENT && saved != ENOTDIR && saved != EXDEV)
+            ErrorConsole_Output("LoadSave: could not read '%s': %s\n", path, strerror(saved));
+        errno = saved;
+        return nullptr;
+    }
     struct stat st = {};
-    if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        if (S_ISFIFO(st.st_mode)) ErrorConsole_Output("LoadSave: '%s' is not a regular file\n", path);
+    const bool statted = fstat(fd, &st) == 0;
+    const bool refused = statted && (S_ISFIFO(st.st_mode) || (readOnly && !S_ISREG(st.st_mode)));
+    if (!statted || refused || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        if (refused && S_ISDIR(st.st_mode)) ErrorConsole_Output("LoadSave: '%s' is a directory, not a file\n", path);
+        else if (refused) ErrorConsole_Output("LoadSave: '%s' is not a regular file\n", path);
         close(fd);
-        errno = EINVAL;
+        errno = refused && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
     FILE* f = fdopen(fd, mode);

@@ -105,7 +105,9 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
 // Same-folder: ::write by default (LoadSave); a seam for tests/platform and tests/runner.
 extern ssize_t (*g_pLoadSaveWriteCall)(int fd, const void* bytes, size_t count);
 // The C library's open modes ("rb", "w", "a+" ...) over LoadSave_OpenContained.
-// The open never waits: a FIFO is refused (null, with a console line).
+// The open never waits: a FIFO is refused, and a read-only mode takes regular
+// files only (a folder, socket or device is refused); null with a console
+// line saying why (a missing file gives none).
 FILE* LoadSave_OpenFile(const char* path, const char* mode);
 bool LoadSave_FileExists(const char* path);
 bool LoadSave_BundleFileExists(const char* name);
