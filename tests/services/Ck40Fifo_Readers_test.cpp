@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "../support/Builtins.h"
 #include "FileFoldersTest.h"
@@ -23,38 +28,52 @@ using namespace services_test;
 
 namespace Ck40Fifo {
 
-// The FIFO a read may wait on. Should one wait, the alarm's handler opens
-// its writing end (and arms itself again), so the read ends and the test
-// fails on the flag instead of hanging.
-char g_fifoPath[1024];
-volatile sig_atomic_t g_readWaited = 0;
+// Lets a read that waits on the FIFO go: when the readers have not ended in
+// good time, the FIFO's writing end is opened, again and again, so a waiting
+// open ends and the test fails on the flag instead of hanging.
+struct FifoGuard {
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::atomic<bool> released{false};
+    std::thread thread;
 
-void ReleaseWaitingRead(int)
-{
-    g_readWaited = 1;
-    const int fd = open(g_fifoPath, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) close(fd);
-    alarm(1);
-}
+    explicit FifoGuard(std::string p) : path(std::move(p))
+    {
+        thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            auto wait = std::chrono::seconds(10);
+            while (!ended.wait_for(lock, wait, [this] { return done; })) {
+                wait = std::chrono::seconds(0);
+                const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    released = true;
+                    close(fd);
+                }
+                lock.unlock();
+                std::this_thread::yield();
+                lock.lock();
+            }
+        });
+    }
+    ~FifoGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_all();
+        thread.join();
+    }
+};
 
 struct Ck40FifoReaders : FileFoldersTest {
-    struct sigaction previous {};
     void SetUp() override
     {
         FileFoldersTest::SetUp();
         if (Function_FindBuiltin("sprite_add") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         if (Function_FindBuiltin("buffer_load") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        g_readWaited = 0;
-        struct sigaction action {};
-        action.sa_handler = ReleaseWaitingRead;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGALRM, &action, &previous);
-    }
-    void TearDown() override
-    {
-        alarm(0);
-        sigaction(SIGALRM, &previous, nullptr);
-        FileFoldersTest::TearDown();
     }
 };
 
@@ -77,8 +96,7 @@ TEST_F(Ck40FifoReaders, ANameHoldingNoRegularFileIsRefusedAtOnceWithALine)
 {
     const std::string fifo = root / "save/pipe.png";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    ASSERT_LT(fifo.size(), sizeof g_fifoPath);
-    memcpy(g_fifoPath, fifo.c_str(), fifo.size() + 1);
+    FifoGuard guard(fifo);
     const int socketFd = BindSocket(root / "save/socket.png");
     // A device of the kind /dev/null is (made only where the tests may).
     const bool device = mknod((root / "save/device.png").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
@@ -87,7 +105,6 @@ TEST_F(Ck40FifoReaders, ANameHoldingNoRegularFileIsRefusedAtOnceWithALine)
         if ((std::string(name) == "socket.png" && socketFd < 0) || (std::string(name) == "device.png" && !device))
             continue;
         SCOPED_TRACE(name);
-        alarm(10);
         svc_test::CaptureErrors errors;
         EXPECT_EQ(Call("sprite_add", {V(name), V(1), V(0), V(0), V(0), V(0)}).Num(), -1);
         const std::string spriteLines = errors.Text();
@@ -98,8 +115,7 @@ TEST_F(Ck40FifoReaders, ANameHoldingNoRegularFileIsRefusedAtOnceWithALine)
         EXPECT_FALSE(Call("ini_section_exists", {V("any")}).Num());
         Call("ini_close", {});
         Call("file_exists", {V(name)});
-        alarm(0);
-        EXPECT_FALSE(g_readWaited) << "a read waited for the FIFO's writer";
+        EXPECT_FALSE(guard.released) << "a read waited for the FIFO's writer";
         EXPECT_NE(spriteLines.find("is not a regular file"), std::string::npos) << spriteLines;
         EXPECT_NE(errors.Text().find("is not a regular file"), std::string::npos) << errors.Text();
     }
