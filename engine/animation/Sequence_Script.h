@@ -105,11 +105,10 @@ bool SequenceScript_WriteTracks(std::vector<std::unique_ptr<CSequenceTrack>>& tr
                                 const RValue* value, bool reversed);
 void SequenceScript_ReadKeyframes(RValue* out, const CKeyFrameStore& store, int32_t index);
 bool SequenceScript_WriteKeyframes(CKeyFrameStore& store, const RValue* value);
-// Members that scripts assign to a native object are kept in a holder
-// struct made on the first write: a sequence's event members in a collector
-// root (Hold), a moment key's "event" in one its script struct keeps. Held:
-// the member's value, null when none was written. Release: drops the
-// holder's root (null does nothing).
+// Members that scripts assign to a native object (a moment key's "event", a
+// sequence's event members) are kept in a holder struct, a collector root
+// made on the first write. Held: the member's value, null when none was
+// written. Release: drops the holder's root (null does nothing).
 const RValue* SequenceScript_Held(ZBObjectBase* holder, const char* name);
 void SequenceScript_Hold(ZBObjectBase** holder, const char* name, RValue* value);
 void SequenceScript_ReleaseHolder(ZBObjectBase* holder);
