@@ -56,8 +56,6 @@ public:
     // and an object only this struct held goes too.
     void PreFree() override
     {
-        // The holder of a moment key's event goes with this struct.
-        if (CTrackKey* key = Key()) key->eventHolder = nullptr;
         Unlink();
         m_object = nullptr;
         m_node = nullptr;
@@ -72,19 +70,6 @@ public:
     {
         if (m_owned) return m_owned.get();
         return (m_shared && m_shared.use_count() == 1) ? m_shared.get() : nullptr;
-    }
-
-    // A moment key's event is kept while this struct is: reached by a
-    // script, or kept for a key the engine holds.
-    void MarkChildren(uint32_t* bitmap, int32_t bitmapBits) override
-    {
-        if (CTrackKey* key = Key())
-            if (key->eventHolder) key->eventHolder->PushToScanList(false, this);
-        ZBObjectBase::MarkChildren(bitmap, bitmapBits);
-    }
-    CTrackKey* Key() const
-    {
-        return (m_object && m_object->Kind() == SEQKIND_KEYDATA) ? static_cast<CTrackKey*>(m_object) : nullptr;
     }
 
     bool NoteUnreached(uint32_t round) override

@@ -882,7 +882,7 @@ SEQ_ACCESSOR(KeyProp_SetCurve)
 }
 
 // A moment key's "event": what a script last assigned (kept in the key's
-// holder struct, which the key's struct keeps), else the function the data bound (as a
+// holder struct, a collector root), else the function the data bound (as a
 // method value), else -1. The data's functions are bound on first need, so
 // a read before any sequence played binds them first.
 SEQ_ACCESSOR(MomentProp_GetEvent)
@@ -901,18 +901,7 @@ SEQ_ACCESSOR(MomentProp_GetEvent)
 SEQ_ACCESSOR(MomentProp_SetEvent)
 {
     CTrackKey* k = SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 1);
-    if (k == nullptr) return result;
-    // The key's struct, not the collector's roots, keeps the holder: an event
-    // reaching back to a free-standing key's struct must not keep it for good.
-    if (k->eventHolder == nullptr) {
-        ZBObjectBase* owner = SequenceScript_Struct(k);
-        RValue made;
-        RValue_InitUndefined(&made);
-        k->eventHolder = RValue_SetNewStruct(&made);
-        GC_WriteBarrier(owner, k->eventHolder);
-        RValue_Release(&made);
-    }
-    k->eventHolder->AddRValue("event", args[0], 0);
+    if (k != nullptr) SequenceScript_Hold(&k->eventHolder, "event", args[0]);
     return result;
 }
 
@@ -1074,5 +1063,4 @@ void SequenceScript_SetupTrackFamily(ZBObjectBase* o, CSequenceBaseClass* object
     }
 }
 
-// The event's holder is the key's struct's to free (it is no root).
-CTrackKey::~CTrackKey() = default;
+CTrackKey::~CTrackKey() { SequenceScript_ReleaseHolder(eventHolder); }
