@@ -29,11 +29,7 @@ constexpr int32_t kNoElementId = -1;
 // An element or sequence number argument into *out; false for a number no
 // int32 holds (also an int64 past the range), which names none: kept to its
 // low word, 2^32 + n would be element n.
-bool LSeq_IdInRange(RValue* args, int32_t i, int32_t* out)
-{
-    double whole = 0;
-    return ZBGetInt32InRange(args, i, out, &whole);
-}
+bool LSeq_IdInRange(RValue* args, int32_t i, int32_t* out) { return ZBGetInt32InRange(args, i, out); }
 
 int32_t LSeq_Id(RValue* args, int32_t i)
 {

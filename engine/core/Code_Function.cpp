@@ -503,11 +503,12 @@ bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole)
     RValue_InitUndefined(&converted);
     RValue* v = ZBConvertNumberArgument(args, i, &converted) ? &converted : &args[i];
     const uint32_t kind = KindOf(v);
-    *whole = kind == VALUE_INT64 ? static_cast<double>(v->v64) : kind == VALUE_NUMBER ? std::trunc(v->val) : 0;
+    const double w = kind == VALUE_INT64 ? static_cast<double>(v->v64) : kind == VALUE_NUMBER ? std::trunc(v->val) : 0;
+    if (whole) *whole = w;
     *out = HeldInt32(v, i);
     RValue_Release(&converted);
     return (kind != VALUE_INT64 && kind != VALUE_NUMBER) ||
-           (*whole >= static_cast<double>(INT32_MIN) && *whole <= static_cast<double>(INT32_MAX));
+           (w >= static_cast<double>(INT32_MIN) && w <= static_cast<double>(INT32_MAX));
 }
 
 int32_t ZBGetInt32Held(RValue* args, int32_t i) { return HeldInt32(&args[i], i); }

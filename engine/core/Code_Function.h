@@ -168,7 +168,7 @@ bool ZBConvertNumberArgument(RValue* args, int32_t i, RValue* out);
 // number lies inside the int32 range; *whole is that number truncated (NaN is
 // outside the range; a value of another kind reads as in range, *whole 0):
 // for counts that are refused past the range rather than held.
-bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole);
+bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole = nullptr);
 uint32_t ZBGetUint32(RValue* args, int32_t i);                   // 0
 int64_t ZBGetInt64(RValue* args, int32_t i);                     // 0
 bool ZBGetBool(RValue* args, int32_t i);                         // false

@@ -83,11 +83,7 @@ bool PartAssetArg(RValue* args, int32_t i, int32_t& asset)
 // shape 2, no layer 2 and no count of 2 (colours alone keep their low word).
 // A layer id that no int32 holds (NaN, an infinity, one past the range) names
 // no layer: false, with the held number in layerId for the message.
-bool PartLayerIdArg(RValue* args, int32_t i, int32_t& layerId)
-{
-    double whole = 0;
-    return ZBGetInt32InRange(args, i, &layerId, &whole);
-}
+bool PartLayerIdArg(RValue* args, int32_t i, int32_t& layerId) { return ZBGetInt32InRange(args, i, &layerId); }
 
 // A layer argument: a name (any case) or an id of a layer of the target room.
 bool PartLayerArg(RValue* args, int32_t i, int32_t& layerId)

@@ -64,8 +64,7 @@ void SurfaceNotice(const char* format, ...)
 int32_t SurfaceSizeArg(RValue* args, int32_t i)
 {
     int32_t size = 0;
-    double whole = 0;
-    return ZBGetInt32InRange(args, i, &size, &whole) ? size : 0;
+    return ZBGetInt32InRange(args, i, &size) ? size : 0;
 }
 
 uint32_t SurfaceColour(RValue* args, int32_t i) { return static_cast<uint32_t>(ZBGetInt32(args, i)); }

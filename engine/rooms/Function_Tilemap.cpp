@@ -95,11 +95,7 @@ CLayerTilemapElement* TmAgain(const TmRefArg& ref, CLayer** layer = nullptr)
 // An element or tile set argument: false when it is a number that no int32
 // holds (NaN, an infinity, one past the range), which names none. Wrapped
 // round, 2^32 + id named element id, and NaN element 0.
-bool TmIdArg(RValue* args, int32_t i, int32_t* id)
-{
-    double whole = 0;
-    return ZBGetInt32InRange(args, i, id, &whole);
-}
+bool TmIdArg(RValue* args, int32_t i, int32_t* id) { return ZBGetInt32InRange(args, i, id); }
 
 // A tile set argument to store: -1, no tile set, for a number no int32 holds.
 int32_t TmTilesetArg(RValue* args, int32_t i)

@@ -20,11 +20,7 @@ void LayerArg_Real(RValue& result, double v)
     RValue_InitReal(&result, v);
 }
 
-bool LayerArg_Id(RValue* args, int32_t i, int32_t* id)
-{
-    double whole = 0;
-    return ZBGetInt32InRange(args, i, id, &whole);
-}
+bool LayerArg_Id(RValue* args, int32_t i, int32_t* id) { return ZBGetInt32InRange(args, i, id); }
 
 CLayer* LayerArg_Find(CRoom* room, RValue* args, int32_t i)
 {

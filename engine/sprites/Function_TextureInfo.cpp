@@ -255,9 +255,7 @@ TEXINFO_BUILTIN(F_TextureGlobalScale)
 // int32 holds (kept to its low word, 2^32 named tile set 0).
 int32_t TexInfo_TilesetIndex(RValue* args)
 {
-    int32_t index = -1;
-    double whole = 0;
-    return ZBGetInt32InRange(args, 0, &index, &whole) ? index : -1;
+    return ZBGetIdHeld(args, 0, -1);
 }
 
 CBackground* TexInfo_Tileset(RValue* args)
