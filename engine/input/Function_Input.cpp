@@ -117,7 +117,7 @@ IO_BUILTIN(F_KeyboardSetMap)
     const auto [key, mapped] = IOBuiltin_Codes<2>(args);
     IO_SetKeyMap(key, mapped);
 }
-IO_BUILTIN(F_KeyboardGetMap) { RValue_SetReal(&result, IO_MapKey(ZBGetInt32(args, 0))); }
+IO_BUILTIN(F_KeyboardGetMap) { RValue_SetReal(&result, IO_MapKey(IOBuiltin_Code(args, 0))); }
 IO_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
 IO_BUILTIN(F_KeyboardCheck) { IOBuiltin_Flag(result, IO_KeyboardCheck(IOBuiltin_Code(args, 0))); }
 IO_BUILTIN(F_KeyboardCheckPressed) { IOBuiltin_Flag(result, IO_KeyboardCheckPressed(IOBuiltin_Code(args, 0))); }

@@ -62,6 +62,12 @@ TEST_F(InEdgeBuiltins, KeyCodesOutsideTheTable)
     }
     EXPECT_EQ(InEdge_Real("keyboard_get_map", {Num(300)}), 300);
     EXPECT_EQ(InEdge_Real("keyboard_get_map", {Num(-7)}), -7);
+    // A number past the int32 range names no key: it does not wrap round onto
+    // the map of key 'A' (2^32 + 65).
+    CallBuiltin("keyboard_set_map", {Num('A'), Num('B')});
+    EXPECT_NE(InEdge_Real("keyboard_get_map", {Num(4294967296.0 + 'A')}), 'B');
+    EXPECT_EQ(InEdge_Real("keyboard_get_map", {Num('A')}), 'B');
+    CallBuiltin("keyboard_unset_map", {});
     EXPECT_FALSE(g_ErrorFlag);
     // A key mapped to a code outside the table is ignored when it goes down.
     for (double to : {-1.0, 256.0, -1e12}) {
