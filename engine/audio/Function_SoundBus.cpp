@@ -37,7 +37,9 @@ void F_EffectCreate(RValue& result, CInstance*, CInstance*, int32_t argc, BusArg
         Error_Report("audio_effect_create requires at least 1 argument");
         return;
     }
-    const int32_t kind = ZBGetInt32(args, 0);
+    // A type no int32 holds (not a number, past the range) names no kind,
+    // rather than the one its low word would.
+    const int32_t kind = ZBGetIdHeld(args, 0, -1);
     ZBObjectBase* parameters = argc >= 2 ? StructArg(args, 1) : nullptr;
     // Parameters of another kind are no parameters: the effect takes its
     // defaults, which the console says rather than leaving the game to guess.
