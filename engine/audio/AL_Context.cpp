@@ -428,7 +428,7 @@ void alSourceStop(uint32_t id)
     OnSource(id, [](ALCcontext*, ALsource* s) {
         s->buffersProcessed = s->buffersQueued;
         s->state = AL_STOPPED;
-        s->block.step = -1;  // a play from here is not a resume within the block
+        s->block = {};  // a play from here is not a resume within the block
     });
 }
 

@@ -42,6 +42,7 @@ struct ALmixedBlock {
     bool looping = false;
     uint32_t loopStart = 0;
     uint32_t loopEnd = 0;
+    bool collected = false;  // the block took the source up, heard or not
 };
 
 struct ALsource {

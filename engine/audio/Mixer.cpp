@@ -359,6 +359,11 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
             // left from the block it started in would advance it by only
             // that many frames in every block.
             s->startDelay = 0;
+            // Taken up unheard: the advance moves it on by the whole block,
+            // whatever mask the game thread gives it before then.
+            s->block = {};
+            s->block.collected = true;
+            s->positionSet = false;
             continue;
         }
         collected.push_back(s);
@@ -402,7 +407,7 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
         // read still advances at its Doppler-shifted pitch and ends.
         s->dopplerRatio = target.doppler;
         s->block = {Mixer_Step(s, s->currentBuffer, device), s->currentBuffer, s->looping,
-                    s->currentBuffer->loopStart, s->currentBuffer->loopEnd};
+                    s->currentBuffer->loopStart, s->currentBuffer->loopEnd, true};
         s->positionSet = false;
 
         const ALbuffer* buffer = s->currentBuffer;
@@ -456,22 +461,21 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
     {
         std::lock_guard<std::mutex> contextLock(c->lock);
         for (ALsource* s = c->sourcesHead; s; s = s->next) {
-            const bool heard = (s->listenerMask & device->listenerMask) != 0;
             // The step the block just mixed rendered the source at; none when
             // it was not in the block.
-            const ALmixedBlock block = mixed && heard ? s->block : ALmixedBlock{};
-            s->block.step = -1;
+            const ALmixedBlock block = mixed ? s->block : ALmixedBlock{};
+            s->block = {};
             // Paused (or paused and played again) after it was mixed: the block
             // was heard, and it moves on by it so that a resume does not repeat it.
             const bool inBlock = block.step >= 0;
             if ((s->state != AL_PLAYING && !(s->state == AL_PAUSED && inBlock)) || !s->currentBuffer) continue;
             // Played after the block was mixed (the game thread between the
             // two steps): it was not in the block, and starts with the next.
-            if (mixed && s->justStarted && heard && !inBlock) continue;
+            if (mixed && s->justStarted && !block.collected) continue;
             // Likewise a track position set after the mix: the next block plays from it.
             const bool positionSet = s->positionSet;
             s->positionSet = false;
-            if (mixed && positionSet && heard) continue;
+            if (mixed && positionSet) continue;
             // The block moves the source on at the step it was rendered at, not
             // at a pitch set since; the new pitch holds from the next block.
             const int32_t step = inBlock ? block.step : Mixer_Step(s, s->currentBuffer, device);
