@@ -105,6 +105,15 @@ void IniFile::OpenFromString(const char* text)
     Parse();
 }
 
+// A folder of that name in the save area or the game's bundle: read as a
+// file it is missing, and the INI would open empty without a word.
+static bool IsFolderName(const char* name)
+{
+    char path[LOADSAVE_PATH_MAX];
+    if (LoadSave_SavePath(path, sizeof path, name) == 0 && path[0] && LoadSave_DirectoryExists(path)) return true;
+    return LoadSave_BundlePath(path, sizeof path, name) == 0 && path[0] && LoadSave_DirectoryExists(path);
+}
+
 bool IniFile::ReadText()
 {
     if (!m_name || !*m_name) return false;
@@ -118,6 +127,8 @@ bool IniFile::ReadText()
     // A save-area file that is there but cannot be read (2 GiB or larger,
     // not a regular file) opens empty; written back, it would lose all it holds.
     m_keepFile = inSaveArea && !text;
+    if (!text && !inSaveArea && IsFolderName(m_name))
+        ErrorConsole_Output("INI: '%s' is a folder, not a file; it opens empty\n", m_name);
     if (!text) return false;
     m_text = text;
     m_size = size;
