@@ -169,7 +169,9 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     RValue_InitReal(&result, -1);
     const std::string url = ZBGetString(args, 0);
     const std::string method = ZBGetString(args, 1);
-    const int32_t map = ZBGetInt32(args, 2);
+    // A number past the int range names no map (nor, below, a buffer): wrapped,
+    // it would send another map's pairs or buffer's bytes to the server.
+    const int32_t map = ZBGetIdHeld(args, 2, -1);
 
     std::string textBody;
     const uint8_t* body = nullptr;
@@ -182,7 +184,7 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         body = reinterpret_cast<const uint8_t*>(textBody.data());
         bodySize = static_cast<int64_t>(textBody.size());
     } else if (KindOf(&args[3]) != VALUE_STRING) {
-        const int32_t index = ZBGetInt32(args, 3);
+        const int32_t index = ZBGetIdHeld(args, 3, -1);
         if (IBuffer* buffer = Buffer_Get(index)) {
             if (buffer->UsedSize() != 0) {
                 // Copied: the headers' texts may run script code (a struct's
