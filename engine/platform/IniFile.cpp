@@ -57,8 +57,8 @@ IniFile::IniFile() = default;
 IniFile::IniFile(const char* name, bool load)
 {
     m_name = name ? CopyText(name) : nullptr;
-    if (load) ReadText();
-    Parse();
+    // Read once: a file found missing here is not looked for again by the parse.
+    if (!load || ReadText()) Parse();
 }
 
 IniFile::~IniFile() { Free(); }
@@ -105,30 +105,31 @@ void IniFile::OpenFromString(const char* text)
     Parse();
 }
 
-// A folder of that name in the save area or the game's bundle: read as a
-// file it is missing, and the INI would open empty without a word.
-static bool IsFolderName(const char* name)
-{
-    char path[LOADSAVE_PATH_MAX];
-    if (LoadSave_SavePath(path, sizeof path, name) == 0 && path[0] && LoadSave_DirectoryExists(path)) return true;
-    return LoadSave_BundlePath(path, sizeof path, name) == 0 && path[0] && LoadSave_DirectoryExists(path);
-}
-
 bool IniFile::ReadText()
 {
     if (!m_name || !*m_name) return false;
     int32_t size = 0;
     uint8_t* text = nullptr;
-    const bool inSaveArea = LoadSave_SaveFileExists(m_name);
+    // Mapped once: a name the sandbox refuses is said once, not per look.
+    char savePath[LOADSAVE_PATH_MAX];
+    const bool mapped = LoadSave_SavePath(savePath, sizeof savePath, m_name) == 0 && savePath[0];
+    const bool inSaveArea = mapped && LoadSave_FileExists(savePath);
     if (inSaveArea)
-        text = LoadSave_ReadSaveFile(m_name, &size);
+        text = LoadSave_ReadFile(savePath, &size);
     else
         text = LoadSave_ReadBundleFile(m_name, &size);
     // A save-area file that is there but cannot be read (2 GiB or larger,
     // not a regular file) opens empty; written back, it would lose all it holds.
     m_keepFile = inSaveArea && !text;
-    if (!text && !inSaveArea && IsFolderName(m_name))
-        ErrorConsole_Output("INI: '%s' is a folder, not a file; it opens empty\n", m_name);
+    if (!text && !inSaveArea) {
+        // A folder of that name reads as a missing file: the INI would open
+        // empty without a word.
+        char bundlePath[LOADSAVE_PATH_MAX];
+        if ((mapped && LoadSave_DirectoryExists(savePath)) ||
+            (LoadSave_BundlePath(bundlePath, sizeof bundlePath, m_name) == 0 && bundlePath[0] &&
+             LoadSave_DirectoryExists(bundlePath)))
+            ErrorConsole_Output("INI: '%s' is a folder, not a file; it opens empty\n", m_name);
+    }
     if (!text) return false;
     m_text = text;
     m_size = size;
