@@ -1,5 +1,6 @@
 // The built-ins of the "Shaders.." area: selecting shaders, their uniforms and
 // samplers, and the texture stages.
+#include <climits>
 #include <vector>
 
 #include "core/Array.h"
@@ -25,10 +26,20 @@ namespace {
     void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc, \
               [[maybe_unused]] RValue* args)
 
+// What a shader argument that no int32 holds (2^32, NaN, an infinity) reads
+// as: no shader, not even the default one (-1), rather than the one of its
+// low word.
+constexpr int32_t kShaderFnNoShader = INT32_MIN;
+
+int32_t ShaderFn_Index(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, kShaderFnNoShader); }
+
+// A uniform handle argument; one that no int32 holds is no uniform (-1).
+int32_t ShaderFn_Uniform(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, -1); }
+
 // The shader of a shader argument, or null after "Illegal shader handle".
 CShader* ShaderFn_Shader(RValue* args, int32_t i)
 {
-    CShader* s = Shader_Get(ZBGetInt32(args, i));
+    CShader* s = Shader_Get(ShaderFn_Index(args, i));
     if (!s) Error_Report("Illegal shader handle");
     return s;
 }
@@ -68,11 +79,11 @@ std::vector<double> ShaderFn_Values(RefArray* array, int32_t count, bool integer
     return values;
 }
 
-SHADERFN(F_ShaderSet) { Shader_Set(ZBGetInt32(args, 0)); }
+SHADERFN(F_ShaderSet) { Shader_Set(ShaderFn_Index(args, 0)); }
 
 SHADERFN(F_ShaderGetName)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ShaderFn_Index(args, 0);
     if (!Shader_Exists(index)) {
         Error_Report("Illegal shader index %d", index);
         return;
@@ -111,7 +122,7 @@ void ShaderFn_SetUniform4(int32_t argc, RValue* args, bool integer, const char* 
     }
     double v[4] = {0, 0, 0, 0};
     for (int32_t k = 1; k < argc; ++k) v[k - 1] = ZBGetReal(args, k);
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = ShaderFn_Uniform(args, 0);
     ShaderFn_Prepare();
     if (integer) Shader_SetUniformI(handle, argc - 1, v[0], v[1], v[2], v[3]);
     else Shader_SetUniformF(handle, argc - 1, v[0], v[1], v[2], v[3]);
@@ -125,7 +136,7 @@ void ShaderFn_SetUniformArray(RValue* args, bool integer)
 {
     RefArray* array = ShaderFn_Array(args, 1, 1);
     if (!array) return;
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = ShaderFn_Uniform(args, 0);
     // The count the values were read for, whatever their conversion did to the array.
     const int32_t count = array->length;
     const std::vector<double> values = ShaderFn_Values(array, count, integer);
@@ -140,10 +151,11 @@ SHADERFN(F_ShaderSetUniformFArray) { ShaderFn_SetUniformArray(args, false); }
 
 SHADERFN(F_ShaderSetUniformFBuffer)
 {
-    const int32_t handle = ZBGetInt32(args, 0);
-    const int32_t index = ZBGetInt32(args, 1);
-    const int32_t offset = ZBGetInt32(args, 2);
-    const int32_t count = ZBGetInt32(args, 3);
+    const int32_t handle = ShaderFn_Uniform(args, 0);
+    // Held: 2^32 + 4 is no count of 4, nor 2^32 an offset of 0.
+    const int32_t index = ZBGetInt32Held(args, 1);
+    const int32_t offset = ZBGetInt32Held(args, 2);
+    const int32_t count = ZBGetInt32Held(args, 3);
     IBuffer* buffer = Buffer_Get(index);
     if (!buffer) {
         Error_Report("Illegal Buffer Index %d", index);
@@ -171,7 +183,7 @@ SHADERFN(F_ShaderSetUniformFBuffer)
 
 SHADERFN(F_ShaderSetUniformMatrix)
 {
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = ShaderFn_Uniform(args, 0);
     ShaderFn_Prepare();
     float world[16];
     GR_Matrix_Get(MATRIX_WORLD, world);
@@ -182,7 +194,7 @@ SHADERFN(F_ShaderSetUniformMatrixArray)
 {
     RefArray* array = ShaderFn_Array(args, 1, 16);
     if (!array) return;
-    const int32_t handle = ZBGetInt32(args, 0);
+    const int32_t handle = ShaderFn_Uniform(args, 0);
     // Only whole matrices are used.
     const int32_t matrices = array->length / 16;
     const ArgumentCopies held(matrices * 16, array->items);

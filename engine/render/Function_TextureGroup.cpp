@@ -26,6 +26,10 @@ namespace {
 
 bool TexGroupFn_IsName(RValue* args) { return KindOf(&args[0]) == VALUE_STRING; }
 
+// A texture id or sprite index argument; a number that no int32 holds (2^32
+// and past it, NaN, an infinity) names none (-1), not the one of its low word.
+int32_t TexGroupFn_Id(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, -1); }
+
 // The group named by argument 0, with a not-found line from the built-in.
 TextureGroup* TexGroupFn_Group(RValue* args, const char* builtin, int32_t* index)
 {
@@ -61,7 +65,7 @@ TEXGROUP_BUILTIN(F_TextureIsReady)
 {
     RValue_SetReal(&result, 0);
     if (!TexGroupFn_IsName(args)) {
-        RValue_SetReal(&result, TexGroupFn_Ready(ZBGetInt32(args, 0)) ? 1 : 0);
+        RValue_SetReal(&result, TexGroupFn_Ready(TexGroupFn_Id(args, 0)) ? 1 : 0);
         return;
     }
     const TextureGroup* g = TexGroupFn_Group(args, "texture_is_ready", nullptr);
@@ -75,7 +79,7 @@ TEXGROUP_BUILTIN(F_TexturePrefetch)
 {
     RValue_SetReal(&result, -1);
     if (!TexGroupFn_IsName(args)) {
-        TexGroupFn_Prefetch(ZBGetInt32(args, 0));
+        TexGroupFn_Prefetch(TexGroupFn_Id(args, 0));
         return;
     }
     int32_t index = -1;
@@ -89,7 +93,7 @@ TEXGROUP_BUILTIN(F_TextureFlush)
 {
     RValue_SetReal(&result, -1);
     if (!TexGroupFn_IsName(args)) {
-        const int32_t id = ZBGetInt32(args, 0);
+        const int32_t id = TexGroupFn_Id(args, 0);
         g_TextureLoadManager.CancelPending(id, true);
         TexGroupFn_Flush(id);
         return;
@@ -180,7 +184,7 @@ TEXGROUP_BUILTIN(F_TextureGroupSetMode)
         if (g_pTextureGroupDebugWindow) g_pTextureGroupDebugWindow(m.m_debug);
     }
     if (argc >= 3) {
-        int32_t sprite = ZBGetInt32(args, 2);
+        int32_t sprite = TexGroupFn_Id(args, 2);
         if (!(g_TextureSpriteHooks.exists && g_TextureSpriteHooks.exists(sprite))) {
             ErrorConsole_Output("texturegroup_mode: Specified sprite %d does not exist, switching back to default\n", sprite);
             sprite = -1;
