@@ -33,8 +33,9 @@ constexpr int32_t kShaderFnNoShader = INT32_MIN;
 
 int32_t ShaderFn_Index(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, kShaderFnNoShader); }
 
-// A uniform handle argument; one that no int32 holds is no uniform (-1).
-int32_t ShaderFn_Uniform(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, -1); }
+// A uniform handle or sampler index argument; one that no int32 holds is
+// none (-1).
+int32_t ShaderFn_Handle(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, -1); }
 
 // The shader of a shader argument, or null after "Illegal shader handle".
 CShader* ShaderFn_Shader(RValue* args, int32_t i)
@@ -122,7 +123,7 @@ void ShaderFn_SetUniform4(int32_t argc, RValue* args, bool integer, const char* 
     }
     double v[4] = {0, 0, 0, 0};
     for (int32_t k = 1; k < argc; ++k) v[k - 1] = ZBGetReal(args, k);
-    const int32_t handle = ShaderFn_Uniform(args, 0);
+    const int32_t handle = ShaderFn_Handle(args, 0);
     ShaderFn_Prepare();
     if (integer) Shader_SetUniformI(handle, argc - 1, v[0], v[1], v[2], v[3]);
     else Shader_SetUniformF(handle, argc - 1, v[0], v[1], v[2], v[3]);
@@ -136,7 +137,7 @@ void ShaderFn_SetUniformArray(RValue* args, bool integer)
 {
     RefArray* array = ShaderFn_Array(args, 1, 1);
     if (!array) return;
-    const int32_t handle = ShaderFn_Uniform(args, 0);
+    const int32_t handle = ShaderFn_Handle(args, 0);
     // The count the values were read for, whatever their conversion did to the array.
     const int32_t count = array->length;
     const std::vector<double> values = ShaderFn_Values(array, count, integer);
@@ -151,7 +152,7 @@ SHADERFN(F_ShaderSetUniformFArray) { ShaderFn_SetUniformArray(args, false); }
 
 SHADERFN(F_ShaderSetUniformFBuffer)
 {
-    const int32_t handle = ShaderFn_Uniform(args, 0);
+    const int32_t handle = ShaderFn_Handle(args, 0);
     // Held: 2^32 + 4 is no count of 4, nor 2^32 an offset of 0.
     const int32_t index = ZBGetInt32Held(args, 1);
     const int32_t offset = ZBGetInt32Held(args, 2);
@@ -183,7 +184,7 @@ SHADERFN(F_ShaderSetUniformFBuffer)
 
 SHADERFN(F_ShaderSetUniformMatrix)
 {
-    const int32_t handle = ShaderFn_Uniform(args, 0);
+    const int32_t handle = ShaderFn_Handle(args, 0);
     ShaderFn_Prepare();
     float world[16];
     GR_Matrix_Get(MATRIX_WORLD, world);
@@ -194,7 +195,7 @@ SHADERFN(F_ShaderSetUniformMatrixArray)
 {
     RefArray* array = ShaderFn_Array(args, 1, 16);
     if (!array) return;
-    const int32_t handle = ShaderFn_Uniform(args, 0);
+    const int32_t handle = ShaderFn_Handle(args, 0);
     // Only whole matrices are used.
     const int32_t matrices = array->length / 16;
     const ArgumentCopies held(matrices * 16, array->items);
@@ -231,7 +232,7 @@ int32_t ShaderFn_ReadyTexture(int64_t value, TextureHandleKind& kind)
 
 SHADERFN(F_TextureSetStage)
 {
-    const int32_t sampler = ZBGetInt32(args, 0);
+    const int32_t sampler = ShaderFn_Handle(args, 0);
     const int64_t value = ZBGetPointer(args, 1);
     GR_Batch_Flush();
     TextureHandleKind kind;

@@ -39,19 +39,21 @@ std::vector<double> Ck41VertexPastRange(int32_t index)
             std::numeric_limits<double>::infinity()};
 }
 
-// The sprite's texel times u_tint.
+// The sprite's texel times u_tint times the texel of a second sampler.
 const char kCk41VertexTintPS[] =
     "#version 330 core\n"
     "#pragma gpu_cbuffer(Tint, 1)\n"
     "#pragma gpu_texture(tx_BaseTexture, 0)\n"
+    "#pragma gpu_texture(u_mask, 1)\n"
     "layout(std140) uniform Tint {\n"
     "  vec4 u_tint;\n"
     "} t;\n"
     "uniform sampler2D tx_BaseTexture;\n"
+    "uniform sampler2D u_mask;\n"
     "in vec4 v_colour;\n"
     "in vec2 v_uv;\n"
     "out vec4 SV_Target0;\n"
-    "void main() { SV_Target0 = t.u_tint * texture(tx_BaseTexture, v_uv); }\n";
+    "void main() { SV_Target0 = t.u_tint * texture(tx_BaseTexture, v_uv) * texture(u_mask, v_uv); }\n";
 
 class Ck41VertexShaderHandles : public RenderTest {
 protected:
@@ -69,9 +71,18 @@ protected:
         s.pixelSource = kCk41VertexTintPS;
         ASSERT_TRUE(ShaderPackTest_Load(file, {s}));
         ASSERT_EQ(builtincalls::Real("shader_is_compiled", {Num(0)}), 1);
+        mask = int32_t(builtincalls::Real("shader_get_sampler_index", {Num(0), Str("u_mask")}));
+        for (const uint32_t rgba : {RGBA(255, 255, 255), RGBA(0, 0, 255)}) {
+            const std::vector<uint32_t> pixels(16, rgba);
+            solids.push_back(GR_Texture_Create(4, 4, pixels.data(), uint32_t(pixels.size() * 4), 6));
+        }
+        CallBuiltin("texture_set_stage", {Num(mask), Num(solids[0])});
     }
     void TearDown() override
     {
+        CallBuiltin("texture_set_stage", {Num(mask), Num(-1)});
+        for (const int32_t id : solids)
+            if (id >= 0) GR_Texture_Free(id);
         ShaderPackTest_End();
         RenderTest::TearDown();
         g_ErrorAbortRequested = false;
@@ -85,7 +96,8 @@ protected:
         return Pixel(8, 8);
     }
     std::vector<uint8_t> file;
-    int32_t spr = -1;
+    int32_t spr = -1, mask = -1;
+    std::vector<int32_t> solids;  // white, blue
     ConsoleCapture capture;
 };
 
@@ -121,7 +133,7 @@ TEST_F(Ck41VertexShaderHandles, NumbersPastTheInt32RangeNameNoShader)
 
 // A uniform handle past the range names no uniform: the tint stays red
 // whichever setter is given it; a buffer count past the range is no count
-// of its low word.
+// of its low word; a sampler index past it binds no stage.
 TEST_F(Ck41VertexShaderHandles, NumbersPastTheInt32RangeNameNoUniform)
 {
     const double tint = builtincalls::Real("shader_get_uniform", {Num(0), Str("u_tint")});
@@ -154,6 +166,14 @@ TEST_F(Ck41VertexShaderHandles, NumbersPastTheInt32RangeNameNoUniform)
     // The handle and the numbers themselves still name them.
     CallBuiltin("shader_set_uniform_f_buffer", {Num(tint), Num(buffer), Num(0), Num(4)});
     EXPECT_EQ(Drawn(), RGBA(0, 255, 0));
+    // A sampler index past the range binds no stage: the mask stays white.
+    for (const double v : Ck41VertexPastRange(mask)) {
+        SCOPED_TRACE(v);
+        CallBuiltin("texture_set_stage", {Num(v), Num(solids[1])});
+        EXPECT_EQ(Drawn(), RGBA(0, 255, 0));
+    }
+    CallBuiltin("texture_set_stage", {Num(mask), Num(solids[1])});
+    EXPECT_EQ(Drawn(), RGBA(0, 0, 0));
     RValue d = CallBuiltin("buffer_delete", {Num(buffer)});
     RValue_Release(&d);
 }
