@@ -12,6 +12,7 @@
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_ColourHSV.h"
 #include "render/Graphics_Primitive.h"
+#include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Render_State.h"
 
@@ -241,7 +242,7 @@ DRAWFN(F_DrawPrimitiveBegin) { Draw_PrimitiveBegin(ZBGetInt32(args, 0), -1); }
 DRAWFN(F_DrawPrimitiveBeginTexture)
 {
     const int32_t kind = ZBGetInt32(args, 0);
-    Draw_PrimitiveBegin(kind, ZBGetPointer(args, 1));
+    Draw_PrimitiveBegin(kind, TextureHandle_Argument(args, 1));
 }
 
 DRAWFN(F_DrawPrimitiveEnd) { Draw_PrimitiveEnd(); }

@@ -233,7 +233,7 @@ int32_t ShaderFn_ReadyTexture(int64_t value, TextureHandleKind& kind)
 SHADERFN(F_TextureSetStage)
 {
     const int32_t sampler = ShaderFn_Handle(args, 0);
-    const int64_t value = ZBGetPointer(args, 1);
+    const int64_t value = TextureHandle_Argument(args, 1);
     GR_Batch_Flush();
     TextureHandleKind kind;
     const int32_t id = ShaderFn_ReadyTexture(value, kind);
@@ -245,7 +245,7 @@ void ShaderFn_TexelSize(RValue& result, RValue* args, bool width)
 {
     RValue_SetReal(&result, 1);
     TextureHandleKind kind;
-    const int32_t id = ShaderFn_ReadyTexture(ZBGetPointer(args, 0), kind);
+    const int32_t id = ShaderFn_ReadyTexture(TextureHandle_Argument(args, 0), kind);
     const CTexture* t = id >= 0 ? GR_Texture_Get(id) : nullptr;
     if (t) RValue_SetReal(&result, width ? t->texelWidth : t->texelHeight);
 }

@@ -367,7 +367,7 @@ VBFN(F_VertexSubmit)
     if (argc != 3) return Error_Report("vertex_submit: Illegal argument count");
     // All three read before the buffer is looked up (a conversion may run script code).
     const int32_t handle = ZBGetInt32Held(args, 0), kind = ZBGetInt32Held(args, 1);
-    const int64_t textureArg = ZBGetPointer(args, 2);
+    const int64_t textureArg = TextureHandle_Argument(args, 2);
     Buffer_Vertex* b = VertexBuffer_Get(handle);
     if (!b) return Error_Report("vertex_submit: Illegal vertex buffer specified.");
     if (b->formatId == -1) return Error_Report("vertex_submit: Must finish with vertex_end() before submitting.");
@@ -381,7 +381,7 @@ VBFN(F_VertexSubmit)
 VBFN(F_VertexSubmitFast)
 {
     const int32_t handle = ZBGetInt32Held(args, 0), kind = ZBGetInt32Held(args, 1);
-    const int64_t textureArg = ZBGetPointer(args, 2);
+    const int64_t textureArg = TextureHandle_Argument(args, 2);
     Buffer_Vertex* b = VertexBuffer_Get(handle);
     GRTexture* texture = nullptr;
     if (!b) return;

@@ -1,8 +1,11 @@
 #include "render/Graphics_TextureHandle.h"
 
+#include <cmath>
 #include <cstddef>
 #include <unordered_set>
 
+#include "core/Code_Function.h"
+#include "core/RValue.h"
 #include "data/TexturePages.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
@@ -34,6 +37,12 @@ int64_t TextureHandle_FromEntry(TPageEntry* entry)
 void TextureHandle_Forget(const TPageEntry* entry) { g_TextureHandleKnown.erase(reinterpret_cast<uintptr_t>(entry)); }
 
 void TextureHandle_ForgetAll() { g_TextureHandleKnown.clear(); }
+
+int64_t TextureHandle_Argument(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) == VALUE_NUMBER && std::isnan(args[i].val)) return INT64_MIN;
+    return ZBGetPointer(args, i);
+}
 
 TextureHandleKind TextureHandle_Resolve(int64_t value, int32_t* id, TPageEntry** entry)
 {

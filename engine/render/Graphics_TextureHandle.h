@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct RValue;
 struct TPageEntry;
 
 enum TextureHandleKind : int32_t {
@@ -23,5 +24,9 @@ int64_t TextureHandle_FromEntry(TPageEntry* entry);
 void TextureHandle_Forget(const TPageEntry* entry);
 void TextureHandle_ForgetAll();
 
+// A texture argument of a built-in: the number or pointer it holds, where NaN
+// is the most negative number (no texture for the built-ins that take a
+// negative one as none, a stray value for the others), not texture 0.
+int64_t TextureHandle_Argument(RValue* args, int32_t i);
 // What a script value names; `id` and `entry` are filled for their kinds.
 TextureHandleKind TextureHandle_Resolve(int64_t value, int32_t* id, TPageEntry** entry);

@@ -72,7 +72,7 @@ int32_t TexInfo_Resolve(RValue* args, int32_t i, TPageEntry** entry)
 {
     int32_t id = -1;
     *entry = nullptr;
-    switch (TextureHandle_Resolve(ZBGetPointer(args, i), &id, entry)) {
+    switch (TextureHandle_Resolve(TextureHandle_Argument(args, i), &id, entry)) {
     case TEXTURE_HANDLE_ID: return id;
     case TEXTURE_HANDLE_ENTRY: return (*entry)->texturePage;
     default: return -1;

@@ -174,6 +174,11 @@ TEST_F(Ck41VertexShaderHandles, NumbersPastTheInt32RangeNameNoUniform)
     }
     CallBuiltin("texture_set_stage", {Num(mask), Num(solids[1])});
     EXPECT_EQ(Drawn(), RGBA(0, 0, 0));
+    // NaN as the texture names none, as a negative number does, not texture
+    // 0: texture 0's texel size is not given for it.
+    ASSERT_NE(builtincalls::Real("texture_get_texel_width", {Num(0)}), 1);
+    EXPECT_EQ(builtincalls::Real("texture_get_texel_width", {Num(std::nan(""))}), 1);
+    EXPECT_EQ(builtincalls::Real("texture_get_texel_height", {Num(std::nan(""))}), 1);
     RValue d = CallBuiltin("buffer_delete", {Num(buffer)});
     RValue_Release(&d);
 }
