@@ -32,6 +32,24 @@ bool TimeLineFn_IsCallable(int32_t id)
     return id >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(id);
 }
 
+// The callable id of a moment's script argument. A method gives the id of
+// its function; a script reference gives its script's id (compiled code
+// pushes a script as a reference holding the script's index, which read as
+// a number would name a built-in row); anything else, a plain struct too
+// (through its valueOf), is read as a number.
+int32_t TimeLineFn_CallableArg(RValue* args, int32_t i)
+{
+    const RValue* v = &args[i];
+    if (KindOf(v) == VALUE_STRUCT && v->pObj != nullptr && v->pObj->m_kind == OBJECT_KIND_METHOD)
+        return Callable_IdOfMethod(v);
+    const uint64_t whole = static_cast<uint64_t>(v->v64);
+    if (KindOf(v) == VALUE_REF && static_cast<uint32_t>(whole >> 32) == REFTYPE_SCRIPT) {
+        const int32_t held = static_cast<int32_t>(static_cast<uint32_t>(whole));
+        return held >= 0 && held < FUNCTION_ID_SCRIPT_BASE ? held + FUNCTION_ID_SCRIPT_BASE : held;
+    }
+    return ZBGetInt32(args, i);
+}
+
 void F_TimeLineExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetBool(&result, TimeLine_Exists(TimeLineFn_Arg(args, 0, true)));
@@ -75,11 +93,7 @@ void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue*
     const int32_t line = TimeLineFn_Arg(args, 0);
     if (TimeLine_Get(line) == nullptr) return;
     const int32_t step = ZBGetInt32(args, 1);
-    // A method gives the id of its function; anything else, a plain struct
-    // too (through its valueOf), is read as a number.
-    const bool method = KindOf(&args[2]) == VALUE_STRUCT && args[2].pObj != nullptr &&
-                        args[2].pObj->m_kind == OBJECT_KIND_METHOD;
-    const int32_t id = method ? Callable_IdOfMethod(&args[2]) : ZBGetInt32(args, 2);
+    const int32_t id = TimeLineFn_CallableArg(args, 2);
     CTimeLine* t = TimeLine_Get(line);
     // A step that has a moment keeps its action.
     if (t == nullptr || t->FindMomentExact(step) >= 0) return;
