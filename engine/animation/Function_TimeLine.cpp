@@ -2,6 +2,7 @@
 
 #include "animation/TimeLine.h"
 #include "core/Assets.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
@@ -42,11 +43,8 @@ int32_t TimeLineFn_CallableArg(RValue* args, int32_t i)
     const RValue* v = &args[i];
     if (KindOf(v) == VALUE_STRUCT && v->pObj != nullptr && v->pObj->m_kind == OBJECT_KIND_METHOD)
         return Callable_IdOfMethod(v);
-    const uint64_t whole = static_cast<uint64_t>(v->v64);
-    if (KindOf(v) == VALUE_REF && static_cast<uint32_t>(whole >> 32) == REFTYPE_SCRIPT) {
-        const int32_t held = static_cast<int32_t>(static_cast<uint32_t>(whole));
-        return held >= 0 && held < FUNCTION_ID_SCRIPT_BASE ? held + FUNCTION_ID_SCRIPT_BASE : held;
-    }
+    int32_t id;
+    if (Callable_IdOfScriptRef(v, &id)) return id;
     return ZBGetInt32(args, i);
 }
 

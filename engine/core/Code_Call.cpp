@@ -268,13 +268,18 @@ static bool FunctionIdOf(const RValue* v, int32_t* id)
     case VALUE_INT64:
         *id = (v->v64 >= INT32_MIN && v->v64 <= INT32_MAX) ? static_cast<int32_t>(v->v64) : -1;
         return true;
-    case VALUE_REF:
-        if (static_cast<uint32_t>(static_cast<uint64_t>(v->v64) >> 32) != REFTYPE_SCRIPT) return false;
-        *id = static_cast<int32_t>(static_cast<uint32_t>(v->v64));
-        if (*id >= 0 && *id < FUNCTION_ID_SCRIPT_BASE) *id += FUNCTION_ID_SCRIPT_BASE;
-        return true;
+    case VALUE_REF: return Callable_IdOfScriptRef(v, id);
     default: return false;
     }
+}
+
+bool Callable_IdOfScriptRef(const RValue* value, int32_t* id)
+{
+    if (KindOf(value) != VALUE_REF || static_cast<uint32_t>(static_cast<uint64_t>(value->v64) >> 32) != REFTYPE_SCRIPT)
+        return false;
+    *id = static_cast<int32_t>(static_cast<uint32_t>(value->v64));
+    if (*id >= 0 && *id < FUNCTION_ID_SCRIPT_BASE) *id += FUNCTION_ID_SCRIPT_BASE;
+    return true;
 }
 
 static bool NamesFunction(int32_t id)

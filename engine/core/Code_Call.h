@@ -93,6 +93,10 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
 // A method value, or a number, int32, int64, bool or script reference naming a
 // built-in row or an existing script.
 bool RValue_IsCallable(const RValue* value);
+// The function id a script reference names: the script id it holds (as
+// asset_get_index makes it) or, below the script base, the bare script index
+// taken as that script's id. False for a value that is no script reference.
+bool Callable_IdOfScriptRef(const RValue* value, int32_t* id);
 // Argument i of a built-in as a method: a method value itself, or a new method
 // value in scratch memory for a value naming a function; else null, reported.
 RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/MachineStack.h"
@@ -51,6 +52,12 @@ struct ScriptFn_CallScope {
 // range held at its nearest end, naming nothing: 2^32 + 100000 is not script 0).
 int32_t ScriptFn_CallableArg(RValue* args, int32_t i)
 {
+    // A script reference holding the bare script index names that script,
+    // not the built-in row of its number.
+    int32_t id;
+    if (Callable_IdOfScriptRef(&args[i], &id) && id >= FUNCTION_ID_SCRIPT_BASE &&
+        id < Script_GetCount() + FUNCTION_ID_SCRIPT_BASE)
+        return id;
     return ZBGetRef(args, i, REFTYPE_SCRIPT, Script_GetCount() + FUNCTION_ID_SCRIPT_BASE, nullptr, true);
 }
 

@@ -137,6 +137,13 @@ TEST_F(ScriptBuiltinsTest, NamesAndLookups)
     RValue_InitString(&name, "scp_add");
     RValue add = Call("asset_get_index", {name});
     EXPECT_DOUBLE_EQ(Call("script_execute", {add, testval::Num(1), testval::Num(2)}).val, 3);
+    // A reference holding the bare script index names that script, not the
+    // built-in row of the same number.
+    RValue bare;
+    RValue_InitRef(&bare, REFTYPE_SCRIPT, SLOT_ADD);
+    EXPECT_EQ(Call("script_exists", {bare}).val, 1);
+    EXPECT_EQ(Text(Call("script_get_name", {bare})), "scp_add");
+    EXPECT_DOUBLE_EQ(Call("script_execute", {bare, testval::Num(1), testval::Num(2)}).val, 3);
 }
 
 }  // namespace
