@@ -16,7 +16,11 @@ namespace {
 
 #define GAMEPAD_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
-CGamepad* GamepadBuiltin_Pad(RValue* args) { return Gamepad_Get(ZBGetInt32(args, 0)); }
+// Slot and input numbers that no int32 holds (NaN, 2^32 + 1) name nothing:
+// read wrapped they would name slot 0 or 1, or a face button.
+constexpr int32_t kGamepadNoIndex = -1;
+int32_t GamepadBuiltin_Index(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, kGamepadNoIndex); }
+CGamepad* GamepadBuiltin_Pad(RValue* args) { return Gamepad_Get(GamepadBuiltin_Index(args, 0)); }
 
 GAMEPAD_BUILTIN(F_GamepadIsSupported) { RValue_SetReal(&result, Gamepad_BackendRunning() ? 1.0 : 0.0); }
 GAMEPAD_BUILTIN(F_GamepadGetDeviceCount) { RValue_SetReal(&result, Gamepad_Count()); }
@@ -88,9 +92,9 @@ template <bool (*Test)(const CGamepad*, int32_t)>
 void GamepadBuiltin_ButtonTest(RValue& result, RValue* args)
 {
     GamepadBuiltin_NoteUnsupported();
-    const int32_t slot = ZBGetInt32(args, 0);
+    const int32_t slot = GamepadBuiltin_Index(args, 0);
     const CGamepad* pad = Gamepad_Get(slot);
-    const bool on = pad && Test(pad, Gamepad_ButtonFromConstant(slot, ZBGetInt32(args, 1)));
+    const bool on = pad && Test(pad, Gamepad_ButtonFromConstant(slot, GamepadBuiltin_Index(args, 1)));
     RValue_SetReal(&result, on ? 1.0 : 0.0);
 }
 GAMEPAD_BUILTIN(F_GamepadButtonCheck) { GamepadBuiltin_ButtonTest<Gamepad_ButtonCheck>(result, args); }
@@ -99,22 +103,26 @@ GAMEPAD_BUILTIN(F_GamepadButtonCheckReleased) { GamepadBuiltin_ButtonTest<Gamepa
 GAMEPAD_BUILTIN(F_GamepadButtonValue)
 {
     GamepadBuiltin_NoteUnsupported();
-    const int32_t slot = ZBGetInt32(args, 0);
+    const int32_t slot = GamepadBuiltin_Index(args, 0);
     const CGamepad* pad = Gamepad_Get(slot);
-    RValue_SetReal(&result, pad ? Gamepad_ButtonValue(pad, Gamepad_ButtonFromConstant(slot, ZBGetInt32(args, 1))) : 0.0);
+    const float value =
+        pad ? Gamepad_ButtonValue(pad, Gamepad_ButtonFromConstant(slot, GamepadBuiltin_Index(args, 1))) : 0.0f;
+    RValue_SetReal(&result, value);
 }
 GAMEPAD_BUILTIN(F_GamepadAxisValue)
 {
     GamepadBuiltin_NoteUnsupported();
-    const int32_t slot = ZBGetInt32(args, 0);
+    const int32_t slot = GamepadBuiltin_Index(args, 0);
     const CGamepad* pad = Gamepad_Get(slot);
-    RValue_SetReal(&result, pad ? Gamepad_AxisValue(pad, Gamepad_AxisFromConstant(slot, ZBGetInt32(args, 1))) : 0.0);
+    const float value =
+        pad ? Gamepad_AxisValue(pad, Gamepad_AxisFromConstant(slot, GamepadBuiltin_Index(args, 1))) : 0.0f;
+    RValue_SetReal(&result, value);
 }
 GAMEPAD_BUILTIN(F_GamepadHatValue)
 {
     GamepadBuiltin_NoteUnsupported();
     const CGamepad* pad = GamepadBuiltin_Pad(args);
-    RValue_SetReal(&result, pad ? pad->GetHatValue(ZBGetInt32(args, 1)) : 0);
+    RValue_SetReal(&result, pad ? pad->GetHatValue(GamepadBuiltin_Index(args, 1)) : 0);
 }
 GAMEPAD_BUILTIN(F_GamepadSetVibration)
 {
@@ -134,21 +142,23 @@ GAMEPAD_BUILTIN(F_GamepadSetColour)
 GAMEPAD_BUILTIN(F_GamepadSetOption)
 {
     GamepadBuiltin_NoteUnsupported();
-    const int32_t slot = ZBGetInt32(args, 0);
-    if (Gamepad_Get(slot)) ReleaseConsole_Output("Failed to set option '%s' for gamepad %d.\n", ZBGetString(args, 1), slot);
+    const int32_t slot = GamepadBuiltin_Index(args, 0);
+    if (Gamepad_Get(slot))
+        ReleaseConsole_Output("Failed to set option '%s' for gamepad %d.\n", ZBGetString(args, 1), slot);
     RValue_SetBool(&result, false);
 }
 GAMEPAD_BUILTIN(F_GamepadGetOption)
 {
     GamepadBuiltin_NoteUnsupported();
-    const int32_t slot = ZBGetInt32(args, 0);
-    if (Gamepad_Get(slot)) ReleaseConsole_Output("Could not get option '%s' for gamepad %d.\n", ZBGetString(args, 1), slot);
+    const int32_t slot = GamepadBuiltin_Index(args, 0);
+    if (Gamepad_Get(slot))
+        ReleaseConsole_Output("Could not get option '%s' for gamepad %d.\n", ZBGetString(args, 1), slot);
 }
 
 // A pad's own mapping and the shared mapping list.
 GAMEPAD_BUILTIN(F_GamepadTestMapping)
 {
-    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    CGamepad* pad = GamepadBuiltin_Pad(args);
     if (!pad) return;
     const char* text = ZBGetString(args, 1);
     pad->SetMapping(text);
@@ -156,17 +166,17 @@ GAMEPAD_BUILTIN(F_GamepadTestMapping)
 }
 GAMEPAD_BUILTIN(F_GamepadRemoveMapping)
 {
-    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    CGamepad* pad = GamepadBuiltin_Pad(args);
     if (pad) pad->RemoveMapping();
 }
 GAMEPAD_BUILTIN(F_GamepadGetMapping)
 {
-    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    const CGamepad* pad = GamepadBuiltin_Pad(args);
     RValue_SetString(&result, pad ? pad->GetMappingString().c_str() : "device index out of range");
 }
 GAMEPAD_BUILTIN(F_GamepadGetGuid)
 {
-    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    const CGamepad* pad = GamepadBuiltin_Pad(args);
     RValue_SetString(&result, !pad ? "device index out of range" : pad->m_guid.empty() ? "none" : pad->m_guid.c_str());
 }
 GAMEPAD_BUILTIN(F_GamepadAddHardwareMappingFromString)
