@@ -3,6 +3,8 @@
 // files of every length; and the interaction built-ins given bad key codes.
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -264,9 +266,8 @@ TEST_F(RecordCheck, BadCodesReadAsNothingAndChangeNothing)
         EXPECT_EQ(Call("keyboard_check_pressed", {Num(k)}), 0) << k;
         EXPECT_EQ(Call("keyboard_check_released", {Num(k)}), 0) << k;
         EXPECT_EQ(Call("keyboard_check_direct", {Num(k)}), 0) << k;
-        EXPECT_EQ(Call("keyboard_get_map", {Num(k)}), k < 0 ? static_cast<int32_t>(static_cast<int64_t>(k))
-                                                              : static_cast<int32_t>(static_cast<uint32_t>(k)))
-            << k;
+        // An unmapped code reads as itself, held at the int32 range's ends.
+        EXPECT_EQ(Call("keyboard_get_map", {Num(k)}), std::clamp(k, double(INT32_MIN), double(INT32_MAX))) << k;
         Call("keyboard_clear", {Num(k)});
         Call("keyboard_set_map", {Num(k), Num('Q')});
         Call("keyboard_set_map", {Num('J'), Num(k)});
