@@ -251,6 +251,15 @@ bool Fx_Number(const RValue* v, double* out)
 
 double Fx_Inverse(double size) { return size < 1 ? 0.0 : 1.0 / size; }
 
+// The sprite a sampler parameter names: a sprite reference, or a number (none
+// for NaN or past the int32 range). A reference to another kind of asset
+// names none, though its index may be a sprite's.
+CSprite* Fx_SamplerSprite(const RValue* v, double number)
+{
+    if (KindOf(v) == VALUE_REF && uint32_t(uint64_t(v->v64) >> 32) != REFTYPE_SPRITE) return nullptr;
+    return Sprite_Data(VM_Trunc32(number));
+}
+
 const float kFxIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // The view a layer began with, back on a pass's temporary target (whose own
@@ -703,7 +712,7 @@ void FilterHost::SetParameterUniforms()
         } else if (p.type == EFFECT_PARAM_INT || p.type == EFFECT_PARAM_BOOL) {
             Shader_SetUniformI(handle, 1, number, 0, 0, 0);
         } else if (p.type == EFFECT_PARAM_SAMPLER) {
-            CSprite* sprite = Sprite_Data(VM_Trunc32(number));  // none for NaN or out of range
+            CSprite* sprite = Fx_SamplerSprite(v, number);
             if (sprite == nullptr || sprite->m_kind != SPRITE_KIND_BITMAP) continue;
             GR_Batch_Flush();
             const SpriteFrameTexture tpe = sprite->GetTPE(0);
