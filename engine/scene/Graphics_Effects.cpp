@@ -1008,10 +1008,14 @@ void Effects_StepLayers(CRoom* room)
     room = Fx_Room(room);
     if (room) {
         const std::vector<int32_t> ids = room->m_layers.effectLayerIds;
+        // Every layer takes its flag before any effect steps: a step that
+        // switches another layer's effect changes it from the next step on,
+        // wherever that layer stands in the list.
+        for (int32_t id : ids)
+            if (CLayer* layer = Room_FindLayer(room, id)) layer->m_effectActive = layer->m_effectEnabled;
         for (int32_t id : ids) {
             CLayer* layer = Room_FindLayer(room, id);
             if (layer == nullptr) continue;
-            layer->m_effectActive = layer->m_effectEnabled;
             EffectInstance* fx = Effect_GetInstanceArg(&layer->m_effect);
             if (!layer->m_visible || !layer->m_effectActive || fx == nullptr ||
                 fx->m_lastStepped == int32_t(g_EffectsManager.frame))
