@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
@@ -66,10 +68,16 @@ bool CameraIsScriptIndexKind(uint32_t kind)
 // The script index a stored value names: -1 for a method, and for a value the
 // setter reported and stored all the same (a string, a plain struct,
 // undefined), which names no script; converting one would report it again at
-// every run and run script 0.
+// every run and run script 0. A script reference names the script it holds
+// (its id or its bare index); a number that no int32 holds names none (its
+// low word is not the script its whole value names).
 int32_t CameraScriptIndex(const RValue& v)
 {
-    return CameraIsScriptIndexKind(KindOf(&v)) ? RValue_ToInt32Wrapper(&v) : -1;
+    int32_t id = -1;
+    if (Callable_IdOfScriptRef(&v, &id)) return id;
+    if (!CameraIsScriptIndexKind(KindOf(&v))) return -1;
+    RValue number = v;  // a number kind: no reference to take
+    return ZBGetIdHeld(&number, 0, -1);
 }
 
 // The matrices inverted last and their inverses. A frame sets a camera's
@@ -143,7 +151,8 @@ CInstance* View_FindFollowTarget(int32_t target)
 
 void Value_CheckScriptRef(const RValue* value, const char* name)
 {
-    if (CameraIsScriptIndexKind(KindOf(value))) return;
+    int32_t id;
+    if (CameraIsScriptIndexKind(KindOf(value)) || Callable_IdOfScriptRef(value, &id)) return;
     if (CameraIsMethod(*value)) return;
     Error_Report("%s :: invalid script reference", name);
 }

@@ -20,8 +20,8 @@ class CRoom;
 // (children included), else the instance of that id; null when none.
 CInstance* View_FindFollowTarget(int32_t target);
 
-// A number (a script index) or a method; anything else is reported as
-// "<name> :: invalid script reference".
+// A number (a script index), a script reference or a method; anything else is
+// reported as "<name> :: invalid script reference".
 void Value_CheckScriptRef(const RValue* value, const char* name);
 
 class CCamera {
