@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "data/Header.h"
@@ -112,11 +113,14 @@ void LayerStoreValue(CLayer* layer, RValue* slot, const RValue* value)
     if (layer->m_proxy) GC_PopContainers(1);
 }
 
-// A number (real, int32, int64, bool) or a method; anything else is reported.
+// A number (real, int32, int64, bool), a script reference or a method;
+// anything else is reported.
 void LayerCheckScriptRef(const RValue* value, const char* name)
 {
     const uint32_t kind = KindOf(value);
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) return;
+    int32_t id;
+    if (Callable_IdOfScriptRef(value, &id)) return;
     if (kind == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_METHOD) return;
     Error_Report("%s :: invalid script reference", name);
 }
@@ -130,6 +134,22 @@ bool LayerHasScript(const RValue& v)
     if (kind == VALUE_INT64) return v.v64 >= 0;
     if (kind == VALUE_BOOL) return v.val != 0;
     return false;
+}
+
+// Stores a begin or end script. The layer draw, the save and the room copy
+// read a script as a number: a script reference (holding the script's id or
+// its bare index) is kept as the id of the script it names, as a save gives
+// it back.
+void LayerStoreScript(CLayer* layer, RValue* slot, const RValue* value, const char* name)
+{
+    LayerCheckScriptRef(value, name);
+    RValue number;
+    int32_t id;
+    if (Callable_IdOfScriptRef(value, &id)) {
+        RValue_InitReal(&number, id);
+        value = &number;
+    }
+    LayerStoreValue(layer, slot, value);
 }
 
 void LayerMarkValue(const RValue& v, uint32_t* bitmap, int32_t bitmapBits)
@@ -246,17 +266,8 @@ CLayer::CLayer()
     RValue_InitUndefined(&m_effect);
 }
 
-void CLayer::SetBeginScript(const RValue* value)
-{
-    LayerCheckScriptRef(value, "layer_script_begin");
-    LayerStoreValue(this, &m_beginScript, value);
-}
-
-void CLayer::SetEndScript(const RValue* value)
-{
-    LayerCheckScriptRef(value, "layer_script_end");
-    LayerStoreValue(this, &m_endScript, value);
-}
+void CLayer::SetBeginScript(const RValue* value) { LayerStoreScript(this, &m_beginScript, value, "layer_script_begin"); }
+void CLayer::SetEndScript(const RValue* value) { LayerStoreScript(this, &m_endScript, value, "layer_script_end"); }
 
 bool CLayer::HasBeginScript() const { return LayerHasScript(m_beginScript); }
 bool CLayer::HasEndScript() const { return LayerHasScript(m_endScript); }

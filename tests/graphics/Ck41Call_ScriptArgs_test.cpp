@@ -1,5 +1,5 @@
-// Camera scripts and time-source callbacks given in each form game
-// code holds a script in: its id, a method, a script reference as
+// Camera scripts, layer scripts and time-source callbacks given in each form
+// game code holds a script in: its id, a method, a script reference as
 // asset_get_index makes it (the id) and one as the compiled code pushes it
 // (the bare script index). Each runs the script at its place with the
 // context instance as self, reports nothing and reads back as that script;
@@ -235,6 +235,52 @@ TEST_F(Ck41CallGame, ACameraScriptValueNamingNoScriptRunsNothing)
         const int32_t cam = ViewCamera();
         for (const char* setter : {"camera_set_update_script", "camera_set_begin_script", "camera_set_end_script"})
             EXPECT_EQ(DrawReportOf([&] { CallBuiltin(setter, {Num(cam), Ck41CallCopy(form.value)}); }), "");
+        EXPECT_EQ(Frame(), "");
+        EXPECT_EQ(g_ck41CallRuns.a, 0);
+        EXPECT_EQ(g_ck41CallRuns.b, 0);
+        RValue_Release(&form.value);
+    }
+}
+
+TEST_F(Ck41CallGame, ALayerRunsItsScriptsWhateverFormTheScriptIsGivenIn)
+{
+    // Each draw pass of the frame runs the begin and the end script once: as
+    // often as for the script's id (the first form) in every form.
+    int32_t perFrame = -1;
+    for (Ck41CallForm& form : Ck41CallFormsOfB()) {
+        SCOPED_TRACE(form.what);
+        for (const char* setter : {"layer_script_begin", "layer_script_end"})
+            EXPECT_EQ(DrawReportOf([&] { CallBuiltin(setter, {Str("Field"), Ck41CallCopy(form.value)}); }), "")
+                << setter;
+        ASSERT_NE(g_LayerScriptInstance, nullptr);
+        EXPECT_EQ(Frame(), "");
+        EXPECT_EQ(g_ck41CallRuns.a, 0);
+        if (perFrame < 0) perFrame = g_ck41CallRuns.b;
+        EXPECT_GE(perFrame, 2);
+        EXPECT_EQ(perFrame % 2, 0);
+        EXPECT_EQ(g_ck41CallRuns.b, perFrame);
+        for (CInstance* self : g_ck41CallRuns.selves) {
+            EXPECT_NE(self, nullptr);
+            if (KindOf(&form.value) != VALUE_STRUCT) {
+                EXPECT_EQ(self, g_LayerScriptInstance);
+            }
+        }
+        for (const char* getter : {"layer_get_script_begin", "layer_get_script_end"}) {
+            RValue back = CallBuiltin(getter, {Str("Field")});
+            EXPECT_EQ(Ck41CallNameOf(back), "scr_ck41call_b") << getter;
+            RValue_Release(&back);
+        }
+        for (const char* setter : {"layer_script_begin", "layer_script_end"}) Real(setter, {Str("Field"), Num(-1)});
+        RValue_Release(&form.value);
+    }
+}
+
+TEST_F(Ck41CallGame, ALayerScriptValueNamingNoScriptRunsNothing)
+{
+    for (Ck41CallForm& form : Ck41CallNoScripts()) {
+        SCOPED_TRACE(form.what);
+        for (const char* setter : {"layer_script_begin", "layer_script_end"})
+            EXPECT_EQ(DrawReportOf([&] { CallBuiltin(setter, {Str("Field"), Ck41CallCopy(form.value)}); }), "");
         EXPECT_EQ(Frame(), "");
         EXPECT_EQ(g_ck41CallRuns.a, 0);
         EXPECT_EQ(g_ck41CallRuns.b, 0);
