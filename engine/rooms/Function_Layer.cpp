@@ -4,6 +4,7 @@
 // default result, then checks its argument count.
 #include "rooms/Function_Layer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -182,6 +183,9 @@ void LayerGetScript(RValue& result, int32_t argc, RValue* args, bool begin)
 LAYER_FN(F_LayerGetScriptBegin) { LayerGetScript(result, argc, args, true); }
 LAYER_FN(F_LayerGetScriptEnd) { LayerGetScript(result, argc, args, false); }
 
+// The shader a layer keeps for a number past the int32 range: no shader has it.
+constexpr int32_t kLayerShaderOfNoInt32 = INT32_MIN;
+
 LAYER_FN(F_LayerShader)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_shader() - wrong number of arguments")) return;
@@ -189,7 +193,10 @@ LAYER_FN(F_LayerShader)
     CLayer* l = LayerArg_Find(room, args, 0);
     if (l == nullptr) return;
     const int32_t id = l->m_id;
-    const int32_t shader = ZBGetInt32(args, 1);
+    // Any number is kept, but one that no int32 holds (NaN, 2^32 and past)
+    // names no shader: read wrapped, NaN and 2^32 named shader 0.
+    int32_t shader = 0;
+    if (!LayerArg_Id(args, 1, &shader)) shader = kLayerShaderOfNoInt32;
     if ((l = LayerArg_Again(room, id))) l->m_shader = shader;
 }
 
