@@ -334,3 +334,24 @@ TEST_F(Ck41CallGame, ATimeSourceCallbackNamingNoScriptIsRefused)
         RValue_Release(&form.value);
     }
 }
+
+TEST_F(Ck41CallGame, AScriptValueOfAnotherKindIsReportedByEverySetter)
+{
+    RValue objectRef;
+    RValue_InitRef(&objectRef, REFTYPE_OBJECT, 1);
+    std::vector<Ck41CallForm> values = {
+        {"string", Str("scr_ck41call_b")}, {"undefined", Undef()}, {"object reference", objectRef}};
+    const int32_t cam = ViewCamera();
+    for (Ck41CallForm& form : values) {
+        SCOPED_TRACE(form.what);
+        for (const char* setter : {"camera_set_update_script", "camera_set_begin_script", "camera_set_end_script"})
+            EXPECT_EQ(DrawReportOf([&] { CallBuiltin(setter, {Num(cam), Ck41CallCopy(form.value)}); }),
+                      std::string(setter) + " :: invalid script reference");
+        for (const char* setter : {"layer_script_begin", "layer_script_end"})
+            EXPECT_EQ(DrawReportOf([&] { CallBuiltin(setter, {Str("Field"), Ck41CallCopy(form.value)}); }),
+                      std::string(setter) + " :: invalid script reference");
+        EXPECT_EQ(Frame(), "");
+        EXPECT_EQ(g_ck41CallRuns.a + g_ck41CallRuns.b, 0);
+        RValue_Release(&form.value);
+    }
+}
