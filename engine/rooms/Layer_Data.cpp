@@ -606,7 +606,7 @@ int32_t ScriptNumber(const RValue& v)
     const uint32_t k = KindOf(&v);
     if (k == VALUE_STRUCT) return -1;
     if (k == VALUE_INT32) return v.v32;
-    if (k == VALUE_INT64) return static_cast<int32_t>(v.v64);
+    if (k == VALUE_INT64) return (v.v64 >= INT32_MIN && v.v64 <= INT32_MAX) ? static_cast<int32_t>(v.v64) : -1;
     if (k == VALUE_NUMBER || k == VALUE_BOOL) return VM_Trunc32(v.val);  // NaN or far out: no script
     return -1;
 }

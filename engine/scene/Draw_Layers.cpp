@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
 #include "core/Script.h"
@@ -497,7 +498,13 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
     const bool method = kind == VALUE_STRUCT && script.pObj && script.pObj->m_kind == OBJECT_KIND_METHOD;
     const bool number = kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
     if (!method && !number) return;
-    const int32_t index = method ? -1 : RValue_ToInt32(&script);
+    // A number that no int32 holds names no script: its low word is not the
+    // script its whole value names.
+    int32_t index = -1;
+    if (!method) {
+        RValue held = script;  // a number kind: no reference to take
+        index = ZBGetIdHeld(&held, 0, -1);
+    }
     if (!method && index == -1) return;
     LayerDrawContext context(layerId, type, sub);
     RValue result;

@@ -277,7 +277,9 @@ TEST_F(Ck41CallGame, ALayerRunsItsScriptsWhateverFormTheScriptIsGivenIn)
 
 TEST_F(Ck41CallGame, ALayerScriptValueNamingNoScriptRunsNothing)
 {
-    for (Ck41CallForm& form : Ck41CallNoScripts()) {
+    std::vector<Ck41CallForm> values = Ck41CallNoScripts();
+    values.push_back({"int64 2^32 + id", I64(4294967296LL + FUNCTION_ID_SCRIPT_BASE + 1)});
+    for (Ck41CallForm& form : values) {
         SCOPED_TRACE(form.what);
         for (const char* setter : {"layer_script_begin", "layer_script_end"})
             EXPECT_EQ(DrawReportOf([&] { CallBuiltin(setter, {Str("Field"), Ck41CallCopy(form.value)}); }), "");
