@@ -100,6 +100,9 @@ GameHarness::~GameHarness()
 
 bool GameHarness::Start(const std::string& dataFile, const std::string& switches, bool realClock)
 {
+    // A run still going ends first: its silent audio thread reads the clock
+    // this start replaces.
+    if (m_running) Stop();
     // A headless run makes no GL context.
     if (switches.find("-headless") == std::string::npos) GLDriver_Pin();
     // The capture of an earlier run goes first: it puts the consoles back as
