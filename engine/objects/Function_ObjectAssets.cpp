@@ -1,5 +1,6 @@
 #include "objects/Function_ObjectAssets.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,14 @@ void Run_MarkSpriteUsersDirty(int32_t sprite)
                 i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
                 i->UpdateCollisionTree();
             }
+}
+
+int32_t ObjAsset_StoredIndexArg(RValue* args, int32_t i)
+{
+    int32_t index = -1;
+    double whole = 0;
+    ZBGetInt32InRange(args, i, &index, &whole);
+    return std::isnan(whole) ? -1 : index;
 }
 
 namespace {
@@ -104,17 +113,17 @@ void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 }
 
 // The value is read before the type is looked up: its conversion may run
-// game code that deletes the type. A sprite number past the int32 range is
-// held, naming no sprite, not wrapped onto one.
+// game code that deletes the type. A sprite number past the int32 range or
+// NaN names no sprite, not one of its low word or sprite 0.
 void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t object = ObjAsset_Arg(args, 0), sprite = ZBGetInt32Held(args, 1);
+    const int32_t object = ObjAsset_Arg(args, 0), sprite = ObjAsset_StoredIndexArg(args, 1);
     if (CObjectType* t = Object_FindByIndex(object)) t->m_spriteIndex = sprite;
 }
 
 void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t object = ObjAsset_Arg(args, 0), mask = ZBGetInt32Held(args, 1);
+    const int32_t object = ObjAsset_Arg(args, 0), mask = ObjAsset_StoredIndexArg(args, 1);
     if (CObjectType* t = Object_FindByIndex(object)) t->m_maskIndex = mask;
 }
 

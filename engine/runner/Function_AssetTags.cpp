@@ -1,5 +1,6 @@
 #include "runner/Function_AssetTags.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ namespace {
 
 // The largest asset index a tag key holds (its low 24 bits).
 constexpr int32_t TAGFN_KEY_INDEX_MAX = 0xFFFFFF;
+// What an index or asset type that no int32 holds (NaN, 2^32 + 1) reads as:
+// no asset (as a name no asset has) and no type (neither objects nor -1,
+// every type). Read as other numbers are, NaN named object 0.
+constexpr int32_t TAGFN_NO_ASSET = -1;
+constexpr int32_t TAGFN_NO_KIND = INT32_MIN;
 
 // False (after a line) for an asset index or type that the tag key cannot
 // hold: the key would name another asset. A negative index (no such asset)
@@ -47,9 +53,8 @@ bool TagFn_ReadAsset(RValue* args, int32_t argc, int32_t typeArg, const char* na
         Error_Report("%s() - asset type argument is required", name);
         return false;
     }
-    // Held, not wrapped: 2^32 + 1 is no asset, not asset 1.
-    index = ZBGetInt32Held(args, 0);
-    kind = ZBGetInt32Held(args, typeArg);
+    index = ZBGetIdHeld(args, 0, TAGFN_NO_ASSET);
+    kind = ZBGetIdHeld(args, typeArg, TAGFN_NO_KIND);
     return TagFn_KeyHolds(name, index, kind);
 }
 
@@ -164,8 +169,7 @@ void F_TagGetAssetIds(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     if (!TagFn_CountIs(argc, 2, 2, "tag_get_asset_ids")) return;
     TagFn_List tags;
     if (!TagFn_ReadList(args, 0, "tag_get_asset_ids", tags)) return;
-    // Held, not wrapped: 2^32 - 1 is no kind, not -1 (every kind).
-    const int32_t kind = ZBGetInt32Held(args, 1);
+    const int32_t kind = ZBGetIdHeld(args, 1, TAGFN_NO_KIND);
     const auto ids = Tags_GetAssetIds(tags.names, kind);
     RefArray* a = TagFn_NewArray(result, static_cast<int32_t>(ids.size()));
     // With kind -1 each reference takes its own asset's kind.

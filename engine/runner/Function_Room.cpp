@@ -9,6 +9,7 @@
 #include "core/RValue.h"
 #include "core/VM_Trunc.h"
 #include "objects/Command_Instance.h"
+#include "objects/Function_ObjectAssets.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "runner/Run_Room.h"
@@ -42,10 +43,13 @@ struct RoomFn_ViewArg {
     uint32_t slot;
 };
 
+// A slot that no int32 holds (NaN, 2^32) names no view, not view 0.
+constexpr int32_t ROOMFN_NO_VIEW = -1;
+
 RoomFn_ViewArg RoomFn_ReadView(RValue* args)
 {
     const int32_t index = RoomFn_Arg(args, 0);
-    return {index, static_cast<uint32_t>(ZBGetInt32(args, 1))};
+    return {index, static_cast<uint32_t>(ZBGetIdHeld(args, 1, ROOMFN_NO_VIEW))};
 }
 
 void F_RoomExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -158,7 +162,7 @@ void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
         RoomInstanceDef d;
         d.x = VM_Trunc32(ZBGetFloat(args, 1));
         d.y = VM_Trunc32(ZBGetFloat(args, 2));
-        d.objectIndex = ZBGetInt32Held(args, 3);  // past the range: no object
+        d.objectIndex = ObjAsset_StoredIndexArg(args, 3);
         if (CRoom* r = Room_Get(index)) {
             d.id = id = Command_NextInstanceId();
             r->m_definition.push_back(d);
