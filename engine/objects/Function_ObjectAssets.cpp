@@ -37,6 +37,9 @@ int32_t ObjAsset_StoredIndexArg(RValue* args, int32_t i)
 
 namespace {
 
+// What an event type or sub-kind reads as when it names no event.
+constexpr int32_t OBJASSET_NO_EVENT = -1;
+
 // Checked against the table's count only: a type deleted at run time leaves
 // its index inside the table, a missing type (the getters' default, the
 // built-ins' own refusals), not an invalid reference.
@@ -283,7 +286,10 @@ bool ObjAsset_ClearedKey(int64_t key, int32_t type, int32_t sub)
 // the same event by inheritance, which then inherit again what shows through.
 void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t object = ObjAsset_Arg(args, 0), type = ZBGetInt32(args, 1), sub = ZBGetInt32(args, 2);
+    // An event type or sub-kind that no int32 holds (NaN, 2^32 + 3) names no
+    // event, not the create event or the one of its low word.
+    const int32_t object = ObjAsset_Arg(args, 0), type = ZBGetIdHeld(args, 1, OBJASSET_NO_EVENT),
+                  sub = ZBGetIdHeld(args, 2, OBJASSET_NO_EVENT);
     CObjectType* t = Object_FindByIndex(object);  // after the conversions, which may delete it
     if (t == nullptr) return;
     CEvent* e = t->FindEvent(type, sub);

@@ -28,8 +28,12 @@ void F_PathGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     RValue_SetString(&result, Path_GetName(PathFn_Arg(args, 0, true)));
 }
 
-// Point indices, kinds and precisions are read held at the int32 range's
-// ends: 2^32 + 1 is past the last point, not point 1.
+// Kinds and precisions are read held at the int32 range's ends. A point
+// index that no int32 holds (NaN, 2^32 + 1) names no point, neither point 0
+// nor point 1.
+constexpr int32_t PATHFN_NO_POINT = -1;
+
+int32_t PathFn_PointArg(RValue* args, int32_t i) { return ZBGetIdHeld(args, i, PATHFN_NO_POINT); }
 
 // The getters and edits read their other arguments after the path and find
 // it again then: a struct argument converts through its valueOf, script code
@@ -53,9 +57,9 @@ PATH_GETTER(F_PathGetKind, -1, p->GetKind())
 PATH_GETTER(F_PathGetClosed, 0, p->GetClosed() ? 1 : 0)
 PATH_GETTER(F_PathGetPrecision, -1, p->GetPrecision())
 PATH_GETTER(F_PathGetNumber, -1, p->GetNumPoints())
-PATH_GETTER(F_PathGetPointX, -1, p->GetPoint(n).x, const int32_t n = ZBGetInt32Held(args, 1))
-PATH_GETTER(F_PathGetPointY, -1, p->GetPoint(n).y, const int32_t n = ZBGetInt32Held(args, 1))
-PATH_GETTER(F_PathGetPointSpeed, -1, p->GetPoint(n).speed, const int32_t n = ZBGetInt32Held(args, 1))
+PATH_GETTER(F_PathGetPointX, -1, p->GetPoint(n).x, const int32_t n = PathFn_PointArg(args, 1))
+PATH_GETTER(F_PathGetPointY, -1, p->GetPoint(n).y, const int32_t n = PathFn_PointArg(args, 1))
+PATH_GETTER(F_PathGetPointSpeed, -1, p->GetPoint(n).speed, const int32_t n = PathFn_PointArg(args, 1))
 PATH_GETTER(F_PathGetX, -1, p->GetXAt(at), const float at = ZBGetFloat(args, 1))
 PATH_GETTER(F_PathGetY, -1, p->GetYAt(at), const float at = ZBGetFloat(args, 1))
 PATH_GETTER(F_PathGetSpeed, -1, p->GetSpeedAt(at), const float at = ZBGetFloat(args, 1))
@@ -95,11 +99,11 @@ PATH_EDIT(F_PathSetKind, p->SetKind(kind), const int32_t kind = ZBGetInt32Held(a
 PATH_EDIT(F_PathSetClosed, p->SetClosed(closed), const bool closed = ZBGetBool(args, 1))
 PATH_EDIT(F_PathSetPrecision, p->SetPrecision(precision), const int32_t precision = ZBGetInt32Held(args, 1))
 PATH_EDIT(F_PathAddPoint, p->AddPoint(x, y, speed), const auto [x, y, speed] = ZBGetFloats<3>(args, 1))
-PATH_EDIT(F_PathInsertPoint, p->InsertPoint(n, x, y, speed), const int32_t n = ZBGetInt32Held(args, 1);
+PATH_EDIT(F_PathInsertPoint, p->InsertPoint(n, x, y, speed), const int32_t n = PathFn_PointArg(args, 1);
           const auto [x, y, speed] = ZBGetFloats<3>(args, 2))
-PATH_EDIT(F_PathChangePoint, p->ChangePoint(n, x, y, speed), const int32_t n = ZBGetInt32Held(args, 1);
+PATH_EDIT(F_PathChangePoint, p->ChangePoint(n, x, y, speed), const int32_t n = PathFn_PointArg(args, 1);
           const auto [x, y, speed] = ZBGetFloats<3>(args, 2))
-PATH_EDIT(F_PathDeletePoint, p->DeletePoint(n), const int32_t n = ZBGetInt32Held(args, 1))
+PATH_EDIT(F_PathDeletePoint, p->DeletePoint(n), const int32_t n = PathFn_PointArg(args, 1))
 PATH_EDIT(F_PathClearPoints, p->Clear())
 PATH_EDIT(F_PathReverse, p->Reverse())
 PATH_EDIT(F_PathMirror, p->Mirror())
