@@ -45,6 +45,7 @@ struct RoomFn_ViewArg {
 
 // A slot that no int32 holds (NaN, 2^32) names no view, not view 0.
 constexpr int32_t ROOMFN_NO_VIEW = -1;
+constexpr int32_t ROOMFN_NO_CAMERA = -1;
 
 RoomFn_ViewArg RoomFn_ReadView(RValue* args)
 {
@@ -150,7 +151,8 @@ void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const RoomFn_ViewArg at = RoomFn_ReadView(args);
     if (RoomFn_ViewOf(at.index, at.slot) == nullptr) return;
-    const int32_t camera = ZBGetInt32(args, 2);
+    // A camera id that no int32 holds (NaN, 2^32) names no camera, not camera 0.
+    const int32_t camera = ZBGetIdHeld(args, 2, ROOMFN_NO_CAMERA);
     if (RoomView* v = RoomFn_ViewOf(at.index, at.slot)) v->cameraId = camera;
 }
 

@@ -125,6 +125,13 @@ TEST_F(Ck41AssetIds, ViewSlotsNoInt32HoldsNameNoView)
     EXPECT_EQ(Viewport(0), port0);
     EXPECT_EQ(ds_test::Call("room_get_camera", {V(0), V(0)}).Num(), 7);
     EXPECT_EQ(ds_test::Call("room_get_camera", {V(0), V(1)}).Num(), 8);
+
+    // A camera id no int32 holds is no camera, not camera 0 (or the one of its low word).
+    for (const double none : {kNaN, kInf, 4294967296.0, 4294967304.0}) {
+        SCOPED_TRACE(none);
+        ds_test::Call("room_set_camera", {V(0), V(0), V(none)});
+        EXPECT_EQ(ds_test::Call("room_get_camera", {V(0), V(0)}).Num(), -1);
+    }
 }
 
 // Indices that are stored, not looked up: NaN is none, not index 0 (numbers
