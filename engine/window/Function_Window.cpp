@@ -37,6 +37,14 @@ constexpr int32_t kWindowScreenFormat = 6;  // 8-bit RGBA
 
 void WinFn_Real(RValue& r, double value) { RValue_InitReal(&r, value); }
 
+// A window size past the int32 range (also an infinity) is no size: 0, which
+// the window ignores, not the size of its low word.
+int32_t WinFn_SizeArg(RValue* args, int32_t i)
+{
+    int32_t size = 0;
+    return ZBGetInt32InRange(args, i, &size) ? size : 0;
+}
+
 // (x, y, w, h) of the current render target in its own format: the surface set
 // as target (during a Draw event the application surface), else the frame.
 uint8_t* WinFn_ReadTargetPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* format)
@@ -141,7 +149,7 @@ void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t method = ZBGetInt32(args, 0);
+    const int32_t method = ZBGetInt32Held(args, 0);
     if (method == 0 || method == 1) g_GR_Window.pacing.sleepTiming = method == 0;
 }
 
@@ -172,27 +180,30 @@ void F_WindowGetCaption(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
     const char* caption = Window_GetCaption();
     RValue_InitString(&r, caption ? caption : "");
 }
-void F_WindowSetCursor(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetCursor(ZBGetInt32(args, 0)); }
+void F_WindowSetCursor(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetCursor(ZBGetInt32Held(args, 0)); }
 void F_WindowGetCursor(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Window_GetCursor()); }
 void F_WindowSetColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetColour(ZBGetUint32(args, 0)); }
 void F_WindowGetColour(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, double(Window_GetColour())); }
-void F_WindowSetMinWidth(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMinWidth(ZBGetInt32(args, 0)); }
-void F_WindowSetMaxWidth(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMaxWidth(ZBGetInt32(args, 0)); }
-void F_WindowSetMinHeight(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMinHeight(ZBGetInt32(args, 0)); }
-void F_WindowSetMaxHeight(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMaxHeight(ZBGetInt32(args, 0)); }
+void F_WindowSetMinWidth(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMinWidth(ZBGetInt32Held(args, 0)); }
+void F_WindowSetMaxWidth(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMaxWidth(ZBGetInt32Held(args, 0)); }
+void F_WindowSetMinHeight(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMinHeight(ZBGetInt32Held(args, 0)); }
+void F_WindowSetMaxHeight(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMaxHeight(ZBGetInt32Held(args, 0)); }
 void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto [x, y] = ZBGetInt32s<2>(args, 0);
+    const auto [x, y] = ZBGetInt32sHeld<2>(args, 0);
     Window_SetPosition(x, y);
 }
 void F_WindowSetSize(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto [w, h] = ZBGetInt32s<2>(args, 0);
+    const int32_t w = WinFn_SizeArg(args, 0);
+    const int32_t h = WinFn_SizeArg(args, 1);
     Window_SetSize(w, h);
 }
 void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto [x, y, w, h] = ZBGetInt32s<4>(args, 0);
+    const auto [x, y] = ZBGetInt32sHeld<2>(args, 0);
+    const int32_t w = WinFn_SizeArg(args, 2);
+    const int32_t h = WinFn_SizeArg(args, 3);
     Window_SetRectangle(x, y, w, h);
 }
 void F_WindowCenter(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Window_Center(); }
@@ -217,11 +228,11 @@ void F_WindowMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Wi
 void F_WindowMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Window_GetMouseY()); }
 void F_WindowViewMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    WinFn_Real(r, View_MouseViewX(ZBGetInt32(args, 0)));
+    WinFn_Real(r, View_MouseViewX(ZBGetInt32Held(args, 0)));
 }
 void F_WindowViewMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    WinFn_Real(r, View_MouseViewY(ZBGetInt32(args, 0)));
+    WinFn_Real(r, View_MouseViewY(ZBGetInt32Held(args, 0)));
 }
 void F_WindowViewsMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Input_GetMouseRoomX(0)); }
 void F_WindowViewsMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Input_GetMouseRoomY(0)); }
