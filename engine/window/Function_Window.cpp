@@ -91,7 +91,10 @@ void F_ScreenSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const std::string name = ZBGetString(args, 0);
-    int64_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2), w = ZBGetInt32(args, 3), h = ZBGetInt32(args, 4);
+    // Held at the range's ends: a rectangle reaching past it is clipped as
+    // any reaching off the window is.
+    const auto [heldX, heldY, heldW, heldH] = ZBGetInt32sHeld<4>(args, 1);
+    int64_t x = heldX, y = heldY, w = heldW, h = heldH;
     if (x < 0) {
         w += x;
         x = 0;
@@ -143,7 +146,7 @@ void F_DisplayMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { W
 void F_DisplayMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Display_GetMouseY()); }
 void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto [x, y] = ZBGetInt32s<2>(args, 0);
+    const auto [x, y] = ZBGetInt32sHeld<2>(args, 0);
     Display_SetMouse(x, y);
 }
 
@@ -238,7 +241,7 @@ void F_WindowViewsMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 void F_WindowViewsMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Input_GetMouseRoomY(0)); }
 void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const auto [x, y] = ZBGetInt32s<2>(args, 0);
+    const auto [x, y] = ZBGetInt32sHeld<2>(args, 0);
     Window_SetMousePosition(x, y);
 }
 void F_WindowMouseSetLocked(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMouseLocked(ZBGetBool(args, 0)); }

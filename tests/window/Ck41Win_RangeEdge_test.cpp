@@ -1,18 +1,24 @@
 // Window built-ins given numbers that no int32 holds, on a real window
 // (offscreen driver): a size past the range is no size, a position, limit,
 // cursor kind, view or timing method past it is held at the range's end,
-// never the value of its low word.
+// never the value of its low word. A screen part past it is clipped as any
+// rectangle reaching off the window is.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <iterator>
 #include <utility>
 #include <vector>
 
+#include "../graphics/Device_Support.h"
 #include "Builtins.h"
 #include "GLDriver.h"
 #include "TestValues.h"
 #include "WindowTestSupport.h"
 #include "input/IO_State.h"
+#include "platform/LoadSave.h"
 #include "render/Render_State.h"
 #include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_Window.h"
@@ -146,6 +152,63 @@ TEST_F(Ck41WinRangeEdge, TimingMethodPastTheRangeIsIgnored)
     CallBuiltin("display_set_timing_method", {Num(0)});
     CallBuiltin("display_set_timing_method", {Num(kWrap + 1)});
     EXPECT_EQ(Call("display_get_timing_method"), 0.0);
+}
+
+class Ck41WinScreenPart : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (Function_FindBuiltin("screen_save_part") < 0)
+            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        char dir[] = "/tmp/ostrel_ck41win_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+        LoadSave_SetSaveFolder(m_dir.c_str());
+    }
+    void TearDown() override
+    {
+        LoadSave_SetSaveFolder(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        DisplayTest::TearDown();
+    }
+    // The saved file's width and height; (0, 0) when there is none.
+    std::pair<uint32_t, uint32_t> SavedSize(const std::string& name) const
+    {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::pair<uint32_t, uint32_t> size{0, 0};
+        if (png_image_begin_read_from_file(&image, (m_dir + "/" + name).c_str()))
+            size = {image.width, image.height};
+        png_image_free(&image);
+        return size;
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(Ck41WinScreenPart, RectanglePastTheRangeIsClippedToTheWindow)
+{
+    const struct {
+        const char* file;
+        double x, y, w, h;
+        uint32_t width, height;  // 0 x 0: nothing saved
+    } parts[] = {
+        {"right.png", kWrap, 0, 10, 10, 0, 0},
+        {"below.png", 0, kWrap + 2, 10, 10, 0, 0},
+        {"left.png", -kWrap + 5, 0, 10, 10, 0, 0},
+        {"wide.png", 0, 0, kWrap + 10, 10, uint32_t(kWidth), 10},
+        {"tall.png", 4, 0, 10, kWrap + 10, 10, uint32_t(kHeight)},
+        {"thin.png", 0, 0, -kWrap + 10, 10, 0, 0},
+    };
+    ASSERT_TRUE(Start_Frame());
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.file);
+        CallBuiltin("screen_save_part", {testval::Str(p.file), Num(p.x), Num(p.y), Num(p.w), Num(p.h)});
+        EXPECT_EQ(SavedSize(p.file), std::make_pair(p.width, p.height));
+    }
+    End_Frame(false);
 }
 
 }  // namespace Ck41Win
