@@ -174,7 +174,10 @@ void Window_SetShowBorder(bool show)
     if (borderless == g_WindowState.borderless)
         return;
     g_WindowState.borderless = borderless;
-    if (WindowIsFullscreen())
+    // A window in full screen takes its frame when it leaves. One only asked
+    // to go there is still framed as a window: full screen may be taken back
+    // before it comes, and no leaving would then give the frame asked for.
+    if (SysWindow_IsFullscreen())
         return;
     // The client area keeps its place and size; the frame grows or goes around it.
     int32_t x = 0, y = 0;
