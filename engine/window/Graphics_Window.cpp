@@ -125,7 +125,9 @@ void Window_SetSize(int32_t width, int32_t height)
 
 void Window_SetPosition(int32_t x, int32_t y)
 {
-    if (WindowIsFullscreen())
+    // A window only asked to go full screen is still a window, in the place
+    // asked for when full screen is taken back before it comes.
+    if (SysWindow_IsFullscreen())
         return;
     // Window positions here are those of the client area. The window layer's
     // centring value is a position like any other when a script asks for it.
@@ -143,13 +145,13 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
     Window_SetPosition(x, y);
     Window_SetSize(width, height);
     // The place given with the size, as when asked for after it.
-    if (!WindowIsFullscreen() && DisplayChangeCountdown > 0)
+    if (!SysWindow_IsFullscreen() && DisplayChangeCountdown > 0)
         g_Render.display.keepWindowPosition = true;
 }
 
 void Window_Center()
 {
-    if (WindowIsFullscreen())
+    if (SysWindow_IsFullscreen())
         return;
     int32_t dw = 0, dh = 0;
     Window_GetDisplaySize(&dw, &dh);
