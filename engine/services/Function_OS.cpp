@@ -122,7 +122,7 @@ void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     // Both read before any setting changes: a size that is no number raises a
     // script error, which would leave the width of a call that failed.
-    const auto [width, height] = ZBGetInt32s<2>(args, 0);
+    const auto [width, height] = ZBGetInt32sHeld<2>(args, 0);  // 2^32 + 640 is no width of 640
     GUISettings& g = g_IO.gui;
     g.width = width;
     g.height = height;
