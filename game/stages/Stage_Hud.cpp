@@ -28,8 +28,11 @@ void StageHud_GameOver(GameCtx& c)
     ShellText_Draw(c, 320, 180, GameValue(Str<"GAME OVER">()), 1.5);
     Call<"draw_set_alpha">(c, 1);
     Call<"audio_stop_sound">(c, Global<"current_song">(c));
-    if (!Call<"audio_is_playing">(c, snd_game_over) && !Self<"sound_over">(c)) {
-        Call<"audio_play_sound">(c, snd_game_over, 10, false);
+    // A tune already playing is this game's, begun by the stage it was lost
+    // in as that stage ended: it counts as played, else it would start again
+    // as it ends, under this stage's "GAME OVER" and on into the title.
+    if (!Self<"sound_over">(c)) {
+        if (!Call<"audio_is_playing">(c, snd_game_over)) Call<"audio_play_sound">(c, snd_game_over, 10, false);
         Self<"sound_over">(c) = true;
     }
     if (Self<"game_over_delay">(c) <= 0) {
