@@ -5,6 +5,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +27,8 @@ constexpr double kDateEpochDays = 25569.0;  // 1970-01-01 as a date value
 constexpr double kDateSecondsPerDay = 86400.0;
 // 3000-12-31 23:59:59 UTC: the last moment the breakdown answers for.
 constexpr int64_t kDateLastSecond = 32535215999LL;
+// A step of this many units of any length (a second at least) passes every date.
+constexpr double kDateLongestStep = static_cast<double>(kDateLastSecond) + 1;
 
 const int32_t kDateMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -131,14 +134,30 @@ void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValu
 
 void F_DateValidDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t year = ZBGetInt32(args, 0), month = ZBGetInt32(args, 1), day = ZBGetInt32(args, 2);
-    // Read as integers, compared unsigned: negative times are invalid.
-    const auto hour = static_cast<uint32_t>(ZBGetInt32(args, 3));
-    const auto minute = static_cast<uint32_t>(ZBGetInt32(args, 4));
-    const auto second = static_cast<uint32_t>(ZBGetInt32(args, 5));
-    bool valid = year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= Date_MonthLength(year, month - 1) &&
-                 hour <= 23 && minute <= 59 && second <= 59;
+    // A field that no int32 holds (NaN, past the range) is no field: read by
+    // its low word, month 2^32 + 2 passed as February.
+    int32_t fields[6];
+    bool whole = true;
+    for (int32_t i = 0; i < 6; ++i) whole = ZBGetInt32InRange(args, i, &fields[i]) && whole;
+    const int32_t year = fields[0], month = fields[1], day = fields[2];
+    // Compared unsigned: negative times are invalid.
+    const auto hour = static_cast<uint32_t>(fields[3]);
+    const auto minute = static_cast<uint32_t>(fields[4]);
+    const auto second = static_cast<uint32_t>(fields[5]);
+    bool valid = whole && year >= 1970 && month >= 1 && month <= 12 && day >= 1 &&
+                 day <= Date_MonthLength(year, month - 1) && hour <= 23 && minute <= 59 && second <= 59;
     RValue_InitReal(&result, valid ? 1 : 0);
+}
+
+// A date_inc_* amount: the whole number given, not its low word (2^32 + 1
+// days is no day later, 3e9 seconds no 1.29e9 seconds earlier). Held where
+// a step of any unit passes every date; NaN is no step.
+int64_t Date_ReadAmount(RValue* args, int32_t i)
+{
+    int32_t amount = 0;
+    double whole = 0;
+    if (ZBGetInt32InRange(args, i, &amount, &whole) || !(whole == whole)) return amount;
+    return static_cast<int64_t>(std::clamp(whole, -kDateLongestStep, kDateLongestStep));
 }
 
 // date_inc_*: which field the amount goes to, and by how much per unit.
@@ -150,7 +169,7 @@ void Date_Increment(RValue& result, RValue* args, DateField field)
     // code that switches the zone setting, and the fields must be read and
     // built back under one setting.
     const double date = ZBGetReal(args, 0);
-    const int32_t amount = ZBGetInt32(args, 1);
+    const int64_t amount = Date_ReadAmount(args, 1);
     const int64_t seconds = Date_ToSeconds(date);
     std::tm f{};
     if (!Date_Breakdown(seconds, &f)) {
