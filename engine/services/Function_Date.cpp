@@ -111,20 +111,63 @@ void F_DateCurrentDatetime(RValue& result, CInstance*, CInstance*, int32_t, RVal
     RValue_InitReal(&result, Date_FromSeconds(static_cast<int64_t>(std::time(nullptr))));
 }
 
+// Argument i as the whole number it holds, not its low word when no int32
+// holds it (2^32 + 1 days is no day later, 3e9 seconds no 1.29e9 seconds
+// earlier), held where a step or field of any unit passes every date; NaN is
+// 0, as the int32 reading takes it. *inRange: an int32 holds it.
+int64_t Date_ReadWhole(RValue* args, int32_t i, bool* inRange = nullptr)
+{
+    int32_t held = 0;
+    double whole = 0;
+    const bool in = ZBGetInt32InRange(args, i, &held, &whole) || !(whole == whole);
+    if (inRange) *inRange = in;
+    return in ? held : static_cast<int64_t>(std::clamp(whole, -kDateLongestStep, kDateLongestStep));
+}
+
+// The part of `field` past a multiple of `unit` stays, the multiples go to
+// `longer` (floored, so a negative field borrows from it).
+void Date_Carry(int64_t& field, int64_t& longer, int64_t unit)
+{
+    const int64_t carried = field / unit - (field % unit < 0 ? 1 : 0);
+    field -= carried * unit;
+    longer += carried;
+}
+
 void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_InitReal(&result, 0);
-    std::tm fields{};
+    // Year, month, day, hour, minute, second, each taken whole: hour 2^32 + 5
+    // is no 05:00.
+    int64_t f[6];
+    bool inRange = true;
+    for (int32_t i = 0; i < 6; ++i) {
+        bool in = true;
+        f[i] = Date_ReadWhole(args, i, &in);
+        inRange = inRange && in;
+    }
+    int64_t year = f[0], month0 = f[1] - 1;
+    // Such a field is carried into the longer ones, as the fields-to-seconds
+    // function carries the fields it can hold.
+    if (!inRange) {
+        Date_Carry(f[5], f[4], 60);
+        Date_Carry(f[4], f[3], 60);
+        Date_Carry(f[3], f[2], 24);
+        Date_Carry(month0, year, 12);
+    }
     // In 64 bits: the lowest integers must not wrap to the highest.
-    const int64_t year = ZBGetInt32(args, 0), month = ZBGetInt32(args, 1);
-    fields.tm_year = year - 1900 < 0 ? 0 : static_cast<int>(year - 1900);
-    fields.tm_mon = month - 1 < INT32_MIN ? INT32_MIN : static_cast<int>(month - 1);
-    fields.tm_mday = ZBGetInt32(args, 2);
-    fields.tm_hour = ZBGetInt32(args, 3);
-    fields.tm_min = ZBGetInt32(args, 4);
-    fields.tm_sec = ZBGetInt32(args, 5);
-    fields.tm_isdst = -1;
-    const int64_t seconds = Date_FieldsToSeconds(&fields);
+    const int64_t years = year - 1900 < 0 ? 0 : year - 1900;
+    std::tm fields{};
+    int64_t seconds = -1;
+    if (years <= INT_MAX && f[2] >= INT_MIN && f[2] <= INT_MAX) {
+        fields.tm_year = static_cast<int>(years);
+        fields.tm_mon = month0 < INT32_MIN ? INT32_MIN : static_cast<int>(month0);
+        fields.tm_mday = static_cast<int>(f[2]);
+        fields.tm_hour = static_cast<int>(f[3]);
+        fields.tm_min = static_cast<int>(f[4]);
+        fields.tm_sec = static_cast<int>(f[5]);
+        fields.tm_isdst = -1;
+        seconds = Date_FieldsToSeconds(&fields);
+    }
     if (seconds == -1) {
         Error_Report("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
         return;
@@ -149,17 +192,6 @@ void F_DateValidDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue
     RValue_InitReal(&result, valid ? 1 : 0);
 }
 
-// A date_inc_* amount: the whole number given, not its low word (2^32 + 1
-// days is no day later, 3e9 seconds no 1.29e9 seconds earlier). Held where
-// a step of any unit passes every date; NaN is no step.
-int64_t Date_ReadAmount(RValue* args, int32_t i)
-{
-    int32_t amount = 0;
-    double whole = 0;
-    if (ZBGetInt32InRange(args, i, &amount, &whole) || !(whole == whole)) return amount;
-    return static_cast<int64_t>(std::clamp(whole, -kDateLongestStep, kDateLongestStep));
-}
-
 // date_inc_*: which field the amount goes to, and by how much per unit.
 enum DateField { DATE_YEAR, DATE_MONTH, DATE_WEEK, DATE_DAY, DATE_HOUR, DATE_MINUTE, DATE_SECOND };
 
@@ -169,7 +201,7 @@ void Date_Increment(RValue& result, RValue* args, DateField field)
     // code that switches the zone setting, and the fields must be read and
     // built back under one setting.
     const double date = ZBGetReal(args, 0);
-    const int64_t amount = Date_ReadAmount(args, 1);
+    const int64_t amount = Date_ReadWhole(args, 1);
     const int64_t seconds = Date_ToSeconds(date);
     std::tm f{};
     if (!Date_Breakdown(seconds, &f)) {

@@ -2,8 +2,10 @@
 // number, not its low word 1.
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "DateZone.h"
+#include "core/Error.h"
 
 namespace Ck41Vid {
 
@@ -68,6 +70,42 @@ TEST_F(Ck41VidDateWhole, AFieldPastTheInt32RangeIsNotValid)
                       .Num(),
                   c.valid)
             << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":" << c.second;
+    }
+}
+
+// A field past the int32 range is carried whole into the longer fields, as
+// fields inside it are: seconds of 3e9 reach 2119, an hour of 2^32 + 5 no
+// time that can be represented (reported, result 0), not 05:00.
+TEST_F(Ck41VidDateWhole, CreatedFieldsPastTheInt32RangeAreCarriedWhole)
+{
+    const int64_t y2024 = 1704067200, y2040 = 2208988800;  // 1 January, 00:00 UTC
+    struct Case {
+        double year, month, day, hour, minute, second;
+        double expected;  // 0: the conversion is reported
+    } const cases[] = {
+        {2024, 1, 1, 0, 0, 3e9, Date_FromSeconds(y2024 + 3000000000LL)},
+        {2040, 1, 1, 0, 0, -2147483649.0, Date_FromSeconds(y2040 - 2147483649LL)},
+        {2024, 1, 1, 0, 2147483648.0, 0, 0},
+        {2024, 1, 1, 4294967301.0, 0, 0, 0},
+        {4294967296.0 + 2024, 1, 1, 0, 0, 0, 0},
+        {2024, 4294967298.0, 1, 0, 0, 0, 0},
+        {2024, 1, 4294967297.0, 0, 0, 0, 0},
+        {2024, 1, 1, 0, 0, INFINITY, 0},
+        {2024, 1, 1, 0, 0, 59, Date_FromSeconds(y2024 + 59)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute
+                                        << ":" << c.second);
+        const auto make = [&c] {
+            return Call("date_create_datetime", {V(c.year), V(c.month), V(c.day), V(c.hour), V(c.minute), V(c.second)})
+                .Num();
+        };
+        const std::string report = ReportOf([&] { make(); });
+        EXPECT_EQ(report, c.expected != 0 ? ""
+                                          : "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
+        g_ErrorSuppress = true;
+        EXPECT_EQ(make(), c.expected);
+        g_ErrorSuppress = false;
     }
 }
 
