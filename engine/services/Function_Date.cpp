@@ -428,7 +428,8 @@ void F_DateIsToday(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 
 void F_DateSetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    g_DateUseUTC = ZBGetInt32(args, 0) != 0;
+    // Whole: 2^32 is no zone 0.
+    g_DateUseUTC = Date_ReadWhole(args, 0) != 0;
     RValue_InitReal(&result, 0);
 }
 

@@ -109,4 +109,20 @@ TEST_F(Ck41VidDateWhole, CreatedFieldsPastTheInt32RangeAreCarriedWhole)
     }
 }
 
+// Any zone number but 0 selects UTC, also one whose low word is 0; NaN reads
+// as 0, the local zone.
+TEST_F(Ck41VidDateWhole, AZonePastTheInt32RangeIsNotZero)
+{
+    struct Case {
+        double zone;
+        double utc;
+    } const cases[] = {{4294967296.0, 1}, {-4294967296.0, 1}, {1e300, 1}, {-INFINITY, 1},
+                       {0, 0},            {std::nan(""), 0},  {1, 1},    {-1, 1}};
+    for (const Case& c : cases) {
+        Call("date_set_timezone", {V(c.utc ? 0 : 1)});
+        Call("date_set_timezone", {V(c.zone)});
+        EXPECT_EQ(Call("date_get_timezone").Num(), c.utc) << c.zone;
+    }
+}
+
 }  // namespace Ck41Vid
