@@ -63,10 +63,12 @@ DIALOG_BUILTIN(F_HighscoreAdd)
     const int64_t score = ZBGetInt64(args, 1);
     HighScore_Add(name, static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX)));
 }
-DIALOG_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetValue(ZBGetInt32(args, 0))); }
+// A place that no int32 holds names none (0), not the place of its low word.
+int32_t HighScoreFn_Place(RValue* args) { return ZBGetIdHeld(args, 0, 0); }
+DIALOG_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetValue(HighScoreFn_Place(args))); }
 DIALOG_BUILTIN(F_HighscoreName)
 {
-    const char* name = HighScore_GetName(ZBGetInt32(args, 0));
+    const char* name = HighScore_GetName(HighScoreFn_Place(args));
     RValue_SetString(&result, name ? name : "");
 }
 DIALOG_BUILTIN(F_DrawHighscore)

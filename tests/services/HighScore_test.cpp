@@ -161,6 +161,11 @@ TEST_F(HighScoreFileTest, ScoresOfRowsWithoutANameSurviveTheFile)
     EXPECT_EQ(Call("highscore_value", {V(1)}).Num(), 1000);
     EXPECT_EQ(Call("highscore_name", {V(2)}).Text(), "Ann");
     EXPECT_EQ(Call("highscore_value", {V(2)}).Num(), 500);
+    // A place past the int32 range is no place, not the one of its low word.
+    for (double place : {4294967297.0, -4294967295.0}) {
+        EXPECT_EQ(Call("highscore_name", {V(place)}).Text(), "") << place;
+        EXPECT_EQ(Call("highscore_value", {V(place)}).Num(), 0) << place;
+    }
 
     // A row read without a name keeps its score when the table is written again.
     std::vector<uint8_t> file = {'H', 'I', 'S', 'C', 0, 0, 0, 0};
