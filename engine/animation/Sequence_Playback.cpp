@@ -509,6 +509,10 @@ void SequencePlay_GraphicMessages(SequenceEvalContext& cx, const CSequence& seq,
     const float scale = SpriteSequence_TimeScale(*own, seq, fps);
     t *= scale;
     p *= scale;
+    // The sprite's units this step moved: a ping-pong step shorter than the
+    // expected advance reads as a bounce, and the key's time runs at the
+    // speed scale and image speed, not at the sprite sequence's own pace.
+    const float moved = std::fabs(t - p);
     // Wrapped between the two when they lie in different rounds of the
     // sprite's sequence.
     const float L = own->length;
@@ -522,7 +526,7 @@ void SequencePlay_GraphicMessages(SequenceEvalContext& cx, const CSequence& seq,
     if (direction < 0) d = -d;
     float rate = own->playbackSpeed;
     if (own->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(rate / fps) : 0.0f;
-    Sequence_CollectSpriteKeys(own, cx.inst ? cx.inst->index : -1, rate, d, p, t, wrapped);
+    Sequence_CollectSpriteKeys(own, cx.inst ? cx.inst->index : -1, std::copysign(moved, rate), d, p, t, wrapped);
 }
 
 void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSequenceTrack& t, float head)
