@@ -371,17 +371,22 @@ void Node_EvaluateParameters(CSequenceTrack& track, float head, float length, Se
             if (real && get(0, v0)) {
                 node.imageSpeed = v0, applied = true;
                 node.valueFlags |= 4;
-                node.priorComputedFrame = node.computedFrame;
+                const float prior = node.computedFrame;
+                const CSequenceKeyframe* priorKey = node.computedKey;
                 node.computedFrame = -1;
+                node.computedKey = nullptr;
                 // Graphic and instance tracks: the frames elapsed under the
                 // image speed since their active key began.
                 if (track.type == SEQTRACK_GRAPHIC || track.type == SEQTRACK_INSTANCE) {
                     const CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&track);
                     const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, length) : -1;
-                    if (a >= 0)
-                        SequenceTrack_Integrate(&s, 0, store->keys[static_cast<size_t>(a)]->frame, head,
-                                                &node.computedFrame);
+                    if (a >= 0) {
+                        const CSequenceKeyframe* k = store->keys[static_cast<size_t>(a)].get();
+                        if (SequenceTrack_Integrate(&s, 0, k->frame, head, &node.computedFrame))
+                            node.computedKey = k;
+                    }
                 }
+                node.priorComputedFrame = priorKey != nullptr && priorKey == node.computedKey ? prior : -1.0f;
             }
             break;
         case 18:

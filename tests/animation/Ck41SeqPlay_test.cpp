@@ -65,9 +65,10 @@ struct Ck41SeqPlaySprite : objtest::GameTest {
         return spriteseq::LoadGame(g);
     }
     // A looping sequence of 100 frames at 60 a second with one graphic track
-    // whose key over the whole length shows sprite 0; with an image speed
-    // sub-track of that value when it is not 0.
-    static CSequenceInstance* PlayGraphic(float imageSpeed)
+    // whose keys, from each start up to the next (the last up to the end),
+    // show sprite 0; with an image speed sub-track of that value over the
+    // whole length when it is not 0.
+    static CSequenceInstance* PlayGraphic(float imageSpeed, std::vector<float> keyStarts = {0})
     {
         CSequence* s = Sequence_Create();
         s->length = 100;
@@ -76,19 +77,20 @@ struct Ck41SeqPlaySprite : objtest::GameTest {
         s->playbackSpeedType = 0;
         s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_GRAPHIC));
         CSequenceTrack& t = *s->tracks.back();
-        auto key = [](CSequenceTrack& track, float value) {
+        auto key = [](CSequenceTrack& track, float frame, float length, float value) {
             SequenceChannelMap m;
             m[0] = std::make_unique<CTrackKey>(track.store->keyClass);
             m[0]->channel = 0;
             m[0]->spriteIndex = 0;
             m[0]->realValue = value;
-            EXPECT_TRUE(track.store->AddKeyframe(0, 100, false, false, m));
+            EXPECT_TRUE(track.store->AddKeyframe(frame, length, false, false, m));
         };
-        key(t, 0);
+        for (size_t i = 0; i < keyStarts.size(); ++i)
+            key(t, keyStarts[i], (i + 1 < keyStarts.size() ? keyStarts[i + 1] : 100) - keyStarts[i], 0);
         if (imageSpeed != 0) {
             t.tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_REAL));
             t.tracks.back()->subType = 17;
-            key(*t.tracks.back(), imageSpeed);
+            key(*t.tracks.back(), 0, 100, imageSpeed);
         }
         CSequenceInstance* inst = SequenceInstance_Create();
         inst->sequenceIndex = s->index;
@@ -129,4 +131,33 @@ TEST_F(Ck41SeqPlaySprite, APingPongSpriteSequenceSendsEachMessageOncePerPassAtAn
     }
 }
 
+// A graphic track whose next key shows the sprite again plays the sprite's
+// sequence from its start there, with or without an image speed track: the
+// message at unit 2 goes out on the steps that reach units 2 to 3 of each
+// key, and none on the step onto the new key. With an image speed track the
+// step onto the new key ran from the old key's units (9) to the new key's
+// (0) as a wrap, and sent the message.
+TEST_F(Ck41SeqPlaySprite, ANewKeyOfAGraphicTrackPlaysTheSpritesSequenceFromItsStart)
+{
+    ASSERT_TRUE(LoadSprite(1));
+    g_pSequenceBroadcast = [](const char*, int32_t, const char* message) { Sent().push_back(message); };
+    for (const float imageSpeed : {0.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "image speed " << imageSpeed);
+        CSequenceInstance* inst = PlayGraphic(imageSpeed, {0, 10});
+        SequenceElementView view;
+        std::vector<int32_t> steps;
+        for (int32_t step = 1; step <= 20; ++step) {
+            Sent().clear();
+            SequenceInstance_Update(inst, view, false, 60);
+            Sequence_DispatchMessages();
+            if (!Sent().empty()) steps.push_back(step);
+        }
+        // Heads 2 to 3 and 6 to 7 of the key at 0, 12 to 13 and 16 to 17 of the
+        // key at 10.
+        EXPECT_EQ(steps, (std::vector<int32_t>{3, 7, 13, 17}));
+        SequenceInstance_Destroy(inst);
+    }
+}
+
 }  // namespace Ck41SeqPlay
+
