@@ -1,5 +1,5 @@
-// Sequences played at the edges: the keys a head crosses at paces and ends
-// of a sequence that are not the plain ones.
+// Graphic tracks whose sprite plays its own sequence: the sprite sequence's
+// messages sent at paces slower than its own and when a new key begins.
 #include <memory>
 #include <optional>
 #include <string>
