@@ -320,7 +320,8 @@ void Colour_Unpack(uint32_t c, float out[4])
     for (int i = 0; i < 4; ++i) out[i] = static_cast<float>((c >> (8 * i)) & 0xFFu) / 255.0f;
 }
 
-void Node_EvaluateParameters(CSequenceTrack& track, float head, float length, SequenceEvalNode& node, int32_t inherit)
+void Node_EvaluateParameters(CSequenceTrack& track, float head, float prev, float length, SequenceEvalNode& node,
+                             int32_t inherit)
 {
     int32_t m = node.creationMask & inherit & ~0x10000;
     node.setMask = 0;
@@ -371,22 +372,23 @@ void Node_EvaluateParameters(CSequenceTrack& track, float head, float length, Se
             if (real && get(0, v0)) {
                 node.imageSpeed = v0, applied = true;
                 node.valueFlags |= 4;
-                const float prior = node.computedFrame;
-                const CSequenceKeyframe* priorKey = node.computedKey;
-                node.computedFrame = -1;
-                node.computedKey = nullptr;
+                node.computedFrame = node.priorComputedFrame = -1;
                 // Graphic and instance tracks: the frames elapsed under the
-                // image speed since their active key began.
+                // image speed since their active key began, at the head and
+                // at the previous head (the key's start when it lay before
+                // it), which a graphic track's sprite messages run between.
                 if (track.type == SEQTRACK_GRAPHIC || track.type == SEQTRACK_INSTANCE) {
                     const CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&track);
                     const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, length) : -1;
                     if (a >= 0) {
-                        const CSequenceKeyframe* k = store->keys[static_cast<size_t>(a)].get();
-                        if (SequenceTrack_Integrate(&s, 0, k->frame, head, &node.computedFrame))
-                            node.computedKey = k;
+                        const auto i = static_cast<size_t>(a);
+                        const float from = store->keys[i]->frame;
+                        const float end = from + SequenceStore_KeySpan(*store, i, length);
+                        if (SequenceTrack_Integrate(&s, 0, from, head, &node.computedFrame))
+                            SequenceTrack_Integrate(&s, 0, from, std::min(std::max(prev, from), end),
+                                                    &node.priorComputedFrame);
                     }
                 }
-                node.priorComputedFrame = priorKey != nullptr && priorKey == node.computedKey ? prior : -1.0f;
             }
             break;
         case 18:
@@ -535,7 +537,7 @@ void Sequence_EvaluateTrackList(SequenceEvalContext& cx, const CSequence& seq,
         const bool changed = force || node.evaluatedHead != head;
         if (changed) {
             const int32_t inherit = parent ? (~parent->setMask | parent->creationMask) : ~0;
-            Node_EvaluateParameters(t, head, seq.length, node, inherit);
+            Node_EvaluateParameters(t, head, prev, seq.length, node, inherit);
             node.evaluatedHead = head;
         }
         if (t.type == SEQTRACK_GRAPHIC) {

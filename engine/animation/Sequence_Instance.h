@@ -36,10 +36,8 @@ struct SequenceEvalNode {
     float gain = 1, pitch = 1, falloff = 0;
     float imageIndex = 0, imageSpeed = 1;
     // Frames elapsed under the image speed since the active key began (-1:
-    // not worked out) and that key; the value before the last evaluation
-    // beside it, -1 when that was of another key (a new key starts at 0).
+    // not worked out); the same at the previous head beside it.
     float computedFrame = 0, priorComputedFrame = -1;
-    const CSequenceKeyframe* computedKey = nullptr;
     int32_t spriteIndex = -1;  // graphic tracks
     CSequence* nested = nullptr;  // sequence tracks
     int32_t nestedIndex = -1;

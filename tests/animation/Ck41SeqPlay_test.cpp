@@ -96,6 +96,40 @@ struct Ck41SeqPlaySprite : objtest::GameTest {
         inst->sequenceIndex = s->index;
         return inst;
     }
+    // The instance plays, in place of its sequence, one of the same pace and
+    // length whose sequence track plays that sequence from each key start up
+    // to the next (the last up to the end).
+    static void Nest(CSequenceInstance* inst, std::vector<float> keyStarts)
+    {
+        CSequence* s = Sequence_Create();
+        s->length = 100;
+        s->loopMode = 1;
+        s->playbackSpeed = 60;
+        s->playbackSpeedType = 0;
+        s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_SEQUENCE));
+        CSequenceTrack& t = *s->tracks.back();
+        for (size_t i = 0; i < keyStarts.size(); ++i) {
+            SequenceChannelMap m;
+            m[0] = std::make_unique<CTrackKey>(SEQKEY_SEQUENCE);
+            m[0]->channel = 0;
+            m[0]->sequenceIndex = inst->sequenceIndex;
+            const float end = i + 1 < keyStarts.size() ? keyStarts[i + 1] : 100;
+            EXPECT_TRUE(t.store->AddKeyframe(keyStarts[i], end - keyStarts[i], false, false, m));
+        }
+        inst->sequenceIndex = s->index;
+    }
+    // The steps, of `steps` updates, that sent a message.
+    static std::vector<int32_t> Run(CSequenceInstance* inst, SequenceElementView& view, int32_t steps)
+    {
+        std::vector<int32_t> sent;
+        for (int32_t step = 1; step <= steps; ++step) {
+            Sent().clear();
+            SequenceInstance_Update(inst, view, false, 60);
+            Sequence_DispatchMessages();
+            if (!Sent().empty()) sent.push_back(step);
+        }
+        return sent;
+    }
 };
 
 // A graphic track whose sprite plays its own ping-pong sequence sends the
@@ -132,29 +166,46 @@ TEST_F(Ck41SeqPlaySprite, APingPongSpriteSequenceSendsEachMessageOncePerPassAtAn
 }
 
 // A graphic track whose next key shows the sprite again plays the sprite's
-// sequence from its start there, with or without an image speed track: the
-// message at unit 2 goes out on the steps that reach units 2 to 3 of each
-// key, and none on the step onto the new key. With an image speed track the
-// step onto the new key ran from the old key's units (9) to the new key's
-// (0) as a wrap, and sent the message.
+// sequence from its start there, with or without an image speed track, also
+// when the keys are those of a sequence track playing the graphic track's
+// sequence twice: the message at unit 2 goes out on the steps that reach
+// units 2 to 3 of each key, and none on the step onto the new key. With an
+// image speed track the step onto the new key ran from the old key's units
+// (9) to the new key's (0) as a wrap, and sent the message.
 TEST_F(Ck41SeqPlaySprite, ANewKeyOfAGraphicTrackPlaysTheSpritesSequenceFromItsStart)
+{
+    ASSERT_TRUE(LoadSprite(1));
+    g_pSequenceBroadcast = [](const char*, int32_t, const char* message) { Sent().push_back(message); };
+    for (const bool nested : {false, true})
+        for (const float imageSpeed : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "image speed " << imageSpeed << (nested ? ", nested" : ""));
+            CSequenceInstance* inst = PlayGraphic(imageSpeed, nested ? std::vector<float>{0} : std::vector<float>{0, 10});
+            if (nested) Nest(inst, {0, 10});
+            SequenceElementView view;
+            // Heads 2 to 3 and 6 to 7 of the key at 0, 12 to 13 and 16 to 17 of
+            // the key at 10.
+            EXPECT_EQ(Run(inst, view, 20), (std::vector<int32_t>{3, 7, 13, 17}));
+            SequenceInstance_Destroy(inst);
+        }
+}
+
+// A head moved by game code (both positions set, as layer_sequence_headpos
+// does) plays the sprite's sequence on from there: the next step, from 5 to
+// 6 (sprite units 1 to 2), sends nothing; the one from 6 to 7 sends the
+// message. With an image speed track the step ran from the units worked out
+// at the old head (1) to 6, as a wrap, and sent it at once.
+TEST_F(Ck41SeqPlaySprite, AMovedHeadPlaysTheSpritesSequenceOnFromThere)
 {
     ASSERT_TRUE(LoadSprite(1));
     g_pSequenceBroadcast = [](const char*, int32_t, const char* message) { Sent().push_back(message); };
     for (const float imageSpeed : {0.0f, 1.0f}) {
         SCOPED_TRACE(testing::Message() << "image speed " << imageSpeed);
-        CSequenceInstance* inst = PlayGraphic(imageSpeed, {0, 10});
+        CSequenceInstance* inst = PlayGraphic(imageSpeed);
         SequenceElementView view;
-        std::vector<int32_t> steps;
-        for (int32_t step = 1; step <= 20; ++step) {
-            Sent().clear();
-            SequenceInstance_Update(inst, view, false, 60);
-            Sequence_DispatchMessages();
-            if (!Sent().empty()) steps.push_back(step);
-        }
-        // Heads 2 to 3 and 6 to 7 of the key at 0, 12 to 13 and 16 to 17 of the
-        // key at 10.
-        EXPECT_EQ(steps, (std::vector<int32_t>{3, 7, 13, 17}));
+        EXPECT_TRUE(Run(inst, view, 1).empty());  // head 1
+        inst->headPosition = inst->previousHeadPosition = 5;
+        view.changeBits = 0x4000000;
+        EXPECT_EQ(Run(inst, view, 2), (std::vector<int32_t>{2}));
         SequenceInstance_Destroy(inst);
     }
 }
