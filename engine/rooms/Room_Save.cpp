@@ -284,15 +284,16 @@ void RestoreSavedDepths(const std::vector<CInstance*>& list, const std::vector<f
     }
 }
 
-void WriteInstances(IBuffer* b, const RoomInstanceList& list)
+void WriteInstances(IBuffer* b, const RoomInstanceList& list, const std::vector<CInstance*>& also = {})
 {
-    SaveI32(b, list.count);
+    SaveI32(b, list.count + static_cast<int32_t>(also.size()));
     for (CInstance* i = list.first; i; i = i->m_roomNext) i->Serialise(b);
+    for (CInstance* i : also) i->Serialise(b);
 }
 
 }  // namespace
 
-void Room_Serialise(CRoom* room, IBuffer* b)
+void Room_Serialise(CRoom* room, IBuffer* b, const std::vector<CInstance*>& alsoActive)
 {
     SaveText(b, room->m_caption);
     SaveI32(b, room->m_width);
@@ -343,7 +344,7 @@ void Room_Serialise(CRoom* room, IBuffer* b)
     SaveI32(b, 0);  // legacy tiles
     SaveI32(b, room->m_layers.count);
     for (CLayer* l = room->m_layers.first; l; l = l->m_next) Room_SerialiseLayer(l, b);
-    WriteInstances(b, room->m_active);
+    WriteInstances(b, room->m_active, alsoActive);
     WriteInstances(b, room->m_inactive);
 }
 

@@ -3,12 +3,16 @@
 // buffer values.
 #pragma once
 
+#include <vector>
+
+class CInstance;
 class CRoom;
 class IBuffer;
 
 // Writes the record. Physics state is not part of it: the caller says so
-// once for the whole save.
-void Room_Serialise(CRoom* room, IBuffer* buffer);
+// once for the whole save. alsoActive: instances in none of the room's lists
+// that are written after its active ones, as if on that list.
+void Room_Serialise(CRoom* room, IBuffer* buffer, const std::vector<CInstance*>& alsoActive = {});
 // Reads a saved room record and checks it, changing nothing: true with the
 // position after the record, false (with a console line) when it is damaged
 // or, given shaderExists, a layer names a shader the game does not have (the

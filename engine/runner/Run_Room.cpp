@@ -568,6 +568,17 @@ void Run_FreeCarriedInstances()
     s_carried.layers.clear();
 }
 
+std::vector<CarriedInstance> Run_CarriedInstances()
+{
+    std::vector<CarriedInstance> out;
+    for (size_t c = 0; c < s_carried.instances.size(); ++c) {
+        const std::string& name = c < s_carried.layers.size() ? s_carried.layers[c] : std::string();
+        const CLayer* layer = (g_RunRoom && !name.empty()) ? Room_FindLayerByName(g_RunRoom, name.c_str()) : nullptr;
+        out.push_back({s_carried.instances[c], layer ? layer->m_id : -1});
+    }
+    return out;
+}
+
 void Command_RoomGoto(int32_t index)
 {
     // The game-end code runs before the code becomes ROOM_SWITCH_GAME_END: a

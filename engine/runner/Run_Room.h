@@ -10,6 +10,7 @@
 // runner's state record.
 #include "runner/Run_State.h"
 
+class CInstance;
 class CRoom;
 
 // Called once after loading: starts the frame state and the first room.
@@ -30,6 +31,16 @@ void Run_EndGame();
 extern void (*g_pRunGameEndHook)();
 // Deletes instances still waiting in the carry list (shut-down).
 void Run_FreeCarriedInstances();
+// A persistent instance on its way from the room being left to the next one,
+// with the id of the running room's layer of the name it carries (-1: none).
+struct CarriedInstance {
+    CInstance* instance;
+    int32_t layerId;
+};
+// The carried instances, in carry order (none outside a room change). They
+// are in no room's lists: a game saved meanwhile writes them with the
+// running room's instances.
+std::vector<CarriedInstance> Run_CarriedInstances();
 // The run-time room of a room index (null until it is entered).
 CRoom* Run_GetRoom(int32_t index);
 // The run-time room slots by room index (null: not entered, or left and not

@@ -436,6 +436,35 @@ void ReportPhysicsRooms()
         }
 }
 
+// The persistent instances carried from the room being left to the next (a
+// save from an event of the room change) are in no room's lists: they are
+// written with the running room's active instances, where a save just
+// before or after the change holds them. Without a running room in its slot
+// they would be lost: the save is refused.
+bool RunningRoomSaveable(const char* builtin)
+{
+    const CRoom* slot = Run_GetRoom(g_RunState.roomIndex);
+    if (!Run_CarriedInstances().empty() && (slot == nullptr || slot != g_RunRoom)) {
+        ErrorConsole_Output("%s: the game cannot be saved while its persistent instances are between rooms\n",
+                            builtin);
+        return false;
+    }
+    return true;
+}
+
+// The running room with the carried instances, each on the room's layer of
+// the name it carries while it is written.
+void WriteRunningRoomWithCarried(CRoom* room, IBuffer* b, std::vector<CarriedInstance> carried)
+{
+    std::vector<CInstance*> instances;
+    for (CarriedInstance& c : carried) {
+        instances.push_back(c.instance);
+        std::swap(c.instance->m_layerId, c.layerId);
+    }
+    Room_Serialise(room, b, instances);
+    for (CarriedInstance& c : carried) std::swap(c.instance->m_layerId, c.layerId);
+}
+
 void WriteState(IBuffer* b)
 {
     Game_SerialiseState(b);
@@ -445,9 +474,11 @@ void WriteState(IBuffer* b)
     SaveI32(b, static_cast<int32_t>(rooms.size()));
     SaveI32(b, g_InstanceIdCounter);
     SaveI32(b, g_ElementIdCounter);
+    const std::vector<CarriedInstance> carried = Run_CarriedInstances();
     for (CRoom* room : rooms) {
         SaveI32(b, room ? 1 : 0);
-        if (room) Room_Serialise(room, b);
+        if (room && room == g_RunRoom && !carried.empty()) WriteRunningRoomWithCarried(room, b, carried);
+        else if (room) Room_Serialise(room, b);
     }
     IO_SaveVirtualKeys(b);
 }
@@ -493,6 +524,7 @@ void Game_SerialiseState(IBuffer* b)
 bool Game_Save(const char* name)
 {
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Save game");
+    if (!RunningRoomSaveable("game_save")) return false;
     // Before the buffer exists: a report that unwinds leaves nothing behind.
     ReportPhysicsRooms();
     auto buffer = std::make_unique<IBuffer>(GAME_SAVE_INITIAL_SIZE, buffer_grow, 1);
@@ -513,6 +545,7 @@ bool Game_SaveBuffer(int32_t index)
         ErrorConsole_Output("game_save_buffer: no buffer has the index %d\n", index);
         return false;
     }
+    if (!RunningRoomSaveable("game_save_buffer")) return false;
     ReportPhysicsRooms();
     // The state is written first apart, laid out at the buffer's alignment
     // phase, and the buffer is left untouched when the state holds a value
