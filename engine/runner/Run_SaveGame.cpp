@@ -436,14 +436,24 @@ void ReportPhysicsRooms()
         }
 }
 
+// A save names the running room, which its slot must hold. While a room
+// goes that is not the running one (the rooms of a game that ends, after the
+// running room went), no room is running: the save could never be loaded.
 // The persistent instances carried from the room being left to the next (a
 // save from an event of the room change) are in no room's lists: they are
 // written with the running room's active instances, where a save just
-// before or after the change holds them. Without a running room in its slot
-// they would be lost: the save is refused.
+// before or after the change holds them; without a running room they would
+// be lost. Either save is refused.
 bool RunningRoomSaveable(const char* builtin)
 {
     const CRoom* slot = Run_GetRoom(g_RunState.roomIndex);
+    // A game that has no run-time room table (made by hand, not run) is left alone.
+    const int32_t index = g_RunState.roomIndex;
+    const bool inTable = index >= 0 && index < static_cast<int32_t>(Run_RoomSlots().size());
+    if (g_RunRoom != nullptr && inTable && slot != g_RunRoom) {
+        ErrorConsole_Output("%s: the game cannot be saved while a room that is not the running one is freed\n", builtin);
+        return false;
+    }
     if (!Run_CarriedInstances().empty() && (slot == nullptr || slot != g_RunRoom)) {
         ErrorConsole_Output("%s: the game cannot be saved while its persistent instances are between rooms\n",
                             builtin);

@@ -129,4 +129,31 @@ INSTANTIATE_TEST_SUITE_P(Ck41RoomSave, Ck41RoomSaveCarried,
                          testing::Values(SaveWay{"File", false}, SaveWay{"Buffer", true}),
                          [](const testing::TestParamInfo<SaveWay>& p) { return std::string(p.param.name); });
 
+// As the game restarts, the CleanUp of an instance of a persistent room left
+// earlier runs after the running room is gone: a save made there has no
+// running room to name and could never be loaded. It is refused, said on the
+// error console, and writes no file.
+TEST_F(Ck41RoomSaveGame, ASaveFromACleanUpWhileTheGameRestartsIsRefused)
+{
+    Real("room_goto", {Num(1)});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    Real("room_goto", {Num(0)});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    ASSERT_EQ(g_RunState.roomIndex, 0);
+    bool once = false;
+    g_act = [&](CInstance* self, int32_t type, int32_t) {
+        if (type != EVENT_CLEANUP || self->m_id != kOther || once) return;
+        once = true;
+        Real("game_save", {Str("ending.sav")});
+    };
+    Real("game_restart", {});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    g_act = nullptr;
+    ASSERT_TRUE(once);
+    EXPECT_NE(std::string(consoles.error.Text()).find("game_save: the game cannot be saved"), std::string::npos)
+        << consoles.error.Text();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/save/ending.sav"));
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+}
+
 }  // namespace Ck41RoomSave
