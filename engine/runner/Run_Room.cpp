@@ -63,6 +63,32 @@ bool s_debuggerRestart = false;
 // Whether a start of this pass found the bottom set of the GPU state stack.
 bool s_gpuStackHasBottom = false;
 
+// A room change held back while the event batches of a room's end or start
+// run with the code cleared (innermost first, through outer). The batch's own
+// request replaces it when it is none or a game end (replacedByBatch false:
+// a room end's), or unless it ends the game (true: a room start's).
+struct HeldRoomSwitch {
+    int32_t code;
+    bool replacedByBatch;
+    const HeldRoomSwitch* outer;
+};
+const HeldRoomSwitch* s_heldSwitch = nullptr;
+
+// Holds a room change for the life of the object.
+class RoomSwitchHold {
+public:
+    RoomSwitchHold(int32_t code, bool replacedByBatch) : m_held{code, replacedByBatch, s_heldSwitch}
+    {
+        s_heldSwitch = &m_held;
+    }
+    ~RoomSwitchHold() { s_heldSwitch = m_held.outer; }
+    RoomSwitchHold(const RoomSwitchHold&) = delete;
+    RoomSwitchHold& operator=(const RoomSwitchHold&) = delete;
+
+private:
+    HeldRoomSwitch m_held;
+};
+
 // event_type, and the error report's event kind, while a room's creation code runs.
 constexpr int32_t kRoomCreationEventType = -2;
 
@@ -99,9 +125,12 @@ void RunStartBatch(int32_t otherEvent)
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
     const bool endPendingWas = s_gameEndPending;
     s_gameEndPending = s_gameEndPending || RoomSwitch_EndsGame(asked);
-    Perform_EventAll(EVENT_OTHER, otherEvent);
-    if (otherEvent == OTHER_ROOM_START) Effects_CallLayerMethod("room_start", nullptr, false);
-    Sweep(false);
+    {
+        const RoomSwitchHold hold(asked, true);
+        Perform_EventAll(EVENT_OTHER, otherEvent);
+        if (otherEvent == OTHER_ROOM_START) Effects_CallLayerMethod("room_start", nullptr, false);
+        Sweep(false);
+    }
     s_gameEndPending = endPendingWas;
     if (g_RoomSwitchCode == ROOM_SWITCH_NONE || RoomSwitch_EndsGame(asked)) g_RoomSwitchCode = asked;
 }
@@ -379,6 +408,7 @@ void Run_EndRoom(bool gameEnding)
     // pending, it would hold back the events still to come.
     const bool endPendingWas = s_gameEndPending;
     s_gameEndPending = s_gameEndPending || gameEnding;
+    const RoomSwitchHold hold(saved, false);
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_END);
     Effects_CallLayerMethod("room_end", nullptr, false);
     Sweep(true);
@@ -387,6 +417,7 @@ void Run_EndRoom(bool gameEnding)
         // End events have run: they run only while no change is pending.
         const int32_t asked = g_RoomSwitchCode;
         g_RoomSwitchCode = ROOM_SWITCH_NONE;
+        const RoomSwitchHold gameEndHold(asked, true);
         Perform_EventAll(EVENT_OTHER, OTHER_GAME_END);
         // The instances the room holds now: one a CleanUp event creates
         // joins the end of the list and goes with the room, else a CleanUp
@@ -566,6 +597,17 @@ void Run_FreeCarriedInstances()
     }
     s_carried.instances.clear();
     s_carried.layers.clear();
+}
+
+int32_t Run_PendingRoomSwitch()
+{
+    int32_t code = g_RoomSwitchCode;
+    for (const HeldRoomSwitch* h = s_heldSwitch; h; h = h->outer) {
+        const bool batchWins = h->replacedByBatch ? code != ROOM_SWITCH_NONE && !RoomSwitch_EndsGame(h->code)
+                                                  : RoomSwitch_EndsGame(code);
+        if (!batchWins) code = h->code;
+    }
+    return code;
 }
 
 std::vector<CarriedInstance> Run_CarriedInstances()

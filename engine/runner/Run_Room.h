@@ -31,6 +31,10 @@ void Run_EndGame();
 extern void (*g_pRunGameEndHook)();
 // Deletes instances still waiting in the carry list (shut-down).
 void Run_FreeCarriedInstances();
+// The room change the frame will carry out: g_RoomSwitchCode, except while a
+// room's end or start runs its event batches with the change under way held
+// back, when it is the held change unless the batch's own request replaces it.
+int32_t Run_PendingRoomSwitch();
 // A persistent instance on its way from the room being left to the next one,
 // with the id of the running room's layer of the name it carries (-1: none).
 struct CarriedInstance {

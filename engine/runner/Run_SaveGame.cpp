@@ -514,7 +514,8 @@ void Game_SerialiseState(IBuffer* b)
     SaveI32(b, GAME_SAVE_MARKER);
     SaveI32(b, static_cast<int32_t>(g_GameHeader.gameId));
     SaveI32(b, g_RunState.roomIndex);
-    SaveI32(b, g_RoomSwitchCode);
+    // The change under way, also while a room's end or start holds it back.
+    SaveI32(b, Run_PendingRoomSwitch());
     SaveI32(b, g.transitionKind);
     SaveI32(b, g.score);
     SaveI32(b, g.showScore ? 1 : 0);

@@ -156,4 +156,57 @@ TEST_F(Ck41RoomSaveGame, ASaveFromACleanUpWhileTheGameRestartsIsRefused)
     EXPECT_EQ(g_RunState.roomIndex, 0);
 }
 
+// A save from a Room End or Room Start event, which run with the room change
+// under way held back: it holds the change the frame carries out, so that the
+// loaded game goes where the saving one went.
+struct BatchSave {
+    const char* name;
+    int32_t type, sub;  // the event that saves
+    int32_t self;       // and the instance it runs for
+    int32_t askFirst;   // a room the event asks for first (-1: none)
+    int32_t whereAfterLoad;
+};
+
+struct Ck41RoomSaveBatch : Ck41RoomSaveGame, testing::WithParamInterface<BatchSave> {};
+
+TEST_P(Ck41RoomSaveBatch, TheLoadedGameGoesWhereTheSavingOneWent)
+{
+    const BatchSave c = GetParam();
+    const int32_t buffer = static_cast<int32_t>(Real("buffer_create", {Num(1024), Num(1), Num(1)}));
+    bool once = false;
+    g_act = [&](CInstance* self, int32_t type, int32_t sub) {
+        // Room 1's Create asks to go back to room 0: the change waits for the
+        // room start's end.
+        if (type == EVENT_CREATE && self->m_id == kOther && c.type == EVENT_OTHER && c.sub == OTHER_ROOM_START)
+            Real("room_goto", {Num(0)});
+        if (type != c.type || sub != c.sub || self->m_id != c.self || once) return;
+        once = true;
+        if (c.askFirst >= 0) Real("room_goto", {Num(c.askFirst)});
+        Real("game_save_buffer", {Num(buffer)});
+    };
+    Real("room_goto", {Num(1)});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    ASSERT_TRUE(once);
+    g_act = nullptr;
+    const int32_t wentTo = g_RunState.roomIndex;
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    ASSERT_EQ(g_RunState.roomIndex, c.whereAfterLoad);
+    ASSERT_EQ(wentTo, 1);
+
+    Real("game_load_buffer", {Num(buffer)});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    EXPECT_EQ(g_RunState.roomIndex, c.whereAfterLoad);
+    EXPECT_EQ(Real("instance_exists", {Num(kKeep)}), 1);
+    Real("buffer_delete", {Num(buffer)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ck41RoomSave, Ck41RoomSaveBatch,
+    testing::Values(BatchSave{"RoomEnd", EVENT_OTHER, OTHER_ROOM_END, kPlain, -1, 1},
+                    // The Room End's own change gives way to the one under way.
+                    BatchSave{"RoomEndAfterRoomGoto", EVENT_OTHER, OTHER_ROOM_END, kPlain, 0, 1},
+                    // Room 1's start holds the change its Create asked for.
+                    BatchSave{"RoomStart", EVENT_OTHER, OTHER_ROOM_START, kOther, -1, 0}),
+    [](const testing::TestParamInfo<BatchSave>& p) { return std::string(p.param.name); });
+
 }  // namespace Ck41RoomSave
