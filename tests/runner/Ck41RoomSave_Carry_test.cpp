@@ -209,4 +209,47 @@ INSTANTIATE_TEST_SUITE_P(
                     BatchSave{"RoomStart", EVENT_OTHER, OTHER_ROOM_START, kOther, -1, 0}),
     [](const testing::TestParamInfo<BatchSave>& p) { return std::string(p.param.name); });
 
+// A load asked for by an event of a room change (the room left's Room End,
+// or a CleanUp as the room is freed) waits for the next step and brings back
+// the game as saved before the change, each instance once.
+struct LoadDuring {
+    const char* name;
+    int32_t type, sub;
+};
+
+struct Ck41RoomSaveLoadDuring : Ck41RoomSaveGame, testing::WithParamInterface<LoadDuring> {};
+
+TEST_P(Ck41RoomSaveLoadDuring, TheLoadWaitsForTheNextStepAndBringsBackTheSavedRoom)
+{
+    const LoadDuring c = GetParam();
+    const int32_t buffer = static_cast<int32_t>(Real("buffer_create", {Num(1024), Num(1), Num(1)}));
+    Real("variable_instance_set", {Num(kKeep), Str("hp"), Num(7)});
+    Real("game_save_buffer", {Num(buffer)});
+    Real("variable_instance_set", {Num(kKeep), Str("hp"), Num(9)});
+    bool once = false;
+    g_act = [&](CInstance* self, int32_t type, int32_t sub) {
+        if (type != c.type || sub != c.sub || self->m_id != kPlain || once) return;
+        once = true;
+        Real("game_load_buffer", {Num(buffer)});
+    };
+    Real("room_goto", {Num(1)});
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    ASSERT_TRUE(once);
+    g_act = nullptr;
+    EXPECT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(Member(kKeep, "hp"), 9);
+    ASSERT_NO_FATAL_FAILURE(Step(1));
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_EQ(Member(kKeep, "hp"), 7);
+    EXPECT_EQ(Real("instance_number", {Num(1)}), 1);
+    EXPECT_EQ(Real("instance_number", {Num(0)}), 1);
+    EXPECT_EQ(Real("instance_exists", {Num(kOther)}), 0);
+    Real("buffer_delete", {Num(buffer)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ck41RoomSave, Ck41RoomSaveLoadDuring,
+                         testing::Values(LoadDuring{"RoomEnd", EVENT_OTHER, OTHER_ROOM_END},
+                                         LoadDuring{"CleanUp", EVENT_CLEANUP, 0}),
+                         [](const testing::TestParamInfo<LoadDuring>& p) { return std::string(p.param.name); });
+
 }  // namespace Ck41RoomSave
