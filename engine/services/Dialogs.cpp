@@ -29,6 +29,9 @@
 namespace {
 
 const char* const kDialogNoText = nullptr;  // a number pair of DsMap_CreateWithPairs
+// The file dialogs' default name: the bytes of their 260-byte name buffer
+// before its terminating zero.
+constexpr size_t kDialogFileNameMax = 259;
 
 struct DialogJob {
     SysDialogRequest request;
@@ -192,6 +195,20 @@ int32_t Dialog_LoginResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
     return ASYNC_DIALOG;
 }
 
+// Cuts a text handed to a dialog to its buffer's most bytes, before a
+// character rather than inside one: the dialog programs refuse a text that is
+// not UTF-8, and the dialog would never show.
+void Dialog_CutText(std::string* text, size_t most)
+{
+    if (text->size() <= most) return;
+    size_t cut = most;
+    // A character has at most three continuation bytes: a longer run is no
+    // UTF-8 and is cut where the buffer ends.
+    while (cut > 0 && most - cut < 3 && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80) --cut;
+    if ((static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80) cut = most;
+    text->resize(cut);
+}
+
 int32_t Dialog_StartAsync(SysDialogKind kind, AsyncCompletion completion, const char* caption, const char* prompt,
                           const char* defaultText, const char* password = nullptr)
 {
@@ -200,10 +217,9 @@ int32_t Dialog_StartAsync(SysDialogKind kind, AsyncCompletion completion, const 
     job->request.caption = caption ? caption : "";
     job->request.prompt = prompt ? prompt : "";
     job->request.defaultText = defaultText ? defaultText : "";
-    if (job->request.defaultText.size() > SYS_DIALOG_TEXT_MAX) job->request.defaultText.resize(SYS_DIALOG_TEXT_MAX);
+    Dialog_CutText(&job->request.defaultText, SYS_DIALOG_TEXT_MAX);
     job->request.defaultPassword = password ? password : "";
-    if (job->request.defaultPassword.size() > SYS_DIALOG_TEXT_MAX)
-        job->request.defaultPassword.resize(SYS_DIALOG_TEXT_MAX);
+    Dialog_CutText(&job->request.defaultPassword, SYS_DIALOG_TEXT_MAX);
     auto* r = new DIALOG_REQ_CONTEXT();
     r->job = job;
     r->Construct(nullptr, 0, completion, nullptr, nullptr, false);
@@ -247,7 +263,7 @@ const char* Dialog_File(SysDialogKind kind, const char* filter, const char* name
     request.kind = kind;
     request.filter = filter ? filter : "";
     request.defaultText = name ? name : "";
-    if (request.defaultText.size() > 259) request.defaultText.resize(259);
+    Dialog_CutText(&request.defaultText, kDialogFileNameMax);
     request.folder = folder ? folder : "";
     request.caption = title ? title : "";
     SysDialogAnswer answer;
@@ -295,7 +311,7 @@ bool InputQuery_Show(const char* caption, const char* prompt, const char* defaul
     request.caption = caption ? caption : "";
     request.prompt = prompt ? prompt : "";
     request.defaultText = defaultText ? defaultText : "";
-    if (request.defaultText.size() > SYS_DIALOG_TEXT_MAX) request.defaultText.resize(SYS_DIALOG_TEXT_MAX);
+    Dialog_CutText(&request.defaultText, SYS_DIALOG_TEXT_MAX);
     SysDialogAnswer answer;
     if (g_DebugModalHook) g_DebugModalHook(true, false);
     const bool ran = SysDialog_Run(request, &answer);
