@@ -173,6 +173,20 @@ int32_t Dialog_TextResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
     return ASYNC_DIALOG;
 }
 
+// How a question was answered, on the error console: said when it closes,
+// for the modal question and the asynchronous one alike.
+void Dialog_LogQuestionAnswer(bool yes)
+{
+    ErrorConsole_Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+}
+
+// The asynchronous question's map is the input dialogs' one.
+int32_t Dialog_QuestionResult(HTTP_REQ_CONTEXT* base, void* user, int32_t* asyncLoad)
+{
+    Dialog_LogQuestionAnswer(static_cast<DIALOG_REQ_CONTEXT*>(base)->job->answer.ok);
+    return Dialog_TextResult(base, user, asyncLoad);
+}
+
 int32_t Dialog_MessageResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
 {
     *asyncLoad = DsMap_CreateWithPairs(2, "id", double(base->m_id), kDialogNoText, "status", 1.0, kDialogNoText);
@@ -333,7 +347,7 @@ bool Dialog_ShowQuestion(const char* caption, const char* question)
     if (g_DebugModalHook) g_DebugModalHook(true, true);
     SysDialog_Run(request, &answer);
     if (g_DebugModalHook) g_DebugModalHook(false, true);
-    ErrorConsole_Output(answer.ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+    Dialog_LogQuestionAnswer(answer.ok);
     return answer.ok;
 }
 
@@ -344,7 +358,7 @@ int32_t InputQuery_ShowAsync(const char* caption, const char* prompt, const char
 
 int32_t Dialog_ShowQuestionAsync(const char* caption, const char* question)
 {
-    return Dialog_StartAsync(SYS_DIALOG_QUESTION, Dialog_TextResult, caption, question, nullptr);
+    return Dialog_StartAsync(SYS_DIALOG_QUESTION, Dialog_QuestionResult, caption, question, nullptr);
 }
 
 int32_t Dialog_ShowMessageAsync(const char* caption, const char* message)
