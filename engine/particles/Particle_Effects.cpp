@@ -1,7 +1,8 @@
 #include "particles/Particle_Effects.h"
 
 #include <cmath>
-#include <unordered_map>
+#include <map>
+#include <utility>
 
 #include "core/VM_Trunc.h"
 #include "objects/Room.h"
@@ -44,15 +45,17 @@ uint32_t s_effectsAboveSerial = 0;
 int32_t s_effectTypes[kEffectTypeCount];
 uint32_t s_effectTypeSerials[kEffectTypeCount];
 bool s_effectTypesMade = false;
-// Each layer's effect system, by layer id, with its serial: layers of a room
-// built again keep their ids, and a system id freed at room end may belong to
-// another system by then (its element id too: a game load gives element ids
-// out again from the saved count).
+// Each layer's effect system, by the room that holds the layer and its id,
+// with its serial: layers of a room built again keep their ids, and a system
+// id freed at room end may belong to another system by then (its element id
+// too: a game load gives element ids out again from the saved count). Two
+// rooms' layers may share an id: a layer of another room named while it is
+// the layer target is not the running room's layer of that id.
 struct EffectLayerSystem {
     int32_t system;
     uint32_t serial;
 };
-std::unordered_map<int32_t, EffectLayerSystem> s_effectLayerSystems;
+std::map<std::pair<const CRoom*, int32_t>, EffectLayerSystem> s_effectLayerSystems;
 
 // 0 small, 2 large, any other value medium.
 int32_t EffectSize(int32_t size) { return size == 0 ? 0 : size == 2 ? 2 : 1; }
@@ -298,7 +301,8 @@ void Effect_ClearAll()
 
 int32_t Effect_LayerSystem(int32_t layerId)
 {
-    auto found = s_effectLayerSystems.find(layerId);
+    const std::pair<const CRoom*, int32_t> key{Room_GetTargetRoom(), layerId};
+    auto found = s_effectLayerSystems.find(key);
     if (found != s_effectLayerSystems.end()) {
         // Still on a layer of the running room: one without an element would
         // show nothing.
@@ -307,7 +311,7 @@ int32_t Effect_LayerSystem(int32_t layerId)
             return found->second.system;
     }
     const int32_t id = ParticleSystem_CreateOnLayer(layerId, false);
-    if (id >= 0) s_effectLayerSystems[layerId] = {id, ParticleSystem_Get(id)->serial};
+    if (id >= 0) s_effectLayerSystems[key] = {id, ParticleSystem_Get(id)->serial};
     return id;
 }
 

@@ -34,8 +34,8 @@ float Effect_SpeedFactor();
 void Effect_Create(int32_t system, int32_t kind, float x, float y, int32_t size, uint32_t colour);
 // Clears the particles of the two shared systems.
 void Effect_ClearAll();
-// The effect system of the layer (made on first use, not persistent); -1
-// when none can be made.
+// The effect system of the target room's layer (made on first use, not
+// persistent); -1 when none can be made.
 int32_t Effect_LayerSystem(int32_t layerId);
 // The first dynamic layer at the depth in the target room, else a new one.
 int32_t Effect_LayerAtDepth(int32_t depth);
