@@ -208,10 +208,10 @@ void ParticleSystem_DrawEmitterParticles(int32_t id, int32_t emitter, int32_t fi
 void ParticleSystem_DrawElement(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
                                 float alpha)
 {
-    CParticleSystem* s = ParticleSystem_Get(id);
-    if (s == nullptr) return;
-    s->elementLook = {x, y, xScale, yScale, angle, colour, alpha};
-    if (!s->autoDraw) return;
+    // x and y hold the layer's offset too: the element's own placement, which
+    // a game load puts back, is the one kept when it was linked.
+    const CParticleSystem* s = ParticleSystem_Get(id);
+    if (s == nullptr || !s->autoDraw) return;
     float saved[16], r[16], scale[16], m1[16], t[16], m[16];
     GR_Matrix_Get(MATRIX_WORLD, saved);
     Matrix_BuildRotationZ(r, s->angle + angle);

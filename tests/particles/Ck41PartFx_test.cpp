@@ -56,4 +56,24 @@ TEST_F(Ck41PartFxRooms, ALayerOfAnotherRoomWithTheSameIdKeepsItsOwnEffectSystem)
     EXPECT_EQ(std::string(consoles.error.Text()).find("part_"), std::string::npos) << consoles.error.Text();
 }
 
+// A system on a scrolled layer is drawn at its place plus the layer's offset;
+// after a game load puts it back on that layer it is drawn there still, not
+// moved on by the offset a second time.
+TEST_F(Ck41PartFxRooms, ASystemOnAScrolledLayerStaysInPlaceThroughAGameLoad)
+{
+    Step(1);
+    const double sky = Call("part_system_create_layer", {Str("Sky"), Bool(true)});
+    Call("part_particles_create", {Num(sky), Num(60), Num(30), Num(GreenSquare()), Num(1)});
+    Call("layer_x", {Str("Sky"), Num(40)});
+    Step(2);
+    ASSERT_EQ(Pixel(100, 30), kCk41PartFxGreen);
+    Call("game_save", {Str("scrolled.sav")});
+    Step(2);
+    Call("game_load", {Str("scrolled.sav")});
+    Step(2);
+    EXPECT_EQ(Pixel(100, 30), kCk41PartFxGreen) << "at its place plus the offset";
+    EXPECT_NE(Pixel(140, 30), kCk41PartFxGreen) << "moved by the offset twice";
+    EXPECT_EQ(std::string(consoles.error.Text()).find("part_"), std::string::npos) << consoles.error.Text();
+}
+
 }  // namespace Ck41PartFx
