@@ -310,6 +310,12 @@ int32_t Effect_LayerSystem(int32_t layerId)
         if (s && s->serial == found->second.serial && ParticleSystem_GetLayer(found->second.system) >= 0)
             return found->second.system;
     }
+    // Systems gone with their rooms leave their entries: rooms built anew on
+    // every visit would otherwise add theirs for as long as the game runs.
+    std::erase_if(s_effectLayerSystems, [](const auto& entry) {
+        const CParticleSystem* s = ParticleSystem_Get(entry.second.system);
+        return s == nullptr || s->serial != entry.second.serial;
+    });
     const int32_t id = ParticleSystem_CreateOnLayer(layerId, false);
     if (id >= 0) s_effectLayerSystems[key] = {id, ParticleSystem_Get(id)->serial};
     return id;
