@@ -106,8 +106,8 @@ struct CParticleSystem {
     // The particle system asset its element names (-1 none): a room's own
     // element, put back on its layer, names it again.
     int32_t elementAsset;
-    // Its element's placement as last linked or drawn, which an element put
-    // back on that layer takes.
+    // Its element's placement as last linked (drawing adds the layer's offset),
+    // which an element put back on that layer takes.
     struct {
         float x, y, xscale, yscale, angle;
         uint32_t colour;
