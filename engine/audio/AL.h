@@ -112,6 +112,7 @@ uint32_t alGetError();
 // Stores a failure code in the error word (devices report a failed start here).
 void alSetError(uint32_t code);
 void alDistanceModel(uint32_t model);
+// The listener mask the calling thread's next plays take (1 until set).
 void alSourcePlayMask(uint32_t mask);
 
 // Listener.

@@ -305,9 +305,14 @@ void alDistanceModel(uint32_t model)
     c->distanceModel = model;
 }
 
+// The mask of the next play, per thread: the sync-group and stream threads
+// set theirs and play while the game thread does the same for its voices,
+// and one's mask must not reach another's play.
+thread_local uint32_t t_alPlayMask = 1;
+
 void alSourcePlayMask(uint32_t mask)
 {
-    if (ALCcontext* c = alcGetCurrentContext()) c->playMask.store(mask);
+    if (alcGetCurrentContext()) t_alPlayMask = mask;
 }
 
 void alSetTickTime(int64_t ns) { s_tickTime.store(ns, std::memory_order_relaxed); }
@@ -399,7 +404,7 @@ void alDeleteSources(int32_t n, const uint32_t* ids)
 
 void alSourcePlay(uint32_t id)
 {
-    OnSource(id, [](ALCcontext* c, ALsource* s) {
+    OnSource(id, [](ALCcontext*, ALsource* s) {
         // A source whose buffer was taken (AL_BUFFER 0) while buffers stay
         // queued plays the first of them not yet played.
         if (!s->currentBuffer) {
@@ -408,7 +413,7 @@ void alSourcePlay(uint32_t id)
             s->positionFraction = 0;
         }
         s->state = AL_PLAYING;
-        s->listenerMask = c->playMask.load();
+        s->listenerMask = t_alPlayMask;
         s->playTimeStamp = alGetTickTime();
         s->justStarted = true;
         s->startDelay = 0;

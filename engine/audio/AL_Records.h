@@ -98,7 +98,6 @@ struct ALCcontext {
     float dopplerFactor = 1.0f;
     float dopplerVelocity = 1.0f;
     float speedOfSound = 343.3f;
-    std::atomic<uint32_t> playMask{1};
     std::mutex lock;
     ALsource* sourcesHead = nullptr;
     ALsource* sourcesTail = nullptr;

@@ -2,6 +2,7 @@
 // and before the device moved the sources on by it: the source moves on by
 // what the block did with it (heard or not), not by the new mask.
 #include <functional>
+#include <thread>
 
 #include "AudioTest.h"
 
@@ -76,6 +77,31 @@ TEST_F(Ck41MixMaskWindow, TheAdvanceFollowsTheMaskTheBlockWasMixedWith)
         EXPECT_EQ(Position(), 2 * kBlock);
         alSourceStop(source);
     }
+}
+
+}  // namespace Ck41Mix
+
+namespace Ck41Mix {
+
+// The mask a play takes is the one its own thread set: a sync-group or
+// stream thread setting its mask does not hand it to the game thread's next
+// play, nor the game thread's to theirs.
+TEST_F(Ck41MixMaskWindow, APlayTakesTheMaskItsOwnThreadSet)
+{
+    Load();
+    const uint32_t other = Source();
+    alSourcei(other, AL_BUFFER, static_cast<int32_t>(Buffer(AL_FORMAT_MONO16, ramp)));
+    alSourcePlayMask(1);
+    std::thread thread([&] {
+        alSourcePlayMask(2);
+        alSourcePlay(other);
+    });
+    thread.join();
+    alSourcePlay(source);
+    EXPECT_EQ(Record(source)->listenerMask, 1u);
+    EXPECT_EQ(Record(other)->listenerMask, 2u);
+    alSourceStop(source);
+    alSourceStop(other);
 }
 
 }  // namespace Ck41Mix
