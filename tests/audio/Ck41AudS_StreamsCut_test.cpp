@@ -1,7 +1,12 @@
 // Streams whose file or play is cut short, heard: a file cut in the middle of
 // its audio plays the part that is there and ends once; a stream paused with
 // its last block queued holds silent and plays the rest when resumed; a
-// paused stream moved past its end ends.
+// paused stream moved past its end ends; a folder is no stream, an empty file
+// plays nothing, and a stream is destroyed once.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 
 #include "MixTap.h"
@@ -73,6 +78,48 @@ TEST_F(Ck41AudSStreamsCut, APausedStreamHoldsItsLastBlockUntilResumed)
     Call("audio_sound_set_track_position", {N(v), N(10)});
     EXPECT_EQ(HeardOver(10), 0u);
     EXPECT_EQ(Number("audio_is_playing", {N(v)}), 0);
+    EXPECT_EQ(Ended(), 2);
+}
+
+TEST_F(Ck41AudSStreamsCut, FoldersEmptyFilesAndSecondDestroys)
+{
+    ASSERT_EQ(mkdir((folder + "/folder.ogg").c_str(), 0700), 0);
+    FILE* empty = fopen((folder + "/empty.ogg").c_str(), "wb");
+    ASSERT_NE(empty, nullptr);
+    fclose(empty);
+    files.push_back(folder + "/empty.ogg");
+    SaveFile("tune.ogg", EncodeOgg(SinePcm(48000, 1, 48000), 1, 48000));
+    StartHearing();
+    EXPECT_EQ(Number("audio_create_stream", {testval::Str("folder.ogg")}), -1);
+    rmdir((folder + "/folder.ogg").c_str());
+    EXPECT_NE(Release().find("audio_create_stream: could not find file 'folder.ogg'\n"), std::string::npos);
+
+    const double e = Number("audio_create_stream", {testval::Str("empty.ogg")});
+    ASSERT_GE(e, AUDIO_STREAM_BASE);
+    EXPECT_EQ(Number("audio_sound_length", {N(e)}), 0);
+    const int32_t v = PlaySound(static_cast<int32_t>(e));
+    ASSERT_GE(v, AUDIO_VOICE_BASE);
+    EXPECT_EQ(HeardOver(5), 0u);
+    EXPECT_EQ(Number("audio_is_playing", {N(v)}), 0);
+    EXPECT_EQ(Ended(), 1);
+    EXPECT_NE(Release().find("Error (thread index 0): ov_open returned -132"), std::string::npos);
+
+    // A looping stream moved to no number or before its start plays on from
+    // its start.
+    const double t = Number("audio_create_stream", {testval::Str("tune.ogg")});
+    const int32_t tune = static_cast<int32_t>(Number("audio_play_sound", {N(t), N(1), N(1)}));
+    ASSERT_GE(tune, AUDIO_VOICE_BASE);
+    for (const double to : {std::nan(""), -3.0}) {
+        HeardOver(20);
+        Call("audio_sound_set_track_position", {N(tune), N(to)});
+        EXPECT_GT(HeardOver(6), 3200u) << to;
+        EXPECT_LT(Number("audio_sound_get_track_position", {N(tune)}), 0.2) << to;
+    }
+    EXPECT_EQ(Number("audio_destroy_stream", {N(t)}), 1);
+    EXPECT_EQ(Number("audio_destroy_stream", {N(t)}), -1);
+    EXPECT_EQ(Number("audio_destroy_stream", {N(e)}), 1);
+    Frame();
+    EXPECT_EQ(HeardOver(4), 0u);
     EXPECT_EQ(Ended(), 2);
 }
 
