@@ -74,6 +74,10 @@ struct SOggChannel {
     // A pause asked for while the source had run dry: the pass that plays
     // the source again pauses it at once.
     bool holdPaused = false;
+    // The AL buffers (bit per buffer) not queued on the source: given nothing
+    // to hold once the stream was decoded to its end. Filled and queued again
+    // when looping is turned on before the last blocks have played.
+    uint8_t idleBuffers = 0;
 };
 
 struct SOggThread {
@@ -275,6 +279,7 @@ bool OggChannel_QueueAndPlay(SOggThread* t, SOggChannel& c, bool looping, bool p
     const int32_t second = OggChannel_FillBlock(t, c, 1, looping);
     alSourceQueueBuffers(c.source, second > 0 ? 2 : 1, c.buffers);
     std::lock_guard<std::recursive_mutex> guard(t->lock);
+    c.idleBuffers = second > 0 ? 0 : 2;
     OggChannel_PlaySource(c, paused);
     return true;
 }
@@ -340,10 +345,24 @@ void OggChannel_Service(SOggThread* t, SOggChannel& c, bool looping)
             alSourceUnqueueBuffers(c.source, 1, &buffer);
             if (!c.maps.empty()) c.maps.pop_front();
         }
-        if (c.state == OGG_DRAINING || OggChannel_FillBlock(t, c, OggChannel_BufferIndex(c, buffer), looping) <= 0)
+        const int32_t which = OggChannel_BufferIndex(c, buffer);
+        if (c.state == OGG_DRAINING || OggChannel_FillBlock(t, c, which, looping) <= 0) {
             c.state = OGG_DRAINING;
-        else
+            c.idleBuffers |= static_cast<uint8_t>(1 << which);
+        } else {
             alSourceQueueBuffers(c.source, 1, &buffer);
+        }
+    }
+    // Looping turned on while draining: the buffers let go are filled from
+    // the loop start and queued behind what still plays.
+    for (int32_t which = 0; which < 2 && c.state != OGG_DRAINING; ++which) {
+        if (!(c.idleBuffers & (1 << which))) continue;
+        if (OggChannel_FillBlock(t, c, which, looping) <= 0) {
+            c.state = OGG_DRAINING;
+            break;
+        }
+        alSourceQueueBuffers(c.source, 1, &c.buffers[which]);
+        c.idleBuffers &= static_cast<uint8_t>(~(1 << which));
     }
     // The state is read and the source played again under the lock, which a
     // pause on the main thread takes to read the state and hold the pause.
@@ -671,7 +690,12 @@ void OggPlayer_SetLoop(CAudioVoice* voice, bool loop)
         if (loop) c->request |= OGG_REQ_LOOP;
         else c->request &= static_cast<uint8_t>(~OGG_REQ_LOOP);
     }
-    if (c->state == OGG_PLAYING || c->state == OGG_LOOPING) c->state = loop ? OGG_LOOPING : OGG_PLAYING;
+    // A channel that has decoded to the end (draining) loops on as well while
+    // its source still plays: its pass fills the buffers it let go.
+    int32_t source = 0;
+    if (loop && c->state == OGG_DRAINING) alGetSourcei(c->source, AL_SOURCE_STATE, &source);
+    const bool revive = source == AL_PLAYING || source == AL_PAUSED;
+    if (c->state == OGG_PLAYING || c->state == OGG_LOOPING || revive) c->state = loop ? OGG_LOOPING : OGG_PLAYING;
 }
 
 void OggPlayer_SetLoopPoints(CAudioVoice* voice, double loopStart, double loopEnd)
