@@ -21,7 +21,7 @@ using testval::Str;
 // The tune lasts a little under the sequence's 400 frames.
 constexpr int32_t kTuneFramesAtMost = 420;
 
-bool StepUntilRoom(GameHarness& game, int32_t room, int32_t limit)
+bool Ck41Stg_StepUntilRoom(GameHarness& game, int32_t room, int32_t limit)
 {
     for (int32_t i = 0; i < limit && game.Room() != room; ++i) game.Step();
     return game.Room() == room;
@@ -43,13 +43,13 @@ TEST(Ck41StgGameOverTune, LostAsTheStageEndsTheTuneIsHeardOnce)
 {
     GameHarness game;
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
-    ASSERT_TRUE(StepUntilRoom(game, room_title, 10));
+    ASSERT_TRUE(Ck41Stg_StepUntilRoom(game, room_title, 10));
     game.Step();
     game.SetGlobal("checkpoint_y", 360);
     game.SetGlobal("lives", 1);
     game.SetGlobal("credits", 0);
     GameHarness_Real("room_goto", {Num(room_interlude)});
-    ASSERT_TRUE(StepUntilRoom(game, room_level_1, 300));
+    ASSERT_TRUE(Ck41Stg_StepUntilRoom(game, room_level_1, 300));
     game.Step(400);
     ASSERT_EQ(game.Count("obj_player"), 1);
     // The boss goes and the last ship is hit in the same step.
