@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,12 +26,30 @@ namespace {
 
 std::atomic<SysDialogBackend> s_dialogBackend{nullptr};
 
-// The dialog program running now (0 when none), and whether the game has
-// ended it. Its id is forgotten before the program is reaped, so that an
-// end asked for never reaches another process given the same id.
-std::mutex s_runningLock;
-pid_t s_runningPid = 0;
-bool s_runningEnded = false;
+// A dialog program open now, and whether the game has ended it.
+struct SysDialogProgram {
+    pid_t pid = 0;
+    bool ended = false;
+};
+
+// Every dialog program open now: an asynchronous dialog's on the dialog
+// thread and a modal one's may be open together. An id is forgotten before
+// its program is reaped, so that an end asked for never reaches another
+// process given the same id. The ends asked for are counted: a dialog whose
+// program starts after an end asked for since the dialog began is ended
+// at once (its request was dropped while the program was being started).
+struct SysDialogRunning {
+    std::mutex lock;
+    std::list<SysDialogProgram> programs;
+    uint64_t endsAsked = 0;
+};
+SysDialogRunning s_running;
+
+uint64_t SysDialog_EndsAsked()
+{
+    std::lock_guard<std::mutex> guard(s_running.lock);
+    return s_running.endsAsked;
+}
 
 bool SysDialog_OnPath(const char* program)
 {
@@ -53,9 +72,10 @@ bool SysDialog_OnPath(const char* program)
 constexpr int kSysDialogNoStatus = 255;
 
 // Runs the program with the arguments and reads at most max bytes of what it
-// prints. Returns its exit status (kSysDialogNoStatus when there is none),
-// or -1 when it could not run.
-int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size_t max)
+// prints. Returns its exit status (kSysDialogNoStatus when there is none, or
+// when the game ended it), or -1 when it could not run. endsAsked is the
+// count of ends asked for when the dialog began.
+int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size_t max, uint64_t endsAsked)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
@@ -72,6 +92,7 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
+    if (g_pSysDialogBeforeStart) g_pSysDialogBeforeStart();
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
@@ -79,10 +100,14 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
         close(pipeFds[0]);
         return -1;
     }
+    std::list<SysDialogProgram>::iterator self;
     {
-        std::lock_guard<std::mutex> guard(s_runningLock);
-        s_runningPid = pid;
-        s_runningEnded = false;
+        std::lock_guard<std::mutex> guard(s_running.lock);
+        self = s_running.programs.insert(s_running.programs.end(), SysDialogProgram{pid, false});
+        if (s_running.endsAsked != endsAsked) {
+            kill(pid, SIGTERM);
+            self->ended = true;
+        }
     }
     char buffer[1024];
     for (;;) {
@@ -98,9 +123,9 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
     }
     bool endedByGame = false;
     {
-        std::lock_guard<std::mutex> guard(s_runningLock);
-        s_runningPid = 0;
-        endedByGame = s_runningEnded;
+        std::lock_guard<std::mutex> guard(s_running.lock);
+        endedByGame = self->ended;
+        s_running.programs.erase(self);
     }
     int status = 0;
     pid_t waited;
@@ -154,7 +179,7 @@ std::string SysDialog_ZenityLabel(const std::string& text)
 // zenity's texts are all glued to their options.
 const char* const kKdialogEndOfOptions = "--";
 
-bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
+bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a, uint64_t endsAsked)
 {
     const bool zenity = SysDialog_OnPath("zenity");
     if (!zenity && !SysDialog_OnPath("kdialog")) {
@@ -181,7 +206,7 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
             // proposing the default, then the password.
             const int status = SysDialog_Spawn(
                 {"kdialog", "--title=Login", "--inputbox=Username", kKdialogEndOfOptions, r.defaultText}, &out,
-                SYS_DIALOG_TEXT_MAX + 1);
+                SYS_DIALOG_TEXT_MAX + 1, endsAsked);
             if (status < 0) {
                 ErrorConsole_Output("Dialog \"%s\" cancelled: the dialog program could not be started\n",
                                     r.caption.c_str());
@@ -214,7 +239,7 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
     }
     default: return false;
     }
-    const int status = SysDialog_Spawn(args, &out, SYS_DIALOG_TEXT_MAX * 2 + 2);
+    const int status = SysDialog_Spawn(args, &out, SYS_DIALOG_TEXT_MAX * 2 + 2, endsAsked);
     if (status < 0) {
         ErrorConsole_Output("Dialog \"%s\" cancelled: the dialog program could not be started\n", r.caption.c_str());
         SysDialog_Wipe(out);
@@ -277,25 +302,31 @@ bool SysDialog_RunBox(const SysDialogRequest& r, SysDialogAnswer* a)
 
 }  // namespace
 
+void (*g_pSysDialogBeforeStart)() = nullptr;
+
 void SysDialog_SetBackend(SysDialogBackend backend) { s_dialogBackend = backend; }
 
 void SysDialog_EndRunningProgram()
 {
-    std::lock_guard<std::mutex> guard(s_runningLock);
-    if (s_runningPid <= 0) return;
-    kill(s_runningPid, SIGTERM);
-    s_runningEnded = true;
+    std::lock_guard<std::mutex> guard(s_running.lock);
+    ++s_running.endsAsked;
+    for (SysDialogProgram& program : s_running.programs) {
+        if (program.ended) continue;
+        kill(program.pid, SIGTERM);
+        program.ended = true;
+    }
 }
 
 bool SysDialog_Run(const SysDialogRequest& request, SysDialogAnswer* answer)
 {
     *answer = SysDialogAnswer();
+    const uint64_t endsAsked = SysDialog_EndsAsked();
     bool shown;
     if (SysDialogBackend backend = s_dialogBackend.load()) shown = backend(request, answer);
     else if (request.kind == SYS_DIALOG_QUESTION || request.kind == SYS_DIALOG_MESSAGE ||
              request.kind == SYS_DIALOG_ERROR)
         shown = SysDialog_RunBox(request, answer);
-    else shown = SysDialog_RunProgram(request, answer);
+    else shown = SysDialog_RunProgram(request, answer, endsAsked);
     if (answer->text.size() > SYS_DIALOG_TEXT_MAX) answer->text.resize(SYS_DIALOG_TEXT_MAX);
     if (answer->password.size() > SYS_DIALOG_TEXT_MAX) {
         for (size_t i = SYS_DIALOG_TEXT_MAX; i < answer->password.size(); ++i) answer->password[i] = 0;

@@ -45,9 +45,13 @@ void SysDialog_SetBackend(SysDialogBackend backend);
 // Shows the dialog and waits for it; false when none could be shown (the
 // answer is then a cancel).
 bool SysDialog_Run(const SysDialogRequest& request, SysDialogAnswer* answer);
-// Ends the dialog program shown now, if any (its dialog's answer is no
-// longer wanted: the game that asked has ended); its run gives a cancel.
-// A message box is not a program and stays until it is answered.
+// Ends every dialog program shown now (their answers are no longer wanted:
+// the game that asked has ended), and a program a dialog under way starts
+// after this call; their runs give a cancel. A message box is not a
+// program and stays until it is answered.
 void SysDialog_EndRunningProgram();
+// Called on the thread that shows a dialog just before its program is
+// started (null: nothing). A seam for tests/services.
+extern void (*g_pSysDialogBeforeStart)();
 // Overwrites a text's bytes before it is released.
 void SysDialog_Wipe(std::string& text);

@@ -1,0 +1,126 @@
+// The desktop dialog programs as the dialog built-ins run them: a stand-in
+// "zenity" alone on PATH. Every program still open when the game ends is
+// closed, also one whose dialog was just being started.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ServicesTestUtil.h"
+#include "library/Async_Queue.h"
+#include "services/Dialogs.h"
+#include "sys/window/SysDialogs.h"
+
+using namespace services_test;
+
+namespace Ck41SysDlg {
+
+struct Ck41SysDlgProgram : ServicesTest {
+    std::string dir, oldPath, program, record;
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("get_string") < 0) EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        if (Function_FindBuiltin("window_set_caption") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        SysDialog_SetBackend(nullptr);
+        Async_ClearRequests();
+        char pattern[] = "/tmp/ck41sysdlg_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        program = dir + "/zenity";
+        record = dir + "/argv.txt";
+        const char* path = getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        Async_ClearRequests();
+        Dialog_WaitIdle();
+        g_pSysDialogBeforeStart = nullptr;
+        setenv("PATH", oldPath.c_str(), 1);
+        Call("window_set_caption", {V("")});
+        (void)system(("rm -rf '" + dir + "'").c_str());
+        ServicesTest::TearDown();
+    }
+    // The stand-in program: the shell script's body after "#!/bin/sh".
+    void Install(const std::string& body)
+    {
+        FILE* f = fopen(program.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fprintf(f, "#!/bin/sh\n%s\n", body.c_str());
+        fclose(f);
+        chmod(program.c_str(), 0755);
+    }
+    std::string File(const char* name) const { return dir + "/" + name; }
+    static pid_t ReadPid(const std::string& file)
+    {
+        pid_t pid = 0;
+        for (int i = 0; i < 500 && pid <= 0; ++i) {
+            std::ifstream in(file);
+            if (!(in >> pid)) pid = 0;
+            if (pid <= 0) usleep(10000);
+        }
+        return pid;
+    }
+    static bool Gone(pid_t pid)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+            usleep(10000);
+        }
+        kill(pid, SIGKILL);
+        return false;
+    }
+};
+
+// An asynchronous dialog open while a modal one comes and goes is still
+// closed when the game ends: left open it would outlast the game.
+TEST_F(Ck41SysDlgProgram, AnAsyncDialogOpenDuringAModalOneEndsWithTheGame)
+{
+    Install("case \"$*\" in\n*--text=Async*) echo $$ > '" + File("pid") +
+            "'; exec /bin/sleep 30;;\n*) printf typed;;\nesac");
+    EXPECT_GE(Call("get_string_async", {V("Async"), V("")}).Num(), 0);
+    const pid_t shown = ReadPid(File("pid"));
+    ASSERT_GT(shown, 0) << "the asynchronous dialog never started";
+    EXPECT_EQ(Call("get_string", {V("Modal"), V("")}).Text(), "typed");
+    Async_ClearRequests();  // the game ends
+    EXPECT_TRUE(Gone(shown)) << "the asynchronous dialog outlasted the game";
+}
+
+std::atomic<bool> g_atStart{false}, g_mayStart{false};
+void HoldTheStart()
+{
+    g_atStart = true;
+    for (int i = 0; i < 500 && !g_mayStart; ++i) usleep(10000);
+}
+
+// The game ends after the dialog thread took the request up but before its
+// program started: the program, once started, is closed at once and never
+// gets to show its dialog to the end.
+TEST_F(Ck41SysDlgProgram, ADialogStartedAsTheGameEndsIsClosed)
+{
+    Install("/bin/sleep 1\nprintf shown > '" + File("shown") + "'");
+    g_atStart = false;
+    g_mayStart = false;
+    g_pSysDialogBeforeStart = HoldTheStart;
+    EXPECT_GE(Call("get_string_async", {V("Name?"), V("")}).Num(), 0);
+    for (int i = 0; i < 500 && !g_atStart; ++i) usleep(10000);
+    ASSERT_TRUE(g_atStart) << "the dialog thread never came to start the program";
+    Async_ClearRequests();  // the game ends
+    g_mayStart = true;
+    Dialog_WaitIdle();
+    g_pSysDialogBeforeStart = nullptr;
+    usleep(1500000);  // what a program left running would have written by now
+    EXPECT_NE(access(File("shown").c_str(), F_OK), 0) << "the dialog outlasted the game";
+}
+
+}  // namespace Ck41SysDlg
