@@ -1,6 +1,7 @@
 // The desktop dialog programs as the dialog built-ins run them: a stand-in
 // "zenity" alone on PATH. Every program still open when the game ends is
-// closed, also one whose dialog was just being started.
+// closed, also one whose dialog was just being started; texts that are no
+// UTF-8 reach the program repaired.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,14 @@ struct Ck41SysDlgProgram : ServicesTest {
         kill(pid, SIGKILL);
         return false;
     }
+    std::vector<std::string> Recorded() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(record);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        unlink(record.c_str());
+        return lines;
+    }
 };
 
 // An asynchronous dialog open while a modal one comes and goes is still
@@ -121,6 +130,29 @@ TEST_F(Ck41SysDlgProgram, ADialogStartedAsTheGameEndsIsClosed)
     g_pSysDialogBeforeStart = nullptr;
     usleep(1500000);  // what a program left running would have written by now
     EXPECT_NE(access(File("shown").c_str(), F_OK), 0) << "the dialog outlasted the game";
+}
+
+// Caption, prompt, default, filter, name and folder that are no UTF-8 reach
+// the program with each malformed sequence as U+FFFD, instead of as bytes
+// the program refuses (read as a cancel).
+TEST_F(Ck41SysDlgProgram, TextsThatAreNoUtf8ReachTheProgramRepaired)
+{
+    Install("for a; do printf '%s\\n' \"$a\" >> '" + record + "'; done\nprintf answer");
+    const std::string bad = "a\xC3(\xFF";
+    const std::string fixed = "a\xEF\xBF\xBD(\xEF\xBF\xBD";
+    Call("window_set_caption", {V(("T" + bad).c_str())});
+    EXPECT_EQ(Call("get_string", {V(("P" + bad).c_str()), V(("D" + bad).c_str())}).Text(), "answer");
+    const std::vector<std::string> entry = {"--entry", "--title=T" + fixed, "--text=P" + fixed,
+                                            "--entry-text=D" + fixed};
+    EXPECT_EQ(Recorded(), entry);
+    Call("get_open_filename_ext",
+         {V(("F" + bad + "|*.t" + bad).c_str()), V(("N" + bad).c_str()), V(("/d" + bad).c_str()),
+          V(("W" + bad).c_str())});
+    const std::vector<std::string> handed = Recorded();
+    ASSERT_GE(handed.size(), 4u);
+    EXPECT_EQ(handed[1], "--title=W" + fixed);
+    EXPECT_EQ(handed[2], "--filename=/d" + fixed + "/N" + fixed);
+    EXPECT_NE(handed.back().find("*.t" + fixed), std::string::npos) << handed.back();
 }
 
 }  // namespace Ck41SysDlg

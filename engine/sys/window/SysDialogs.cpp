@@ -179,8 +179,19 @@ std::string SysDialog_ZenityLabel(const std::string& text)
 // zenity's texts are all glued to their options.
 const char* const kKdialogEndOfOptions = "--";
 
-bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a, uint64_t endsAsked)
+// The request's texts as a dialog program takes them: well-formed UTF-8
+// (a program refuses any other, and its refusal reads as a cancel).
+SysDialogRequest SysDialog_ProgramTexts(const SysDialogRequest& request)
 {
+    SysDialogRequest shown = request;
+    for (std::string* text : {&shown.caption, &shown.prompt, &shown.defaultText, &shown.filter, &shown.folder})
+        *text = SysWindow_WellFormedUtf8(text->c_str());
+    return shown;
+}
+
+bool SysDialog_RunProgram(const SysDialogRequest& request, SysDialogAnswer* a, uint64_t endsAsked)
+{
+    const SysDialogRequest r = SysDialog_ProgramTexts(request);
     const bool zenity = SysDialog_OnPath("zenity");
     if (!zenity && !SysDialog_OnPath("kdialog")) {
         ErrorConsole_Output("Dialog \"%s\" cancelled: neither zenity nor kdialog is installed\n", r.caption.c_str());

@@ -345,54 +345,6 @@ void Translate(const SDL_Event& e) {
     }
 }
 
-// Text as the system's conversion to UTF-16 and back leaves it: each
-// malformed sequence (a stray or missing continuation byte, an overlong form,
-// a surrogate half, a code past U+10FFFF) becomes one U+FFFD, the largest
-// part of it that could still begin a character taken as one.
-std::string WellFormedUtf8(const char* text) {
-    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++p;
-            continue;
-        }
-        // Continuation bytes after the lead, and the range of the first of
-        // them (the others are 0x80-0xBF).
-        int extra = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            if (lead == 0xE0) low = 0xA0;   // no overlong form
-            if (lead == 0xED) high = 0x9F;  // no surrogate half
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            if (lead == 0xF0) low = 0x90;   // no overlong form
-            if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-        } else {
-            out += kReplacement;
-            ++p;
-            continue;
-        }
-        int taken = 1;
-        bool whole = true;
-        for (int i = 0; i < extra && whole; ++i) {
-            const unsigned char c = p[taken];  // the terminator ends it too
-            whole = c >= (i == 0 ? low : 0x80) && c <= (i == 0 ? high : 0xBF);
-            if (whole) ++taken;
-        }
-        if (whole) out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(taken));
-        else out += kReplacement;
-        p += taken;
-    }
-    return out;
-}
-
 // The rectangle of the monitor holding the window.
 bool WindowMonitorBounds(SDL_Rect* out) {
     const int monitor = SDL_GetWindowDisplayIndex(g_layer.window);
@@ -537,6 +489,54 @@ void SysWindow_Destroy() {
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
+}
+
+// Text as the system's conversion to UTF-16 and back leaves it: each
+// malformed sequence (a stray or missing continuation byte, an overlong form,
+// a surrogate half, a code past U+10FFFF) becomes one U+FFFD, the largest
+// part of it that could still begin a character taken as one.
+std::string SysWindow_WellFormedUtf8(const char* text) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++p;
+            continue;
+        }
+        // Continuation bytes after the lead, and the range of the first of
+        // them (the others are 0x80-0xBF).
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            if (lead == 0xE0) low = 0xA0;   // no overlong form
+            if (lead == 0xED) high = 0x9F;  // no surrogate half
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            if (lead == 0xF0) low = 0x90;   // no overlong form
+            if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+        } else {
+            out += kReplacement;
+            ++p;
+            continue;
+        }
+        int taken = 1;
+        bool whole = true;
+        for (int i = 0; i < extra && whole; ++i) {
+            const unsigned char c = p[taken];  // the terminator ends it too
+            whole = c >= (i == 0 ? low : 0x80) && c <= (i == 0 ? high : 0xBF);
+            if (whole) ++taken;
+        }
+        if (whole) out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(taken));
+        else out += kReplacement;
+        p += taken;
+    }
+    return out;
 }
 
 bool SysWindow_Exists() { return g_layer.window != nullptr; }
@@ -748,7 +748,7 @@ std::string SysWindow_GetClipboardText() {
     char* text = SDL_GetClipboardText();  // "" (never null) when there is none
     if (text) {
         // Another program's text may be no well-formed UTF-8.
-        out = WellFormedUtf8(text);
+        out = SysWindow_WellFormedUtf8(text);
         SDL_free(text);
     }
     return out;
@@ -757,7 +757,7 @@ std::string SysWindow_GetClipboardText() {
 bool SysWindow_SetClipboardText(const char* utf8) {
     if (!g_layer.videoStarted) return false;
     // Other programs read the clipboard as UTF-8 text.
-    const std::string text = WellFormedUtf8(utf8 ? utf8 : "");
+    const std::string text = SysWindow_WellFormedUtf8(utf8 ? utf8 : "");
     const size_t length = text.size();
     // A text the X server would refuse ends the process: it is not sent, and
     // the clipboard keeps what it held.

@@ -62,6 +62,10 @@ void SysWindow_SetTitle(const char* utf8);
 // A title as a window of the system can be given it (the dialogs' too): one
 // past what the window system takes is cut short, before a character.
 std::string SysWindow_ShownTitle(const char* utf8);
+// Text as the system's conversion to UTF-16 and back leaves it: each
+// malformed UTF-8 sequence becomes one U+FFFD (for texts handed to other
+// programs, which refuse malformed ones).
+std::string SysWindow_WellFormedUtf8(const char* text);
 const char* SysWindow_GetTitle();
 void SysWindow_SetClientSize(int32_t width, int32_t height);
 void SysWindow_GetClientSize(int32_t* width, int32_t* height);
