@@ -1,7 +1,7 @@
 // The desktop dialog programs as the dialog built-ins run them: a stand-in
 // "zenity" alone on PATH. Every program still open when the game ends is
 // closed, also one whose dialog was just being started; texts that are no
-// UTF-8 reach the program repaired.
+// UTF-8 reach the program repaired; a long answer is cut before a character.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +153,28 @@ TEST_F(Ck41SysDlgProgram, TextsThatAreNoUtf8ReachTheProgramRepaired)
     EXPECT_EQ(handed[1], "--title=W" + fixed);
     EXPECT_EQ(handed[2], "--filename=/d" + fixed + "/N" + fixed);
     EXPECT_NE(handed.back().find("*.t" + fixed), std::string::npos) << handed.back();
+}
+
+// An answer longer than the text buffer is cut before a character, not
+// inside one; so is a login's password, and what is cut off it is wiped.
+TEST_F(Ck41SysDlgProgram, LongAnswersAreCutBeforeACharacter)
+{
+    // 4,097 two-byte characters: 8,194 bytes, one past the buffer's 8,193.
+    Install("i=0\nif [ \"$1\" = --password ]; then printf 'ann|'; fi\n"
+            "while [ $i -lt 4097 ]; do printf '\\303\\251'; i=$((i+1)); done");
+    std::string expected;
+    for (int i = 0; i < 4096; ++i) expected += "\xC3\xA9";
+    const std::string text = Call("get_string", {V("Name?"), V("")}).Text();
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+    SysDialogRequest login;
+    login.kind = SYS_DIALOG_LOGIN;
+    SysDialogAnswer answer;
+    ASSERT_TRUE(SysDialog_Run(login, &answer));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.text, "ann");
+    EXPECT_EQ(answer.password.size(), expected.size());
+    EXPECT_TRUE(answer.password == expected);
 }
 
 }  // namespace Ck41SysDlg

@@ -338,11 +338,11 @@ bool SysDialog_Run(const SysDialogRequest& request, SysDialogAnswer* answer)
              request.kind == SYS_DIALOG_ERROR)
         shown = SysDialog_RunBox(request, answer);
     else shown = SysDialog_RunProgram(request, answer, endsAsked);
-    if (answer->text.size() > SYS_DIALOG_TEXT_MAX) answer->text.resize(SYS_DIALOG_TEXT_MAX);
-    if (answer->password.size() > SYS_DIALOG_TEXT_MAX) {
-        for (size_t i = SYS_DIALOG_TEXT_MAX; i < answer->password.size(); ++i) answer->password[i] = 0;
-        answer->password.resize(SYS_DIALOG_TEXT_MAX);
-    }
+    // Cut before a character: half of one would end the game's text.
+    answer->text.resize(SysWindow_CutBeforeCharacter(answer->text, SYS_DIALOG_TEXT_MAX));
+    const size_t passwordKept = SysWindow_CutBeforeCharacter(answer->password, SYS_DIALOG_TEXT_MAX);
+    for (size_t i = passwordKept; i < answer->password.size(); ++i) answer->password[i] = 0;
+    answer->password.resize(passwordKept);
     return shown;
 }
 
