@@ -145,9 +145,8 @@ TEST_F(Ck41SysDlgProgram, TextsThatAreNoUtf8ReachTheProgramRepaired)
     const std::vector<std::string> entry = {"--entry", "--title=T" + fixed, "--text=P" + fixed,
                                             "--entry-text=D" + fixed};
     EXPECT_EQ(Recorded(), entry);
-    Call("get_open_filename_ext",
-         {V(("F" + bad + "|*.t" + bad).c_str()), V(("N" + bad).c_str()), V(("/d" + bad).c_str()),
-          V(("W" + bad).c_str())});
+    Call("get_open_filename_ext", {V(("F" + bad + "|*.t" + bad).c_str()), V(("N" + bad).c_str()),
+                                   V(("/d" + bad).c_str()), V(("W" + bad).c_str())});
     const std::vector<std::string> handed = Recorded();
     ASSERT_GE(handed.size(), 4u);
     EXPECT_EQ(handed[1], "--title=W" + fixed);
@@ -160,8 +159,9 @@ TEST_F(Ck41SysDlgProgram, TextsThatAreNoUtf8ReachTheProgramRepaired)
 TEST_F(Ck41SysDlgProgram, LongAnswersAreCutBeforeACharacter)
 {
     // 4,097 two-byte characters: 8,194 bytes, one past the buffer's 8,193.
-    Install("i=0\nif [ \"$1\" = --password ]; then printf 'ann|'; fi\n"
-            "while [ $i -lt 4097 ]; do printf '\\303\\251'; i=$((i+1)); done");
+    Install(
+        "i=0\nif [ \"$1\" = --password ]; then printf 'ann|'; fi\n"
+        "while [ $i -lt 4097 ]; do printf '\\303\\251'; i=$((i+1)); done");
     std::string expected;
     for (int i = 0; i < 4096; ++i) expected += "\xC3\xA9";
     const std::string text = Call("get_string", {V("Name?"), V("")}).Text();
@@ -175,6 +175,36 @@ TEST_F(Ck41SysDlgProgram, LongAnswersAreCutBeforeACharacter)
     EXPECT_EQ(answer.text, "ann");
     EXPECT_EQ(answer.password.size(), expected.size());
     EXPECT_TRUE(answer.password == expected);
+}
+
+// Every choice of the game's filter is offered, the first chosen at first:
+// zenity gets one --file-filter each, kdialog one list of all their globs.
+TEST_F(Ck41SysDlgProgram, EveryFilterChoiceIsOffered)
+{
+    const struct {
+        const char* filter;
+        std::vector<std::string> zenity;  // the --file-filter= values
+        std::string kdialog;              // its one list of globs
+    } cases[] = {
+        {"Images|*.png;*.jpg|All|*.*", {"Images | *.png *.jpg", "All | *.*"}, "*.png *.jpg *.*"},
+        {"Text|*.txt|", {"Text | *.txt"}, "*.txt"},
+        {"|*.a|No globs||B|*.b", {"*.a", "B | *.b"}, "*.a *.b"},
+        {"Only a description", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        Install("for a; do case \"$a\" in --file-filter=*) printf '%s\n' \"${a#*=}\" >> '" + record +
+                "';; esac; done\nprintf /tmp/x.png");
+        EXPECT_EQ(Call("get_open_filename", {V(c.filter), V("")}).Text(), "/tmp/x.png");
+        EXPECT_EQ(Recorded(), c.zenity);
+        unlink(program.c_str());
+        program = dir + "/kdialog";
+        Install("printf '%s\n' \"$5\" >> '" + record + "'\nprintf /tmp/x.png");
+        EXPECT_EQ(Call("get_open_filename", {V(c.filter), V("")}).Text(), "/tmp/x.png");
+        EXPECT_EQ(Recorded(), std::vector<std::string>{c.kdialog});
+        unlink(program.c_str());
+        program = dir + "/zenity";
+    }
 }
 
 }  // namespace Ck41SysDlg

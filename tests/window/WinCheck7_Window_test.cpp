@@ -136,7 +136,8 @@ TEST_F(WinCheck7DialogProgram, TextsReachTheProgramAsWritten) {
     const DialogCase cases[] = {
         {SYS_DIALOG_INPUT, "Name <b>&amp;</b>", "", "Name <b>&amp;</b>"},
         {SYS_DIALOG_INPUT, "player_name in C:\\saves\\n", "", "player__name in C:\\\\saves\\\\n"},
-        {SYS_DIALOG_OPEN_FILE, "", "Images|*.png;*.jpg|All|*.*", "*.png *.jpg"},
+        // Each choice as "description | globs", one after the other.
+        {SYS_DIALOG_OPEN_FILE, "", "Images|*.png;*.jpg|All|*.*", "Images | *.png *.jpgAll | *.*"},
     };
     for (const DialogCase& c : cases) {
         SysDialogRequest request;

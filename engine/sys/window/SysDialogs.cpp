@@ -147,16 +147,29 @@ void SysDialog_TrimLine(std::string* text)
     while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
 }
 
-// The first pattern of a "description|pattern|..." filter. Its globs are
-// separated by ';' there and by spaces for the dialog programs.
-std::string SysDialog_FirstPattern(const std::string& filter)
+// One choice of a file filter: its description and its globs, separated by
+// spaces as the dialog programs take them (by ';' in the game's filter).
+struct SysDialogFilter {
+    std::string description;
+    std::string pattern;
+};
+
+// The choices of a "description|pattern|description|pattern..." filter in
+// their order; a choice without a pattern is left out.
+std::vector<SysDialogFilter> SysDialog_Filters(const std::string& filter)
 {
-    const size_t bar = filter.find('|');
-    if (bar == std::string::npos) return "";
-    const size_t end = filter.find('|', bar + 1);
-    std::string pattern = filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
-    std::replace(pattern.begin(), pattern.end(), ';', ' ');
-    return pattern;
+    std::vector<SysDialogFilter> choices;
+    size_t start = 0;
+    while (start < filter.size()) {
+        const size_t bar = filter.find('|', start);
+        if (bar == std::string::npos) break;
+        const size_t end = std::min(filter.find('|', bar + 1), filter.size());
+        SysDialogFilter choice{filter.substr(start, bar - start), filter.substr(bar + 1, end - bar - 1)};
+        std::replace(choice.pattern.begin(), choice.pattern.end(), ';', ' ');
+        if (!choice.pattern.empty()) choices.push_back(choice);
+        start = end + 1;
+    }
+    return choices;
 }
 
 // zenity reads an entry prompt with backslash escapes and '_' as the mark of
@@ -233,18 +246,25 @@ bool SysDialog_RunProgram(const SysDialogRequest& request, SysDialogAnswer* a, u
     case SYS_DIALOG_OPEN_FILE:
     case SYS_DIALOG_SAVE_FILE: {
         const bool save = r.kind == SYS_DIALOG_SAVE_FILE;
-        const std::string pattern = SysDialog_FirstPattern(r.filter);
+        const std::vector<SysDialogFilter> filters = SysDialog_Filters(r.filter);
         if (zenity) {
             args = {"zenity", "--file-selection", "--title=" + title};
             // The save dialog asks before it hands over a file that exists.
             if (save) args.insert(args.end(), {"--save", "--confirm-overwrite"});
             if (!r.folder.empty() || !r.defaultText.empty())
                 args.push_back("--filename=" + (r.folder.empty() ? "" : r.folder + "/") + r.defaultText);
-            if (!pattern.empty()) args.push_back("--file-filter=" + pattern);
+            // One choice each, the first chosen at first: "description | globs".
+            for (const SysDialogFilter& f : filters) {
+                const std::string named = f.description.empty() ? f.pattern : f.description + " | " + f.pattern;
+                args.push_back("--file-filter=" + named);
+            }
         } else {
             args = {"kdialog", "--title=" + title, save ? "--getsavefilename" : "--getopenfilename",
                     kKdialogEndOfOptions, r.folder.empty() ? r.defaultText : r.folder + "/" + r.defaultText};
-            if (!pattern.empty()) args.push_back(pattern);
+            // kdialog takes one list of globs: every choice's, the first first.
+            std::string patterns;
+            for (const SysDialogFilter& f : filters) patterns += (patterns.empty() ? "" : " ") + f.pattern;
+            if (!patterns.empty()) args.push_back(patterns);
         }
         break;
     }
