@@ -38,17 +38,23 @@ struct SysDialogProgram {
 // process given the same id. The ends asked for are counted: a dialog whose
 // program starts after an end asked for since the dialog began is ended
 // at once (its request was dropped while the program was being started).
+// Never destroyed: the dialog thread may still leave it as the process ends.
 struct SysDialogRunning {
     std::mutex lock;
     std::list<SysDialogProgram> programs;
     uint64_t endsAsked = 0;
 };
-SysDialogRunning s_running;
+SysDialogRunning& SysDialog_Running()
+{
+    static SysDialogRunning* running = new SysDialogRunning();
+    return *running;
+}
 
 uint64_t SysDialog_EndsAsked()
 {
-    std::lock_guard<std::mutex> guard(s_running.lock);
-    return s_running.endsAsked;
+    SysDialogRunning& running = SysDialog_Running();
+    std::lock_guard<std::mutex> guard(running.lock);
+    return running.endsAsked;
 }
 
 bool SysDialog_OnPath(const char* program)
@@ -100,11 +106,12 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
         close(pipeFds[0]);
         return -1;
     }
+    SysDialogRunning& running = SysDialog_Running();
     std::list<SysDialogProgram>::iterator self;
     {
-        std::lock_guard<std::mutex> guard(s_running.lock);
-        self = s_running.programs.insert(s_running.programs.end(), SysDialogProgram{pid, false});
-        if (s_running.endsAsked != endsAsked) {
+        std::lock_guard<std::mutex> guard(running.lock);
+        self = running.programs.insert(running.programs.end(), SysDialogProgram{pid, false});
+        if (running.endsAsked != endsAsked) {
             kill(pid, SIGTERM);
             self->ended = true;
         }
@@ -123,9 +130,9 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
     }
     bool endedByGame = false;
     {
-        std::lock_guard<std::mutex> guard(s_running.lock);
+        std::lock_guard<std::mutex> guard(running.lock);
         endedByGame = self->ended;
-        s_running.programs.erase(self);
+        running.programs.erase(self);
     }
     int status = 0;
     pid_t waited;
@@ -339,9 +346,10 @@ void SysDialog_SetBackend(SysDialogBackend backend) { s_dialogBackend = backend;
 
 void SysDialog_EndRunningProgram()
 {
-    std::lock_guard<std::mutex> guard(s_running.lock);
-    ++s_running.endsAsked;
-    for (SysDialogProgram& program : s_running.programs) {
+    SysDialogRunning& running = SysDialog_Running();
+    std::lock_guard<std::mutex> guard(running.lock);
+    ++running.endsAsked;
+    for (SysDialogProgram& program : running.programs) {
         if (program.ended) continue;
         kill(program.pid, SIGTERM);
         program.ended = true;
