@@ -44,6 +44,10 @@ int32_t Variable_IdForWrite(const char* name)
     return id >= 0 ? id : Code_Variable_Lookup(name);
 }
 
+// A target number that no int32 holds (NaN, 2^32 + an id) names no instance:
+// by its low word it would name object 0 or the instance of that word.
+int32_t Variable_TargetNumber(RValue* args) { return ZBGetIdHeld(args, 0, TARGET_NOONE); }
+
 // The first object a target names: a struct value is itself, anything else
 // an instance target (id, object, self, other, all). Found again once later
 // arguments are read: their valueOf or toString is game code and may have
@@ -52,7 +56,7 @@ int32_t Variable_IdForWrite(const char* name)
 ZBObjectBase* Variable_Target(RValue* args, CInstance* self, CInstance* other)
 {
     if (KindOf(&args[0]) == VALUE_STRUCT) return args[0].pObj;
-    return Instance_FirstOfTarget(self, other, ZBGetInt32(args, 0));
+    return Instance_FirstOfTarget(self, other, Variable_TargetNumber(args));
 }
 
 // Reads a member; false when it cannot be read or is unset.
@@ -143,7 +147,7 @@ void F_VariableExists(RValue& result, CInstance* self, CInstance* other, int32_t
         RValue_SetBool(&result, Struct_HasMember(args[0].pObj, ZBGetString(args, 1)));
         return;
     }
-    const int32_t target = ZBGetInt32(args, 0);
+    const int32_t target = Variable_TargetNumber(args);
     const std::string name = ZBGetString(args, 1);
     InstanceIterator it;
     it.Start(target, reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), false);
