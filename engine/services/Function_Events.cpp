@@ -33,9 +33,20 @@ void F_EventInherited(RValue&, CInstance* self, CInstance* other, int32_t, RValu
                  g_CurrentEventType, g_CurrentEventNumber);
 }
 
+// The event type and sub-kind at args[first] and args[first + 1], both read;
+// false when either is a number no int32 holds (NaN, 2^32 + n): that names no
+// event, where its low word would name the Create event or event n.
+bool Events_ReadKinds(RValue* args, int32_t first, int32_t* type, int32_t* sub)
+{
+    const bool typeHeld = ZBGetInt32InRange(args, first, type);
+    const bool subHeld = ZBGetInt32InRange(args, first + 1, sub);
+    return typeHeld && subHeld;
+}
+
 void F_EventPerform(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    const int32_t type = ZBGetInt32(args, 0), sub = ZBGetInt32(args, 1);
+    int32_t type = 0, sub = 0;
+    if (!Events_ReadKinds(args, 0, &type, &sub)) return;
     // A self that is no instance is the dispatch's to report.
     Perform_EventCatch(self, other, type, sub);
 }
@@ -44,7 +55,8 @@ void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, R
 {
     // An object number that no int32 holds names no object (not object 0).
     const int32_t object = ZBGetIdHeld(args, 0, -1);
-    const auto [type, sub] = ZBGetInt32s<2>(args, 1);
+    int32_t type = 0, sub = 0;
+    if (!Events_ReadKinds(args, 1, &type, &sub)) return;
     PerformEvent(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), object, type, sub);
 }
 
