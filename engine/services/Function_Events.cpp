@@ -62,9 +62,10 @@ void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, R
 
 void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    // Held, not wrapped: 2^32 is no user event 0. Past the int32 range (n near
-    // its top) there is no sub-kind, so no event.
-    const int32_t n = ZBGetInt32Held(args, 0);
+    // A number no int32 holds (NaN, 2^32) is no user event 0; past the int32
+    // range of sub-kinds (n near its top) there is no event either.
+    int32_t n = 0;
+    if (!ZBGetInt32InRange(args, 0, &n)) return;
     const int64_t sub = int64_t{kUserEventBase} + n;
     if (sub > INT32_MAX) return;
     Perform_EventCatch(self, other, EVENT_OTHER, static_cast<int32_t>(sub));

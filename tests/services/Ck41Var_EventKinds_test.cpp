@@ -1,7 +1,8 @@
-// event_perform and event_perform_object given an event type or sub-kind that
-// no int32 holds (NaN, an infinity, 2^32 + a kind, an int64 past the range):
-// it names no event. Read by its low word, NaN performed the Create event
-// again and 2^32 + 3 the Step event.
+// event_perform and event_perform_object given an event type or sub-kind, and
+// event_user a number, that no int32 holds (NaN, an infinity, 2^32 + a kind,
+// an int64 past the range): it names no event. Read by its low word, NaN
+// performed the Create event again (user event 0 for event_user) and 2^32 + 3
+// the Step event.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -52,6 +53,13 @@ TEST_F(Ck41VarEventKinds, AKindNoInt32HoldsPerformsNoEvent)
         SCOPED_TRACE(std::to_string(type) + " " + std::to_string(sub));
         CallOn(self, "event_perform", {Ck41VarNumber(type), Ck41VarNumber(sub)});
         CallOn(self, "event_perform_object", {Ck41VarNumber(0), Ck41VarNumber(type), Ck41VarNumber(sub)});
+        EXPECT_TRUE(objtest::Log().empty());
+        objtest::Log().clear();
+    }
+    // event_user of such a number: no user event (NaN was user event 0).
+    for (double n : {nan, inf, -inf, wrap, -wrap}) {
+        SCOPED_TRACE(n);
+        CallOn(self, "event_user", {Ck41VarNumber(n)});
         EXPECT_TRUE(objtest::Log().empty());
         objtest::Log().clear();
     }
