@@ -80,17 +80,20 @@ void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_AlarmGet(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    // Numbers past the int32 range are held at its ends (no alarm there), not
-    // wrapped onto alarm 0 or a short count.
-    const int32_t n = ZBGetInt32Held(args, 0);
+    // A number no int32 holds (NaN, 2^32) names no alarm, not alarm 0.
+    int32_t n = 0;
+    const bool named = ZBGetInt32InRange(args, 0, &n);
     CInstance* instance = Misc_SelfInstance(self);
-    RValue_InitReal(&result, instance ? instance->GetAlarm(n) : -1);
+    RValue_InitReal(&result, instance && named ? instance->GetAlarm(n) : -1);
 }
 
 void F_AlarmSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    const int32_t n = ZBGetInt32Held(args, 0), value = ZBGetInt32Held(args, 1);
-    if (CInstance* instance = Misc_SelfInstance(self)) instance->SetAlarm(n, value);
+    // The count is held at the int32 ends, not wrapped onto a short count.
+    int32_t n = 0;
+    const bool named = ZBGetInt32InRange(args, 0, &n);
+    const int32_t value = ZBGetInt32Held(args, 1);
+    if (CInstance* instance = Misc_SelfInstance(self); instance && named) instance->SetAlarm(n, value);
 }
 
 const BuiltinFunctionRow kEventRows[] = {

@@ -77,3 +77,25 @@ TEST_F(Ck41VarEventKinds, AKindNoInt32HoldsPerformsNoEvent)
 }
 
 }  // namespace Ck41Var
+
+namespace Ck41Var {
+
+// alarm_get and alarm_set of an alarm number no int32 holds: no alarm (NaN was
+// alarm 0, read and overwritten).
+TEST_F(Ck41VarEventKinds, AnAlarmNumberNoInt32HoldsIsNoAlarm)
+{
+    CInstance* self = Create(0);
+    CallOn(self, "alarm_set", {Ck41VarNumber(0), Ck41VarNumber(7)});
+    ASSERT_EQ(self->GetAlarm(0), 7);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double n : {std::nan(""), inf, -inf, 4294967296.0, -4294967296.0}) {
+        SCOPED_TRACE(n);
+        RValue got = CallBuiltin("alarm_get", {Ck41VarNumber(n)}, self, self);
+        EXPECT_EQ(got.val, -1);
+        RValue_Release(&got);
+        CallOn(self, "alarm_set", {Ck41VarNumber(n), Ck41VarNumber(3)});
+        EXPECT_EQ(self->GetAlarm(0), 7);
+    }
+}
+
+}  // namespace Ck41Var
