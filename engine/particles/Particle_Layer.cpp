@@ -167,6 +167,16 @@ void ParticleSystem_SetDepth(int32_t id, float depth)
     }
 }
 
+void Particle_NoteLayersBeforeLoad()
+{
+    if (!Layer_InUse() || g_RunRoom == nullptr) return;
+    for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
+        CParticleSystem* s = ParticleSystem_Get(id);
+        CLayer* layer = nullptr;
+        if (PartElementOf(id, s, &layer) && layer) s->elementLayerId = layer->m_id;
+    }
+}
+
 void Particle_RestoreAfterLoad()
 {
     if (!Layer_InUse() || g_RunRoom == nullptr) return;

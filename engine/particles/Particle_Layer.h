@@ -48,5 +48,9 @@ void Particle_RoomStart();
 // is. Only then: an element a script removes leaves its system off every
 // layer.
 void Particle_RestoreAfterLoad();
+// Before such a load takes the running room's layers down: every system notes
+// the layer its element is on now (a script may have moved the element to
+// another layer), the one Particle_RestoreAfterLoad puts it back on.
+void Particle_NoteLayersBeforeLoad();
 // Fills the layer module's element hook and the instance lists' depth hook.
 void ParticleLayer_InstallHooks();

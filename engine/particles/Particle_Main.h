@@ -99,9 +99,9 @@ struct CParticleSystem {
     bool globalSpace;
     float matrix[16];
     int32_t elementId;
-    // The layer its element was put on (-1 none): a game load builds the
-    // room's layers again without particle elements, and the system goes
-    // back onto the layer that comes back.
+    // The layer its element was put on, noted again just before a game load
+    // (-1 none): the load builds the room's layers again without particle
+    // elements, and the system goes back onto the layer that comes back.
     int32_t elementLayerId;
     // The particle system asset its element names (-1 none): a room's own
     // element, put back on its layer, names it again.

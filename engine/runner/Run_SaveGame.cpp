@@ -410,9 +410,10 @@ bool LoadState(IBuffer* b, bool checked)
     // inherits the ready-made effects' particles. Their room end must run
     // while the left room's layers stand. A load of the running room keeps
     // every system: its layers come back with their ids and the systems go
-    // back onto them.
+    // back onto the ones their elements are on as the load comes.
     const bool otherRoom = rows.room != g_RunState.roomIndex;
     if (otherRoom) Particle_RoomEnd();
+    else Particle_NoteLayersBeforeLoad();
     ApplyRooms(b, rows.room);
     if (otherRoom) {
         Effect_ClearAll();
