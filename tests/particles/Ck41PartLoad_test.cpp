@@ -43,37 +43,45 @@ struct Ck41PartLoad_MovedElement : particlerooms::ParticleRoomsTest {
 
 // The element moved from "Sky" to "Front" with layer_element_move, the game
 // saved before or after the move and loaded: the system is on "Front" as it
-// was when the load came, not back on the layer it was made on. "Sky" is
-// hidden (in the saved state too), so only a system on "Front" shows.
+// was when the load came, not back on the layer it was made on, as after a
+// move by part_system_layer. "Sky" is hidden (in the saved state too), so
+// only a system on "Front" shows.
 TEST_F(Ck41PartLoad_MovedElement, ALoadKeepsASystemOnTheLayerItsElementWasMovedTo)
 {
     struct Case {
         const char* name;
+        const char* file;
         bool saveAfterMove;
+        bool bySystem;  // part_system_layer, not layer_element_move
     };
-    const Case cases[] = {{"saved after the move", true}, {"saved before the move", false}};
+    const Case cases[] = {{"saved after the move", "after.sav", true, false},
+                          {"saved before the move", "before.sav", false, false},
+                          {"moved by part_system_layer", "system.sav", false, true}};
     const double green = GreenSquare();
     const double sky = Call("layer_get_id", {Str("Sky")});
     const double front = Call("layer_get_id", {Str("Front")});
     Call("layer_set_visible", {Num(sky), Bool(false)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = std::string(c.saveAfterMove ? "after" : "before") + ".sav";
         const double ps = Call("part_system_create_layer", {Str("Sky"), Bool(true)});
         Call("part_particles_create", {Num(ps), Num(kX), Num(kY), Num(green), Num(1)});
         Step(1);
         ASSERT_EQ(Pixel(kX, kY), kRoom) << "drawn on the hidden layer";
         const std::vector<double> onSky = Elements(sky);
         ASSERT_EQ(onSky.size(), 1u);
-        if (!c.saveAfterMove) Call("game_save", {Str(file.c_str())});
-        Call("layer_element_move", {Num(onSky[0]), Num(front)});
+        if (!c.saveAfterMove) Call("game_save", {Str(c.file)});
+        if (c.bySystem) Call("part_system_layer", {Num(ps), Num(front)});
+        else Call("layer_element_move", {Num(onSky[0]), Num(front)});
         Step(1);
-        ASSERT_EQ(Call("layer_get_element_layer", {Num(onSky[0])}), front);
+        ASSERT_EQ(Elements(front).size(), 1u);
+        if (!c.bySystem) {
+            ASSERT_EQ(Call("layer_get_element_layer", {Num(onSky[0])}), front);
+        }
         ASSERT_EQ(Call("part_system_get_layer", {Num(ps)}), front);
         ASSERT_EQ(Pixel(kX, kY), kGreen);
-        if (c.saveAfterMove) Call("game_save", {Str(file.c_str())});
+        if (c.saveAfterMove) Call("game_save", {Str(c.file)});
         Step(1);
-        Call("game_load", {Str(file.c_str())});
+        Call("game_load", {Str(c.file)});
         Step(2);
         ASSERT_EQ(g_RunState.roomIndex, 0);
         EXPECT_EQ(Call("part_system_get_layer", {Num(ps)}), front);
