@@ -18,6 +18,8 @@ namespace {
 
 // User event n is the Other event of sub-kind 10 + n.
 constexpr int32_t kUserEventBase = 10;
+// An asynchronous sub-kind below the first one: the queue raises no event.
+constexpr int32_t kNoAsyncEvent = -1;
 
 // Alarms act on game instances only.
 CInstance* Misc_SelfInstance(CInstance* self) { return ZBObject_IsInstance(self) ? self : nullptr; }
@@ -73,8 +75,13 @@ void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* ar
 
 void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    // A sub-kind that no int32 holds (NaN, 2^32 + 75) names no event, not the
+    // one of its low word: it is posted as a sub-kind no event has, so the map
+    // still goes to the queue and is destroyed, as for any sub-kind refused.
     // A map number that no int32 holds names no map: map 0 is not taken.
-    const int32_t sub = ZBGetInt32(args, 0), map = ZBGetIdHeld(args, 1, -1);
+    int32_t sub = 0;
+    if (!ZBGetInt32InRange(args, 0, &sub)) sub = kNoAsyncEvent;
+    const int32_t map = ZBGetIdHeld(args, 1, -1);
     Async_PostEvent(map, sub);
 }
 
