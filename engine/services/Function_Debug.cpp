@@ -41,6 +41,22 @@ void Misc_DebugEcho(const char* text)
     if (g_pDebugEchoHook && g_GameHeader.debuggerMessages) g_pDebugEchoHook(1, text);
 }
 
+// A debug text of at most this many bytes is one line; a longer one goes in
+// pieces of at most kDebugPieceMost bytes and the rest with the line break.
+constexpr size_t kDebugLineMost = 1024;
+constexpr size_t kDebugPieceMost = 1023;
+
+// The bytes of the next piece of a text longer than a piece: cut before a
+// character, not inside one, so that every piece holds whole characters (a
+// receiver may keep one piece and not the next). A character has at most
+// three continuation bytes; a longer run is no UTF-8 and is cut at the end.
+size_t Misc_PieceBytes(const char* text)
+{
+    size_t cut = kDebugPieceMost;
+    while (cut > kDebugPieceMost - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 ? kDebugPieceMost : cut;
+}
+
 // The text of any value as show_debug_message prints it.
 std::string Misc_ValueText(const RValue* value)
 {
@@ -334,13 +350,18 @@ const BuiltinFunctionRow kDebugRows[] = {
 void DebugMessage_Print(const char* text)
 {
     if (text == nullptr) text = "";
-    const size_t n = strlen(text);
-    if (n <= 1024) {
+    size_t rest = strlen(text);
+    if (rest <= kDebugLineMost) {
         ReleaseConsole_Output("%s\n", text);
     } else {
-        const size_t pieces = (n - 1) / 1023;
-        for (size_t i = 0; i < pieces; ++i) ReleaseConsole_Output("%.*s", 1023, text + i * 1023);
-        ReleaseConsole_Output("%s\n", text + pieces * 1023);
+        const char* piece = text;
+        while (rest > kDebugPieceMost) {
+            const size_t bytes = Misc_PieceBytes(piece);
+            ReleaseConsole_Output("%.*s", static_cast<int>(bytes), piece);
+            piece += bytes;
+            rest -= bytes;
+        }
+        ReleaseConsole_Output("%s\n", piece);
     }
     Misc_DebugEcho(text);
 }

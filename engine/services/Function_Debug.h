@@ -11,9 +11,9 @@
 // the interpreter's own, in core/VM_Exec.h.
 extern bool g_DebugBreakOnError;     // the error dialog traps first (only under a debugger)
 
-// Prints a debug text on the release console: at most 1,024 characters as
-// one line, longer texts in pieces of 1,023 characters and the rest with the
-// line break; then the debugger echo.
+// Prints a debug text on the release console: at most 1,024 bytes as one
+// line, longer texts in pieces of 1,023 bytes (fewer where that would cut a
+// character) and the rest with the line break; then the debugger echo.
 void DebugMessage_Print(const char* text);
 
 // Attaches the bodies of the "Misc.." area's debug-output and collector rows.
