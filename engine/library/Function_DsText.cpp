@@ -701,6 +701,9 @@ BUILTIN(F_DsGridRead)
         return;
     }
     g->SetSize(w, h);
+    // Cells the memory refused (reported there) leave a grid without cells,
+    // as a grid created that large is: there is nowhere to store the values.
+    if (!g->HasCells() && !vals.items.empty()) return;
     size_t i = 0;
     for (int32_t x = 0; x < w; ++x)
         for (int32_t y = 0; y < h; ++y) StoreInto(g, DS_TYPE_GRID, g->Cell(x, y), &vals.items[i++]);
