@@ -76,7 +76,7 @@ TEST_F(Ck41DsTextGridMemoryChild, ReadWithoutMemoryForTheCells)
 TEST(Ck41DsTextGridMemory, AGridTextWithoutMemoryForItsCellsStoresNothing)
 {
     int refused = 0;
-    for (int headroom = 140; headroom <= 180; headroom += 20) {
+    for (int headroom = 140; headroom <= 260; headroom += 20) {
         const ChildRun run = RunChildProcess(
             GridMemorySelfPath(), "--gtest_filter=Ck41DsTextGridMemoryChild.ReadWithoutMemoryForTheCells",
             std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kGridMemoryChild + "=" +
