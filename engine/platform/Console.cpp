@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sys/SysHost.h"
+#include "sys/SysText.h"
 
 ConsoleSettings g_ConsoleSettings;
 ConsoleHook g_DebuggerConsoleHook = nullptr;
@@ -87,11 +88,7 @@ static void Console_CutLine(char* buffer, size_t size, const char* text, size_t 
 {
     const bool lineEnd = length > 0 && text[length - 1] == '\n';
     const size_t most = size - (lineEnd ? 2 : 1);
-    // A character has at most three continuation bytes: a longer run is no
-    // UTF-8, and is cut where the buffer ends.
-    size_t cut = most;
-    while (cut > 0 && most - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut = most;
+    size_t cut = SysText_CutBeforeCharacter(text, length, most);
     memcpy(buffer, text, cut);
     if (lineEnd) buffer[cut++] = '\n';
     buffer[cut] = '\0';

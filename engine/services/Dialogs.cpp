@@ -24,6 +24,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "services/Function_Debug.h"
+#include "sys/SysText.h"
 #include "sys/window/SysDialogs.h"
 
 namespace {
@@ -214,13 +215,7 @@ int32_t Dialog_LoginResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
 // not UTF-8, and the dialog would never show.
 void Dialog_CutText(std::string* text, size_t most)
 {
-    if (text->size() <= most) return;
-    size_t cut = most;
-    // A character has at most three continuation bytes: a longer run is no
-    // UTF-8 and is cut where the buffer ends.
-    while (cut > 0 && most - cut < 3 && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80) --cut;
-    if ((static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80) cut = most;
-    text->resize(cut);
+    text->resize(SysText_CutBeforeCharacter(text->data(), text->size(), most));
 }
 
 int32_t Dialog_StartAsync(SysDialogKind kind, AsyncCompletion completion, const char* caption, const char* prompt,

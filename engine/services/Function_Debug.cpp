@@ -30,6 +30,7 @@
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "sys/SysText.h"
 
 bool g_DebugBreakOnError = false;
 
@@ -45,17 +46,6 @@ void Misc_DebugEcho(const char* text)
 // pieces of at most kDebugPieceMost bytes and the rest with the line break.
 constexpr size_t kDebugLineMost = 1024;
 constexpr size_t kDebugPieceMost = 1023;
-
-// The bytes of the next piece of a text longer than a piece: cut before a
-// character, not inside one, so that every piece holds whole characters (a
-// receiver may keep one piece and not the next). A character has at most
-// three continuation bytes; a longer run is no UTF-8 and is cut at the end.
-size_t Misc_PieceBytes(const char* text)
-{
-    size_t cut = kDebugPieceMost;
-    while (cut > kDebugPieceMost - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 ? kDebugPieceMost : cut;
-}
 
 // The text of any value as show_debug_message prints it.
 std::string Misc_ValueText(const RValue* value)
@@ -356,7 +346,8 @@ void DebugMessage_Print(const char* text)
     } else {
         const char* piece = text;
         while (rest > kDebugPieceMost) {
-            const size_t bytes = Misc_PieceBytes(piece);
+            // Cut before a character: a receiver may keep one piece and not the next.
+            const size_t bytes = SysText_CutBeforeCharacter(piece, rest, kDebugPieceMost);
             ReleaseConsole_Output("%.*s", static_cast<int>(bytes), piece);
             piece += bytes;
             rest -= bytes;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sys/SysHost_Names.h"
+#include "sys/SysText.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
 
@@ -367,8 +368,9 @@ bool SysDialog_Run(const SysDialogRequest& request, SysDialogAnswer* answer)
         shown = SysDialog_RunBox(request, answer);
     else shown = SysDialog_RunProgram(request, answer, endsAsked);
     // Cut before a character: half of one would end the game's text.
-    answer->text.resize(SysWindow_CutBeforeCharacter(answer->text, SYS_DIALOG_TEXT_MAX));
-    const size_t passwordKept = SysWindow_CutBeforeCharacter(answer->password, SYS_DIALOG_TEXT_MAX);
+    answer->text.resize(SysText_CutBeforeCharacter(answer->text.data(), answer->text.size(), SYS_DIALOG_TEXT_MAX));
+    const size_t passwordKept =
+        SysText_CutBeforeCharacter(answer->password.data(), answer->password.size(), SYS_DIALOG_TEXT_MAX);
     for (size_t i = passwordKept; i < answer->password.size(); ++i) answer->password[i] = 0;
     answer->password.resize(passwordKept);
     return shown;

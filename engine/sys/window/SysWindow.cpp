@@ -17,6 +17,7 @@
 #include <string>
 
 #include "sys/SysHost_Names.h"
+#include "sys/SysText.h"
 #include "sys/window/KeyMap.h"
 #include "sys/window/SysWindow_X11.h"
 
@@ -547,17 +548,9 @@ SDL_Window* SysWindow_Handle() { return g_layer.window; }
 // no frame shows a title of anywhere near this length.
 constexpr size_t kMaxShownTitleBytes = 65536;
 
-size_t SysWindow_CutBeforeCharacter(const std::string& text, size_t most) {
-    if (text.size() <= most) return text.size();
-    size_t end = most;
-    // A character has at most three continuation bytes.
-    for (int back = 0; back < 3 && end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80; ++back) --end;
-    return end;
-}
-
 std::string SysWindow_ShownTitle(const char* utf8) {
     std::string title = utf8 ? utf8 : "";
-    title.resize(SysWindow_CutBeforeCharacter(title, kMaxShownTitleBytes));
+    title.resize(SysText_CutBeforeCharacter(title.data(), title.size(), kMaxShownTitleBytes));
     return title;
 }
 

@@ -62,9 +62,6 @@ void SysWindow_SetTitle(const char* utf8);
 // A title as a window of the system can be given it (the dialogs' too): one
 // past what the window system takes is cut short, before a character.
 std::string SysWindow_ShownTitle(const char* utf8);
-// How many bytes of the text to keep to have at most most of them, cut
-// before a character rather than inside one.
-size_t SysWindow_CutBeforeCharacter(const std::string& text, size_t most);
 // Text as the system's conversion to UTF-16 and back leaves it: each
 // malformed UTF-8 sequence becomes one U+FFFD (for texts handed to other
 // programs, which refuse malformed ones).
