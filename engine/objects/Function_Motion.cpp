@@ -198,8 +198,9 @@ void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int32_t, RValue
 void F_PathStart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if (!RequireInstance(self)) return;
-    // Held: 2^32 plus a path's index names no path, and 2^32 + 1 is no end action.
-    const int32_t path = ZBGetInt32Held(args, 0);
+    // A path number no int32 holds (NaN, 2^32 plus a path's index) names no
+    // path, and 2^32 + 1 is no end action (held).
+    const int32_t path = ZBGetIdHeld(args, 0, -1);
     const float speed = ZBGetFloat(args, 1);
     const int32_t endAction = ZBGetInt32Held(args, 2);
     const bool absolute = ZBGetBool(args, 3);

@@ -1,5 +1,7 @@
 // The motion-planning built-ins (mp_*): the planners of the calling instance
 // and the motion-planning grids.
+#include <array>
+
 #include "core/Code_Function.h"
 #include "core/RValue.h"
 #include "objects/Game_Builtins.h"
@@ -11,9 +13,12 @@
 
 namespace {
 
-// Ids, paths, targets, cells and coordinates are read held at the int32
-// range's ends: 2^32 plus a grid's id names no grid (its low word named it,
-// and mp_grid_destroy took that grid), and 2^32 + 5 lies past the last cell.
+// Ids, paths, targets and cells that no int32 holds (NaN, an infinity, 2^32
+// plus a grid's id) name none: read as numbers, NaN named grid, path, object
+// and cell 0 (mp_grid_destroy took grid 0, a planner wrote its route over
+// path 0). Coordinates are read held at the int32 range's ends.
+int32_t IdArg(RValue* a, int32_t i) { return ZBGetIdHeld(a, i, -1); }
+int32_t TargetArg(RValue* a, int32_t i) { return ZBGetIdHeld(a, i, TARGET_NOONE); }
 
 void SetBool(RValue& result, bool b)
 {
@@ -47,14 +52,14 @@ void F_LinearStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue*
 {
     if (!Instance(self)) return;
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
-    const int32_t target = ZBGetInt32Held(a, 3);
+    const int32_t target = TargetArg(a, 3);
     SetBool(r, MotionPlan_LinearStep(self, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
 void F_LinearPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    const int32_t path = ZBGetInt32Held(a, 0);
+    const int32_t path = IdArg(a, 0);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
@@ -67,13 +72,13 @@ void F_LinearPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 void F_LinearPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    const int32_t path = ZBGetInt32Held(a, 0);
+    const int32_t path = IdArg(a, 0);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 1);
-    const int32_t target = ZBGetInt32Held(a, 4);
+    const int32_t target = TargetArg(a, 4);
     SetBool(r, MotionPlan_LinearPath(self, path, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
@@ -96,14 +101,14 @@ void F_PotentialStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RVal
 {
     if (!Instance(self)) return;
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
-    const int32_t target = ZBGetInt32Held(a, 3);
+    const int32_t target = TargetArg(a, 3);
     SetBool(r, MotionPlan_PotentialStep(self, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
 void F_PotentialPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    const int32_t path = ZBGetInt32Held(a, 0);
+    const int32_t path = IdArg(a, 0);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
@@ -116,13 +121,13 @@ void F_PotentialPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 void F_PotentialPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    const int32_t path = ZBGetInt32Held(a, 0);
+    const int32_t path = IdArg(a, 0);
     if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
     const auto [xgoal, ygoal, step, factor] = ZBGetFloats<4>(a, 1);
-    const int32_t target = ZBGetInt32Held(a, 5);
+    const int32_t target = TargetArg(a, 5);
     SetBool(r, MotionPlan_PotentialPath(self, path, xgoal, ygoal, step, factor, target, AllInstances(target)));
 }
 
@@ -133,27 +138,31 @@ void F_GridCreate(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
     RValue_InitReal(&r, MotionGrid_Create(left, top, columns, rows, cellWidth, cellHeight));
 }
 
-void F_GridDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { MotionGrid_Destroy(ZBGetInt32Held(a, 0)); }
+void F_GridDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { MotionGrid_Destroy(IdArg(a, 0)); }
 
 void F_GridClearAll(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    if (CGrid* g = MotionGrid_Get(ZBGetInt32Held(a, 0))) g->ClearAll();
+    if (CGrid* g = MotionGrid_Get(IdArg(a, 0))) g->ClearAll();
 }
 
 // The grid built-ins find their grid once every argument is read: a struct
 // argument converts through its valueOf, script code that may destroy the
 // grid (or the path a route goes into).
 
+// The grid and cell in arguments 0 to 2, read in order.
+std::array<int32_t, 3> ReadGridCell(RValue* a) { return ZBGetInOrder<int32_t, 3, IdArg>(a, 0); }
+
 // Set one cell, or a rectangle of cells, of the grid in argument 0 to value.
 void SetGridCell(RValue* a, int32_t value)
 {
-    const auto [id, h, v] = ZBGetInt32sHeld<3>(a, 0);
+    const auto [id, h, v] = ReadGridCell(a);
     if (CGrid* g = MotionGrid_Get(id)) g->SetCell(h, v, value);
 }
 
 void SetGridRectangle(RValue* a, int32_t value)
 {
-    const auto [id, x1, y1, x2, y2] = ZBGetInt32sHeld<5>(a, 0);
+    const int32_t id = IdArg(a, 0);
+    const auto [x1, y1, x2, y2] = ZBGetInt32sHeld<4>(a, 1);
     if (CGrid* g = MotionGrid_Get(id)) g->SetRectangle(x1, y1, x2, y2, value);
 }
 
@@ -164,7 +173,7 @@ void F_GridAddCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { SetGri
 void F_GridGetCell(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
     int32_t value = -1;
-    const auto [id, h, v] = ZBGetInt32sHeld<3>(a, 0);
+    const auto [id, h, v] = ReadGridCell(a);
     CGrid* g = MotionGrid_Get(id);
     if (g && g->Inside(h, v)) value = g->Cell(h, v);
     RValue_Release(&r);
@@ -177,7 +186,7 @@ void F_GridAddRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { S
 
 void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RValue* a)
 {
-    const auto [id, target] = ZBGetInt32sHeld<2>(a, 0);
+    const int32_t id = IdArg(a, 0), target = TargetArg(a, 1);
     const bool prec = ZBGetBool(a, 2);
     CGrid* g = MotionGrid_Get(id);
     if (g == nullptr) return;
@@ -192,7 +201,8 @@ void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RVa
 
 void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    const auto [id, pathIndex, xstart, ystart, xgoal, ygoal] = ZBGetInt32sHeld<6>(a, 0);
+    const int32_t id = IdArg(a, 0), pathIndex = IdArg(a, 1);
+    const auto [xstart, ystart, xgoal, ygoal] = ZBGetInt32sHeld<4>(a, 2);
     const bool allowdiag = ZBGetBool(a, 6);
     CGrid* g = MotionGrid_Get(id);
     CPath* path = Path_Data(pathIndex);
@@ -209,7 +219,7 @@ void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 
 void F_GridDraw(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    if (CGrid* g = MotionGrid_Get(ZBGetInt32Held(a, 0))) g->Draw();
+    if (CGrid* g = MotionGrid_Get(IdArg(a, 0))) g->Draw();
 }
 
 }  // namespace
