@@ -202,7 +202,12 @@ void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RVa
 void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
     const int32_t id = IdArg(a, 0), pathIndex = IdArg(a, 1);
-    const auto [xstart, ystart, xgoal, ygoal] = ZBGetInt32sHeld<4>(a, 2);
+    // A start or goal that no int32 holds (NaN, an infinity, 2^31 and on)
+    // is no place in any grid: read as a number, NaN routed from or to the
+    // room's origin.
+    int32_t ends[4];
+    bool placed = true;
+    for (int32_t k = 0; k < 4; ++k) placed = ZBGetInt32InRange(a, 2 + k, &ends[k]) && placed;
     const bool allowdiag = ZBGetBool(a, 6);
     CGrid* g = MotionGrid_Get(id);
     CPath* path = Path_Data(pathIndex);
@@ -210,11 +215,11 @@ void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
-    if (g == nullptr) {
+    if (g == nullptr || !placed) {
         SetBool(r, false);
         return;
     }
-    SetBool(r, g->FindPath(path, xstart, ystart, xgoal, ygoal, allowdiag));
+    SetBool(r, g->FindPath(path, ends[0], ends[1], ends[2], ends[3], allowdiag));
 }
 
 void F_GridDraw(RValue&, CInstance*, CInstance*, int32_t, RValue* a)

@@ -3,7 +3,8 @@
 // no grid, cell, path or object. Read as numbers, NaN named index 0:
 // mp_grid_destroy(NaN) destroyed grid 0, mp_grid_add_cell(g, NaN, NaN)
 // blocked cell (0, 0), path_start(NaN, ...) followed path 0 and a planner
-// given NaN for its path wrote its route over path 0.
+// given NaN for its path wrote its route over path 0. A grid route's start
+// or goal of no number is no place: NaN routed from or to the room's origin.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -157,6 +158,26 @@ TEST_F(Ck42MotionNoNumberIds, TargetsOfNoNumberAreNoObject)
         Command_Destroy(wall);
         g_RunRoom->RemoveDestroyedInstances(false);
     }
+}
+
+}  // namespace Ck42Motion
+
+namespace Ck42Motion {
+
+TEST_F(Ck42MotionNoNumberIds, GridRouteEndsOfNoNumberAreNoPlace)
+{
+    const double grid = R("mp_grid_create", {-32, -32, 6, 6, 16, 16});  // the origin lies inside
+    ASSERT_EQ(R("mp_grid_path", {grid, MakePath(), 0, 0, 40, 40, 1}), 1);
+    const double path = MakePath();
+    const std::vector<double> before = Points(path);
+    for (double none : kNoNumbers)
+        for (int32_t at = 0; at < 4; ++at) {
+            SCOPED_TRACE(testing::Message() << none << " at " << at);
+            std::vector<double> args = {grid, path, 0, 0, 40, 40, 0};
+            args[size_t(2 + at)] = none;
+            EXPECT_EQ(R("mp_grid_path", args), 0);
+            EXPECT_EQ(Points(path), before);
+        }
 }
 
 }  // namespace Ck42Motion
