@@ -181,3 +181,35 @@ TEST_F(Ck42MotionNoNumberIds, GridRouteEndsOfNoNumberAreNoPlace)
 }
 
 }  // namespace Ck42Motion
+
+namespace Ck42Motion {
+
+// A path given as a path reference still names its path.
+TEST_F(Ck42MotionNoNumberIds, PathReferencesNameTheirPath)
+{
+    const double path = MakePath();
+    const double other = MakePath();
+    CInstance* self = Make(0, 300, 200);
+    auto ref = [](double index) {
+        RValue v;
+        RValue_InitRef(&v, REFTYPE_PATH, static_cast<int32_t>(index));
+        return v;
+    };
+    RValue r = CallBuiltin("path_start", {ref(other), testval::Num(2), testval::Num(0), testval::Num(1)}, self);
+    RValue_Release(&r);
+    ASSERT_NE(self->m_pathTimeline, nullptr);
+    EXPECT_EQ(self->m_pathTimeline->pathIndex, other);
+    r = CallBuiltin("mp_linear_path", {ref(path), testval::Num(40), testval::Num(0), testval::Num(4), testval::Num(0)},
+                    self);
+    EXPECT_EQ(r.val, 1);
+    RValue_Release(&r);
+    EXPECT_EQ(R("path_get_number", {path}), 11);  // (0, 0) and ten steps of 4
+    const double grid = R("mp_grid_create", {0, 0, 4, 4, 16, 16});
+    r = CallBuiltin("mp_grid_path", {testval::Num(grid), ref(other), testval::Num(8), testval::Num(8),
+                                     testval::Num(8), testval::Num(40), testval::Num(0)});
+    EXPECT_EQ(r.val, 1);
+    RValue_Release(&r);
+    EXPECT_EQ(R("path_get_number", {other}), 3);
+}
+
+}  // namespace Ck42Motion
