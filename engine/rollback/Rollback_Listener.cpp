@@ -226,13 +226,6 @@ void Rollback_CreatePlayerObjects()
     if (!managed) Error_Report("%s", kUnmanagedPlayer);
 }
 
-void Rollback_CheckReferences()
-{
-    const std::vector<CInstance*> kept = Rollback_SavedInstances();
-    for (CInstance* i : kept)
-        if (i->m_instanceFlags & INSTANCE_PERSISTENT) Rollback_CheckInstanceReferences(kept, i);
-}
-
 // ---------------------------------------------------------------------------
 // The state summary.
 

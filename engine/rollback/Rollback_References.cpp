@@ -8,6 +8,7 @@
 #include "core/ZBObjectBase.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
+#include "rollback/Rollback_State.h"
 #include "rollback/Rollback_Stream.h"
 #include "rollback/Rollback_StreamForm.h"
 
@@ -72,4 +73,18 @@ void Rollback_CheckInstanceReferences(const std::vector<CInstance*>& instances, 
     for (CInstance* i : instances) c.ids.insert(i->m_id);
     c.visited.insert(instance);
     c.Walk(instance);
+}
+
+void Rollback_CheckReferences()
+{
+    // One check over every persistent instance a state would save: what
+    // they share is walked, and warned about, once.
+    const std::vector<CInstance*> kept = Rollback_SavedInstances();
+    RefChecker c;
+    for (CInstance* i : kept) c.ids.insert(i->m_id);
+    for (CInstance* i : kept) {
+        if (!(i->m_instanceFlags & INSTANCE_PERSISTENT)) continue;
+        c.visited.insert(i);
+        c.Walk(i);
+    }
 }
