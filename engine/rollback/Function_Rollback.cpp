@@ -255,6 +255,7 @@ void F_LeaveGame(RValue&, CInstance*, CInstance*, int32_t, RValue*)
     g_Rollback.sessionActive = false;
     g_RollbackGameRunning = 0;
     Rollback_RequestReset();
+    if (g_RollbackSession) g_RollbackSession->left = true;
     // Without a session (rollback_join_game, a refused rollback_create_game)
     // no frame hook runs that would reset the state: it is reset now.
     if (!g_Rollback.hookInstalled) Rollback_ResetGameState();

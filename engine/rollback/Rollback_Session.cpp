@@ -223,8 +223,10 @@ int32_t SyncTestBackend::AdvanceFrame()
     // that state, but for values the save may have set to the loaded one's.
     if (!Sync_LoadFrame(&m_sync, m_lastVerified, true)) return ROLLBACK_OK;
     // The load's own events (the CleanUp of an instance it removes) may have
-    // started another session: its frames are not this one's to run.
-    if (g_RollbackSession == nullptr || g_RollbackSession->backend != this) return ROLLBACK_OK;
+    // started another session, whose frames are not this one's to run, or
+    // left the game, which has no frame to run again.
+    if (g_RollbackSession == nullptr || g_RollbackSession->backend != this || g_RollbackSession->left)
+        return ROLLBACK_OK;
     // The first run's state is needed until the second run is compared with
     // it, and the second run's save takes its slot: the block is taken out of
     // the slot instead of copied.
@@ -357,6 +359,7 @@ int32_t Session_SetBackend(Backend* backend)
     Backend* previous = session->backend;
     session->backend = backend;
     session->backendNumber = ++s_backendsTaken;
+    session->left = false;
     Retire(previous);
     return 0;
 }

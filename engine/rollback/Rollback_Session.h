@@ -165,6 +165,9 @@ struct RollbackSession {
     uint8_t info[48] = {};
     int32_t lastStateSize = 0;
     int32_t lastStateCount = 0;
+    // The game was left (its reset follows on the next frame): nothing of it
+    // is run again. A backend taken afterwards starts a game of its own.
+    bool left = false;
 };
 
 // The one session; null while none exists.
