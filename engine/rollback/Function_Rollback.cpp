@@ -56,7 +56,11 @@ void F_UsePlayerPrefs(RValue&, CInstance*, CInstance*, int32_t argc, RValue* arg
 {
     if (RefuseAfterCreate("rollback_use_player_prefs")) return;
     g_Rollback.prefsEnabled = true;
-    if (argc >= 1) Rollback_PrefsFromValue(&args[0], &g_Rollback.defaultPrefs);
+    if (argc < 1) return;
+    // A value too long for a player's record is refused: the defaults stay.
+    PlayerPrefs prefs;
+    Rollback_PrefsFromValue(&args[0], &prefs);
+    if (prefs.valid) g_Rollback.defaultPrefs = prefs;
 }
 
 void F_SetPlayerPrefs(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
