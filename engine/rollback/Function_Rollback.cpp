@@ -213,7 +213,8 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
             Rollback_AddPlayerInfo(i, i != 0);
             int32_t handle = 0;
             Session_AddPlayer({i == 0 ? 0 : 1, i + 1}, &handle);
-            if (!s.defaultPrefs.valid) continue;
+            // A game left from a preferences event hears of no more of them.
+            if (!s.defaultPrefs.valid || (g_RollbackSession && g_RollbackSession->left)) continue;
             const int32_t result = Session_SetPlayerPrefs(s.defaultPrefs.data, s.defaultPrefs.size, i);
             // The preferences event started another game: that one stands.
             if (!StillCurrent(mine)) return;

@@ -20,8 +20,9 @@ namespace Ck42Rollback {
 
 using namespace rollcheck;
 
-// What the rock's Clean Up event does.
+// What the rock's Clean Up event and the ship's rollback event do.
 std::function<void()> s_ck42LeaveCleanUp;
+std::function<void()> s_ck42LeaveEvent;
 // Updates run after the game was left, and whether it was.
 int32_t s_ck42UpdatesAfterLeave = 0;
 bool s_ck42Left = false;
@@ -43,6 +44,9 @@ struct Ck42RollbackLeave : GameTest {
         objects[1]->events.push_back({EVENT_CLEANUP, 0, [](CInstance*, CInstance*) {
                                           if (s_ck42LeaveCleanUp) s_ck42LeaveCleanUp();
                                       }});
+        objects[0]->events.push_back({EVENT_OTHER, 78, [](CInstance*, CInstance*) {
+                                          if (s_ck42LeaveEvent) s_ck42LeaveEvent();
+                                      }});
         ASSERT_TRUE(objtest::LoadGame(objects));
         Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
         Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
@@ -55,6 +59,7 @@ struct Ck42RollbackLeave : GameTest {
     void TearDown() override
     {
         s_ck42LeaveCleanUp = nullptr;
+        s_ck42LeaveEvent = nullptr;
         GameTest::TearDown();
     }
 };
@@ -101,6 +106,37 @@ TEST_F(Ck42RollbackLeave, AGameMadeAfterALeaveInTheSameStepRunsItsFramesTwice)
     EXPECT_GT(updates, 6);
     EXPECT_GT(sync->SyncState().frameCount, 2);
     g_RollbackRunnerSteps.update = nullptr;
+}
+
+// A game left from the preferences event of its first player gets no
+// preferences events for the players after it. Before, each of them still
+// reached the instances of the game that had been left.
+TEST_F(Ck42RollbackLeave, AGameLeftFromAPreferencesEventOfItsCreationHearsNoMore)
+{
+    ConsoleCapture quiet;
+    Create(0);
+    ASSERT_EQ(Call("rollback_use_player_prefs", {testval::Num(3)}), "");
+    int32_t events = 0;
+    static int32_t* s_events = nullptr;
+    s_events = &events;
+    s_ck42LeaveEvent = [] {
+        if (g_Rollback.eventId != ROLLBACK_EVENT_PREFERENCES) return;
+        if (++*s_events == 1) {
+            EXPECT_EQ(Call("rollback_leave_game", {}), "");
+        }
+    };
+    ASSERT_EQ(Call("rollback_create_game", {testval::Num(3)}), "");
+    EXPECT_EQ(events, 1);
+    Rollback_FrameHook();
+    EXPECT_EQ(g_RollbackSession, nullptr);
+    // Without the leave every player hears of its preferences.
+    events = 2;
+    s_ck42LeaveEvent = [] {
+        if (g_Rollback.eventId == ROLLBACK_EVENT_PREFERENCES) ++*s_events;
+    };
+    ASSERT_EQ(Call("rollback_use_player_prefs", {testval::Num(3)}), "");
+    ASSERT_EQ(Call("rollback_create_game", {testval::Num(3)}), "");
+    EXPECT_EQ(events, 5);
 }
 
 }  // namespace Ck42Rollback
