@@ -67,14 +67,6 @@ struct RefChecker {
 
 }  // namespace
 
-void Rollback_CheckInstanceReferences(const std::vector<CInstance*>& instances, CInstance* instance)
-{
-    RefChecker c;
-    for (CInstance* i : instances) c.ids.insert(i->m_id);
-    c.visited.insert(instance);
-    c.Walk(instance);
-}
-
 void Rollback_CheckReferences()
 {
     // One check over every persistent instance a state would save: what

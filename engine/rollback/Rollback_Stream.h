@@ -195,7 +195,3 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
 // caller deletes them with Rollback_FreeDetached).
 bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t* pos, std::vector<CInstance*>* out);
 void Rollback_FreeDetached(std::vector<CInstance*>& instances);
-
-// Warns on the error console about references, held by the instance's
-// members, to instances outside the given list.
-void Rollback_CheckInstanceReferences(const std::vector<CInstance*>& instances, CInstance* instance);
