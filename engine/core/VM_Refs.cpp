@@ -17,6 +17,8 @@ struct VMRefsNote {
     const void* element = nullptr;
     GCArrayThing* thing = nullptr;
     int32_t index = 0;
+    int32_t slot = -1;     // the array's place in the collector's table when noted
+    uint32_t created = 0;  // and its creation stamp: a new array at its address is another
 };
 
 VMRefsNote s_notes[VMRefs_Kept];
@@ -33,12 +35,11 @@ void VM_NoteElementRef(const void* run, const void* element, GCArrayThing* thing
     if (element == nullptr || thing == nullptr || index < 0) return;
     for (VMRefsNote& n : s_notes) {
         if (n.element == element && n.run == run) {
-            n.thing = thing;
-            n.index = index;
+            n = VMRefsNote{run, element, thing, index, thing->m_tableSlot, thing->m_creationStamp};
             return;
         }
     }
-    s_notes[s_next] = VMRefsNote{run, element, thing, index};
+    s_notes[s_next] = VMRefsNote{run, element, thing, index, thing->m_tableSlot, thing->m_creationStamp};
     s_next = (s_next + 1) % VMRefs_Kept;
 }
 
@@ -47,13 +48,28 @@ void VM_NoteBuiltinElementRef(const void* element, GCArrayThing* thing, int32_t 
     VM_NoteElementRef(&s_builtinRun, element, thing, index);
 }
 
+namespace {
+
+// Whether the noted array still lives: the code that used the reference
+// may have dropped the array and run a collection (a call inside the
+// statement; a built-in's note outlives any run). Its place in the table
+// tells at once; after a collection moved it, the table is searched.
+bool VMRefs_ArrayLives(const VMRefsNote& n)
+{
+    if (n.slot < 0) return n.run != &s_builtinRun || VM_LiveObject(n.thing) != nullptr;  // never in the table
+    const bool inPlace = n.slot < g_GCObjectTable.capacity && g_GCObjectTable.objects[n.slot] == n.thing;
+    if (!inPlace && VM_LiveObject(n.thing) == nullptr) return false;
+    return n.thing->m_creationStamp == n.created;
+}
+
+}  // namespace
+
 RValue* VM_ElementOfRef(const void* pointer)
 {
     if (pointer == nullptr) return nullptr;
     for (const VMRefsNote& n : s_notes) {
         if (n.element != pointer || n.run == nullptr) continue;
-        // A built-in's note outlives any run: its array may be gone.
-        if (n.run == &s_builtinRun && VM_LiveObject(n.thing) == nullptr) return nullptr;
+        if (!VMRefs_ArrayLives(n)) continue;  // (a later note may name a new array there)
         RefArray* a = n.thing->m_array;
         return a != nullptr && n.index < a->length ? &a->items[n.index] : nullptr;
     }
