@@ -125,7 +125,7 @@ uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
     if (KindOf(&slot) != VALUE_PTR) RValue_Release(&slot);
     RValue_InitPtr(&slot, element);
     VM_StoreValue(at, slot);
-    VM_NoteElementRef(st, element, outer, index);
+    VM_NoteElementRef(st, st->callDepth, element, outer, index);
     g_LastWrittenArray = outer;
     return sp + 4;
 }

@@ -2,6 +2,8 @@
 // values that name objects.
 #include "core/VM_Refs.h"
 
+#include <vector>
+
 #include "core/Array.h"
 #include "core/GC.h"
 #include "core/ZBObjectBase.h"
@@ -9,20 +11,23 @@
 namespace {
 
 // The compiler uses an element reference at once (a multi-dimensional
-// element write), so the last few are enough to keep.
-constexpr int32_t VMRefs_Kept = 64;
+// element write), or after a call in the same statement (savearef), so the
+// last few of each frame are enough to keep; the table grows only while the
+// frames that wait for their calls hold that many.
+constexpr size_t VMRefs_Kept = 64;
 
 struct VMRefsNote {
     const void* run = nullptr;
     const void* element = nullptr;
     GCArrayThing* thing = nullptr;
     int32_t index = 0;
+    int32_t depth = 0;     // the call depth of the run that noted it
     int32_t slot = -1;     // the array's place in the collector's table when noted
     uint32_t created = 0;  // and its creation stamp: a new array at its address is another
 };
 
-VMRefsNote s_notes[VMRefs_Kept];
-int32_t s_next = 0;
+std::vector<VMRefsNote> s_notes(VMRefs_Kept);
+size_t s_next = 0;
 // The run the built-ins' notes belong to: no run's end forgets them.
 const char s_builtinRun = 0;
 
@@ -30,22 +35,44 @@ const char s_builtinRun = 0;
 
 GCArrayThing* g_VMSavedWrittenArray = nullptr;
 
-void VM_NoteElementRef(const void* run, const void* element, GCArrayThing* thing, int32_t index)
+namespace {
+
+// A note a new one may take the place of: an empty one, a built-in's, or
+// one of this run made at this depth or deeper (its frame goes on or has
+// returned). The notes of outer runs and of frames waiting for a call are
+// still to be used.
+bool VMRefs_Replaceable(const VMRefsNote& n, const void* run, int32_t depth)
+{
+    return n.run == nullptr || n.run == &s_builtinRun || (n.run == run && n.depth >= depth);
+}
+
+}  // namespace
+
+void VM_NoteElementRef(const void* run, int32_t depth, const void* element, GCArrayThing* thing, int32_t index)
 {
     if (element == nullptr || thing == nullptr || index < 0) return;
+    const VMRefsNote note{run, element, thing, index, depth, thing->m_tableSlot, thing->m_creationStamp};
     for (VMRefsNote& n : s_notes) {
         if (n.element == element && n.run == run) {
-            n = VMRefsNote{run, element, thing, index, thing->m_tableSlot, thing->m_creationStamp};
+            n = note;
             return;
         }
     }
-    s_notes[s_next] = VMRefsNote{run, element, thing, index, thing->m_tableSlot, thing->m_creationStamp};
-    s_next = (s_next + 1) % VMRefs_Kept;
+    const size_t count = s_notes.size();
+    for (size_t k = 0; k < count; k++) {
+        const size_t at = (s_next + k) % count;
+        if (!VMRefs_Replaceable(s_notes[at], run, depth)) continue;
+        s_notes[at] = note;
+        s_next = (at + 1) % count;
+        return;
+    }
+    s_notes.push_back(note);
+    s_next = 0;
 }
 
 void VM_NoteBuiltinElementRef(const void* element, GCArrayThing* thing, int32_t index)
 {
-    VM_NoteElementRef(&s_builtinRun, element, thing, index);
+    VM_NoteElementRef(&s_builtinRun, 0, element, thing, index);
 }
 
 namespace {
@@ -80,6 +107,14 @@ void VM_ForgetElementRefs(const void* run)
 {
     for (VMRefsNote& n : s_notes)
         if (n.run == run) n = VMRefsNote{};
+    if (s_notes.size() <= VMRefs_Kept) return;
+    // Grown while frames waited: back to the usual size, the notes kept.
+    std::vector<VMRefsNote> kept;
+    for (const VMRefsNote& n : s_notes)
+        if (n.run != nullptr) kept.push_back(n);
+    if (kept.size() < VMRefs_Kept) kept.resize(VMRefs_Kept);
+    s_notes.swap(kept);
+    s_next = 0;
 }
 
 void VM_ForgetWrittenArrays()

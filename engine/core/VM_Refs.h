@@ -14,8 +14,10 @@
 class GCArrayThing;
 
 // Notes the element reference a run handed out (element index of the array
-// of thing); the note lasts until the run ends.
-void VM_NoteElementRef(const void* run, const void* element, GCArrayThing* thing, int32_t index);
+// of thing) at its call depth; the note lasts until the run ends, or until
+// later notes of that depth or deeper push it out (the notes of the frames
+// waiting for a call to return stay).
+void VM_NoteElementRef(const void* run, int32_t depth, const void* element, GCArrayThing* thing, int32_t index);
 // Notes the element reference a built-in handed out (array_get for
 // writing): it lasts until later notes push it out, and names an element
 // only while its array lives.

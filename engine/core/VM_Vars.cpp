@@ -486,7 +486,7 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
     if (ref.forWrite && KindOf(&out) == VALUE_PTR && g_LastWrittenArray && g_LastWrittenArray->m_array &&
         ref.index >= 0 && ref.index < g_LastWrittenArray->m_array->length &&
         out.ptr == &g_LastWrittenArray->m_array->items[ref.index])
-        VM_NoteElementRef(st, out.ptr, g_LastWrittenArray, ref.index);
+        VM_NoteElementRef(st, st->callDepth, out.ptr, g_LastWrittenArray, ref.index);
     VMVars_ReportRead(st, ref, ok, &out);  // scope -14 reads nothing: always reported as not set
     sp -= 16;
     memcpy(sp, &out, 16);

@@ -1,10 +1,12 @@
-// An element reference the interpreter handed out (pushac) while the array
-// it points into goes before the store that uses it (popaf): the store must
-// not write into the freed array.
+// Element references the interpreter hands out (pushac) and the stores that
+// use them (popaf) with a call in between, as in a[i][f()] = v: the array may
+// go meanwhile (the store then writes nothing freed), and the call may write
+// many other elements (the reference still names its element).
 #include <string>
 #include <vector>
 
 #include "VMAsm.h"
+#include "VMScriptTable.h"
 #include "ValueTest.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -19,8 +21,17 @@ namespace Ck42Interp {
 
 using namespace VMAsmTypes;
 
-struct Ck42InterpElementRefs : ValueTest {
-    void TearDown() override { g_VMCheckingLoop = false; }
+struct Ck42InterpElementRefs : ValueTest, VMScriptTable {
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        AttachScripts(4);
+    }
+    void TearDown() override
+    {
+        g_VMCheckingLoop = false;
+        DetachScripts();
+    }
 };
 
 std::string Ck42InterpRun(VMAsm& code, ZBObjectBase* self)
@@ -91,6 +102,42 @@ TEST_F(Ck42InterpElementRefs, AStoreThroughAReferenceLandsOnlyWhileItsArrayLives
             RValue_Release(&s);
             GC_Collect();
         }
+    }
+}
+
+// self.b[3][0] = 9 with the index from a script that writes many elements of
+// another two-dimensional array first: the reference taken before the call
+// still names its element when the store comes.
+TEST_F(Ck42InterpElementRefs, AStoreAfterACallThatWroteManyElementsLands)
+{
+    const int32_t b = Code_Variable_Lookup("ck42interp_refs_b");
+    const int32_t c = Code_Variable_Lookup("ck42interp_refs_c");
+    VMAsm fill;  // self.c[i][0] = 1 for i below 100; gives 0
+    for (int32_t i = 0; i < 100; i++) fill.PushD(1).Conv(D, V).PushVar(-1, c).PushI(i).Break(-4).PushI(0).Break(-3);
+    fill.PushD(0).Conv(D, V).RetOf(V);
+    const int32_t filler = AddScript("ck42interp_fill", fill, 0);
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        RValue s;
+        JS_NewObject(&s);
+        GC_AddRoot(s.pObj);
+        VMAsm setup;  // self.b[0] = 1, self.c[0] = 1
+        setup.PushD(1).Conv(D, V).PushI(0).PopVar(-1, b, V, VMAsm::Ref(b) & ~0x80000000u);
+        setup.PushD(1).Conv(D, V).PushI(0).PopVar(-1, c, V, VMAsm::Ref(c) & ~0x80000000u);
+        setup.PushImm(0).Conv(I, V).Ret();
+        EXPECT_EQ(Ck42InterpRun(setup, s.pObj), "");
+        VMAsm code;
+        code.PushD(9).Conv(D, V).PushVar(-1, b).PushI(3).Break(-4);  // self.b[3] for writing
+        code.Break(-8).Call(filler, 0).Conv(V, I).Break(-9);         // [fill()]
+        code.Break(-3).PushImm(0).Conv(I, V).Ret();
+        EXPECT_EQ(Ck42InterpRun(code, s.pObj), "") << (checking ? " (checking loop)" : "");
+        RValue* v = s.pObj->FindValue("ck42interp_refs_b");
+        RValue* row = v && KindOf(v) == VALUE_ARRAY ? Array_ElementIfInRange(v, 3) : nullptr;
+        RValue* cell = row && KindOf(row) == VALUE_ARRAY ? Array_ElementIfInRange(row, 0) : nullptr;
+        EXPECT_EQ(cell ? cell->val : -1.0, 9.0) << (checking ? " (checking loop)" : "");
+        GC_RemoveRoot(s.pObj);
+        RValue_Release(&s);
+        GC_Collect();
     }
 }
 
