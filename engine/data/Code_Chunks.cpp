@@ -25,6 +25,7 @@ void CodeChunks_Clear()
     g_FunctionRefs.clear();
     g_CodeLocals.clear();
     g_Variables = VariableTable();
+    Wad_SetRewrittenRange(0, 0);
 }
 
 namespace {
@@ -52,6 +53,7 @@ bool CODE_Load(const WadChunk& chunk)
     g_CodeChunkSeen = true;
     g_CodeChunkOffset = chunk.offset;
     g_CodeChunkLength = chunk.length;
+    Wad_SetRewrittenRange(chunk.offset, chunk.length);
     g_CodeEntries.clear();
     const WadSpan b = Wad_BodySpan(chunk);
     const WadSpan file = Wad_FileSpan();

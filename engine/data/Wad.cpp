@@ -7,6 +7,30 @@
 
 WadFile g_WadFile;
 
+namespace {
+
+struct WadRewritten {
+    const uint8_t* data = nullptr;  // the file the range is of
+    uint32_t size = 0;
+    uint32_t offset = 0, length = 0;
+};
+WadRewritten s_rewritten;
+
+// Whether bytes [first, end) of the loaded file meet the rewritten range.
+bool Wad_MeetsRewritten(uint64_t first, uint64_t end)
+{
+    const WadRewritten& r = s_rewritten;
+    if (r.length == 0 || r.data != g_WadFile.data || r.size != g_WadFile.size) return false;
+    return first < static_cast<uint64_t>(r.offset) + r.length && r.offset < end;
+}
+
+}  // namespace
+
+void Wad_SetRewrittenRange(uint32_t offset, uint32_t length)
+{
+    s_rewritten = length == 0 ? WadRewritten() : WadRewritten{g_WadFile.data, g_WadFile.size, offset, length};
+}
+
 uint32_t Wad_Tag(const char* text)
 {
     uint32_t tag = 0;
@@ -32,6 +56,12 @@ bool Wad_String(uint32_t reference, const char*& text)
     WadSpan file = Wad_FileSpan();
     if (reference < 4 || !file.Read(reference - 4, length)) return false;
     if (!file.Has(reference, static_cast<uint64_t>(length) + 1) || file.data[reference + length] != 0) return false;
+    if (Wad_MeetsRewritten(reference - 4, static_cast<uint64_t>(reference) + length + 1)) {
+        ErrorConsole_Output("Game data: the text at offset %u lies in the code chunk, whose words the load "
+                            "rewrites\n",
+                            reference);
+        return false;
+    }
     text = reinterpret_cast<const char*>(file.data + reference);
     return true;
 }

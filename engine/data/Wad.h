@@ -50,8 +50,16 @@ std::string Wad_TagText(uint32_t tag);
 // A string reference: the offset of a zero-terminated text whose u32 byte
 // length stands in the 4 bytes before it. 0 gives null and true; a reference
 // whose record does not lie whole inside the file, or whose text is not
-// terminated where its length says, gives false.
+// terminated where its length says, gives false. So does one whose record
+// meets the rewritten range below (said on the error console).
 bool Wad_String(uint32_t reference, const char*& text);
+
+// The bytes of the loaded file that the load rewrites after the chunks are
+// read (the code chunk's body: bytecode translated in place, uses patched
+// with ids). A text there is refused: the readers keep pointers to their
+// texts, and a rewritten word can take a text's terminating zero. Holds for
+// the file now in g_WadFile only; a length of 0 forgets it.
+void Wad_SetRewrittenRange(uint32_t offset, uint32_t length);
 
 // Whether a number read from the file truncates to an int32 (not for NaN,
 // infinities or anything past the range): the conversion is defined only then.

@@ -166,20 +166,36 @@ bool Code_Load(const uint8_t* data, uint32_t size)
         return false;
     }
     Header_BeginFirstPass();
+    // The code chunk of this file, once read, says where no text may lie.
+    Wad_SetRewrittenRange(0, 0);
     // The header's bytecode version gives the layout of the code and variable
     // chunks: one met before any header would be read in the oldest layout,
     // its entries' fields taken from the wrong bytes. It is not read; once a
     // header has come after it, it is reported (a file without any header is
     // refused for that by the start-up).
     std::vector<WadChunk> beforeHeader;
-    bool ok = WalkChunks(data, size, [&beforeHeader](const WadChunk& chunk) {
+    // Texts kept by chunks read before the code chunk are checked against it
+    // by reading those chunks again once it is known.
+    std::vector<WadChunk> textsBeforeCode;
+    bool codeRead = false;
+    auto read = [](const WadChunk& chunk) {
+        ChunkLoader loader = nullptr;
+        return !Form_FindChunkLoader(true, chunk.tag, &loader) || loader == nullptr || loader(chunk);
+    };
+    bool ok = WalkChunks(data, size, [&](const WadChunk& chunk) {
         if ((chunk.tag == Wad_Tag("CODE") || chunk.tag == Wad_Tag("VARI")) && !Header_ReadThisPass()) {
             beforeHeader.push_back(chunk);
             return true;
         }
-        ChunkLoader loader = nullptr;
-        return !Form_FindChunkLoader(true, chunk.tag, &loader) || loader == nullptr || loader(chunk);
+        if (chunk.tag == Wad_Tag("CODE")) codeRead = true;
+        if (!read(chunk)) return false;
+        if (!codeRead && (chunk.tag == Wad_Tag("STRG") || chunk.tag == Wad_Tag("VARI")))
+            textsBeforeCode.push_back(chunk);
+        return true;
     });
+    if (codeRead)
+        for (const WadChunk& chunk : textsBeforeCode)
+            if (!read(chunk)) ok = false;
     if (Header_ReadThisPass())
         for (const WadChunk& chunk : beforeHeader)
             ok = Wad_ChunkError(chunk, "it comes before the header chunk, whose bytecode version gives its layout");

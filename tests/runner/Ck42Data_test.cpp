@@ -1,0 +1,129 @@
+// The data file's readers over lying offsets: texts named inside the words
+// the load writes into, and the other faults a damaged chunk can hold.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LoaderFixture.h"
+#include "Pack_Game.h"
+#include "core/Code_Patch.h"
+#include "data/Code_Chunks.h"
+#include "data/Strings.h"
+#include "data/Wad.h"
+
+namespace Ck42Data {
+
+// The bytecode of the game's one entry. Its first two words read as a string
+// record of the text "h"; the second word's top byte is an old comparison
+// operation, whose translation writes its comparison kind over the text's
+// terminating zero.
+const uint8_t kBytecode[] = {0x01, 0x00, 0x00, 0x00, 'h', 0x00, 0x2A, 0x11, 0, 0, 0, 0};
+constexpr char kConstant[] = "ck42 constant";
+
+struct Ck42DataFixture : LoaderFixture {
+    std::vector<uint8_t> file;
+
+    uint32_t Find(const void* bytes, size_t length) const
+    {
+        const auto* at = static_cast<const uint8_t*>(memmem(file.data(), file.size(), bytes, length));
+        return at ? static_cast<uint32_t>(at - file.data()) : 0;
+    }
+    // The body offset of the first chunk with the tag; 0 when there is none.
+    uint32_t ChunkBody(const char* tag) const
+    {
+        for (uint32_t at = 8; at + 8 <= file.size();) {
+            uint32_t length = 0;
+            memcpy(&length, file.data() + at + 4, 4);
+            if (memcmp(file.data() + at, tag, 4) == 0) return at + 8;
+            at += 8 + length;
+        }
+        return 0;
+    }
+    // The body of the last string table of the file.
+    uint32_t FindLastStrings() const
+    {
+        uint32_t last = 0;
+        for (uint32_t at = 8; at + 8 <= file.size();) {
+            uint32_t length = 0;
+            memcpy(&length, file.data() + at + 4, 4);
+            if (memcmp(file.data() + at, "STRG", 4) == 0) last = at + 8;
+            at += 8 + length;
+        }
+        return last;
+    }
+    void Put(uint32_t at, uint32_t value) { memcpy(file.data() + at, &value, 4); }
+    uint32_t constantRecord = 0;  // where the string table's first entry named before
+
+    // An old-layout game whose string table's first entry names the record
+    // that starts the bytecode.
+    void BuildStringInBytecode()
+    {
+        PackGame g;
+        g.header.bytecodeVersion = 14;
+        g.codeEntries = {
+            {"txs_Script_a", std::vector<uint8_t>(kBytecode, kBytecode + sizeof kBytecode), 0, 0, 0, std::nullopt, 0}};
+        g.stringConstants = {kConstant};
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        const uint32_t strings = ChunkBody("STRG"), code = Find(kBytecode, sizeof kBytecode);
+        ASSERT_NE(strings, 0u);
+        ASSERT_NE(code, 0u);
+        memcpy(&constantRecord, file.data() + strings + 4, 4);
+        ASSERT_EQ(memcmp(file.data() + constantRecord + 4, kConstant, sizeof kConstant), 0) << "entry 0 is the constant";
+        Put(strings + 4, code);
+    }
+};
+
+TEST_F(Ck42DataFixture, TheUndamagedGameLoadsItsConstant)
+{
+    PackGame g;
+    g.header.bytecodeVersion = 14;
+    g.codeEntries = {
+        {"txs_Script_a", std::vector<uint8_t>(kBytecode, kBytecode + sizeof kBytecode), 0, 0, 0, std::nullopt, 0}};
+    g.stringConstants = {kConstant};
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    ASSERT_TRUE(LoadPasses(file)) << errors.Text();
+    Code_TranslateOldBytecode(g_CodeEntries);
+    ASSERT_NE(Strings_Get(0), nullptr);
+    EXPECT_STREQ(Strings_Get(0), kConstant);
+}
+
+// A string record inside the bytecode was taken as it stood when read; the
+// load then translated the bytecode in place and the text lost its end: a
+// script reading it read on into the bytes after it, past the file's end when
+// the code chunk came last.
+TEST_F(Ck42DataFixture, AStringInsideTheCodeChunkIsRefused)
+{
+    BuildStringInBytecode();
+    bool first = true;
+    LoadPasses(file, &first);
+    EXPECT_FALSE(first) << "the first pass reads the string table";
+    EXPECT_NE(std::string(errors.Text()).find("Bad STRG chunk: string 0"), std::string::npos) << errors.Text();
+    EXPECT_NE(std::string(errors.Text()).find("code chunk"), std::string::npos) << errors.Text();
+    EXPECT_EQ(Strings_Get(0), nullptr) << "the table is not kept";
+}
+
+// The same text named by a string table that comes before the code chunk: it
+// is checked once the code chunk is known. (The options chunk, the second of
+// the file, becomes that table.)
+TEST_F(Ck42DataFixture, AStringTableBeforeTheCodeChunkIsCheckedAgainstIt)
+{
+    BuildStringInBytecode();
+    const uint32_t options = ChunkBody("OPTN"), code = Find(kBytecode, sizeof kBytecode);
+    ASSERT_NE(options, 0u);
+    ASSERT_LT(options, ChunkBody("CODE"));
+    memcpy(file.data() + options - 8, "STRG", 4);
+    Put(options, 1);
+    Put(options + 4, code);
+    ASSERT_GT(FindLastStrings(), ChunkBody("CODE"));
+    Put(FindLastStrings() + 4, constantRecord);  // the table after the code chunk is whole
+    errors.Clear();
+    EXPECT_FALSE(Code_Load(file.data(), static_cast<uint32_t>(file.size())));
+    EXPECT_NE(std::string(errors.Text()).find("Bad STRG chunk: string 0"), std::string::npos) << errors.Text();
+    EXPECT_EQ(Strings_Get(0), nullptr);
+}
+
+}  // namespace Ck42Data
