@@ -174,10 +174,14 @@ bool Code_Load(const uint8_t* data, uint32_t size)
     // header has come after it, it is reported (a file without any header is
     // refused for that by the start-up).
     std::vector<WadChunk> beforeHeader;
-    // Texts kept by chunks read before the code chunk are checked against it
-    // by reading those chunks again once it is known.
-    std::vector<WadChunk> textsBeforeCode;
-    bool codeRead = false;
+    // The texts a string or variable chunk keeps are checked against the code
+    // chunk read last (each one read replaces the tables of those before):
+    // such a chunk read before it is read again once its place is known.
+    struct Kept {
+        WadChunk chunk{};
+        size_t at = 0;  // its place in the walk; 0 for none
+    } strings, variables, code;
+    size_t place = 0;
     auto read = [](const WadChunk& chunk) {
         ChunkLoader loader = nullptr;
         return !Form_FindChunkLoader(true, chunk.tag, &loader) || loader == nullptr || loader(chunk);
@@ -187,15 +191,16 @@ bool Code_Load(const uint8_t* data, uint32_t size)
             beforeHeader.push_back(chunk);
             return true;
         }
-        if (chunk.tag == Wad_Tag("CODE")) codeRead = true;
-        if (!read(chunk)) return false;
-        if (!codeRead && (chunk.tag == Wad_Tag("STRG") || chunk.tag == Wad_Tag("VARI")))
-            textsBeforeCode.push_back(chunk);
-        return true;
+        ++place;
+        if (chunk.tag == Wad_Tag("CODE")) code = {chunk, place};
+        const bool taken = read(chunk);
+        // A chunk refused leaves no table, so none to check again.
+        if (chunk.tag == Wad_Tag("STRG")) strings = taken ? Kept{chunk, place} : Kept{};
+        if (chunk.tag == Wad_Tag("VARI")) variables = taken ? Kept{chunk, place} : Kept{};
+        return taken;
     });
-    if (codeRead)
-        for (const WadChunk& chunk : textsBeforeCode)
-            if (!read(chunk)) ok = false;
+    for (const Kept* texts : {&strings, &variables})
+        if (texts->at != 0 && texts->at < code.at && !read(texts->chunk)) ok = false;
     if (Header_ReadThisPass())
         for (const WadChunk& chunk : beforeHeader)
             ok = Wad_ChunkError(chunk, "it comes before the header chunk, whose bytecode version gives its layout");

@@ -54,7 +54,6 @@ struct Ck42DataFixture : LoaderFixture {
         return last;
     }
     void Put(uint32_t at, uint32_t value) { memcpy(file.data() + at, &value, 4); }
-    uint32_t constantRecord = 0;  // where the string table's first entry named before
 
     // An old-layout game whose string table's first entry names the record
     // that starts the bytecode.
@@ -70,8 +69,9 @@ struct Ck42DataFixture : LoaderFixture {
         const uint32_t strings = ChunkBody("STRG"), code = Find(kBytecode, sizeof kBytecode);
         ASSERT_NE(strings, 0u);
         ASSERT_NE(code, 0u);
-        memcpy(&constantRecord, file.data() + strings + 4, 4);
-        ASSERT_EQ(memcmp(file.data() + constantRecord + 4, kConstant, sizeof kConstant), 0) << "entry 0 is the constant";
+        uint32_t record = 0;
+        memcpy(&record, file.data() + strings + 4, 4);
+        ASSERT_EQ(memcmp(file.data() + record + 4, kConstant, sizeof kConstant), 0) << "entry 0 is the constant";
         Put(strings + 4, code);
     }
 };
@@ -108,7 +108,7 @@ TEST_F(Ck42DataFixture, AStringInsideTheCodeChunkIsRefused)
 
 // The same text named by a string table that comes before the code chunk: it
 // is checked once the code chunk is known. (The options chunk, the second of
-// the file, becomes that table.)
+// the file, becomes that table, and the file's own table another chunk.)
 TEST_F(Ck42DataFixture, AStringTableBeforeTheCodeChunkIsCheckedAgainstIt)
 {
     BuildStringInBytecode();
@@ -118,8 +118,10 @@ TEST_F(Ck42DataFixture, AStringTableBeforeTheCodeChunkIsCheckedAgainstIt)
     memcpy(file.data() + options - 8, "STRG", 4);
     Put(options, 1);
     Put(options + 4, code);
-    ASSERT_GT(FindLastStrings(), ChunkBody("CODE"));
-    Put(FindLastStrings() + 4, constantRecord);  // the table after the code chunk is whole
+    // The file's own table, after the code chunk, is one no reader takes.
+    const uint32_t own = FindLastStrings();
+    ASSERT_GT(own, ChunkBody("CODE"));
+    memcpy(file.data() + own - 8, "DAFL", 4);
     errors.Clear();
     EXPECT_FALSE(Code_Load(file.data(), static_cast<uint32_t>(file.size())));
     EXPECT_NE(std::string(errors.Text()).find("Bad STRG chunk: string 0"), std::string::npos) << errors.Text();
