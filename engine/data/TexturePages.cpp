@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/Console.h"
 
@@ -68,9 +69,18 @@ void TexturePages_EndLoad()
 
 TPageEntryRecord* TexturePages_FindEntry(uint32_t fileOffset)
 {
-    for (TPageEntryRecord& r : g_TPageEntries)
-        if (r.fileOffset == fileOffset) return &r;
-    return nullptr;
+    // Hashed, and made again whenever the table is replaced: every tile set
+    // and font of the file looks its entry up, and a damaged file may hold
+    // hundreds of thousands of both.
+    static uint64_t indexedGeneration = 0;
+    static std::unordered_map<uint32_t, size_t> index;
+    if (indexedGeneration != s_entriesGeneration) {
+        index.clear();
+        for (size_t i = 0; i < g_TPageEntries.size(); ++i) index.emplace(g_TPageEntries[i].fileOffset, i);
+        indexedGeneration = s_entriesGeneration;
+    }
+    const auto it = index.find(fileOffset);
+    return it == index.end() || it->second >= g_TPageEntries.size() ? nullptr : &g_TPageEntries[it->second];
 }
 
 void TexturePages_CheckRectangles(bool (*pageSize)(int32_t texture, int32_t* width, int32_t* height))

@@ -11,6 +11,8 @@
 #include "core/Code_Patch.h"
 #include "data/Code_Chunks.h"
 #include "data/Strings.h"
+#include "data/TexturePages.h"
+#include "rooms/Background.h"
 #include "data/Wad.h"
 
 namespace Ck42Data {
@@ -126,6 +128,71 @@ TEST_F(Ck42DataFixture, AStringTableBeforeTheCodeChunkIsCheckedAgainstIt)
     EXPECT_FALSE(Code_Load(file.data(), static_cast<uint32_t>(file.size())));
     EXPECT_NE(std::string(errors.Text()).find("Bad STRG chunk: string 0"), std::string::npos) << errors.Text();
     EXPECT_EQ(Strings_Get(0), nullptr);
+}
+
+// Tile sets of a damaged file whose texture-page entries are no entries of
+// the list: each one's lookup went through the whole list, so that lists of
+// 200,000 of both held the load for half a minute, growing with the square of
+// their length. Now each lookup is one hash. (The records lie over one another, every word of
+// them the reference of one text; the list's entries are one record.)
+TEST_F(Ck42DataFixture, ManyTileSetsNamingNoEntryOfALongListAreEachReported)
+{
+    constexpr uint32_t kCount = 200000;
+    PackGame g;
+    g.header.majorVersion = 1;  // records without the tile-set fields
+    g.stringConstants = {"ck42 tiles"};
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    const uint32_t strings = ChunkBody("STRG");
+    ASSERT_NE(strings, 0u);
+    uint32_t text = 0;
+    memcpy(&text, file.data() + strings + 4, 4);
+    text += 4;  // the table names the record; a reference names its text
+    // The page list would come before the chunks added here.
+    if (const uint32_t pages = ChunkBody("TXTR")) memcpy(file.data() + pages - 8, "DAFL", 4);
+
+    auto append = [this](const char* tag, const std::vector<uint32_t>& words) {
+        const uint32_t at = static_cast<uint32_t>(file.size());
+        file.resize(at + 8 + 4 * words.size());
+        memcpy(file.data() + at, tag, 4);
+        Put(at + 4, static_cast<uint32_t>(4 * words.size()));
+        memcpy(file.data() + at + 8, words.data(), 4 * words.size());
+        return at + 8;
+    };
+    // The entry list: one entry, the list's own first bytes, listed kCount times.
+    const uint32_t entries = static_cast<uint32_t>(file.size()) + 8;
+    append("TPAG", [&] {
+        std::vector<uint32_t> w(1 + kCount, entries);
+        w[0] = kCount;
+        return w;
+    }());
+    // The tile-set list, then the words its records are read from.
+    const uint32_t list = static_cast<uint32_t>(file.size()) + 8, records = list + 4 * (1 + kCount);
+    append("BGND", [&] {
+        std::vector<uint32_t> w(1 + kCount + kCount + 6, text);
+        w[0] = kCount;
+        for (uint32_t i = 0; i < kCount; ++i) w[1 + i] = records + 4 * i;
+        return w;
+    }());
+    Put(4, static_cast<uint32_t>(file.size() - 8));
+
+    Background_RegisterChunkLoader();
+    ASSERT_TRUE(LoadPasses(file)) << errors.Text();
+    ASSERT_EQ(g_TPageEntries.size(), kCount);
+    ASSERT_EQ(Background_Count(), static_cast<int32_t>(kCount));
+    const std::string lines = errors.Text();
+    EXPECT_NE(lines.find("Background 0 (ck42 tiles): its texture-page entry at offset " + std::to_string(text) +
+                         " is no entry of the texture-page list"),
+              std::string::npos);
+    EXPECT_NE(lines.find("Background " + std::to_string(kCount - 1) + " (ck42 tiles)"), std::string::npos);
+    for (int32_t i : {0, static_cast<int32_t>(kCount) - 1}) {
+        ASSERT_NE(Background_Get(i), nullptr);
+        EXPECT_FALSE(Background_Get(i)->m_hasPageEntry) << i;
+    }
+    // The list's one entry is found, as the first of its places.
+    ASSERT_NE(TexturePages_FindEntry(entries), nullptr);
+    EXPECT_EQ(TexturePages_FindEntry(entries), &g_TPageEntries[0]);
+    EXPECT_EQ(TexturePages_FindEntry(text), nullptr);
 }
 
 }  // namespace Ck42Data
