@@ -33,6 +33,7 @@
 #include "platform/List.h"
 #include "platform/Profiler.h"
 #include "platform/Timing.h"
+#include "sys/SysText.h"
 
 DebugLinkState g_DebugLink;
 DebugLinkHooks g_DebugLinkHooks;
@@ -652,14 +653,16 @@ void Debug_QueueMessage(int32_t type, const char* format, ...)
         g_DebugLink.overflow = true;
         return;
     }
-    char text[kDebugMessageMax + 1];
+    // One byte past what is kept: a longer text is cut before a character,
+    // not inside one, which needs the byte after the cut.
+    char text[kDebugMessageMax + 2];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    text[kDebugMessageMax] = 0;
+    const size_t length = SysText_CutBeforeCharacter(text, strnlen(text, sizeof text), kDebugMessageMax);
     if (g_DebugLink.messages.capacity() == 0) g_DebugLink.messages.reserve(64);
-    g_DebugLink.messages.push_back(DebugQueuedMessage{static_cast<uint16_t>(type), text});
+    g_DebugLink.messages.push_back(DebugQueuedMessage{static_cast<uint16_t>(type), std::string(text, length)});
 }
 
 namespace {

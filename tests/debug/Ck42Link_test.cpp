@@ -1,0 +1,91 @@
+// The debugger link at its edges: long texts queued for the debugger with
+// characters of more than one byte, and the source lines of "#line" markers
+// that name files in such characters.
+#include <gtest/gtest.h>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "LinkClient.h"
+#include "TestValues.h"
+#include "data/Header.h"
+#include "debug/Debug_Link.h"
+#include "debug/Debug_LinkLines.h"
+#include "net/Net_Table.h"
+
+using namespace link_test;
+
+namespace Ck42Link {
+
+struct Ck42Link_Messages : ::testing::Test {
+    GameHeader savedHeader = g_GameHeader;
+    void SetUp() override
+    {
+        Network_Init();
+        Debug_LinkReset();
+        Debug_LinkWireHooks();
+        g_GameHeader.version2 = true;
+        g_GameHeader.debuggerMessages = true;
+        g_NetSettings.allInterfaces = false;
+    }
+    void TearDown() override
+    {
+        Debug_LinkReset();
+        g_GameHeader = savedHeader;
+    }
+};
+
+// Whether every character of the text is whole UTF-8.
+bool WholeUtf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<uint8_t>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// A debug message longer than a queued message may be reaches the debugger
+// cut before a character, never inside one; an ASCII one keeps 511 bytes.
+TEST_F(Ck42Link_Messages, LongMessageIsCutBeforeACharacter)
+{
+    EnterBuiltinArea(BUILTIN_AREA_MISC);
+    Debug_LinkWireHooks();
+    ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
+    Client c(Debug_LinkPort());
+    ASSERT_TRUE(c.Login());
+    ConsoleCapture capture;
+
+    struct Case {
+        std::string text;
+        std::string queued;
+    };
+    std::string twoByte, threeByte;
+    for (int i = 0; i < 300; ++i) twoByte += "\xC3\xA9";  // e acute
+    for (int i = 0; i < 200; ++i) threeByte += "\xE2\x82\xAC";  // euro sign
+    const Case cases[] = {
+        {twoByte, twoByte.substr(0, 510)},
+        {"x" + threeByte, "x" + threeByte.substr(0, 510)},
+        {"xy" + threeByte, "xy" + threeByte.substr(0, 507)},
+        {std::string(600, 'a'), std::string(511, 'a')},
+    };
+    for (const Case& k : cases) {
+        RValue r = CallBuiltin("show_debug_message", {testval::Str(k.text.c_str())});
+        RValue_Release(&r);
+    }
+    const std::vector<uint8_t> reply = c.Ask(1, PollPayload(1, 0));
+    Cursor cur{reply};
+    ASSERT_EQ(cur.U32(), 1u);
+    const Status s = ParseStatus(cur);
+    ASSERT_EQ(s.messages.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(s.messages[i].first, 1) << i;
+        EXPECT_TRUE(WholeUtf8(s.messages[i].second)) << i;
+        EXPECT_EQ(s.messages[i].second, cases[i].queued) << i;
+    }
+}
+
+}  // namespace Ck42Link
