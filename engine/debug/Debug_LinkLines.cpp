@@ -39,11 +39,17 @@ struct LineMark {
 std::vector<LineMark> ParseLineMarkers(const char* text)
 {
     std::vector<uint32_t> points;
-    for (const char* p = text; *p != 0;) {
+    // Where each point's bytes start, and the text's end: a file name is
+    // taken as the bytes it was written in.
+    std::vector<const char*> starts;
+    const char* p = text;
+    while (*p != 0) {
         uint32_t cp;
+        starts.push_back(p);
         p = NextPoint(p, &cp);
         points.push_back(cp);
     }
+    starts.push_back(p);
     std::vector<LineMark> marks{{0, 1, {}}};
     int32_t line = 1;
     std::string file;
@@ -56,9 +62,8 @@ std::vector<LineMark> ParseLineMarkers(const char* text)
         for (int32_t k = 0; marker && k < 6; ++k) marker = points[i + 2 + k] == static_cast<uint32_t>(kMarker[k]);
         if (marker) {
             int32_t at = i + 8;
-            std::string name;
-            while (at < n && points[at] != ' ' && points[at] != '\t' && points[at] != '\n' && points[at] != '\r')
-                name += static_cast<char>(points[at++]);
+            while (at < n && points[at] != ' ' && points[at] != '\t' && points[at] != '\n' && points[at] != '\r') ++at;
+            const std::string name(starts[i + 8], starts[at]);
             while (at < n && (points[at] == ' ' || points[at] == '\t')) ++at;
             int32_t number = 0;
             while (at < n && points[at] >= '0' && points[at] <= '9' && number < 100000000)

@@ -88,4 +88,27 @@ TEST_F(Ck42Link_Messages, LongMessageIsCutBeforeACharacter)
     }
 }
 
+// A "#line" marker's file name keeps the bytes it was written in, characters
+// of more than one byte and bytes that are no UTF-8 alike.
+TEST(Ck42Link_Lines, MarkerFileNameKeepsItsBytes)
+{
+    struct Case {
+        const char* text;
+        int32_t position;  // of the "c" on the line after the marker
+        const char* file;
+    };
+    const Case cases[] = {
+        {"a\n #line caf\xC3\xA9.gml 10\nc", 21, "caf\xC3\xA9.gml"},
+        {"a\n #line \xE2\x82\xAC/\xF0\x9F\x99\x82 10\nc", 16, "\xE2\x82\xAC/\xF0\x9F\x99\x82"},
+        {"a\n #line x\xFFy 10\nc", 16, "x\xFFy"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        const DebugLineEntry entry{0, k.position};
+        std::string file;
+        EXPECT_EQ(Debug_GetSourceLine(&entry, k.text, &file), 11);
+        EXPECT_EQ(file, k.file);
+    }
+}
+
 }  // namespace Ck42Link
