@@ -349,7 +349,13 @@ void SetPaused(bool on, bool raise)
     // The game runs on from here, possibly to another stop before the next
     // tick: what was handed out while it stood may be collected meanwhile.
     if (!on && was) Debug_ExpireHandles();
-    if (!on && was && raise && g_DebugLinkHooks.raiseWindow) g_DebugLinkHooks.raiseWindow();
+    if (on) g_DebugLink.raiseAfterModal = false;
+    if (!on && was && raise && g_DebugLinkHooks.raiseWindow) {
+        // The window is the main thread's, which a modal dialog holds: the
+        // game comes to the front once the dialog has closed, not over it.
+        if (Debug_OnModalThread()) g_DebugLink.raiseAfterModal = true;
+        else g_DebugLinkHooks.raiseWindow();
+    }
 }
 
 bool QuitPending() { return g_DebugLinkHooks.quitPending && g_DebugLinkHooks.quitPending(); }
@@ -606,6 +612,10 @@ void Debug_EndModal()
     // tick, and the breakpoints are armed again.
     if (!g_DebugLink.paused) Debug_ExpireHandles();
     RearmAfterWait();
+    // A resume served meanwhile raises the window now.
+    const bool raise = g_DebugLink.raiseAfterModal && !g_DebugLink.paused;
+    g_DebugLink.raiseAfterModal = false;
+    if (raise && g_DebugLinkHooks.raiseWindow) g_DebugLinkHooks.raiseWindow();
     // Only once the keep-alive thread has ended: a pause it serves last also
     // sets the profiler's state. A game the debugger paused meanwhile stays
     // unprofiled until it is resumed, as after a pause outside a dialog.

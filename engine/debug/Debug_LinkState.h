@@ -42,6 +42,7 @@ struct DebugLinkState {
     bool quitRequested = false;
     bool breakpointsReceived = false;
     bool breakpointsHeld = false;  // a restart holds breakpoints disarmed
+    bool raiseAfterModal = false;  // a resume during a modal dialog raises the window after it
     int32_t selectedInstance = -1;
     uint8_t lastLeftButton = 0;
     int32_t stepMode = -1;

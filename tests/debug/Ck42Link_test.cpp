@@ -1,7 +1,12 @@
 // The debugger link at its edges: long texts queued for the debugger with
-// characters of more than one byte, and the source lines of "#line" markers
-// that name files in such characters.
+// characters of more than one byte, the source lines of "#line" markers
+// that name files in such characters, and a resume served while a modal
+// dialog holds the game.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
@@ -109,6 +114,66 @@ TEST(Ck42Link_Lines, MarkerFileNameKeepsItsBytes)
         EXPECT_EQ(Debug_GetSourceLine(&entry, k.text, &file), 11);
         EXPECT_EQ(file, k.file);
     }
+}
+
+// What the window's raise saw: how often it ran, and on which thread.
+struct Ck42LinkRaises {
+    std::atomic<int32_t> count{0};
+    std::atomic<bool> offMainThread{false};
+    std::thread::id main;
+};
+Ck42LinkRaises g_Ck42LinkRaises;
+
+// A resume served by the keep-alive thread while a modal dialog holds the
+// main thread does not touch the window from that thread (nor raise the game
+// over its own dialog): the game's window comes to the front once the dialog
+// has closed, on the main thread.
+TEST_F(Ck42Link_Messages, ResumeDuringAModalDialogRaisesTheWindowAfterIt)
+{
+    g_Ck42LinkRaises.count = 0;
+    g_Ck42LinkRaises.offMainThread = false;
+    g_Ck42LinkRaises.main = std::this_thread::get_id();
+    g_DebugLinkHooks.raiseWindow = [] {
+        ++g_Ck42LinkRaises.count;
+        if (std::this_thread::get_id() != g_Ck42LinkRaises.main) g_Ck42LinkRaises.offMainThread = true;
+    };
+    ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
+    Client c(Debug_LinkPort());
+    ASSERT_TRUE(c.Login());
+    c.Send(Request(3));
+    ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+
+    c.pump = false;  // the main thread is inside the dialog from here
+    Debug_BeginModal();
+    c.Send(Request(4));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Debug_IsPaused() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(Debug_IsPaused());
+    // A status poll answered after the resume: the keep-alive thread is
+    // done with it.
+    c.Ask(1, PollPayload(1));
+    EXPECT_EQ(g_Ck42LinkRaises.count.load(), 0) << "raised while the dialog is open";
+    Debug_EndModal();
+    c.pump = true;
+    EXPECT_FALSE(g_Ck42LinkRaises.offMainThread.load());
+    EXPECT_EQ(g_Ck42LinkRaises.count.load(), 1);
+
+    // Paused again and resumed during a dialog, then paused once more before
+    // it closes: the game stands, and its window stays where it is.
+    c.Send(Request(3));
+    ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+    c.pump = false;
+    Debug_BeginModal();
+    c.Send(Request(4));
+    c.Ask(1, PollPayload(2));
+    c.Send(Request(3));
+    c.Ask(1, PollPayload(3));
+    EXPECT_TRUE(Debug_IsPaused());
+    Debug_EndModal();
+    c.pump = true;
+    EXPECT_FALSE(g_Ck42LinkRaises.offMainThread.load());
+    EXPECT_EQ(g_Ck42LinkRaises.count.load(), 1);
 }
 
 }  // namespace Ck42Link
