@@ -193,16 +193,23 @@ void WriteNames(DebugWriter& out)
     const size_t countAt = out.bytes.size();
     out.U32(0);
     uint32_t named = 0;
-    for (int32_t id = kNamedVariableBase; id < kNamedVariableBase + 1000000; ++id) {
+    // Ids from the first one without a name on travel with their names: a
+    // name made later may take that id.
+    int32_t firstUnnamed = -1;
+    int32_t id = kNamedVariableBase;
+    for (; id < kNamedVariableBase + 1000000; ++id) {
         const char* name = Code_Variable_GetName(0, id);
         if (name != nullptr && strcmp(name, VARIABLE_UNKNOWN_NAME) == 0) break;
-        if (name == nullptr) continue;
+        if (name == nullptr) {
+            if (firstUnnamed < 0) firstUnnamed = id;
+            continue;
+        }
         out.S32(id);
         out.String(name);
         ++named;
     }
     out.PatchU32(countAt, named);
-    g_DebugLink.descriptionNames = kNamedVariableBase + static_cast<int32_t>(named);
+    g_DebugLink.descriptionNames = firstUnnamed >= 0 ? firstUnnamed : id;
 }
 
 // Per room: its name, its creation code (or 0xFFFFFFFF), then the placed

@@ -1,17 +1,22 @@
 // The debugger link at its edges: long texts queued for the debugger with
 // characters of more than one byte, the source lines of "#line" markers
-// that name files in such characters, and a resume served while a modal
-// dialog holds the game.
+// that name files in such characters, a resume served while a modal dialog
+// holds the game, and variables numbered in a game description whose names
+// leave gaps.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include <map>
+
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "LinkClient.h"
+#include "LinkGame.h"
 #include "TestValues.h"
+#include "core/Variable_Names.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_LinkLines.h"
@@ -174,6 +179,101 @@ TEST_F(Ck42Link_Messages, ResumeDuringAModalDialogRaisesTheWindowAfterIt)
     c.pump = true;
     EXPECT_FALSE(g_Ck42LinkRaises.offMainThread.load());
     EXPECT_EQ(g_Ck42LinkRaises.count.load(), 1);
+}
+
+// The variable names of a game description (command 2), by id.
+std::map<int32_t, std::string> Ck42LinkDescribedNames(const std::vector<uint8_t>& reply)
+{
+    std::map<int32_t, std::string> names;
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 2u);
+    c.Take(12);  // "VER_", 17, platform
+    EXPECT_EQ(c.U32(), 0x434F4445u);
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        c.U32();
+        c.Str();
+    }
+    EXPECT_EQ(c.U32(), 0x4F424A5Fu);
+    for (uint32_t types = c.U32(), t = 0; t < types && c.Left() > 0; ++t) {
+        c.Take(24);
+        c.Str();
+        for (uint32_t type = 0; type < 15; ++type)
+            for (uint32_t events = c.U32(), e = 0; e < events && c.Left() > 0; ++e) {
+                c.Take(16);
+                c.Str();
+            }
+    }
+    EXPECT_EQ(c.U32(), 0x53435254u);
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        if (c.U32() != 0xFFFFFFFFu) c.Take(16);
+        c.Str();
+    }
+    EXPECT_EQ(c.U32(), 0x46554E43u);
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) c.Str();
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        const int32_t id = c.S32();
+        names[id] = c.Str();
+    }
+    return names;
+}
+
+struct Ck42Link_Names : LinkGameTest {};
+
+// Variable names with a gap among their ids (the compiled-code link numbers
+// names itself): a variable named at run time takes the gap, after the
+// description was sent. A variable travels by number only when the
+// description named that number, otherwise by name.
+TEST_F(Ck42Link_Names, AVariableInAGapOfTheDescribedIdsTravelsByName)
+{
+    CInstance* inst = Create(0, 0, 0);
+    RValue one;
+    RValue_InitReal(&one, 1);
+    RValue_Assign(inst->FindOrAllocValue("ck42_before"), &one);
+    const int32_t before = Code_Variable_Find("ck42_before");
+    ASSERT_GE(before, 100000);
+    // Three unnamed ids, then a named one.
+    const int32_t after = before + 4;
+    ASSERT_EQ(Code_Variable_LinkComplete("ck42_after", after), after);
+    RValue_Assign(inst->SlotById(after), &one);
+
+    const std::map<int32_t, std::string> described = Ck42LinkDescribedNames(client->Ask(2));
+    ASSERT_EQ(described.count(before), 1u);
+    EXPECT_EQ(described.at(after), "ck42_after");
+    EXPECT_EQ(described.count(before + 1), 0u);
+
+    // Named now: it takes the first unnamed id.
+    RValue_Assign(inst->FindOrAllocValue("ck42_fresh"), &one);
+    ASSERT_EQ(Code_Variable_Find("ck42_fresh"), before + 1);
+
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put32(p, static_cast<uint32_t>(inst->m_id));
+    const std::vector<uint8_t> reply = client->Ask(7, p);
+    Cursor c{reply};
+    ASSERT_EQ(c.U32(), 7u);
+    ASSERT_EQ(c.U32(), 1u);
+    ASSERT_EQ(c.S32(), inst->m_id);
+    ASSERT_EQ(c.U32(), 1u);
+    c.Take(4 * (2 + 54 + 18 + 5 + 1));
+    EXPECT_EQ(c.U32() & 0xFFFFFFu, static_cast<uint32_t>(VALUE_UNDEFINED));  // sequence instance
+    std::map<std::string, int32_t> seen;  // each variable's name as the debugger learns it
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        const int32_t id = c.S32();
+        std::string name;
+        if (id == -1) {
+            name = c.Str();
+        } else {
+            EXPECT_EQ(described.count(id), 1u) << "id " << id << " was not in the description";
+            name = described.count(id) ? described.at(id) : "?";
+        }
+        seen[name] = id;
+        EXPECT_EQ(c.U32() & 0xFFFFFFu, static_cast<uint32_t>(VALUE_NUMBER));
+        EXPECT_EQ(c.F64(), 1.0);
+    }
+    EXPECT_EQ(c.Left(), 0u);
+    EXPECT_EQ(seen.count("ck42_fresh"), 1u);
+    EXPECT_EQ(seen.count("ck42_before"), 1u);
+    EXPECT_EQ(seen.count("ck42_after"), 1u);
 }
 
 }  // namespace Ck42Link
