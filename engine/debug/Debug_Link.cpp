@@ -755,7 +755,11 @@ void Debug_LinkReset()
     Debug_LinkStop();
     Debug_SetInterpreterWatch(false);
     Debug_DropScratchInstance();
-    g_DebugLink = DebugLinkState{};
+    {
+        // Another thread may be adding a console line to the text meanwhile.
+        std::lock_guard<std::mutex> lock(s_ConsoleTextMutex);
+        g_DebugLink = DebugLinkState{};
+    }
     // The hooks of the layers above too: those of an ended game read its
     // state (a quit it took makes every stop run on).
     g_DebugLinkHooks = DebugLinkHooks{};

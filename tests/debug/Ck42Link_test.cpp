@@ -1,8 +1,8 @@
 // The debugger link at its edges: long texts queued for the debugger with
 // characters of more than one byte, the source lines of "#line" markers
 // that name files in such characters, a resume served while a modal dialog
-// holds the game, and variables numbered in a game description whose names
-// leave gaps.
+// holds the game, variables numbered in a game description whose names
+// leave gaps, and console lines another thread writes while the link ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -274,6 +274,34 @@ TEST_F(Ck42Link_Names, AVariableInAGapOfTheDescribedIdsTravelsByName)
     EXPECT_EQ(seen.count("ck42_fresh"), 1u);
     EXPECT_EQ(seen.count("ck42_before"), 1u);
     EXPECT_EQ(seen.count("ck42_after"), 1u);
+}
+
+// The link ends with its game while a worker thread (a web-socket client's,
+// a loader's) still writes console lines into the text kept for the
+// debugger: the line goes in whole before the text goes, or after it into a
+// new one, never into the text being freed.
+TEST_F(Ck42Link_Messages, ConsoleLinesFromAnotherThreadWhileTheLinkEnds)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> lines{0};
+    const std::string line(200, 'w');
+    std::thread worker([&] {
+        while (!stop.load()) {
+            Debug_ConsoleOutput(line.c_str());
+            ++lines;
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    int32_t resets = 0;
+    while (std::chrono::steady_clock::now() < until || resets < 200) {
+        Debug_LinkReset();
+        Debug_LinkWireHooks();
+        ++resets;
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(lines.load(), 0);
+    EXPECT_EQ(Debug_ConsoleLength() % 200, 0) << "lines kept whole";
 }
 
 }  // namespace Ck42Link
