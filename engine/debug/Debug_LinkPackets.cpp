@@ -16,6 +16,7 @@
 #include "net/Net_Socket.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
 #include "platform/Profiler.h"
 
 namespace {
@@ -105,6 +106,12 @@ void WriteBufferPages(DebugReader& in, DebugWriter& out)
 {
     const int32_t n = in.S32();
     if (!in.Count(n, 8)) return;
+    // A native library's thread may copy into a buffer (growing it moves its
+    // bytes) whenever the frame does not hold the buffers' lock, as between
+    // frames where the link's tick runs. The keep-alive thread takes none:
+    // the main thread it serves for may hold it in the frame its dialog
+    // holds up, and would wait for this thread.
+    MutexGuard libraries(Debug_OnModalThread() ? nullptr : Buffer_FrameMutex());
     out.U32(static_cast<uint32_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;

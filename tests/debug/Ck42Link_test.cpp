@@ -2,7 +2,8 @@
 // characters of more than one byte, the source lines of "#line" markers
 // that name files in such characters, a resume served while a modal dialog
 // holds the game, variables numbered in a game description whose names
-// leave gaps, and console lines another thread writes while the link ends.
+// leave gaps, console lines another thread writes while the link ends, and
+// buffer pages read while a native library's thread grows the buffer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +18,8 @@
 #include "LinkGame.h"
 #include "TestValues.h"
 #include "core/Variable_Names.h"
+#include "library/Buffer_Manager.h"
+#include "runner/Run_Extensions.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_LinkLines.h"
@@ -302,6 +305,49 @@ TEST_F(Ck42Link_Messages, ConsoleLinesFromAnotherThreadWhileTheLinkEnds)
     worker.join();
     EXPECT_GT(lines.load(), 0);
     EXPECT_EQ(Debug_ConsoleLength() % 200, 0) << "lines kept whole";
+}
+
+// A native library's thread copying into a grow buffer (the interface's
+// buffer copy, which waits for the frame boundary) moves the buffer's bytes
+// to a new block as it grows; the debugger's page of that buffer, served
+// between frames, is read from one block or the other, never a freed one.
+TEST_F(Ck42Link_Messages, BufferPagesWhileALibraryThreadGrowsTheBuffer)
+{
+    ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
+    Client c(Debug_LinkPort());
+    ASSERT_TRUE(c.Login());
+    const int32_t index = Buffer_Create(1024, buffer_grow, 1);
+    ASSERT_GE(index, 0);
+    using Copy = int32_t (*)(int32_t, int32_t, const uint8_t*, int32_t, bool, bool);
+    const auto copy = reinterpret_cast<Copy>(Run_ExtensionInterface().entries[52]);
+    ASSERT_NE(copy, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread library([&] {
+        const std::vector<uint8_t> bytes(64, 0x5A);
+        for (int32_t at = 1024; !stop.load() && at < (4 << 20); at += 64)
+            copy(index, at, bytes.data(), static_cast<int32_t>(bytes.size()), true, false);
+    });
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put32(p, static_cast<uint32_t>(index));
+    Put32(p, 0x7FFFFFFFu);  // past the end: the last page
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    int32_t pages = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        const std::vector<uint8_t> reply = c.Ask(16, p);
+        Cursor cur{reply};
+        ASSERT_EQ(cur.U32(), 16u);
+        ASSERT_EQ(cur.U32(), 1u);
+        ASSERT_EQ(cur.S32(), index);
+        cur.Take(20);
+        const uint32_t count = cur.U32();
+        ASSERT_LE(count, 1024u);
+        ++pages;
+    }
+    stop = true;
+    library.join();
+    EXPECT_GT(pages, 0);
+    Buffer_Free(index);
 }
 
 }  // namespace Ck42Link
