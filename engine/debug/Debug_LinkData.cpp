@@ -403,6 +403,9 @@ int32_t WritePageHeader(DebugWriter& out, int32_t size, int32_t start)
 void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
 {
     const int32_t from = start < 0 ? 0 : start;
+    // Every kind under the lock: a native library's thread makes and fills
+    // lists and maps (moving their items as they grow) under it.
+    DsLock lock;
     switch (kind) {
         case 0: {
             CDS_List* list = g_DsListPool.Get(index);
@@ -412,7 +415,6 @@ void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
             return;
         }
         case 1: {
-            DsLock lock;
             CDS_Map* map = g_DsMapPool.Get(index);
             if (map == nullptr) break;
             const int32_t count = WritePageHeader(out, map->Size(), start);

@@ -3,7 +3,7 @@
 // that name files in such characters, a resume served while a modal dialog
 // holds the game, variables numbered in a game description whose names
 // leave gaps, console lines another thread writes while the link ends, and
-// buffer pages read while a native library's thread grows the buffer.
+// buffer and list pages read while a native library's thread grows them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "TestValues.h"
 #include "core/Variable_Names.h"
 #include "library/Buffer_Manager.h"
+#include "library/DsList.h"
 #include "runner/Run_Extensions.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
@@ -348,6 +349,59 @@ TEST_F(Ck42Link_Messages, BufferPagesWhileALibraryThreadGrowsTheBuffer)
     library.join();
     EXPECT_GT(pages, 0);
     Buffer_Free(index);
+}
+
+// The same for a ds_list a native library's thread makes and fills (the
+// interface's list entries, which take the data-structure lock): a page of it
+// is read whole from the list as it stands, never from items being moved.
+TEST_F(Ck42Link_Messages, ListPagesWhileALibraryThreadFillsTheList)
+{
+    ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
+    Client c(Debug_LinkPort());
+    ASSERT_TRUE(c.Login());
+    using Create = int32_t (*)();
+    using AddMap = void (*)(int32_t, int32_t);
+    const auto create = reinterpret_cast<Create>(Run_ExtensionInterface().entries[56]);
+    const auto add = reinterpret_cast<AddMap>(Run_ExtensionInterface().entries[58]);
+    ASSERT_NE(create, nullptr);
+    ASSERT_NE(add, nullptr);
+    std::atomic<int32_t> current{create()};
+    std::vector<int32_t> made{current.load()};
+    std::atomic<bool> stop{false};
+    std::thread library([&] {
+        for (int32_t round = 0; !stop.load() && round < 200; ++round) {
+            const int32_t list = round == 0 ? current.load() : create();
+            if (round > 0) made.push_back(list);
+            current = list;
+            for (int32_t i = 0; !stop.load() && i < 3000; ++i) add(list, -1);
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    int32_t pages = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        std::vector<uint8_t> p;
+        Put32(p, 1);
+        Put32(p, 0);  // ds_list
+        Put32(p, static_cast<uint32_t>(current.load()));
+        Put32(p, 0);
+        const std::vector<uint8_t> reply = c.Ask(13, p);
+        Cursor cur{reply};
+        ASSERT_EQ(cur.U32(), 13u);
+        ASSERT_EQ(cur.U32(), 1u);
+        cur.Take(12);
+        cur.U32();  // size
+        const uint32_t count = cur.U32();
+        ASSERT_LE(count, 50u);
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(cur.U32() & 0xFFFFu, static_cast<uint32_t>(VALUE_NUMBER)) << "element " << i;
+            EXPECT_EQ(cur.F64(), -1.0);
+        }
+        ++pages;
+    }
+    stop = true;
+    library.join();
+    EXPECT_GT(pages, 0);
+    for (int32_t list : made) DsList_DestroyIndex(list);
 }
 
 }  // namespace Ck42Link
