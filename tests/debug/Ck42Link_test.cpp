@@ -8,9 +8,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
-
 #include <map>
+#include <thread>
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
@@ -18,19 +17,19 @@
 #include "LinkGame.h"
 #include "TestValues.h"
 #include "core/Variable_Names.h"
-#include "library/Buffer_Manager.h"
-#include "library/DsList.h"
-#include "runner/Run_Extensions.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_LinkLines.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsList.h"
 #include "net/Net_Table.h"
+#include "runner/Run_Extensions.h"
 
 using namespace link_test;
 
 namespace Ck42Link {
 
-struct Ck42Link_Messages : ::testing::Test {
+struct Ck42Link_Server : ::testing::Test {
     GameHeader savedHeader = g_GameHeader;
     void SetUp() override
     {
@@ -64,7 +63,7 @@ bool WholeUtf8(const std::string& s)
 
 // A debug message longer than a queued message may be reaches the debugger
 // cut before a character, never inside one; an ASCII one keeps 511 bytes.
-TEST_F(Ck42Link_Messages, LongMessageIsCutBeforeACharacter)
+TEST_F(Ck42Link_Server, LongMessageIsCutBeforeACharacter)
 {
     EnterBuiltinArea(BUILTIN_AREA_MISC);
     Debug_LinkWireHooks();
@@ -137,7 +136,7 @@ Ck42LinkRaises g_Ck42LinkRaises;
 // main thread does not touch the window from that thread (nor raise the game
 // over its own dialog): the game's window comes to the front once the dialog
 // has closed, on the main thread.
-TEST_F(Ck42Link_Messages, ResumeDuringAModalDialogRaisesTheWindowAfterIt)
+TEST_F(Ck42Link_Server, ResumeDuringAModalDialogRaisesTheWindowAfterIt)
 {
     g_Ck42LinkRaises.count = 0;
     g_Ck42LinkRaises.offMainThread = false;
@@ -221,7 +220,14 @@ std::map<int32_t, std::string> Ck42LinkDescribedNames(const std::vector<uint8_t>
     return names;
 }
 
-struct Ck42Link_Names : LinkGameTest {};
+struct Ck42Link_Names : LinkGameTest {
+    void TearDown() override
+    {
+        LinkGameTest::TearDown();
+        // The names this test entered go with the game's.
+        Variable_Names_Free();
+    }
+};
 
 // Variable names with a gap among their ids (the compiled-code link numbers
 // names itself): a variable named at run time takes the gap, after the
@@ -284,7 +290,7 @@ TEST_F(Ck42Link_Names, AVariableInAGapOfTheDescribedIdsTravelsByName)
 // a loader's) still writes console lines into the text kept for the
 // debugger: the line goes in whole before the text goes, or after it into a
 // new one, never into the text being freed.
-TEST_F(Ck42Link_Messages, ConsoleLinesFromAnotherThreadWhileTheLinkEnds)
+TEST_F(Ck42Link_Server, ConsoleLinesFromAnotherThreadWhileTheLinkEnds)
 {
     std::atomic<bool> stop{false};
     std::atomic<int32_t> lines{0};
@@ -312,7 +318,7 @@ TEST_F(Ck42Link_Messages, ConsoleLinesFromAnotherThreadWhileTheLinkEnds)
 // buffer copy, which waits for the frame boundary) moves the buffer's bytes
 // to a new block as it grows; the debugger's page of that buffer, served
 // between frames, is read from one block or the other, never a freed one.
-TEST_F(Ck42Link_Messages, BufferPagesWhileALibraryThreadGrowsTheBuffer)
+TEST_F(Ck42Link_Server, BufferPagesWhileALibraryThreadGrowsTheBuffer)
 {
     ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
     Client c(Debug_LinkPort());
@@ -354,7 +360,7 @@ TEST_F(Ck42Link_Messages, BufferPagesWhileALibraryThreadGrowsTheBuffer)
 // The same for a ds_list a native library's thread makes and fills (the
 // interface's list entries, which take the data-structure lock): a page of it
 // is read whole from the list as it stands, never from items being moved.
-TEST_F(Ck42Link_Messages, ListPagesWhileALibraryThreadFillsTheList)
+TEST_F(Ck42Link_Server, ListPagesWhileALibraryThreadFillsTheList)
 {
     ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
     Client c(Debug_LinkPort());
