@@ -261,6 +261,9 @@ void FillModuleEntries(void** e)
     e[59] = Entry([](int32_t map) { DsMap_ClearLocked(map); });
     e[60] = Entry([](int32_t list) { DsList_ClearLocked(list); });
     e[66] = Entry([](int32_t list, int64_t number) {
+        // Under the lock, as the other list adds: the game and the debugger
+        // read lists the library's thread grows.
+        DsLock lock;
         if (ExtRefLive(g_DsListPool, list, 0, REFTYPE_DS_LIST)) DsList_AddInt64(list, number);
     });
     e[72] = Entry([](int32_t map, const char* key, bool flag) { DsMap_AddBool(map, key, flag); });

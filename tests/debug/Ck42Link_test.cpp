@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -360,17 +361,16 @@ TEST_F(Ck42Link_Server, BufferPagesWhileALibraryThreadGrowsTheBuffer)
 // The same for a ds_list a native library's thread makes and fills (the
 // interface's list entries, which take the data-structure lock): a page of it
 // is read whole from the list as it stands, never from items being moved.
-TEST_F(Ck42Link_Server, ListPagesWhileALibraryThreadFillsTheList)
+// Pages of a ds_list read while a library's thread makes lists and fills
+// them through one of the interface's list adds (each element -1).
+void Ck42Link_ListPagesWhileFilled(const std::function<void(int32_t)>& addMinusOne)
 {
     ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
     Client c(Debug_LinkPort());
     ASSERT_TRUE(c.Login());
     using Create = int32_t (*)();
-    using AddMap = void (*)(int32_t, int32_t);
     const auto create = reinterpret_cast<Create>(Run_ExtensionInterface().entries[56]);
-    const auto add = reinterpret_cast<AddMap>(Run_ExtensionInterface().entries[58]);
     ASSERT_NE(create, nullptr);
-    ASSERT_NE(add, nullptr);
     std::atomic<int32_t> current{create()};
     std::vector<int32_t> made{current.load()};
     std::atomic<bool> stop{false};
@@ -379,7 +379,7 @@ TEST_F(Ck42Link_Server, ListPagesWhileALibraryThreadFillsTheList)
             const int32_t list = round == 0 ? current.load() : create();
             if (round > 0) made.push_back(list);
             current = list;
-            for (int32_t i = 0; !stop.load() && i < 3000; ++i) add(list, -1);
+            for (int32_t i = 0; !stop.load() && i < 3000; ++i) addMinusOne(list);
         }
     });
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
@@ -399,7 +399,12 @@ TEST_F(Ck42Link_Server, ListPagesWhileALibraryThreadFillsTheList)
         const uint32_t count = cur.U32();
         ASSERT_LE(count, 50u);
         for (uint32_t i = 0; i < count; ++i) {
-            ASSERT_EQ(cur.U32() & 0xFFFFu, static_cast<uint32_t>(VALUE_NUMBER)) << "element " << i;
+            const uint32_t kind = cur.U32() & 0xFFFFu;
+            if (kind == static_cast<uint32_t>(VALUE_INT64)) {
+                EXPECT_EQ(static_cast<int64_t>(cur.U64()), -1) << "element " << i;
+                continue;
+            }
+            ASSERT_EQ(kind, static_cast<uint32_t>(VALUE_NUMBER)) << "element " << i;
             EXPECT_EQ(cur.F64(), -1.0);
         }
         ++pages;
@@ -408,6 +413,22 @@ TEST_F(Ck42Link_Server, ListPagesWhileALibraryThreadFillsTheList)
     library.join();
     EXPECT_GT(pages, 0);
     for (int32_t list : made) DsList_DestroyIndex(list);
+}
+
+TEST_F(Ck42Link_Server, ListPagesWhileALibraryThreadFillsTheList)
+{
+    using AddMap = void (*)(int32_t, int32_t);
+    const auto add = reinterpret_cast<AddMap>(Run_ExtensionInterface().entries[58]);
+    ASSERT_NE(add, nullptr);
+    Ck42Link_ListPagesWhileFilled([add](int32_t list) { add(list, -1); });
+}
+
+TEST_F(Ck42Link_Server, ListPagesWhileALibraryThreadAddsInt64s)
+{
+    using AddInt64 = void (*)(int32_t, int64_t);
+    const auto add = reinterpret_cast<AddInt64>(Run_ExtensionInterface().entries[66]);
+    ASSERT_NE(add, nullptr);
+    Ck42Link_ListPagesWhileFilled([add](int32_t list) { add(list, -1); });
 }
 
 }  // namespace Ck42Link
