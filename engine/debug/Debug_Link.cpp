@@ -157,6 +157,7 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
         g_DebugLink.editorPort = pingPort;
         SocketLock lock;
         g_DebugLink.pingSocket = Network_NewSocket(SOCKET_UDP);
+        if (g_DebugLink.pingSocket >= 0) g_DebugLink.pingTaken = g_SocketTable[g_DebugLink.pingSocket].taken;
     }
     return true;
 }
@@ -374,12 +375,26 @@ void Debug_ResetBreakpoints()
     Debug_ForgetBreakConditions();
 }
 
+namespace {
+
+// Whether the ping socket's place still holds the socket the link made
+// there (the game's network_destroy takes any index); under the socket lock.
+bool PingSocketHeld()
+{
+    const int32_t index = g_DebugLink.pingSocket;
+    return index >= 0 && index < kSocketTableSize && g_SocketTable[index].inUse &&
+           g_SocketTable[index].taken == g_DebugLink.pingTaken;
+}
+
+}  // namespace
+
 void DebuggerDestroyIPSocket()
 {
     if (g_DebugLink.pingSocket >= 0) {
         DebugConsole_Output("DebuggerDestroyIPSocket %d\n", g_DebugLink.pingSocket);
         SocketLock lock;
-        Network_DestroySocket(g_DebugLink.pingSocket);
+        // Not a socket the game made in its place after destroying it.
+        if (PingSocketHeld()) Network_DestroySocket(g_DebugLink.pingSocket);
         g_DebugLink.pingSocket = -1;
     }
     g_DebugLink.pingEnabled = false;
@@ -452,9 +467,8 @@ void SendPing()
 {
     SocketLock lock;
     DebugConsole_Output("PingIP %s Port:%d\n", g_DebugLink.editorAddress.c_str(), g_DebugLink.editorPort);
-    const int32_t index = g_DebugLink.pingSocket;
-    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return;
-    zbSocket* s = Network_EntrySocket(index);
+    if (!PingSocketHeld()) return;
+    zbSocket* s = Network_EntrySocket(g_DebugLink.pingSocket);
     if (s == nullptr) return;
     static const uint8_t kPing[8] = {'T', 'X', 'E', ':', 'P', 'i', 'n', 'g'};
     const int32_t sent = s->SendPacketTo(g_DebugLink.editorAddress.c_str(), g_DebugLink.editorPort, kPing, 8, true);

@@ -54,6 +54,7 @@ struct DebugLinkState {
     std::string editorAddress;
     int32_t editorPort = 0;
     int32_t pingSocket = -1;
+    uint32_t pingTaken = 0;  // its place's taking: the game may destroy it and make its own there
     int64_t lastPing = 0;
     uint32_t pingsSent = 0;
     bool hasPendingError = false;

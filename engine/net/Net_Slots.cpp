@@ -89,8 +89,10 @@ int32_t Network_AllocSlot()
     SocketLock lock;
     for (int32_t i = 0; i < kSocketTableSize; ++i) {
         if (g_SocketTable[i].inUse) continue;
+        static uint32_t s_taken = 0;
         g_SocketTable[i] = SocketEntry{};
         g_SocketTable[i].inUse = true;
+        g_SocketTable[i].taken = ++s_taken != 0 ? s_taken : ++s_taken;
         if (i >= s_tableEnd) s_tableEnd = i + 1;
         return i;
     }

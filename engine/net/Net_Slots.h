@@ -26,6 +26,9 @@ struct SocketEntry {
     bool serverClient = false;
     zbSocket* socket = nullptr;
     zbServer* server = nullptr;
+    // Which taking of the place this is (never 0 while in use): one who
+    // keeps an index tells a socket made there since from its own.
+    uint32_t taken = 0;
 };
 extern SocketEntry g_SocketTable[kSocketTableSize];
 
