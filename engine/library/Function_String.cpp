@@ -926,7 +926,8 @@ BUILTIN(F_StringSplit)
     const char* delimiter = ZBGetString(args, 1);
     SplitOptions o = ReadSplitOptions(argc, args);
     size_t dl = strlen(delimiter);
-    if (!(o.maxSplits > 0) || dl == 0) {
+    // A NaN count is no count at or below 0: it never stops the scan.
+    if (o.maxSplits <= 0 || dl == 0) {
         StoreWholeValue(result, &args[0]);
         return;
     }
@@ -946,7 +947,7 @@ BUILTIN(F_StringSplitExt)
         return;
     }
     SplitOptions o = ReadSplitOptions(argc, args);
-    if (!(o.maxSplits > 0)) {
+    if (o.maxSplits <= 0) {
         StoreWholeValue(result, &args[0]);
         return;
     }
