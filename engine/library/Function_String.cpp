@@ -652,9 +652,16 @@ BUILTIN(F_StringFormat)
     // in it (up to the integers' top, whose sum would wrap) are held where
     // the visible text stays the same, so that the formatter does not pad or
     // expand gigabytes it then drops.
-    total = std::clamp(total, 0, kFormatMostTotal);
-    decimals = std::clamp(decimals, 0, kFormatMostDecimals);
-    const int32_t width = decimals > 0 ? total + decimals + 1 : total;
+    total = std::max(total, 0);
+    decimals = std::max(decimals, 0);
+    const int64_t wholeWidth = decimals > 0 ? int64_t(total) + decimals + 1 : total;
+    // A number's padding is its total less its integer digits whatever its
+    // decimals, so both are held separately; an infinity or NaN prints its
+    // name alone, padded to the whole width its decimals widen too.
+    total = std::min(total, kFormatMostTotal);
+    decimals = std::min(decimals, kFormatMostDecimals);
+    const int32_t width = std::isfinite(value) ? (decimals > 0 ? total + decimals + 1 : total)
+                                               : (int32_t)std::min<int64_t>(wholeWidth, kFormatMostTotal);
     char buf[256];
     snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
     RValue_SetString(&result, buf);
