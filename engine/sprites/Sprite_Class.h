@@ -15,6 +15,7 @@
 #include "sprites/Sprite_Bitmap.h"
 
 class CInstance;
+class ZBObjectBase;
 struct MaskPlacement;
 struct TileQuad;
 struct VectorData;
@@ -57,6 +58,17 @@ struct NineSliceCache {
 
 class CSprite;
 
+// The struct that shows a sprite's nine-slice settings to scripts, null while
+// none does (the struct forgets itself when it goes). Copied settings are
+// shown by a struct of their own.
+struct NineSliceFaceLink {
+    ZBObjectBase* object = nullptr;
+
+    NineSliceFaceLink() = default;
+    NineSliceFaceLink(const NineSliceFaceLink&) {}
+    NineSliceFaceLink& operator=(const NineSliceFaceLink&) { return *this; }
+};
+
 // Nine-slice settings: border widths and whether the sprite draws in nine slices.
 struct CNineSliceData {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -64,6 +76,7 @@ struct CNineSliceData {
     int32_t tileModes[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom, centre
     bool geometryDirty = true;                // set by every setting but "enabled"
     NineSliceCache cache;
+    NineSliceFaceLink face;
 
     // Draws the frame into a width x height rectangle (signed: negative
     // mirrors that axis), placed by the sprite's origin scaled to that size

@@ -173,7 +173,26 @@ CNineSliceObject::CNineSliceObject(std::shared_ptr<CNineSliceData> data)
     m_defineProperty = JS_DefaultDefineProperty;
     for (const NineSliceProperty& p : kNineSliceProperties)
         AddObject(p.name, Property_Create(this, p.getter, p.setter), 0);
+    if (m_data->face.object == nullptr) m_data->face.object = this;
 }
+
+CNineSliceObject::~CNineSliceObject() { Unlink(); }
+
+void CNineSliceObject::Unlink()
+{
+    if (m_data && m_data->face.object == this) m_data->face.object = nullptr;
+}
+
+// Main thread, before the memory goes (maybe on the collector thread): the
+// settings are let go of here, where the sprites read them.
+void CNineSliceObject::PreFree()
+{
+    Unlink();
+    m_data.reset();
+    ZBObjectBase::PreFree();
+}
+
+bool CNineSliceObject::HeldByEngine(uint32_t) const { return m_data && m_data.use_count() > 1; }
 
 CNineSliceObject* NineSlice_FromValue(const RValue* value)
 {
@@ -185,8 +204,10 @@ CNineSliceObject* NineSlice_FromValue(const RValue* value)
 
 void NineSlice_SetResult(RValue& result, std::shared_ptr<CNineSliceData> data)
 {
+    ZBObjectBase* face = data ? data->face.object : nullptr;
+    if (face == nullptr) face = new CNineSliceObject(std::move(data));
     RValue_Release(&result);
-    result.pObj = new CNineSliceObject(std::move(data));
+    result.pObj = face;
     result.flags = 0;
     result.kind = VALUE_STRUCT;
 }
