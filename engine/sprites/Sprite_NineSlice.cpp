@@ -121,7 +121,7 @@ RValue* NineSlice_SetTileMode(CInstance* self, CInstance*, RValue* result, int32
     const int32_t index = NineSlice_Index(args, 1);
     if (index != NO_ARRAY_INDEX) {
         if (!NineSlice_ModeIndexOk(index)) return result;
-        d->tileModes[index] = NineSlice_CheckedMode(RValue_ToInt32(args[0]));
+        d->tileModes[index] = RValue_ToInt32(args[0]);  // unchecked: a mode it has none of draws stretched
         d->geometryDirty = true;
         return result;
     }

@@ -13,6 +13,7 @@
 #include "core/Code_Variable.h"
 #include "core/GC.h"
 #include "core/Variable.h"
+#include "render/Graphics_RenderTarget.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_NineSlice.h"
@@ -23,15 +24,15 @@ using SV = ds_test::V;
 using ds_test::Call;
 
 // A member of a struct, read and written as compiled code does.
-SV MemberOf(const SV& object, const char* name)
+SV MemberOf(const SV& object, const char* name, int32_t index = NO_ARRAY_INDEX)
 {
     SV out;
-    Variable_GetValue(object.v.pObj, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &out.v, false, false);
+    Variable_GetValue(object.v.pObj, Code_Variable_Lookup(name), index, &out.v, false, false);
     return out;
 }
-void SetMember(const SV& object, const char* name, SV value)
+void SetMember(const SV& object, const char* name, SV value, int32_t index = NO_ARRAY_INDEX)
 {
-    Variable_SetValue(object.v.pObj, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &value.v);
+    Variable_SetValue(object.v.pObj, Code_Variable_Lookup(name), index, &value.v);
 }
 
 bool SameStruct(const SV& a, const SV& b) { return RValue_Equals(&a.v, &b.v); }
@@ -141,6 +142,42 @@ TEST_F(Ck42SpritesNineSlice, ACopyOfTheSpriteHasAStructOfItsOwn)
     GC_Collect();
     EXPECT_EQ(MemberOf(copied.value, "left").Num(), 5);
     EXPECT_EQ(MemberOf(NineOf(sprite), "left").Num(), 2);
+}
+
+// One element of "tilemode" takes the value as given (the whole array is
+// checked); a mode outside stretch..hide draws as stretch.
+TEST_F(Ck42SpritesNineSlice, ATileModeElementIsStoredUnchecked)
+{
+    // An 8 x 8 frame of a colour per pixel, so that every mode draws its own picture.
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(8, 8, 0u);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) frames[0].At(x, y) = RGBA(x * 30, y * 30, 200);
+    auto* made = new CSprite();
+    made->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t sprite = Sprite_Add(made);
+    const SV nine = NineOf(sprite);
+    for (const char* border : {"left", "top", "right", "bottom"}) SetMember(nine, border, SV(2));
+    SetMember(nine, "enabled", SV(1));
+    SetPixelProjection();
+    auto drawn = [&] {
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        Sprite_Data(sprite)->Draw(0, 0, 0, 3, 3, 0, 0xFFFFFF, 1);
+        return Read(target);
+    };
+    const std::vector<uint32_t> stretched = drawn();
+    SetMember(nine, "tilemode", SV(1), 4);
+    const std::vector<uint32_t> repeated = drawn();
+    ASSERT_NE(repeated, stretched);
+
+    SetMember(nine, "tilemode", SV(9), 4);
+    EXPECT_EQ(MemberOf(nine, "tilemode", 4).Num(), 9);
+    EXPECT_EQ(Sprite_Data(sprite)->m_nineSlice->tileModes[4], 9);
+    EXPECT_STREQ(capture.error.Text(), "");
+    EXPECT_EQ(drawn(), stretched);
+    SetMember(nine, "tilemode", SV(-3), 0);
+    EXPECT_EQ(MemberOf(nine, "tilemode", 0).Num(), -3);
+    EXPECT_EQ(drawn(), stretched);
 }
 
 }  // namespace Ck42Sprites
