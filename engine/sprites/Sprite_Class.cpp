@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 #include "core/Error.h"
 #include "data/Header.h"
@@ -59,18 +58,10 @@ int32_t SpriteRecord_I32(const WadSpan& f, uint64_t at)
 
 }  // namespace
 
-// The index is rebuilt whenever the table changes.
 TPageEntry* SpritePages_Find(uint32_t offset)
 {
-    static uint64_t indexedGeneration = 0;
-    static std::unordered_map<uint32_t, size_t> index;
-    if (indexedGeneration != TexturePages_EntriesGeneration()) {
-        index.clear();
-        for (size_t i = 0; i < g_TPageEntries.size(); ++i) index.emplace(g_TPageEntries[i].fileOffset, i);
-        indexedGeneration = TexturePages_EntriesGeneration();
-    }
-    auto it = index.find(offset);
-    return it == index.end() ? nullptr : &g_TPageEntries[it->second].entry;
+    TPageEntryRecord* record = TexturePages_FindEntry(offset);
+    return record ? &record->entry : nullptr;
 }
 
 CSprite::CSprite() = default;
