@@ -761,9 +761,13 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
 
 int32_t VM_ValueToInt32(const RValue* v)
 {
+    // A 64-bit integer (given, or a hexadecimal text past the int32 range)
+    // gives its low 32 bits, as the value conversion to int32 does: made a
+    // double first it came out as the lowest int32 and named nothing.
     RValue n;
     RValue_InitUndefined(&n);
-    JS_ToNumber(&n, v, false);
+    JS_ToNumber(&n, v, true);
+    if (KindOf(&n) == VALUE_INT64) return static_cast<int32_t>(static_cast<uint32_t>(n.v64));
     return VM_Trunc32(n.val);
 }
 

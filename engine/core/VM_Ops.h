@@ -26,5 +26,6 @@ inline const char* VM_StringText(const RefString* s) { return (s && s->text) ? s
 bool VM_StringToBool(const char* text, bool report, bool* failed);
 double VM_StringToFloat(const char* text, bool report, bool* failed);
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
-// A value as a number (the script language's conversion), truncated as VM_Trunc32.
+// A value as a number (the script language's conversion), truncated as VM_Trunc32;
+// a 64-bit integer gives its low 32 bits.
 int32_t VM_ValueToInt32(const RValue* v);
