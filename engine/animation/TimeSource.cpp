@@ -431,7 +431,8 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
             ErrorConsole_Output("Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n");
         else if (units == 1 && period < 1)
             ErrorConsole_Output("Warning: Frame-based time source period was too low and will be clipped (min: 1).\n");
-        else if (units == 1 && std::trunc(period) != period)
+        // A period of no number is neither too low nor a fraction: no warning.
+        else if (units == 1 && period >= 1 && std::trunc(period) != period)
             ErrorConsole_Output("Warning: Non-integral period for a frame-based time source will be converted to an integer.\n");
     } else {
         ErrorConsole_Output("Error: Time source units were invalid and so the period could not be validated.\n");
