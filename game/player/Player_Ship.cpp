@@ -81,11 +81,14 @@ void PlayerShip_EntryFlight(GameCtx& c)
 
 // A dying ship starts no music: its death has just stopped it, and a ship
 // that found the tune already playing (a fixed stage's boss back during its
-// entry) would start it again from the top under its explosion.
+// entry) would start it again from the top under its explosion. The same
+// holds for the stage boss's death, which silences the tune for the rest of
+// the stage.
 void PlayerShip_Music(GameCtx& c)
 {
     const GameValue song = Global<"current_song">(c);
-    if (!Self<"is_appearing">(c) && !Self<"is_dying">(c) && !Self<"level_song_is_playing">(c) &&
+    const bool bossDown = Global<"boss_is_dying">(c) || Global<"boss_is_destroyed">(c);
+    if (!Self<"is_appearing">(c) && !Self<"is_dying">(c) && !bossDown && !Self<"level_song_is_playing">(c) &&
         !Call<"audio_is_playing">(c, song)) {
         Call<"audio_play_sound">(c, song, 10, true);
         Self<"level_song_is_playing">(c) = true;
