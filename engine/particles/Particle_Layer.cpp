@@ -92,11 +92,38 @@ void PartDropElement(int32_t id, CParticleSystem* s)
     s->elementAsset = -1;
 }
 
+// Set from Particle_NoteLayersBeforeLoad to Particle_RestoreAfterLoad: a
+// load of the running room, whose systems stay.
+bool s_partKeptThroughLoad = false;
+
+// While the running room is loaded again, a room element the load puts back
+// takes the system its element made before the load (on that layer first),
+// one that lost its element, instead of making a second one.
+bool PartAdoptKeptSystem(CLayer* layer, CLayerParticleElement* e)
+{
+    int32_t found = -1;
+    for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
+        CParticleSystem* s = ParticleSystem_Get(id);
+        if (s == nullptr || s->elementId < 0 || s->elementAsset != e->m_particleAsset || PartElementOf(id, s, nullptr))
+            continue;
+        if (found < 0 || (layer && s->elementLayerId == layer->m_id)) found = id;
+        if (layer && s->elementLayerId == layer->m_id) break;
+    }
+    if (found < 0) return false;
+    PartLink(found, ParticleSystem_Get(found), e);
+    return true;
+}
+
 // A room element that names a particle system asset gets its system when the
 // room's layers are built; an asset the data does not have counts as none.
 void PartCreateForElement(CRoom*, CLayer* layer, CLayerParticleElement* e)
 {
     if (ParticleSystemAsset_Get(e->m_particleAsset) == nullptr) return;
+    if (s_partKeptThroughLoad && PartAdoptKeptSystem(layer, e)) {
+        // The element joins its layer after this hook.
+        if (layer) ParticleSystem_Get(e->m_systemId)->elementLayerId = layer->m_id;
+        return;
+    }
     const int32_t id = ParticleSystem_Create(e->m_particleAsset, layer ? layer->m_id : -1, false, e);
     // The element joins its layer after this hook.
     if (CParticleSystem* s = ParticleSystem_Get(id); s && layer) s->elementLayerId = layer->m_id;
@@ -170,6 +197,7 @@ void ParticleSystem_SetDepth(int32_t id, float depth)
 void Particle_NoteLayersBeforeLoad()
 {
     if (!Layer_InUse() || g_RunRoom == nullptr) return;
+    s_partKeptThroughLoad = true;
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
         CParticleSystem* s = ParticleSystem_Get(id);
         CLayer* layer = nullptr;
@@ -179,6 +207,7 @@ void Particle_NoteLayersBeforeLoad()
 
 void Particle_RestoreAfterLoad()
 {
+    s_partKeptThroughLoad = false;
     if (!Layer_InUse() || g_RunRoom == nullptr) return;
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
         CParticleSystem* s = ParticleSystem_Get(id);

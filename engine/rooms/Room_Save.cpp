@@ -269,6 +269,36 @@ void RestoreDataLayerEffects(CRoom* room, CRoom* definition)
     }
 }
 
+// The record holds no particle elements: every particle system the room's
+// data places on its layers was gone after a load, in the loaded room and,
+// for a persistent room, on every later visit. A data layer saved so gets
+// its definition's particle elements back as the room's start gives them,
+// each making its system when the room runs (at once for the running room).
+// (One whose system game code destroyed comes back too: the record cannot
+// tell the two apart.)
+void RestoreDataParticleElements(CRoom* room, CRoom* definition, bool running)
+{
+    if (definition == nullptr) return;
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next) {
+        if (l->m_dynamic || l->m_id > g_LastDataLayerId) continue;
+        const CLayer* from = Room_FindLayer(definition, l->m_id);
+        for (const CLayerElementBase* e = from ? from->m_elementsTail : nullptr; e; e = e->m_prev) {
+            if (e->m_type != eLayerElementType_ParticleSystem) continue;
+            const auto* placed = static_cast<const CLayerParticleElement*>(e);
+            if (placed->m_particleAsset == -1) continue;
+            CLayerParticleElement* c = Layer_AllocParticleElement();
+            *c = *placed;
+            c->m_systemId = -1;
+            c->m_instantiated = false;
+            c->m_layer = nullptr;
+            c->m_next = c->m_prev = nullptr;
+            c->m_id = Layer_NextElementId(room);
+            Room_LinkLayerElement(room, l, c, true);
+            if (running) Layer_InstantiateElement(room, l, c);
+        }
+    }
+}
+
 // Putting an instance on its layer gives it the layer's depth; the saved
 // depth is what the instance had. One set by game code in the saving step
 // (its move to that depth still queued) takes the move at the next list
@@ -391,6 +421,7 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definit
         l = nullptr;
     }
     s.layers.clear();
+    RestoreDataParticleElements(room, definition, running);
     RestoreDataLayerEffects(room, definition);
     for (std::vector<CInstance*>* list : {&s.active, &s.inactive}) {
         const bool inactive = list == &s.inactive;
