@@ -269,26 +269,45 @@ void RestoreDataLayerEffects(CRoom* room, CRoom* definition)
     }
 }
 
-// The record holds no particle elements: every particle system the room's
-// data places on its layers was gone after a load, in the loaded room and,
-// for a persistent room, on every later visit. A data layer saved so gets
-// its definition's particle elements back as the room's start gives them,
-// each making its system when the room runs (at once for the running room).
-// (One whose system game code destroyed comes back too: the record cannot
+// The record holds no particle or sequence elements: every particle system
+// and sequence the room's data places on its layers was gone after a load,
+// in the loaded room and, for a persistent room, on every later visit. A
+// data layer saved so gets its definition's elements of those kinds back as
+// the room's start gives them, each making its system or sequence instance
+// when the room runs. A particle element of the running room makes its
+// system at once; its sequences are left out (making their instances runs
+// game code, which must not run in the middle of a load). (An element whose
+// system or sequence game code removed comes back too: the record cannot
 // tell the two apart.)
-void RestoreDataParticleElements(CRoom* room, CRoom* definition, bool running)
+CLayerElementBase* CopyDataElement(const CLayerElementBase* e, bool running)
+{
+    if (e->m_type == eLayerElementType_ParticleSystem) {
+        const auto* placed = static_cast<const CLayerParticleElement*>(e);
+        if (placed->m_particleAsset == -1) return nullptr;
+        CLayerParticleElement* c = Layer_AllocParticleElement();
+        *c = *placed;
+        c->m_systemId = -1;
+        return c;
+    }
+    if (e->m_type == eLayerElementType_Sequence && !running) {
+        CLayerSequenceElement* c = Layer_AllocSequenceElement();
+        *c = *static_cast<const CLayerSequenceElement*>(e);
+        c->m_instanceId = -1;
+        c->m_dirty = 0;
+        return c;
+    }
+    return nullptr;
+}
+
+void RestoreDataRoomElements(CRoom* room, CRoom* definition, bool running)
 {
     if (definition == nullptr) return;
     for (CLayer* l = room->m_layers.first; l; l = l->m_next) {
         if (l->m_dynamic || l->m_id > g_LastDataLayerId) continue;
         const CLayer* from = Room_FindLayer(definition, l->m_id);
         for (const CLayerElementBase* e = from ? from->m_elementsTail : nullptr; e; e = e->m_prev) {
-            if (e->m_type != eLayerElementType_ParticleSystem) continue;
-            const auto* placed = static_cast<const CLayerParticleElement*>(e);
-            if (placed->m_particleAsset == -1) continue;
-            CLayerParticleElement* c = Layer_AllocParticleElement();
-            *c = *placed;
-            c->m_systemId = -1;
+            CLayerElementBase* c = CopyDataElement(e, running);
+            if (c == nullptr) continue;
             c->m_instantiated = false;
             c->m_layer = nullptr;
             c->m_next = c->m_prev = nullptr;
@@ -421,7 +440,7 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definit
         l = nullptr;
     }
     s.layers.clear();
-    RestoreDataParticleElements(room, definition, running);
+    RestoreDataRoomElements(room, definition, running);
     RestoreDataLayerEffects(room, definition);
     for (std::vector<CInstance*>* list : {&s.active, &s.inactive}) {
         const bool inactive = list == &s.inactive;
