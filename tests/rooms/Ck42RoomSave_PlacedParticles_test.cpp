@@ -37,23 +37,32 @@ struct Ck42RoomSave_PlacedParticles : particlerooms::ParticleRoomsTest {
     }
 };
 
+// Saved in room 1 and loaded there, or from room 0 itself (which the load
+// leaves for room 1).
 TEST_F(Ck42RoomSave_PlacedParticles, APersistentRoomLeftKeepsItsParticlesThroughASaveMadeElsewhere)
 {
-    Step(2);
-    ASSERT_EQ(Pixel(kElementX, kElementY), kRed);
-    GoTo(1);
-    Call("game_save", {Str("away.sav")});
-    Step(1);
-    Call("game_load", {Str("away.sav")});
-    Step(2);
-    EXPECT_EQ(Pixel(kElementX, kElementY), kRoom);
-    GoTo(0);
-    EXPECT_EQ(Pixel(kElementX, kElementY), kRed) << "the persistent room's own particles";
-    EXPECT_EQ(SkyElements(), 1);
-    EXPECT_EQ(Systems(), 1);
+    for (const bool loadInRoom0 : {false, true}) {
+        SCOPED_TRACE(loadInRoom0 ? "loaded in room 0" : "loaded in room 1");
+        Step(2);
+        ASSERT_EQ(Pixel(kElementX, kElementY), kRed);
+        GoTo(1);
+        Call("game_save", {Str("away.sav")});
+        Step(1);
+        if (loadInRoom0) GoTo(0);
+        Call("game_load", {Str("away.sav")});
+        Step(2);
+        ASSERT_EQ(g_RunState.roomIndex, 1);
+        EXPECT_EQ(Pixel(kElementX, kElementY), kRoom);
+        GoTo(0);
+        EXPECT_EQ(Pixel(kElementX, kElementY), kRed) << "the persistent room's own particles";
+        EXPECT_EQ(SkyElements(), 1);
+        EXPECT_EQ(Systems(), 1);
+    }
     EXPECT_EQ(std::string(consoles.error.Text()).find("part_"), std::string::npos) << consoles.error.Text();
 }
 
+// Saved in room 0 and loaded from room 1: the loaded room runs with its own
+// system, and keeps it over later visits.
 TEST_F(Ck42RoomSave_PlacedParticles, ALoadFromAnotherRoomBringsTheSavedRoomsParticlesBack)
 {
     Step(2);
