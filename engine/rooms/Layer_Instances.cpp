@@ -433,7 +433,9 @@ void Layer_InstantiateElement(CRoom* room, CLayer* layer, CLayerElementBase* ele
         instance->m_layerId = layer->m_id;
         // As an instance put on a layer does: the layer may have moved, or
         // the element gone to another layer, while its room was not running.
-        instance->m_depth = static_cast<float>(layer->m_depth);
+        // One at the layer's depth already keeps its fraction (a layer made
+        // for it follows it so), as it does through a save.
+        if (VM_TruncHeld32(instance->m_depth) != layer->m_depth) instance->m_depth = static_cast<float>(layer->m_depth);
         break;
     }
     case eLayerElementType_OldTilemap:

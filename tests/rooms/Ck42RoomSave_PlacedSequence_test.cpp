@@ -1,8 +1,8 @@
 // The sequence element a persistent room's data places on a layer, through a
 // game save made in another room and loaded: played by the runner in an
 // off-screen window and read through the layer built-ins.
-#include "RunnerRoomGame.h"
 #include "Builtins.h"
+#include "RunnerRoomGame.h"
 #include "TestValues.h"
 #include "runner/Run_State.h"
 
@@ -45,7 +45,7 @@ struct Ck42RoomSave_PlacedSequence : runnerroom::RunnerRoomGameTest {
     {
         RValue r = CallBuiltin(name, std::move(args));
         const uint32_t kind = r.kind & KIND_MASK;
-        const double d = kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.v64 & 0xFFFFFFFF))
+        const double d = kind == VALUE_REF         ? static_cast<double>(static_cast<int32_t>(r.v64 & 0xFFFFFFFF))
                          : kind == VALUE_UNDEFINED ? -1
                                                    : RValue_AsReal(&r);
         RValue_Release(&r);
