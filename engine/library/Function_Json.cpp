@@ -12,6 +12,17 @@
 
 namespace {
 
+// A text no string can hold is reported before any of it is built, and the
+// result is the empty text, as for the string built-ins.
+bool RefuseLongText(RValue& result, const char* builtin, bool tooLong)
+{
+    if (!tooLong) return false;
+    RValue_Release(&result);
+    RValue_InitString(&result, "");
+    Error_Report("%s: the text would be longer than a string can hold", builtin);
+    return true;
+}
+
 void F_JsonEncode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     int32_t index = ZBGetInt32(args, 0);
@@ -19,6 +30,7 @@ void F_JsonEncode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     std::string text;
     {
         DsLock lock;
+        if (RefuseLongText(result, "json_encode", JSON_MapTextTooLong(index))) return;
         if (g_DsMapPool.Get(index)) {
             json_object* object = DsMap_ToJSONObject(index);
             text = json_object_to_json_string_ext(object, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN);
@@ -58,6 +70,7 @@ void F_JsonStringify(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
         return;
     }
     const bool pretty = argc >= 2 && ZBGetBool(args, 1);
+    if (RefuseLongText(result, "json_stringify", JSON_TextTooLong(&args[0]))) return;
     json_object* json = RValue_ToJSON(&args[0]);
     const std::string text =
         json ? json_object_to_json_string_ext(json, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN) : "null";

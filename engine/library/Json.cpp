@@ -188,22 +188,158 @@ void ChildValue(json_object* json, RValue* out)
     json_object_object_add(object, name, RValue_ToJSON(member));
 }
 
-// A struct's own and inherited members (unset ones left out), own ones
-// first, each value held with its reference. Of the members of one name only
-// the nearest is held: an own method hides an inherited value as it does
-// when the member is read.
-[[gnu::noinline]] void HoldMembers(ZBObjectBase* object, HeldMembers* held)
+// Calls f(id, value) for a struct's own and inherited members (unset ones
+// left out), own ones first. Of the members of one name only the nearest is
+// given: an own method hides an inherited value as it does when the member
+// is read.
+template <typename F>
+void ForEachNearestMember(ZBObjectBase* object, F&& f)
 {
     std::unordered_set<int32_t> seen;
-    auto hold = [&](int32_t id, const RValue* r) {
-        if ((r->kind & KIND_MASK) != VALUE_UNSET && seen.insert(id).second) held->Add(id, r);
+    auto visit = [&](int32_t id, const RValue* r) {
+        if ((r->kind & KIND_MASK) != VALUE_UNSET && seen.insert(id).second) f(id, r);
     };
     for (ZBObjectBase* o = object; o; o = o->m_prototype) {
         for (uint32_t id = 0; o->m_directSlots && id < o->m_directCapacity; ++id)
-            hold(static_cast<int32_t>(id), &o->m_directSlots[id]);
-        if (o->m_slotMap) o->m_slotMap->ForEach([&](int32_t id, RValue* r) { hold(id, r); });
+            visit(static_cast<int32_t>(id), &o->m_directSlots[id]);
+        if (o->m_slotMap) o->m_slotMap->ForEach([&](int32_t id, RValue* r) { visit(id, r); });
     }
 }
+
+// The members JSON_StructToObject writes, each value held with its reference.
+[[gnu::noinline]] void HoldMembers(ZBObjectBase* object, HeldMembers* held)
+{
+    ForEachNearestMember(object, [&](int32_t id, const RValue* r) { held->Add(id, r); });
+}
+
+// The longest JSON text the built-ins make: a string holds at most
+// STRING_MOST_BYTES with its terminator, and json-c's printer stops a few
+// bytes short of INT32_MAX (it then leaves out what does not fit, silently).
+constexpr uint64_t kMostTextBytes = static_cast<uint64_t>(STRING_MOST_BYTES) - 16;
+
+// Adds up the least bytes the JSON text of a value takes in any of json-c's
+// forms, walking it as RValue_ToJSON does (cycles and levels past
+// kMaxWriteDepth as null), before any JSON value is built: a text past
+// kMostTextBytes cannot be held, and the JSON values of one would take many
+// times its size (an array holding one array twice at every level writes
+// 2^n elements). No game code runs: a getter's value and a key that is not a
+// string count as the least text they could have. The walk stops once the
+// sum is past the limit.
+class TextMeasure {
+public:
+    bool TooLong() const { return m_bytes > kMostTextBytes; }
+
+    void AddValue(const RValue* v, int depth)
+    {
+        if (TooLong()) return;
+        if (depth > kMaxWriteDepth) return Add(4);  // null
+        if (v->kind & DS_MARK_MAP) return AddMap(g_DsMapPool.Get(MarkedIndex(v)), depth, true);
+        if (v->kind & DS_MARK_LIST) return AddList(g_DsListPool.Get(MarkedIndex(v)), depth);
+        switch (v->kind & KIND_MASK) {
+        case VALUE_NUMBER:
+            // The markers of NaN and the infinities, or at least one digit.
+            return Add(std::isnan(v->val) ? 9 : std::isinf(v->val) ? (v->val > 0 ? 14 : 15) : 1);
+        case VALUE_STRING: return AddString(v->pRefString ? v->pRefString->text : nullptr);
+        case VALUE_ARRAY: return AddArray(v->pRefArray, depth);
+        case VALUE_PTR: return Add(v->ptr ? 3 : 4);
+        case VALUE_INT32:
+        case VALUE_REF:
+        case VALUE_INT64: return Add(1);
+        case VALUE_BOOL: return Add(4);
+        case VALUE_STRUCT:
+            if (v->pObj == nullptr || OnPath(v->pObj)) return Add(4);
+            return AddStruct(v->pObj, depth);
+        default: return Add(4);
+        }
+    }
+
+    // A map's object; onPath: whether it counts as being converted while its
+    // values are (RValue_ToJSON's maps do, json_encode's own map does not).
+    [[gnu::noinline]] void AddMap(CDS_Map* map, int depth, bool onPath)
+    {
+        if (map == nullptr || OnPath(map)) return Add(onPath ? 4 : 2);
+        PathScope scope(this, onPath ? map : nullptr);
+        Add(2);
+        bool first = true;
+        map->ForEach([&](DsMapEntry* e) {
+            if (TooLong()) return;
+            const RValue* key = &e->key;
+            const bool text = (key->kind & KIND_MASK) == VALUE_STRING && key->pRefString && key->pRefString->text;
+            // Quotes and ':' around a key of at least one character unless it is a string.
+            Add((first ? 0 : 1) + 3 + (text ? std::strlen(key->pRefString->text) : 1));
+            first = false;
+            AddValue(&e->value, depth + 1);
+        });
+    }
+
+private:
+    struct PathScope {
+        TextMeasure* measure;
+        bool pushed;
+        PathScope(TextMeasure* m, const void* container) : measure(m), pushed(container != nullptr)
+        {
+            if (pushed) measure->m_path.push_back(container);
+        }
+        ~PathScope()
+        {
+            if (pushed) measure->m_path.pop_back();
+        }
+        PathScope(const PathScope&) = delete;
+        PathScope& operator=(const PathScope&) = delete;
+    };
+
+    void Add(uint64_t n) { m_bytes += n; }
+    void AddString(const char* text) { Add(2 + (text ? std::strlen(text) : 0)); }
+    bool OnPath(const void* container) const
+    {
+        return std::find(m_path.begin(), m_path.end(), container) != m_path.end();
+    }
+
+    [[gnu::noinline]] void AddList(CDS_List* list, int depth)
+    {
+        if (list == nullptr || OnPath(list)) return Add(4);
+        PathScope scope(this, list);
+        Add(2);
+        for (int32_t i = 0; i < list->Size() && !TooLong(); ++i) {
+            Add(i > 0 ? 1 : 0);
+            AddValue(list->GetItem(i), depth + 1);
+        }
+    }
+
+    [[gnu::noinline]] void AddArray(RefArray* a, int depth)
+    {
+        if (a == nullptr) return Add(2);
+        if (OnPath(a)) return Add(4);
+        PathScope scope(this, a);
+        Add(2);
+        for (int32_t i = 0; i < Array_Length(a) && !TooLong(); ++i) {
+            Add(i > 0 ? 1 : 0);
+            AddValue(Array_ItemPtr(a, i), depth + 1);
+        }
+    }
+
+    [[gnu::noinline]] void AddStruct(ZBObjectBase* object, int depth)
+    {
+        PathScope scope(this, object);
+        Add(2);
+        bool first = true;
+        ForEachNearestMember(object, [&](int32_t id, const RValue* member) {
+            if (TooLong()) return;
+            const bool isObject = (member->kind & KIND_MASK) == VALUE_STRUCT && member->pObj;
+            if (isObject && member->pObj->IsMethod()) return;
+            const char* name = Code_Variable_GetName(0, id);
+            if (name == nullptr) return;
+            Add((first ? 0 : 1) + 3 + std::strlen(name));
+            first = false;
+            // An accessor's getter gives at least one character.
+            if (isObject && member->pObj->m_kind == OBJECT_KIND_PROPERTY) Add(1);
+            else AddValue(member, depth + 1);
+        });
+    }
+
+    uint64_t m_bytes = 0;
+    std::vector<const void*> m_path;
+};
 
 bool IsContainer(json_object* json)
 {
@@ -268,6 +404,22 @@ std::string WidenHugeIntegers(const char* text)
 }
 
 }  // namespace
+
+bool JSON_TextTooLong(const RValue* value)
+{
+    DsLock lock;
+    TextMeasure measure;
+    measure.AddValue(value, 1);
+    return measure.TooLong();
+}
+
+bool JSON_MapTextTooLong(int32_t mapIndex)
+{
+    DsLock lock;
+    TextMeasure measure;
+    measure.AddMap(g_DsMapPool.Get(mapIndex), 0, false);
+    return measure.TooLong();
+}
 
 json_object* JSON_Parse(const char* text)
 {
