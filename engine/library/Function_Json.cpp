@@ -30,7 +30,7 @@ void F_JsonEncode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     std::string text;
     {
         DsLock lock;
-        if (RefuseLongText(result, "json_encode", JSON_MapTextTooLong(index))) return;
+        if (RefuseLongText(result, "json_encode", JSON_MapTextTooLong(index, pretty))) return;
         if (g_DsMapPool.Get(index)) {
             json_object* object = DsMap_ToJSONObject(index);
             text = json_object_to_json_string_ext(object, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN);
@@ -70,7 +70,7 @@ void F_JsonStringify(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
         return;
     }
     const bool pretty = argc >= 2 && ZBGetBool(args, 1);
-    if (RefuseLongText(result, "json_stringify", JSON_TextTooLong(&args[0]))) return;
+    if (RefuseLongText(result, "json_stringify", JSON_TextTooLong(&args[0], pretty))) return;
     json_object* json = RValue_ToJSON(&args[0]);
     const std::string text =
         json ? json_object_to_json_string_ext(json, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN) : "null";

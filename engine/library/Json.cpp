@@ -217,16 +217,19 @@ void ForEachNearestMember(ZBObjectBase* object, F&& f)
 // bytes short of INT32_MAX (it then leaves out what does not fit, silently).
 constexpr uint64_t kMostTextBytes = static_cast<uint64_t>(STRING_MOST_BYTES) - 16;
 
-// Adds up the least bytes the JSON text of a value takes in any of json-c's
-// forms, walking it as RValue_ToJSON does (cycles and levels past
-// kMaxWriteDepth as null), before any JSON value is built: a text past
-// kMostTextBytes cannot be held, and the JSON values of one would take many
-// times its size (an array holding one array twice at every level writes
-// 2^n elements). No game code runs: a getter's value and a key that is not a
-// string count as the least text they could have. The walk stops once the
-// sum is past the limit.
+// Adds up the least bytes of a value's JSON text as json-c prints it (plain,
+// or pretty with its line breaks and indents), walking the value as
+// RValue_ToJSON does (cycles and levels past kMaxWriteDepth as null), before
+// any JSON value is built: a text past kMostTextBytes cannot be held, and the
+// JSON values of one would take many times its size (an array holding one
+// array twice at every level writes 2^n elements). No game code runs: a
+// getter's value and a key that is not a string count as the least text they
+// could have. The walk stops once the sum is past the limit.
 class TextMeasure {
 public:
+    // json_encode's own map is at depth 0: its level of indentation is
+    // one more than that of a value at the same depth (shift 1).
+    TextMeasure(bool pretty, int levelShift) : m_pretty(pretty), m_levelShift(levelShift) {}
     bool TooLong() const { return m_bytes > kMostTextBytes; }
 
     void AddValue(const RValue* v, int depth)
@@ -237,14 +240,15 @@ public:
         if (v->kind & DS_MARK_LIST) return AddList(g_DsListPool.Get(MarkedIndex(v)), depth);
         switch (v->kind & KIND_MASK) {
         case VALUE_NUMBER:
-            // The markers of NaN and the infinities, or at least one digit.
-            return Add(std::isnan(v->val) ? 9 : std::isinf(v->val) ? (v->val > 0 ? 14 : 15) : 1);
+            // The markers of NaN and the infinities in quotes; a double has
+            // at least three characters ("0.0").
+            return Add(std::isnan(v->val) ? 9 : std::isinf(v->val) ? (v->val > 0 ? 14 : 15) : 3);
         case VALUE_STRING: return AddString(v->pRefString ? v->pRefString->text : nullptr);
         case VALUE_ARRAY: return AddArray(v->pRefArray, depth);
         case VALUE_PTR: return Add(v->ptr ? 3 : 4);
         case VALUE_INT32:
-        case VALUE_REF:
-        case VALUE_INT64: return Add(1);
+        case VALUE_REF: return Add(1);
+        case VALUE_INT64: return AddInt64(v->v64);
         case VALUE_BOOL: return Add(4);
         case VALUE_STRUCT:
             if (v->pObj == nullptr || OnPath(v->pObj)) return Add(4);
@@ -253,23 +257,25 @@ public:
         }
     }
 
-    // A map's object; onPath: whether it counts as being converted while its
-    // values are (RValue_ToJSON's maps do, json_encode's own map does not).
+    // A map's object at depth (0 for json_encode's own map); onPath: whether
+    // it counts as being converted while its values are (RValue_ToJSON's maps
+    // do, json_encode's own map does not).
     [[gnu::noinline]] void AddMap(CDS_Map* map, int depth, bool onPath)
     {
         if (map == nullptr || OnPath(map)) return Add(onPath ? 4 : 2);
         PathScope scope(this, onPath ? map : nullptr);
-        Add(2);
-        bool first = true;
+        int32_t members = 0;
         map->ForEach([&](DsMapEntry* e) {
             if (TooLong()) return;
             const RValue* key = &e->key;
-            const bool text = (key->kind & KIND_MASK) == VALUE_STRING && key->pRefString && key->pRefString->text;
-            // Quotes and ':' around a key of at least one character unless it is a string.
-            Add((first ? 0 : 1) + 3 + (text ? std::strlen(key->pRefString->text) : 1));
-            first = false;
+            AddMember(members++, depth);
+            if ((key->kind & KIND_MASK) == VALUE_STRING && key->pRefString && key->pRefString->text)
+                AddString(key->pRefString->text);
+            else Add(3);  // a key of at least one character in quotes
+            Add(1);       // ':'
             AddValue(&e->value, depth + 1);
         });
+        AddContainer(members, depth);
     }
 
 private:
@@ -289,7 +295,49 @@ private:
     };
 
     void Add(uint64_t n) { m_bytes += n; }
-    void AddString(const char* text) { Add(2 + (text ? std::strlen(text) : 0)); }
+    // As Int64ToJSON writes it: an int, a double ("0.0" at least) or the
+    // marker string of the hexadecimal digits.
+    void AddInt64(int64_t i)
+    {
+        if (i >= -2147483647 && i <= 2147483646) return Add(1);
+        const double d = static_cast<double>(i);
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == i) return Add(3);
+        uint64_t digits = 1;
+        for (uint64_t bits = static_cast<uint64_t>(i) >> 4; bits; bits >>= 4) ++digits;
+        Add(2 + 10 + digits);  // the quotes, "@i64@" and "$i64$"
+    }
+    // The quotes and the characters json-c writes for the text: two for a
+    // quote, a backslash, a slash and the control characters with a short
+    // escape, six ("\u00XX") for the other control characters.
+    void AddString(const char* text)
+    {
+        static constexpr char kEscaped[] = "\"\\/\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+                                           "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
+        uint64_t n = 2;
+        for (const char* p = text ? text : ""; *p; ++p) {
+            const size_t run = std::strcspn(p, kEscaped);
+            n += run;
+            p += run;
+            if (*p == 0) break;
+            n += std::strchr("\"\\/\b\f\n\r\t", *p) ? 2 : 6;
+        }
+        Add(n);
+    }
+    // The indentation level of a container at depth.
+    uint64_t Level(int depth) const { return static_cast<uint64_t>(depth - 1 + m_levelShift); }
+    // What comes before element i of a container at depth: the comma, and when
+    // pretty the line break and the indent of the level inside.
+    void AddMember(int32_t i, int depth)
+    {
+        Add(i > 0 ? 1 : 0);
+        if (m_pretty) Add((i > 0 ? 1 : 0) + 2 * (Level(depth) + 1));
+    }
+    // The brackets and, when pretty, the line breaks and the closing indent.
+    void AddContainer(int32_t count, int depth)
+    {
+        Add(2);
+        if (m_pretty) Add(1 + (count > 0 ? 1 : 0) + 2 * Level(depth));
+    }
     bool OnPath(const void* container) const
     {
         return std::find(m_path.begin(), m_path.end(), container) != m_path.end();
@@ -299,44 +347,49 @@ private:
     {
         if (list == nullptr || OnPath(list)) return Add(4);
         PathScope scope(this, list);
-        Add(2);
-        for (int32_t i = 0; i < list->Size() && !TooLong(); ++i) {
-            Add(i > 0 ? 1 : 0);
+        int32_t i = 0;
+        for (; i < list->Size() && !TooLong(); ++i) {
+            AddMember(i, depth);
             AddValue(list->GetItem(i), depth + 1);
         }
+        AddContainer(i, depth);
     }
 
     [[gnu::noinline]] void AddArray(RefArray* a, int depth)
     {
-        if (a == nullptr) return Add(2);
+        if (a == nullptr) return AddContainer(0, depth);
         if (OnPath(a)) return Add(4);
         PathScope scope(this, a);
-        Add(2);
-        for (int32_t i = 0; i < Array_Length(a) && !TooLong(); ++i) {
-            Add(i > 0 ? 1 : 0);
+        int32_t i = 0;
+        for (; i < Array_Length(a) && !TooLong(); ++i) {
+            AddMember(i, depth);
             AddValue(Array_ItemPtr(a, i), depth + 1);
         }
+        AddContainer(i, depth);
     }
 
     [[gnu::noinline]] void AddStruct(ZBObjectBase* object, int depth)
     {
         PathScope scope(this, object);
-        Add(2);
-        bool first = true;
+        int32_t members = 0;
         ForEachNearestMember(object, [&](int32_t id, const RValue* member) {
             if (TooLong()) return;
             const bool isObject = (member->kind & KIND_MASK) == VALUE_STRUCT && member->pObj;
             if (isObject && member->pObj->IsMethod()) return;
             const char* name = Code_Variable_GetName(0, id);
             if (name == nullptr) return;
-            Add((first ? 0 : 1) + 3 + std::strlen(name));
-            first = false;
+            AddMember(members++, depth);
+            AddString(name);
+            Add(1);  // ':'
             // An accessor's getter gives at least one character.
             if (isObject && member->pObj->m_kind == OBJECT_KIND_PROPERTY) Add(1);
             else AddValue(member, depth + 1);
         });
+        AddContainer(members, depth);
     }
 
+    const bool m_pretty;
+    const int m_levelShift;
     uint64_t m_bytes = 0;
     std::vector<const void*> m_path;
 };
@@ -405,18 +458,18 @@ std::string WidenHugeIntegers(const char* text)
 
 }  // namespace
 
-bool JSON_TextTooLong(const RValue* value)
+bool JSON_TextTooLong(const RValue* value, bool pretty)
 {
     DsLock lock;
-    TextMeasure measure;
+    TextMeasure measure(pretty, 0);
     measure.AddValue(value, 1);
     return measure.TooLong();
 }
 
-bool JSON_MapTextTooLong(int32_t mapIndex)
+bool JSON_MapTextTooLong(int32_t mapIndex, bool pretty)
 {
     DsLock lock;
-    TextMeasure measure;
+    TextMeasure measure(pretty, 1);
     measure.AddMap(g_DsMapPool.Get(mapIndex), 0, false);
     return measure.TooLong();
 }

@@ -35,11 +35,11 @@ bool JSON_TextToRValue(RValue* out, const char* text);
 // arrays store nothing.
 void JSON_SimpleToRValue(json_object* json, RValue* out);
 
-// Whether the JSON text of the value (of the map, as json_encode writes it)
-// would be longer than a string can hold, counted before any JSON value is
-// built and without running game code. Takes DsMutex.
-bool JSON_TextTooLong(const RValue* value);
-bool JSON_MapTextTooLong(int32_t mapIndex);
+// Whether the JSON text of the value (of the map, as json_encode writes it),
+// plain or pretty, would be longer than a string can hold, counted before any
+// JSON value is built and without running game code. Takes DsMutex.
+bool JSON_TextTooLong(const RValue* value, bool pretty);
+bool JSON_MapTextTooLong(int32_t mapIndex, bool pretty);
 
 json_object* DsMap_ToJSONObject(int32_t mapIndex);
 // A new map (nested objects and arrays as marked child maps and lists).

@@ -77,6 +77,39 @@ TEST_F(Ck42JsonLongTexts, ATextNoStringCanHoldIsReportedBeforeItIsBuilt)
     }
 }
 
+TEST_F(Ck42JsonLongTexts, APrettyTextIsMeasuredWithItsIndents)
+{
+    // A mebibyte of numbers inside 2100 arrays of one element each: the plain
+    // text takes 4 MB, the pretty one more than 4 GB of indents.
+    V inner = Ck42Long_ArrayOf(V(1), 1 << 20);
+    V deep = inner;
+    for (int i = 0; i < 2100; ++i) deep = Ck42Long_ArrayOf(deep, 1);
+    {
+        HugeSizeCap cap;
+        ASSERT_TRUE(cap.Active());
+        EXPECT_EQ(ReportOf([&] { Call("json_stringify", {deep, V(true)}); }),
+                  "json_stringify: the text would be longer than a string can hold");
+        V map = Call("ds_map_create");
+        V list = Call("ds_list_create");
+        Call("ds_map_add_list", {map, V("k"), list});
+        for (int i = 0; i < 2100; ++i) {
+            V next = Call("ds_list_create");
+            Call("ds_list_add", {list, next});
+            Call("ds_list_mark_as_list", {list, V(0)});
+            list = next;
+        }
+        Call("ds_list_add", {list, inner});
+        EXPECT_EQ(ReportOf([&] { Call("json_encode", {map, V(true)}); }),
+                  "json_encode: the text would be longer than a string can hold");
+        const std::string plain = Call("json_encode", {map}).Text();
+        // {"k": and }, the brackets of 2101 lists and of the array, the numbers "1.0" and their commas.
+        EXPECT_EQ(plain.size(), 5 + 1 + 2 * 2101 + 2 + 4 * (1 << 20) - 1);
+    }
+    // The brackets of 2101 arrays, the numbers "1.0" and their commas.
+    const std::string plain = Call("json_stringify", {deep}).Text();
+    EXPECT_EQ(plain.size(), 2 * 2101 + 4 * (1 << 20) - 1);
+}
+
 TEST_F(Ck42JsonLongTexts, TextsThatFitAreWrittenAsBefore)
 {
     const V piece(std::string(size_t(1) << 20, 'b').c_str());
