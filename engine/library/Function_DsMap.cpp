@@ -11,6 +11,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
+#include "library/Json.h"
 #include "platform/LoadSave.h"
 
 // ---- Built-ins -----------------------------------------------------------------
@@ -316,10 +317,21 @@ bool ArgMap(RValue* args, int32_t* index)
 
 }  // namespace
 
+// A map whose JSON text no string can hold is refused before any of it is
+// built: json-c's printer would leave out what does not fit, and the file or
+// buffer would get a damaged map as if it were whole.
+static bool SecureTextRefused(int32_t map, const char* builtin)
+{
+    if (!JSON_MapTextTooLong(map, false)) return false;
+    Error_Report("%s: the text would be longer than a string can hold", builtin);
+    return true;
+}
+
 static void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t map = -1;
     if (!ArgMap(args, &map)) return;
+    if (SecureTextRefused(map, "ds_map_secure_save")) return;
     std::string text = DsMap_SecureTag() + DsMap_SecureBody(map);
     // All or nothing: a write that fails part-way keeps the file that was there.
     LoadSave_WriteFileAtomic(ZBGetString(args, 1), text.data(), static_cast<int64_t>(text.size()));
@@ -358,6 +370,7 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
         Error_Report("Illegal Buffer Index %d", index);
         return;
     }
+    if (SecureTextRefused(map, "ds_map_secure_save_buffer")) return;
     std::string text = DsMap_SecureTag() + DsMap_SecureBody(map);
     // A struct key's toString, run for the text, may have deleted the buffer.
     if ((b = Buffer_Get(index)) == nullptr) {

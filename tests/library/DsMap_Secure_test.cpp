@@ -9,6 +9,8 @@
 #include "../platform/Services_TestUtil.h"
 #include "DsTestUtil.h"
 #include "Builtins.h"
+#include "HugeSizeCap.h"
+#include "core/Array.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
@@ -149,6 +151,42 @@ TEST_F(SecureMapTest, AHandleOfAnotherKindIsATypeErrorAndSavesNothing)
     V empty = Call("ds_map_secure_load", {V("none.dat")});
     ASSERT_GE(empty.Index(), 0);
     EXPECT_EQ(Call("ds_map_size", {empty}).Num(), 0);
+}
+
+// A map whose text no string can hold (an array holding one array twice at
+// every level, forty levels: 2^40 texts of a mebibyte written out) is refused before its
+// text is built, and the file or buffer saved before keeps what it had.
+TEST_F(SecureMapTest, AMapWhoseTextNoStringCanHoldLeavesTheSavedOneAsItWas)
+{
+    V m = MakeMap();
+    ASSERT_EQ(Call("ds_map_secure_save", {m, V("prefs.dat")}).Num(), 0);
+    const std::string saved = FileText("save/prefs.dat");
+    V b = Call("buffer_create", {V(16), V(1), V(1)});
+    Call("ds_map_secure_save_buffer", {m, b});
+    const double written = Call("buffer_tell", {b}).Num();
+    V doubling(std::string(size_t(1) << 20, 'a').c_str());
+    for (int i = 0; i < 40; ++i) {
+        V next;
+        RefArray* a = RValue_InitArray(&next.v);
+        Array_Resize(a, 2);
+        for (int k = 0; k < 2; ++k) RValue_Assign(Array_ItemPtr(a, k), &doubling.v);
+        doubling = next;
+    }
+    V big = MakeMap();
+    Call("ds_map_add", {big, V("levels"), doubling});
+    {
+        HugeSizeCap cap;
+        ASSERT_TRUE(cap.Active());
+        EXPECT_EQ(ReportOf([&] { Call("ds_map_secure_save", {big, V("prefs.dat")}); }),
+                  "ds_map_secure_save: the text would be longer than a string can hold");
+        EXPECT_EQ(ReportOf([&] { Call("ds_map_secure_save_buffer", {big, b}); }),
+                  "ds_map_secure_save_buffer: the text would be longer than a string can hold");
+    }
+    EXPECT_EQ(FileText("save/prefs.dat"), saved);
+    EXPECT_EQ(Call("buffer_tell", {b}).Num(), written);
+    V loaded = Call("ds_map_secure_load", {V("prefs.dat")});
+    ASSERT_GE(loaded.Index(), 0);
+    EXPECT_EQ(Call("ds_map_find_value", {loaded, V("name")}).Text(), "ship");
 }
 
 }  // namespace
