@@ -159,6 +159,13 @@ const char* VM_RunningName(const VMState* st)
     return st->callDepth > 0 && st->frame->codeEntry ? st->frame->codeEntry->m_name : st->name;
 }
 
+ZBObjectBase* VM_RunningStatics()
+{
+    const VMState* st = g_pVMCurrent;
+    if (st == nullptr || st->frame == nullptr || st->frame->codeEntry == nullptr) return nullptr;
+    return st->frame->codeEntry->m_staticStruct;
+}
+
 namespace {
 
 // The script an interpreter run is in, when the run's own code called it:

@@ -211,6 +211,10 @@ inline void VM_MoveFrameLinks(VMCallFrame* f, ptrdiff_t shift)
 }
 // The name of the running code: the called entry's inside a call, else the run's.
 const char* VM_RunningName(const VMState* st);
+// The static struct of the code the innermost run is running (the called
+// entry's inside a call); null outside a run, for code without an entry and
+// for an entry that has made none (none is made here).
+ZBObjectBase* VM_RunningStatics();
 // The name of the code that made call f (a call frame, not the base frame).
 const char* VM_CallerName(const VMState* st, const VMCallFrame* f);
 

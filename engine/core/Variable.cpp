@@ -6,6 +6,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/VM_State.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "core/Variable_Plain.h"
@@ -143,9 +144,11 @@ bool IsNumericTarget(const RValue* target)
     } owner;
     g_pCurrentVariableOwner = object;
     if (slot == nullptr) {
-        // The interpreter's running static struct stands in for a missing
-        // prototype once the interpreter exists; compiled code has none.
-        for (ZBObjectBase* p = object->m_prototype; p != nullptr && slot == nullptr; p = p->m_prototype) {
+        // An object without a prototype searches the statics of the code the
+        // interpreter is running instead (and their chain). Only a read that
+        // misses comes here, so a found member costs nothing for it.
+        ZBObjectBase* first = object->m_prototype ? object->m_prototype : VM_RunningStatics();
+        for (ZBObjectBase* p = first; p != nullptr && slot == nullptr; p = p->m_prototype) {
             slot = p->OwnSlot(id);
             if (slot) g_pCurrentVariableOwner = p;
         }
