@@ -14,14 +14,16 @@ namespace {
 
 using EmitterArgs = RValue*;
 
-// Ids, indices and counts are read held inside the int32 range: past it they
-// name none, where their low word named another (2^32 + 1 was emitter 1).
+// Emitter indices are read as ids: NaN and numbers past the int32 range name
+// none, where NaN and their low word named another (2^32 + 1 was emitter 1).
+constexpr int32_t kNoEmitter = -1;
+int32_t EmitterIndexArg(EmitterArgs args) { return ZBGetIdHeld(args, 0, kNoEmitter); }
 
 // The active emitter of argument 0; null when there is none (a script error)
 // or audio is off (silently).
 CAudioEmitter* EmitterArg(EmitterArgs args)
 {
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = EmitterIndexArg(args);
     if (Audio_IsOff()) return nullptr;
     CAudioEmitter* e = Audio_GetEmitter(index);
     if (!e) Error_Report("Audio emitter with index %d does not exist!\n", index);
@@ -40,7 +42,7 @@ void F_EmitterFree(RValue&, CInstance*, CInstance*, int32_t, EmitterArgs args)
 
 void F_EmitterExists(RValue& result, CInstance*, CInstance*, int32_t, EmitterArgs args)
 {
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = EmitterIndexArg(args);
     const bool exists = !Audio_IsOff() && index >= 0 && index < static_cast<int32_t>(g_AudioEmitters.size()) &&
                         g_AudioEmitters[static_cast<size_t>(index)]->active;
     RValue_InitBool(&result, exists);

@@ -11,50 +11,52 @@ namespace {
 
 using GroupArgs = RValue*;
 
-// Group numbers are read held inside the int32 range: past it they name
-// none, where their low word named another (2^32 + 1 was group 1).
+// Group numbers are read as ids: NaN and numbers past the int32 range name
+// no group, where NaN and their low word named another (2^32 + 1 was group 1).
+constexpr int32_t kNoGroup = -1;
+int32_t GroupArg(GroupArgs args) { return ZBGetIdHeld(args, 0, kNoGroup); }
 
 bool GroupAudioOn() { return !Audio_IsOff(); }
 
 void F_GroupLoad(RValue& result, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = GroupArg(args);
     RValue_InitBool(&result, GroupAudioOn() && Audio_LoadGroupFile(group));
 }
 
 void F_GroupUnload(RValue& result, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = GroupArg(args);
     RValue_InitBool(&result, GroupAudioOn() && Audio_UnloadGroup(group));
 }
 
 void F_GroupIsLoaded(RValue& result, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = GroupArg(args);
     RValue_InitBool(&result, GroupAudioOn() && Audio_GroupIsLoaded(group));
 }
 
 void F_GroupLoadProgress(RValue& result, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = GroupArg(args);
     RValue_InitReal(&result, GroupAudioOn() ? Audio_GroupLoadProgress(group) : 0);
 }
 
 void F_GroupName(RValue& result, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const CAudioGroup* g = Audio_GetGroup(ZBGetInt32Held(args, 0));
+    const CAudioGroup* g = Audio_GetGroup(GroupArg(args));
     RValue_InitString(&result, GroupAudioOn() && g ? g->name.c_str() : "<undefined>");
 }
 
 void F_GroupStopAll(RValue&, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = GroupArg(args);
     if (GroupAudioOn()) Audio_StopGroup(group);
 }
 
 void F_GroupSetGain(RValue&, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = GroupArg(args);
     const float gain = ZBGetFloat(args, 1);
     // Held, as a sound's fade time is: a wrapped one would apply at once.
     const int32_t ms = ZBGetInt32Held(args, 2);
@@ -63,13 +65,13 @@ void F_GroupSetGain(RValue&, CInstance*, CInstance*, int32_t, GroupArgs args)
 
 void F_GroupGetGain(RValue& result, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const CAudioGroup* g = Audio_GetGroup(ZBGetInt32Held(args, 0));
+    const CAudioGroup* g = Audio_GetGroup(GroupArg(args));
     RValue_InitReal(&result, !GroupAudioOn() ? 0 : g ? g->gain.Get() : 1);
 }
 
 void F_GroupGetAssets(RValue& result, CInstance*, CInstance*, int32_t, GroupArgs args)
 {
-    const CAudioGroup* g = Audio_GetGroup(ZBGetInt32Held(args, 0));
+    const CAudioGroup* g = Audio_GetGroup(GroupArg(args));
     RefArray* array = RValue_InitArray(&result);
     if (!GroupAudioOn() || !g) return;
     Array_Resize(array, static_cast<int32_t>(g->sounds.size()));

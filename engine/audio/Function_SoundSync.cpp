@@ -11,9 +11,12 @@ namespace {
 
 using SyncArgs = RValue*;
 
-// Sync-group, device and recorder numbers are read held inside the int32
-// range: past it they name none, where their low word named another (2^32 was
-// sync group 0, and recorded device 0).
+// Device and recorder numbers are read held inside the int32 range: past it
+// they name none, where their low word named another (2^32 recorded device
+// 0). Sync-group numbers are read as ids: NaN names no group either, where it
+// named group 0.
+constexpr int32_t kNoSyncGroup = -1;
+int32_t SyncGroupArg(SyncArgs args) { return ZBGetIdHeld(args, 0, kNoSyncGroup); }
 
 bool SyncAudioOn() { return !Audio_IsOff(); }
 bool SyncSoundExists(int32_t id) { return Audio_Exists(id); }
@@ -28,13 +31,13 @@ void F_CreateSyncGroup(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs
 template <void (*command)(int32_t)>
 void F_SyncCommand(RValue&, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = SyncGroupArg(args);
     if (SyncAudioOn()) command(group);
 }
 
 void F_PlayInSyncGroup(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = SyncGroupArg(args);
     const int32_t sound = static_cast<int32_t>(
         ZBGetRefChecked(args, 1, AUDIO_SOUND_REF, SyncSoundExists, !SyncAudioOn()));
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_PlayInSyncGroup(group, sound) : -1);
@@ -42,7 +45,7 @@ void F_PlayInSyncGroup(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs
 
 void F_SyncGroupGetTrackPos(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = SyncGroupArg(args);
     RValue_InitReal(&result, SyncAudioOn() ? Audio_SyncGroupTrackPos(group) : 0);
 }
 
@@ -54,13 +57,13 @@ void F_SyncGroupDebug(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs 
 
 void F_SyncGroupIsPlaying(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = SyncGroupArg(args);
     RValue_InitBool(&result, SyncAudioOn() && Audio_SyncGroupIsPlaying(group));
 }
 
 void F_SyncGroupIsPaused(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t group = ZBGetInt32Held(args, 0);
+    const int32_t group = SyncGroupArg(args);
     RValue_InitBool(&result, SyncAudioOn() && Audio_SyncGroupIsPaused(group));
 }
 
