@@ -743,15 +743,15 @@ double Audio_SyncGroupTrackPos(int32_t group)
     CAudioSyncGroup* g = SyncGroup_Get(group);
     if (!g) return -1;
     int32_t rate, channels;
-    int64_t position, blocks, length = 0;
+    int64_t blocks;
+    std::vector<int64_t> totals;
     int32_t offset = 0, queued = 0, processed = 0;
     {
         std::lock_guard<std::mutex> guard(g->lock);
         rate = g->rate;
         channels = SyncGroup_FormatChannels(g->format);
-        position = g->position;
         blocks = g->blocksQueued;
-        for (int32_t i = 0; i < g->inUse; ++i) length = std::max(length, g->tracks[static_cast<size_t>(i)].total);
+        for (int32_t i = 0; i < g->inUse; ++i) totals.push_back(g->tracks[static_cast<size_t>(i)].total);
         if (rate <= 0 || channels == 0) return -1;
         alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
         alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
@@ -759,24 +759,18 @@ double Audio_SyncGroupTrackPos(int32_t group)
     }
     const int32_t pending = queued - processed;
     const int64_t blockFrames = SYNC_BLOCK_SAMPLES / channels;
-    int64_t p;
-    if (g->loop) {
-        p = position + offset - (pending >= 1 ? pending * blockFrames : 0);
-        // The blocks still queued may hold several rounds of a track shorter
-        // than they are: the heard position is taken round the loop as often
-        // as that needs, not once.
-        if (length > 0) {
-            p %= length;
-            if (p < 0) p += length;
-        }
-    } else {
-        // The mixed position stops at the longest track's end while the last
-        // blocks, with silence after that end, still wait on the source:
-        // counted against it, the position ran back by up to a block near
-        // the end. The blocks played so far tell it, up to that end.
-        p = std::max<int64_t>(0, (blocks - std::max(pending, 0)) * blockFrames + offset);
-        if (length > 0) p = std::min(p, length);
-    }
+    // The samples heard since the start, counted in the blocks played (every
+    // block is full, silence after the tracks' ends too). The mixed position
+    // runs ahead of it by the blocks still queued, and in a looping group its
+    // tracks wrap at their own lengths at other blocks than the heard ones:
+    // counted back from it, the position jumped ahead and back when the
+    // longest track wrapped first. Each track's heard place is taken from the
+    // heard samples instead, and the furthest of them is the position.
+    const int64_t heard = std::max<int64_t>(0, (blocks - std::max(pending, 0)) * blockFrames + offset);
+    int64_t p = -1;
+    for (int64_t total : totals)
+        if (total > 0) p = std::max(p, g->loop ? heard % total : std::min(heard, total));
+    if (p < 0) p = heard;
     return static_cast<double>(p) / rate;
 }
 
