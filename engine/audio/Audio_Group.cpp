@@ -197,6 +197,8 @@ bool Audio_UnloadGroup(int32_t index)
     if (!g || g->state != CAudioGroup::LOADED) return false;
     g->SetState(CAudioGroup::UNLOADING);
     Audio_StopGroup(index);
+    // The sync groups decoding its data stop too: it goes once they have.
+    if (g_AudioGroupSyncHooks.stopGroup) g_AudioGroupSyncHooks.stopGroup(index);
     return true;
 }
 
@@ -206,7 +208,6 @@ void Audio_StopGroup(int32_t index)
         const CSound* s = v->active ? Audio_GetSound(static_cast<int32_t>(v->soundId)) : nullptr;
         if (s && s->audioGroup == static_cast<uint32_t>(index)) Audio_StopVoice(v, false);
     }
-    if (g_AudioGroupSyncHooks.stopGroup) g_AudioGroupSyncHooks.stopGroup(index);
 }
 
 void Audio_SetGroupGain(int32_t index, float gain, double milliseconds)

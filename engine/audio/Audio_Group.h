@@ -65,9 +65,10 @@ int32_t Audio_NextLoadedGroup();
 // Each tick: finished loads become Loaded, unloading groups whose sounds are
 // all silent release their sounds and side file, and the gains ramp.
 void Audio_UpdateGroups();
-// Starts unloading a loaded group (its voices fade); false otherwise.
+// Starts unloading a loaded group (its voices fade, the sync groups playing
+// its sounds stop); false otherwise.
 bool Audio_UnloadGroup(int32_t index);
-// Fades every voice of the group's sounds.
+// Fades every voice of the group's sounds (sync groups play on).
 void Audio_StopGroup(int32_t index);
 // The group's gain ramp to gain (below 0 becomes 0, above the largest float
 // that float) over the milliseconds (at once for 0 or below).

@@ -1,0 +1,67 @@
+// audio_group_stop_all stops the voices of the group's sounds: a sync group
+// playing tracks of the group plays on (its tracks are no voices), heard as
+// before, while the group's voices fade out.
+#include <cmath>
+#include <mutex>
+
+#include "MixTap.h"
+#include "OggSoundTest.h"
+
+namespace Ck42Audio {
+namespace GroupStopAll {
+
+constexpr int32_t kRate = 44100;
+
+struct Ck42AudioGroupStopAll : audiotest::Hearing<audiotest::OggSoundTest> {
+    void Frames(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i) Frame();
+    }
+    // The left channel over the last frames: its mean (the constant voice)
+    // and how far it swings around that (the sync group's sine).
+    void Heard(double* mean, double* swing, size_t frames = 4000)
+    {
+        std::lock_guard<std::mutex> hold(tap.lock);
+        const size_t end = tap.samples.size() / 2;
+        *mean = *swing = 0;
+        if (end < frames) return;
+        for (size_t i = end - frames; i < end; ++i) *mean += tap.samples[2 * i];
+        *mean /= static_cast<double>(frames);
+        for (size_t i = end - frames; i < end; ++i) {
+            const double d = tap.samples[2 * i] - *mean;
+            *swing += d * d;
+        }
+        *swing = std::sqrt(*swing / static_cast<double>(frames));
+    }
+};
+
+TEST_F(Ck42AudioGroupStopAll, ASyncGroupOfTheGroupsTracksPlaysOn)
+{
+    Audio_AddGroup("audiogroup_default");
+    const int32_t hum = AddWave("snd_hum", 48000 * 20);
+    const int32_t music = AddOgg("snd_music", audiotest::EncodeOgg(audiotest::SinePcm(kRate, 1, kRate), 1, kRate),
+                                 audiotest::KIND_COMPRESSED);
+    StartHearing();
+    const double voice = PlaySound(hum);
+    ASSERT_GT(voice, 0);
+    ASSERT_EQ(Number("audio_create_sync_group", {N(1)}), 0);
+    ASSERT_EQ(Number("audio_play_in_sync_group", {N(0), N(music), N(0), N(0)}), 0);
+    Call("audio_start_sync_group", {N(0)});
+    Frames(30);
+    double mean = 0, swingBefore = 0;
+    Heard(&mean, &swingBefore);
+    ASSERT_NEAR(mean, audiotest::kPlainVoiceLevel, 0.02);
+    ASSERT_GT(swingBefore, 0.05);
+
+    Call("audio_group_stop_all", {N(0)});
+    Frames(30);
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 0);
+    EXPECT_EQ(Number("audio_sync_group_is_playing", {N(0)}), 1);
+    double swingAfter = 0;
+    Heard(&mean, &swingAfter);
+    EXPECT_NEAR(mean, 0, 0.01);
+    EXPECT_NEAR(swingAfter, swingBefore, 0.02);
+}
+
+}  // namespace GroupStopAll
+}  // namespace Ck42Audio
