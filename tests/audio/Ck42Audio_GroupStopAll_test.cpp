@@ -6,6 +6,7 @@
 
 #include "MixTap.h"
 #include "OggSoundTest.h"
+#include "audio/Audio_Group.h"
 
 namespace Ck42Audio {
 namespace GroupStopAll {

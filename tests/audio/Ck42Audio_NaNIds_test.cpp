@@ -7,6 +7,7 @@
 
 #include "MixTap.h"
 #include "OggSoundTest.h"
+#include "audio/Audio_Group.h"
 #include "audio/Audio_SyncGroup.h"
 #include "core/Array.h"
 #include "core/Error.h"
