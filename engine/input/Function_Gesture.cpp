@@ -10,7 +10,10 @@ namespace {
 
 #define GESTURE_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
-int64_t Gesture_Micros(RValue* args) { return VM_Trunc64(ZBGetReal(args, 0) * 1000000.0); }
+// Held at the ends of the count: a time past what 64 bits of microseconds
+// hold (1e13 seconds, infinity) waits the longest, not wraps to the lowest
+// count, which would start every drag at once and time out every double tap.
+int64_t Gesture_Micros(RValue* args) { return VM_TruncHeld64(ZBGetReal(args, 0) * 1000000.0); }
 
 GESTURE_BUILTIN(F_GestureDragTime) { g_IO.gestures.settings.dragTime = Gesture_Micros(args); }
 GESTURE_BUILTIN(F_GestureDragDistance) { g_IO.gestures.settings.dragDistance = ZBGetFloat(args, 0); }
