@@ -43,7 +43,7 @@ struct GestureCheckTable {
 };
 
 // A rotate time past the clock's range (NaN, infinite, or more than the
-// microseconds a 64-bit count holds) is stored as the lowest count; the rotate
+// microseconds a 64-bit count holds) is held at an end of the count (NaN at 0); the rotate
 // detector must not overflow taking it from the time, and no rotate can cover it.
 TEST_F(GestureCheck, RotateTimeBeyondTheClockStartsNoRotate)
 {
