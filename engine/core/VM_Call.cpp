@@ -391,6 +391,14 @@ VM_HANDLER(VM_CallBuiltinById)
 
 namespace {
 
+// A function id given as a value: an int64 past the int32 range names no
+// function (-1), its low word not being the function its whole value names.
+int32_t VMCall_FunctionIdOf(const RValue* v)
+{
+    const bool whole = KindOf(v) != VALUE_INT64 || (v->v64 >= INT32_MIN && v->v64 <= INT32_MAX);
+    return whole ? VM_ValueToInt32(v) : -1;
+}
+
 // The arguments a method bound to a struct places in front of a call's: its
 // "[[BoundArgs]]" member when that holds an array, else null.
 RefArray* VMCall_BoundArguments(ZBObjectBase* method)
@@ -560,10 +568,7 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     }
     // A number naming a script with bytecode runs inside this run.
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
-        // An int64 past the int32 range names no function: its low word is
-        // not the function its whole value names.
-        const bool whole = kind != VALUE_INT64 || (callee->v64 >= INT32_MIN && callee->v64 <= INT32_MAX);
-        const int32_t id = whole ? VM_ValueToInt32(callee) : -1;
+        const int32_t id = VMCall_FunctionIdOf(callee);
         CCode* code = id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE
                           ? VM_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
                           : nullptr;
@@ -657,7 +662,7 @@ VM_HANDLER(DoCall)
         // The script number is the top argument.
         RValue number = VM_LoadValue(sp);
         VM_StoreUndefined(sp);  // taken
-        id = VM_ValueToInt32(&number);
+        id = VMCall_FunctionIdOf(&number);
         RValue_Release(&number);
         sp += 16;
         argc = argc > 0 ? argc - 1 : 0;

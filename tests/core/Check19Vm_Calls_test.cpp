@@ -73,4 +73,30 @@ TEST_F(Check19VmCalls, AScriptNumberThatIsNoScriptIdCallsNothing)
     }
 }
 
+// An int64 script number names the script of its whole value, as an int64
+// callee does: one past the int32 range calls none, though its low word is a
+// script's id.
+TEST_F(Check19VmCalls, AnInt64ScriptNumberPastTheInt32RangeCallsNothing)
+{
+    VMAsm seven;
+    seven.PushD(7).Conv(D, V).RetOf(V);
+    const int32_t id = AddScript("check19_seven64", seven, 0);
+    const struct {
+        int64_t number;
+        const char* expected;
+    } cases[] = {
+        {(int64_t{1} << 32) + id, "!call to non-existent script\n"},
+        {-(int64_t{1} << 32) + id, "!call to non-existent script\n"},
+        {int64_t{id}, "7"},
+    };
+    for (const auto& c : cases) {
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            VMAsm a;
+            a.PushL(c.number).Conv(L, V).Call(FUNCTION_ID_EXTENSION_BASE - 1, 1).Ret();
+            EXPECT_EQ(Check19VmCallsRun(a), c.expected) << c.number << (checking ? " (checking loop)" : "");
+        }
+    }
+}
+
 }  // namespace
