@@ -148,16 +148,14 @@ bool SegmentMeetsBox(double x0, double y0, double x1, double y1, const Collision
     const double dx = x1 - x0, dy = y1 - y0;
     if (x0 >= r.maxX + 1.0 || x1 < r.minX) return false;
     if (std::min(y0, y1) >= r.maxY + 1.0 || r.minY > std::max(y0, y1)) return false;
-    double xl = x0, yl = y0;
-    if (x0 < r.minX && dx != 0) {
-        xl = r.minX;
-        yl = y0 + dy * (r.minX - x0) / dx;
-    }
+    // Each y is the line's at that x, as the instance's own segment test takes it.
+    double yl = y0;
+    if (x0 < r.minX && dx != 0 && dy != 0) yl = Geometry_LineYAt(x0, y0, x1, y1, r.minX);
     // The right end is taken at the box's far edge, one past max x (as the
     // x test above): a whole-pixel box's last column reaches that far.
     const double right = r.maxX + 1.0;
     double yr = y1;
-    if (right < x1 && x1 != xl) yr = yl + (y1 - yl) * (right - xl) / (x1 - xl);
+    if (right < x1 && dy != 0) yr = Geometry_LineYAt(x0, y0, x1, y1, right);
     if (yl < r.minY && yr < r.minY) return false;
     if (yl >= r.maxY + 1.0 && yr >= r.maxY + 1.0) return false;
     return true;

@@ -462,6 +462,18 @@ static bool MissesBox(const CInstance* i, float x1, float y1, float x2, float y2
 // int32 it named another frame than the one drawn).
 int64_t Geometry_MaskFrame(const CInstance* inst) { return VM_TruncHeld64(inst->m_imageIndex); }
 
+// From the two-point form: the ends' cross product is exact for float ends
+// (each product fits a double), where a far end plus the slope times the run
+// to x lost the line's place near the origin (from ends at +-1e38 the line y
+// = x crossed x = 92 at 0). An end at infinity has no such product: it takes
+// the far end plus the slope.
+double Geometry_LineYAt(double x1, double y1, double x2, double y2, double x)
+{
+    const bool finite = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+    const double y = finite ? (y1 * x2 - x1 * y2 + x * (y2 - y1)) / (x2 - x1) : y1 + (x - x1) * (y2 - y1) / (x2 - x1);
+    return std::clamp(y, std::min(y1, y2), std::max(y1, y2));
+}
+
 static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box)
 {
     return MaskPlacement{sprite,
@@ -566,12 +578,13 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     // segment running off to no place.
     const double dx = double{x2} - x1;
     const bool slopes = dx != 0 && y1 != y2;
+    const float sx = x1, sy = y1;
     if (m_bboxLeft > x1) {
-        if (slopes) y1 = static_cast<float>(y1 + (double{m_bboxLeft} - x1) * (double{y2} - y1) / dx);
+        if (slopes) y1 = static_cast<float>(Geometry_LineYAt(sx, sy, x2, y2, m_bboxLeft));
         x1 = m_bboxLeft;
     }
     float yEnd = y2;
-    if (R < x2 && slopes) yEnd = static_cast<float>(y1 + (double{R} - x1) * (double{y2} - y1) / (double{x2} - x1));
+    if (R < x2 && slopes) yEnd = static_cast<float>(Geometry_LineYAt(sx, sy, x2, y2, R));
     if ((y1 < m_bboxTop && yEnd < m_bboxTop) || (y1 >= Bm && yEnd >= Bm)) return false;
     CollisionSprite s;
     int32_t index;

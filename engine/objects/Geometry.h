@@ -106,6 +106,10 @@ void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, floa
 // the int32 range keeps its whole value (wrapped by the mask test).
 int64_t Geometry_MaskFrame(const CInstance* instance);
 
+// The y at x of the line through (x1, y1) and (x2, y2), x1 != x2, held
+// within the two ends' y.
+double Geometry_LineYAt(double x1, double y1, double x2, double y2, double x);
+
 // Recomputes the instance's bounding box; with updateTree the instance is
 // moved in the collision tree with its old box.
 void Compute_BoundingBox(CInstance* instance, bool updateTree);
