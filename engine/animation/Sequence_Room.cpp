@@ -175,6 +175,19 @@ bool SequenceRoom_ReleaseInstances(CRoom* room)
     return any;
 }
 
+void SequenceRoom_InstantiateElements(CRoom* room)
+{
+    if (room == nullptr) return;
+    // Ids: event_create may remove elements and layers.
+    std::vector<int32_t> ids;
+    for (const CLayer* l = room->m_layers.first; l; l = l->m_next)
+        for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next)
+            if (e->m_type == eLayerElementType_Sequence && !e->m_instantiated) ids.push_back(e->m_id);
+    for (int32_t id : ids)
+        if (CLayerSequenceElement* e = SequenceRoom_FindElement(room, id); e && !e->m_instantiated)
+            Layer_InstantiateElement(room, e->m_layer, e);
+}
+
 void SequenceRoom_DispatchMessages()
 {
     if (Sequence_AnyPendingKeys()) Sequence_DispatchMessages();

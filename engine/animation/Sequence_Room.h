@@ -29,5 +29,10 @@ void SequenceRoom_DispatchMessages();
 // ended: game code ran.
 bool SequenceRoom_ReleaseInstances(CRoom* room);
 
+// Makes the instances of the room's sequence elements that have none (each
+// runs its event_create), in the order a room's start makes them: the
+// running room's after a load gave its placed elements back.
+void SequenceRoom_InstantiateElements(CRoom* room);
+
 // Fills the layer, room and event hooks.
 void SequenceRoom_WireHooks();

@@ -275,11 +275,12 @@ void RestoreDataLayerEffects(CRoom* room, CRoom* definition)
 // data layer saved so gets its definition's elements of those kinds back as
 // the room's start gives them, each making its system or sequence instance
 // when the room runs. A particle element of the running room makes its
-// system at once; its sequences are left out (making their instances runs
-// game code, which must not run in the middle of a load). (An element whose
-// system or sequence game code removed comes back too: the record cannot
-// tell the two apart.)
-CLayerElementBase* CopyDataElement(const CLayerElementBase* e, bool running)
+// system at once; its sequence elements are left uninstantiated (making
+// their instances runs game code, which must not run in the middle of a
+// load: the load makes them once it is whole). (An element whose system or
+// sequence game code removed comes back too: the record cannot tell the two
+// apart.)
+CLayerElementBase* CopyDataElement(const CLayerElementBase* e)
 {
     if (e->m_type == eLayerElementType_ParticleSystem) {
         const auto* placed = static_cast<const CLayerParticleElement*>(e);
@@ -289,7 +290,7 @@ CLayerElementBase* CopyDataElement(const CLayerElementBase* e, bool running)
         c->m_systemId = -1;
         return c;
     }
-    if (e->m_type == eLayerElementType_Sequence && !running) {
+    if (e->m_type == eLayerElementType_Sequence) {
         CLayerSequenceElement* c = Layer_AllocSequenceElement();
         *c = *static_cast<const CLayerSequenceElement*>(e);
         c->m_instanceId = -1;
@@ -306,14 +307,14 @@ void RestoreDataRoomElements(CRoom* room, CRoom* definition, bool running)
         if (l->m_dynamic || l->m_id > g_LastDataLayerId) continue;
         const CLayer* from = Room_FindLayer(definition, l->m_id);
         for (const CLayerElementBase* e = from ? from->m_elementsTail : nullptr; e; e = e->m_prev) {
-            CLayerElementBase* c = CopyDataElement(e, running);
+            CLayerElementBase* c = CopyDataElement(e);
             if (c == nullptr) continue;
             c->m_instantiated = false;
             c->m_layer = nullptr;
             c->m_next = c->m_prev = nullptr;
             c->m_id = Layer_NextElementId(room);
             Room_LinkLayerElement(room, l, c, true);
-            if (running) Layer_InstantiateElement(room, l, c);
+            if (running && c->m_type != eLayerElementType_Sequence) Layer_InstantiateElement(room, l, c);
         }
     }
 }

@@ -24,5 +24,7 @@ bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index) = null
 // room unchanged when it is truncated or its counts exceed the bytes left.
 // running: the room is the running room (its instances join the id map and
 // their layers; definition, when given, is the room's definition, whose
-// layers give the order of the instances it places).
+// layers give the order of the instances it places). The sequence elements
+// the definition places come back uninstantiated: in the running room the
+// caller makes their instances once the whole load is in place.
 bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running, CRoom* definition = nullptr);

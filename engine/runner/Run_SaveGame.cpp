@@ -388,10 +388,13 @@ void ReattachDefinitionCameras(const std::vector<CCamera*>& kept)
 }
 
 // checked: the caller has run CheckState over the same unchanged bytes.
-bool LoadState(IBuffer* b, bool checked)
+// applied: the rooms were read (the state passed its checks).
+bool LoadState(IBuffer* b, bool checked, bool& applied)
 {
     const int32_t start = b->Position();
+    applied = false;
     if (!checked && !CheckState(b)) return false;
+    applied = true;
     b->Seek(0, start);
     // The loaded game starts with no key, button or typed text held over
     // from the one it replaces; a refused load leaves them to the game that
@@ -705,8 +708,13 @@ bool Game_ApplyPendingLoad()
     }
     buffer->Seek(0, 0);
     // Checked again only when game code ran since: it may have changed the bytes.
-    const bool ok = LoadState(buffer, !codeRan);
+    bool applied = false;
+    const bool ok = LoadState(buffer, !codeRan, applied);
     if (owned) Buffer_FreeIfSerial(index, serial);
+    // The sequences the running room's data places came back with its
+    // layers; their instances are made only now that the load is whole, as
+    // making them runs their event_create.
+    if (applied) SequenceRoom_InstantiateElements(g_RunRoom);
     return ok;
 }
 
