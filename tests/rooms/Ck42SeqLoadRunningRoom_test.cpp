@@ -1,6 +1,7 @@
-// The sequence elements the running room's data places, through a game save
-// and load of that room: played by the runner in an off-screen window, read
-// through the layer built-ins, with the sequence's event_create counted.
+// The sequence elements a room's data places, through a game save and load of
+// that room, or a save made in another room while it was left: played by the
+// runner in an off-screen window, read through the layer built-ins, with the
+// sequence's event_create counted.
 #include "../animation/SequenceCalls.h"
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
@@ -160,6 +161,27 @@ TEST_P(Ck42SeqLoadRunningRoom, ARoomALoadBringsBackPlaysItsPlacedSequenceMadeOnc
     GoTo(0);
     EXPECT_EQ(Heads().size(), 1u);
     EXPECT_EQ(SequenceInstance_Count(), 1);
+}
+
+// A room left keeps its placed sequence through a save made in another room
+// and loaded there: a persistent room's own element, one visit after visit.
+TEST_P(Ck42SeqLoadRunningRoom, ARoomLeftKeepsItsSequenceThroughASaveMadeElsewhere)
+{
+    Step(3);
+    ASSERT_EQ(Heads().size(), 1u);
+    GoTo(1);
+    Number("game_save", {Str("away.sav")});
+    Step(1);
+    Number("game_load", {Str("away.sav")});
+    Step(2);
+    GoTo(0);
+    const std::vector<double> heads = Heads();
+    ASSERT_EQ(heads.size(), 1u) << "the room's own sequence";
+    Step(2);
+    EXPECT_GT(Heads().at(0), heads[0]) << "and it plays";
+    GoTo(1);
+    GoTo(0);
+    EXPECT_EQ(Heads().size(), 1u) << "one, visit after visit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ck42SeqLoad, Ck42SeqLoadRunningRoom,
