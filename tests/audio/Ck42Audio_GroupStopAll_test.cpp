@@ -4,37 +4,15 @@
 #include <cmath>
 #include <mutex>
 
-#include "MixTap.h"
-#include "OggSoundTest.h"
+#include "Ck42Audio_Heard.h"
 #include "audio/Audio_Group.h"
 
 namespace Ck42Audio {
 namespace GroupStopAll {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kRate = kHeardRate;
 
-struct Ck42AudioGroupStopAll : audiotest::Hearing<audiotest::OggSoundTest> {
-    void Frames(int32_t n)
-    {
-        for (int32_t i = 0; i < n; ++i) Frame();
-    }
-    // The left channel over the last frames: its mean (the constant voice)
-    // and how far it swings around that (the sync group's sine).
-    void Heard(double* mean, double* swing, size_t frames = 4000)
-    {
-        std::lock_guard<std::mutex> hold(tap.lock);
-        const size_t end = tap.samples.size() / 2;
-        *mean = *swing = 0;
-        if (end < frames) return;
-        for (size_t i = end - frames; i < end; ++i) *mean += tap.samples[2 * i];
-        *mean /= static_cast<double>(frames);
-        for (size_t i = end - frames; i < end; ++i) {
-            const double d = tap.samples[2 * i] - *mean;
-            *swing += d * d;
-        }
-        *swing = std::sqrt(*swing / static_cast<double>(frames));
-    }
-};
+struct Ck42AudioGroupStopAll : HeardTest {};
 
 TEST_F(Ck42AudioGroupStopAll, ASyncGroupOfTheGroupsTracksPlaysOn)
 {
