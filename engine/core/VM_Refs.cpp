@@ -26,7 +26,9 @@ struct VMRefsNote {
     uint32_t created = 0;  // and its creation stamp: a new array at its address is another
 };
 
-std::vector<VMRefsNote> s_notes(VMRefs_Kept);
+// Made at the first note: a game that writes no element through a reference
+// takes no block for it (nor one at start-up, among the game's first blocks).
+std::vector<VMRefsNote> s_notes;
 size_t s_next = 0;
 // The run the built-ins' notes belong to: no run's end forgets them.
 const char s_builtinRun = 0;
@@ -51,6 +53,7 @@ bool VMRefs_Replaceable(const VMRefsNote& n, const void* run, int32_t depth)
 void VM_NoteElementRef(const void* run, int32_t depth, const void* element, GCArrayThing* thing, int32_t index)
 {
     if (element == nullptr || thing == nullptr || index < 0) return;
+    if (s_notes.empty()) s_notes.resize(VMRefs_Kept);
     const VMRefsNote note{run, element, thing, index, depth, thing->m_tableSlot, thing->m_creationStamp};
     for (VMRefsNote& n : s_notes) {
         if (n.element == element && n.run == run) {
