@@ -42,6 +42,10 @@ int32_t SoundArg(Args args, int32_t i, bool quiet = false)
 
 void Number(RValue& result, double v) { RValue_InitReal(&result, v); }
 
+// A sound or voice id, or an emitter: NaN and the numbers past the int32
+// range name none (-1), not sound, voice or emitter 0.
+int32_t IdArg(Args args, int32_t i) { return ZBGetIdHeld(args, i, -1); }
+
 // The optional gain, offset, pitch and listener mask of the variadic play
 // built-ins, from argument `first` on. Undefined keeps the default; gain,
 // offset and pitch below 0 become 0.
@@ -107,7 +111,7 @@ void PlayInForm(const PlayForm& form, RValue& result, int32_t argc, Args args)
         case PlayArg::Sound: p.sound = SoundArg(args, i); break;
         case PlayArg::Priority: p.priority = ZBGetReal(args, i); break;
         case PlayArg::Loop: p.loop = ZBGetBool(args, i); break;
-        case PlayArg::Emitter: p.emitter = ZBGetInt32Held(args, i); break;
+        case PlayArg::Emitter: p.emitter = IdArg(args, i); break;
         case PlayArg::X: p.x = real(); break;
         case PlayArg::Y: p.y = real(); break;
         case PlayArg::Z: p.z = real(); break;
@@ -148,9 +152,9 @@ void F_PlaySoundExt(RValue& result, CInstance*, CInstance*, int32_t, Args args)
     Number(result, Audio_PlaySoundWithParams(p));
 }
 
-void F_StopSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_StopSound(ZBGetInt32Held(args, 0)); }
-void F_PauseSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_PauseSound(ZBGetInt32Held(args, 0)); }
-void F_ResumeSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_ResumeSound(ZBGetInt32Held(args, 0)); }
+void F_StopSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_StopSound(IdArg(args, 0)); }
+void F_PauseSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_PauseSound(IdArg(args, 0)); }
+void F_ResumeSound(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_ResumeSound(IdArg(args, 0)); }
 
 void F_PauseAll(RValue&, CInstance*, CInstance*, int32_t, Args) { Audio_PauseAll(); }
 void F_ResumeAll(RValue&, CInstance*, CInstance*, int32_t, Args) { Audio_ResumeAll(); }
@@ -159,12 +163,12 @@ void F_StopAll(RValue&, CInstance*, CInstance*, int32_t, Args) { Audio_StopAll(f
 
 void F_IsPlaying(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_IsPlayingSound(ZBGetInt32Held(args, 0)) ? 1 : 0);
+    Number(result, Audio_IsPlayingSound(IdArg(args, 0)) ? 1 : 0);
 }
 
 void F_IsPaused(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_IsPaused(ZBGetInt32Held(args, 0)) ? 1 : 0);
+    Number(result, Audio_IsPaused(IdArg(args, 0)) ? 1 : 0);
 }
 
 void F_Exists(RValue& result, CInstance*, CInstance*, int32_t, Args args)
@@ -174,19 +178,19 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 
 void F_SoundIsPlayable(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_Exists(ZBGetInt32Held(args, 0)) ? 1 : 0);
+    Number(result, Audio_Exists(IdArg(args, 0)) ? 1 : 0);
 }
 
 void F_GetType(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_GetSoundType(ZBGetInt32Held(args, 0)));
+    Number(result, Audio_GetSoundType(IdArg(args, 0)));
 }
 
 void F_GetName(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
     // A sound without a name (its entry had no file name) reads as one that
     // names nothing.
-    const char* name = Audio_GetName(ZBGetInt32Held(args, 0));
+    const char* name = Audio_GetName(IdArg(args, 0));
     RValue_InitString(&result, name[0] != 0 ? name : "<undefined>");
 }
 

@@ -1,7 +1,7 @@
-// NaN given as an audio-group, sync-group or emitter handle names nothing:
-// read as other numbers are it would name 0, and a script whose handle went
-// bad would stop, silence, free or query audio group 0, sync group 0 or
-// emitter 0 instead.
+// NaN given as an audio-group, sync-group, emitter, sound or voice handle
+// names nothing: read as other numbers are it would name 0, and a script
+// whose handle went bad would stop, silence, free or query audio group 0, sync
+// group 0, emitter 0 or the voices of sound 0 instead.
 #include <cmath>
 #include <mutex>
 
@@ -19,7 +19,7 @@ constexpr double kAny = NAN;  // a result not looked at
 
 struct Ck42AudioNaNIds : HeardTest {};
 
-TEST_F(Ck42AudioNaNIds, NaNNamesNoAudioGroupSyncGroupOrEmitter)
+TEST_F(Ck42AudioNaNIds, NaNNamesNoAudioGroupSyncGroupEmitterOrSound)
 {
     Audio_AddGroup("audiogroup_default");
     const int32_t hum = AddWave("snd_hum", 48000 * 20);
@@ -69,6 +69,11 @@ TEST_F(Ck42AudioNaNIds, NaNNamesNoAudioGroupSyncGroupOrEmitter)
         {"audio_emitter_position", {NAN, 1e7, 0, 0}, kAny},
         {"audio_emitter_set_listener_mask", {NAN, 0}, kAny},
         {"audio_emitter_free", {NAN}, kAny},
+        {"audio_is_playing", {NAN}, 0},
+        {"audio_is_paused", {NAN}, 0},
+        {"audio_get_type", {NAN}, -1},
+        {"audio_pause_sound", {NAN}, kAny},
+        {"audio_stop_sound", {NAN}, kAny},
     };
     for (const auto& c : calls) {
         std::vector<RValue> args;
@@ -78,6 +83,9 @@ TEST_F(Ck42AudioNaNIds, NaNNamesNoAudioGroupSyncGroupOrEmitter)
             EXPECT_EQ(got, c.result) << c.name;
         }
     }
+    RValue soundName = Call("audio_get_name", {N(NAN)});
+    EXPECT_STREQ(RValue_GetText(&soundName), "<undefined>");
+    RValue_Release(&soundName);
     RValue name = Call("audio_group_name", {N(NAN)});
     RValue assets = Call("audio_group_get_assets", {N(NAN)});
     g_ErrorSuppress = false;
