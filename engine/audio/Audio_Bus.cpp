@@ -34,11 +34,11 @@ std::shared_ptr<AudioEffect> CAudioBus::GetEffect(int32_t slot) const
 
 void CAudioBus::SetGain(float gain) { m_gain.SetParam(1, gain); }
 
-void CAudioBus::MixInto(float* destination, int32_t channels, int32_t frames, bool isMain)
+void CAudioBus::MixInto(float* destination, int32_t channels, int32_t frames, bool inUse)
 {
     float* data = m_buffer.Data();
     if (!data) return;
-    if (!GetBypass() && (isMain || !m_emitters.empty())) {
+    if (!GetBypass() && inUse) {
         for (const std::shared_ptr<AudioEffect>& effect : m_slots)
             if (effect) effect->Process(data, channels, frames);
         m_gain.Process(data, channels, frames);
@@ -61,8 +61,19 @@ void CAudioBusManager::MixBuses(float* output, int32_t channels, int32_t frames)
 {
     if (!m_main) return;
     float* main = m_main->Buffer().Data();
-    for (auto& bus : m_buses) bus->MixInto(main, channels, frames, false);
+    for (auto& bus : m_buses) bus->MixInto(main, channels, frames, InUse(bus.get()));
     m_main->MixInto(output, channels, frames, true);
+}
+
+bool CAudioBusManager::InUse(CAudioBus* bus)
+{
+    if (bus == m_main.get() || !bus->Emitters().empty()) return true;
+    // The voices of an emitter freed on the bus fade out through its chain;
+    // a source that has stopped on it keeps no bus running.
+    if (ALCcontext* c = alcGetCurrentContext())
+        for (const ALsource* s = c->sourcesHead; s; s = s->next)
+            if (s->bus == bus && s->state == AL_PLAYING && s->currentBuffer) return true;
+    return false;
 }
 
 void CAudioBusManager::Shutdown()
@@ -91,20 +102,30 @@ CAudioBus* CAudioBusManager::FindBus(int32_t id)
     return nullptr;
 }
 
+void CAudioBusManager::RouteEmitter(CAudioEmitter* emitter, CAudioBus* bus)
+{
+    std::lock_guard<std::mutex> lock(MixerMutex);
+    if (emitter->bus && emitter->bus != m_main.get()) {
+        std::vector<CAudioEmitter*>& list = emitter->bus->Emitters();
+        list.erase(std::remove(list.begin(), list.end(), emitter), list.end());
+    }
+    if (bus != m_main.get()) bus->Emitters().push_back(emitter);
+    emitter->bus = bus;
+}
+
 void CAudioBusManager::AttachEmitter(CAudioEmitter* emitter, CAudioBus* bus)
 {
-    if (!emitter || !bus) return;
-    {
-        std::lock_guard<std::mutex> lock(MixerMutex);
-        if (emitter->bus && emitter->bus != m_main.get()) {
-            std::vector<CAudioEmitter*>& list = emitter->bus->Emitters();
-            list.erase(std::remove(list.begin(), list.end(), emitter), list.end());
-        }
-        if (bus != m_main.get()) bus->Emitters().push_back(emitter);
-        emitter->bus = bus;
-    }
+    // Already there: its listed voices are too. A freed emitter's fading
+    // voices, still listed until its slot is reused, stay on their bus.
+    if (!emitter || !bus || emitter->bus == bus) return;
+    RouteEmitter(emitter, bus);
     for (CAudioVoice* v : emitter->voices)
         if (v && v->active && Audio_SourceOfSlot(v->sourceIndex) != 0) alSourceBus(Audio_SourceOfSlot(v->sourceIndex), bus);
+}
+
+void CAudioBusManager::ReleaseEmitter(CAudioEmitter* emitter)
+{
+    if (emitter && m_main && emitter->bus != m_main.get()) RouteEmitter(emitter, m_main.get());
 }
 
 void CAudioBusManager::DestroyBus(int32_t id)

@@ -35,9 +35,9 @@ public:
     std::vector<CAudioEmitter*>& Emitters() { return m_emitters; }
     AudioBuffer& Buffer() { return m_buffer; }
 
-    // Runs the chain (unless bypassed, or a bus other than the main one with
-    // no emitter) and adds the buffer into destination.
-    void MixInto(float* destination, int32_t channels, int32_t frames, bool isMain);
+    // Runs the chain (unless bypassed, or not in use) and adds the buffer into
+    // destination.
+    void MixInto(float* destination, int32_t channels, int32_t frames, bool inUse);
 
 private:
     int32_t m_id;
@@ -58,7 +58,8 @@ public:
     // The block's buffers: the mix buffer as resampling scratch for
     // sourceChannels, every bus at outputChannels x frames, all cleared.
     void PrepareBuffers(int32_t sourceChannels, int32_t outputChannels, int32_t frames);
-    // Each listed bus into the main bus, then the main bus into output.
+    // Each listed bus into the main bus, then the main bus into output. The
+    // caller holds the context's lock (the mixer does, for the whole block).
     void MixBuses(float* output, int32_t channels, int32_t frames);
     // Deletes the buses and frees the mix buffer.
     void Shutdown();
@@ -69,9 +70,13 @@ public:
     void DestroyBus(int32_t id);
     // The main bus for 0; null for an id that names no bus.
     CAudioBus* FindBus(int32_t id);
-    // Routes the emitter (and its playing voices) to the bus.
+    // Routes the emitter (and its playing voices) to the bus; nothing when it
+    // is there already.
     void AttachEmitter(CAudioEmitter* emitter, CAudioBus* bus);
     void AttachEmitterToMain(CAudioEmitter* emitter) { AttachEmitter(emitter, m_main.get()); }
+    // A freed emitter goes back to the main bus alone: its voices, fading out,
+    // finish on the bus they were heard on.
+    void ReleaseEmitter(CAudioEmitter* emitter);
 
     // Effects by id: the engine instances behind script effect settings; -1
     // for a kind outside 0 to 11.
@@ -83,6 +88,12 @@ public:
     bool SetEqualiserBand(int32_t eqId, int32_t band, int32_t bandId);
 
 private:
+    // The emitter lists and the emitter's bus, under MixerMutex; its voices stay.
+    void RouteEmitter(CAudioEmitter* emitter, CAudioBus* bus);
+    // The main bus always; another while an emitter is attached to it or a
+    // source routed to it plays.
+    bool InUse(CAudioBus* bus);
+
     std::unique_ptr<CAudioBus> m_main;
     std::vector<std::unique_ptr<CAudioBus>> m_buses;
     std::vector<std::shared_ptr<AudioEffect>> m_effects;

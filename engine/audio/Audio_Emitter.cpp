@@ -94,7 +94,7 @@ void Audio_FreeEmitter(CAudioEmitter* e)
 {
     for (CAudioVoice* v : e->voices)
         if (v && v->active && v->fadeCounter == 0 && Audio_SourceOfSlot(v->sourceIndex) != 0) Audio_StopVoice(v, false);
-    if (g_pAudioBusManager) g_pAudioBusManager->AttachEmitterToMain(e);
+    if (g_pAudioBusManager) g_pAudioBusManager->ReleaseEmitter(e);
     else e->bus = nullptr;
     e->active = false;
 }
