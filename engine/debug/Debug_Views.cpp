@@ -180,11 +180,16 @@ void Views_CallRow(int32_t row, RValue& result, int32_t argc, RValue* args)
 
 // A section's copy and paste of one reference's value, under its name. A
 // value whose conversion raises a script error (a struct's getter) is a read
-// that failed: it is left out, and the game goes on.
+// that failed: it is left out, and the game goes on. So is one whose text no
+// string can hold, before any of its JSON is built.
 void Views_CopyRef(const DebugRef* ref, json_object* object)
 {
     RefValue v(ref);
     if (!v.ok) return;
+    if (JSON_TextTooLong(&v.value, true)) {
+        ErrorConsole_Output("Copy: the value of %s would be longer than a string can hold\n", ref->name.c_str());
+        return;
+    }
     json_object* json = nullptr;
     try {
         json = RValue_ToJSON(&v.value);
