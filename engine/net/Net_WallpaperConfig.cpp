@@ -230,6 +230,15 @@ bool Wallpaper_SetConfig(const RValue* entries)
         RValue_Release(&built);
         return false;
     }
+    // Other members of the entries go into the definition text too: one no
+    // string can hold is refused before any JSON of it is built, and the
+    // previous configuration stays. The report may unwind (a script's try).
+    if (JSON_TextTooLong(entries, false) || JSON_TextTooLong(&built, false)) {
+        RValue_Release(&built);
+        WallpaperReport("Error in LiveWallpaper config definition. The JSON text would be longer than a string can "
+                        "hold.");
+        return false;
+    }
     Wallpaper_Clear();
     {
         json_object* definition = json_object_new_object();
@@ -343,6 +352,11 @@ void Wallpaper_SendConfig()
 {
     NetworkManager* link = NetworkManager_Get();
     if (link == nullptr || !s_hasHolder) return;
+    // The game may have stored anything in the configuration struct.
+    if (JSON_TextTooLong(&s_holder, false)) {
+        WallpaperReport("Error in LiveWallpaper config. The JSON text would be longer than a string can hold.");
+        return;
+    }
     const std::string text = ValueText(&s_holder);
     NetworkManager_Send(link, text.data(), static_cast<int32_t>(text.size()));
 }
