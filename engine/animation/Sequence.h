@@ -90,8 +90,9 @@ public:
     std::vector<std::optional<std::string>> messages;  // message
     std::optional<std::string> pendingEvent;      // moment: function name until bound
     int32_t eventFunction = -1;                   // moment: bound function id, -1 none
-    // moment: a rooted struct whose member "event" holds what a script
-    // assigned to the key's "event" (it then replaces eventFunction); null when none
+    // moment: a collected object whose member "event" holds what a script
+    // assigned to the key's "event" (it then replaces eventFunction); null
+    // when none (see SequenceScript_HoldKeyEvent)
     ZBObjectBase* eventHolder = nullptr;
     std::string text;                             // text
     bool wrap = false;

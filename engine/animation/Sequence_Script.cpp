@@ -72,6 +72,14 @@ public:
         return (m_shared && m_shared.use_count() == 1) ? m_shared.get() : nullptr;
     }
 
+    // A moment key's event holder is kept while the key's struct is.
+    void MarkChildren(uint32_t* bitmap, int32_t bitmapBits) override
+    {
+        if (m_object && m_object->Kind() == SEQKIND_KEYDATA)
+            if (ZBObjectBase* holder = static_cast<CTrackKey*>(m_object)->eventHolder) holder->PushToScanList(false, this);
+        ZBObjectBase::MarkChildren(bitmap, bitmapBits);
+    }
+
     bool NoteUnreached(uint32_t round) override
     {
         CSequenceBaseClass* own = Own();
@@ -106,6 +114,41 @@ public:
     std::unique_ptr<CSequenceBaseClass> m_owned;
     std::shared_ptr<CSequenceBaseClass> m_shared;
     // The collector's round in which the object hung from unreached structs alone.
+    uint32_t m_unheldRound = 0;
+};
+
+// Keeps what a script gave a moment key's "event". No root: the key's struct
+// marks it, and while no script reaches that struct the collector keeps it
+// as long as the engine holds the key (in a sequence, or below a struct a
+// script reaches). Held only from unreached structs (a free-standing key, a
+// keyframe or track a script made and let go), it goes with them, though
+// the event names those structs.
+class CSequenceKeyEventHolder final : public ZBObjectBase {
+public:
+    explicit CSequenceKeyEventHolder(CTrackKey* key) : ZBObjectBase(0, VALUE_UNSET), m_key(key)
+    {
+        Register(OBJECT_KIND_CONTAINER);
+    }
+    ~CSequenceKeyEventHolder() override { Forget(); }
+    void PreFree() override
+    {
+        Forget();
+        ZBObjectBase::PreFree();
+    }
+    bool HeldByEngine(uint32_t round) const override
+    {
+        if (m_key == nullptr) return false;
+        SeqUnreached_Settle(round);
+        return m_unheldRound != round;
+    }
+    void Forget()
+    {
+        if (m_key && m_key->eventHolder == this) m_key->eventHolder = nullptr;
+        m_key = nullptr;
+    }
+
+    CTrackKey* m_key;  // null once the key is gone
+    // The collector's round in which the key hung from unreached structs alone.
     uint32_t m_unheldRound = 0;
 };
 
@@ -223,9 +266,13 @@ void SeqUnreached_Settle(uint32_t round)
             work.push_back(l->second);
         }
     }
-    for (const SeqUnreachedState::Node& n : w.nodes)
-        if (!n.held)
-            if (CSequenceScriptObject* o = SeqScript_Of(n.object->scriptLink.script)) o->m_unheldRound = round;
+    for (const SeqUnreachedState::Node& n : w.nodes) {
+        if (n.held) continue;
+        if (CSequenceScriptObject* o = SeqScript_Of(n.object->scriptLink.script)) o->m_unheldRound = round;
+        if (n.object->Kind() == SEQKIND_KEYDATA)
+            if (ZBObjectBase* holder = static_cast<CTrackKey*>(n.object)->eventHolder)
+                static_cast<CSequenceKeyEventHolder*>(holder)->m_unheldRound = round;
+    }
 }
 
 CSequenceScriptObject* SeqScript_Make(CSequenceBaseClass* object, SequenceEvalNode* node)
@@ -457,6 +504,20 @@ void SequenceScript_Hold(ZBObjectBase** holder, const char* name, RValue* value)
 void SequenceScript_ReleaseHolder(ZBObjectBase* holder)
 {
     if (holder) GC_RemoveRoot(holder);
+}
+
+void SequenceScript_HoldKeyEvent(CTrackKey* key, RValue* value)
+{
+    if (key->eventHolder == nullptr) {
+        key->eventHolder = new CSequenceKeyEventHolder(key);
+        GC_WriteBarrier(SequenceScript_Struct(key), key->eventHolder);
+    }
+    key->eventHolder->AddRValue("event", value, 0);
+}
+
+void SequenceScript_ForgetKeyEvent(CTrackKey* key)
+{
+    if (key->eventHolder) static_cast<CSequenceKeyEventHolder*>(key->eventHolder)->Forget();
 }
 
 void SequenceScript_CallMethod(const RValue* value, CSequenceInstance* instance)

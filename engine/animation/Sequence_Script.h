@@ -112,6 +112,12 @@ bool SequenceScript_WriteKeyframes(CKeyFrameStore& store, const RValue* value);
 const RValue* SequenceScript_Held(ZBObjectBase* holder, const char* name);
 void SequenceScript_Hold(ZBObjectBase** holder, const char* name, RValue* value);
 void SequenceScript_ReleaseHolder(ZBObjectBase* holder);
+// A moment key's "event" has a holder of its own, which is no root: the
+// key's struct keeps it, and the collector keeps it while the engine holds
+// the key, so an event naming a key that a script made and let go does not
+// keep the key. Forget: the key is going; its holder is left to the collector.
+void SequenceScript_HoldKeyEvent(CTrackKey* key, RValue* value);
+void SequenceScript_ForgetKeyEvent(CTrackKey* key);
 // Calls a method value for the instance (as self and other, the method's own
 // binding dropped), discarding the result. Nothing for any other value.
 void SequenceScript_CallMethod(const RValue* value, CSequenceInstance* instance);

@@ -882,7 +882,7 @@ SEQ_ACCESSOR(KeyProp_SetCurve)
 }
 
 // A moment key's "event": what a script last assigned (kept in the key's
-// holder struct, a collector root), else the function the data bound (as a
+// event holder), else the function the data bound (as a
 // method value), else -1. The data's functions are bound on first need, so
 // a read before any sequence played binds them first.
 SEQ_ACCESSOR(MomentProp_GetEvent)
@@ -901,7 +901,7 @@ SEQ_ACCESSOR(MomentProp_GetEvent)
 SEQ_ACCESSOR(MomentProp_SetEvent)
 {
     CTrackKey* k = SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 1);
-    if (k != nullptr) SequenceScript_Hold(&k->eventHolder, "event", args[0]);
+    if (k != nullptr) SequenceScript_HoldKeyEvent(k, args[0]);
     return result;
 }
 
@@ -1063,4 +1063,4 @@ void SequenceScript_SetupTrackFamily(ZBObjectBase* o, CSequenceBaseClass* object
     }
 }
 
-CTrackKey::~CTrackKey() { SequenceScript_ReleaseHolder(eventHolder); }
+CTrackKey::~CTrackKey() { SequenceScript_ForgetKeyEvent(this); }
