@@ -122,17 +122,21 @@ public:
 // as long as the engine holds the key (in a sequence, or below a struct a
 // script reaches). Held only from unreached structs (a free-standing key, a
 // keyframe or track a script made and let go), it goes with them, though
-// the event names those structs.
+// the event names those structs. Before the global roots exist the collector
+// keeps nothing for the engine, so a holder made then is a root until its
+// key goes.
 class CSequenceKeyEventHolder final : public ZBObjectBase {
 public:
-    explicit CSequenceKeyEventHolder(CTrackKey* key) : ZBObjectBase(0, VALUE_UNSET), m_key(key)
+    explicit CSequenceKeyEventHolder(CTrackKey* key)
+        : ZBObjectBase(0, VALUE_UNSET), m_key(key), m_rooted(g_pGCRootContainer == nullptr)
     {
         Register(OBJECT_KIND_CONTAINER);
+        if (m_rooted) GC_AddRoot(this);
     }
-    ~CSequenceKeyEventHolder() override { Forget(); }
+    ~CSequenceKeyEventHolder() override { Unlink(); }
     void PreFree() override
     {
-        Forget();
+        Unlink();
         ZBObjectBase::PreFree();
     }
     bool HeldByEngine(uint32_t round) const override
@@ -141,13 +145,21 @@ public:
         SeqUnreached_Settle(round);
         return m_unheldRound != round;
     }
+    // The key is going: the holder is left to the collector.
     void Forget()
+    {
+        Unlink();
+        if (m_rooted) GC_RemoveRoot(this);
+        m_rooted = false;
+    }
+    void Unlink()
     {
         if (m_key && m_key->eventHolder == this) m_key->eventHolder = nullptr;
         m_key = nullptr;
     }
 
     CTrackKey* m_key;  // null once the key is gone
+    bool m_rooted;
     // The collector's round in which the key hung from unreached structs alone.
     uint32_t m_unheldRound = 0;
 };
