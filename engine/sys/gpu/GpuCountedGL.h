@@ -106,6 +106,8 @@ extern GpuStats g_GpuStats;
 #define glEnableVertexAttribArray GPU_COUNTED_GL(glEnableVertexAttribArray)
 #undef glEnablei
 #define glEnablei GPU_COUNTED_GL(glEnablei)
+#undef glFinish
+#define glFinish GPU_COUNTED_GL(glFinish)
 #undef glFlush
 #define glFlush GPU_COUNTED_GL(glFlush)
 #undef glFramebufferTexture2D

@@ -154,6 +154,9 @@ struct GpuContextState {
     GLuint vao = ~0u;
     GLuint emptyVao = 0;
     uint64_t draws = 0;
+    // Counts the waits for all the work sent (from 1: a texture's 0 is before
+    // any); see CopySubresourceRegion.
+    uint64_t syncs = 1;
     GpuGLShadow gl;
 };
 
@@ -643,7 +646,11 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
         }
     }
     for (uint32_t i = 0; i < GPU_TEXTURE_SLOTS; ++i) {
-        GLuint tex = s.views[i] ? s.views[i]->Texture()->m_gl : 0;
+        GLuint tex = 0;
+        if (s.views[i]) {
+            tex = s.views[i]->Texture()->m_gl;
+            s.views[i]->Texture()->NoteSampled(s.syncs);
+        }
         if (tex != s.textures[i] || s.bindingsUnknown) {
             glActiveTexture(GL_TEXTURE0 + i);
             glBindTexture(GL_TEXTURE_2D, tex);
@@ -704,6 +711,7 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
         if (target) {
             target->Texture()->m_solid = false;
             target->Texture()->m_changed = true;
+            target->Texture()->NoteWritten(s.syncs);
         }
     }
     ++s.draws;
@@ -747,6 +755,7 @@ void GpuContext::ClearRenderTargetView(GpuRenderTargetView* view, const float co
     t->m_solid = true;
     memcpy(t->m_solidColour, colour, sizeof t->m_solidColour);
     t->m_changed = true;
+    t->NoteWritten(s.syncs);
     ++g_GpuStats.colourClears;
     g_GpuStats.clearedPixels += uint64_t(t->desc.width) * t->desc.height;
 }
@@ -784,6 +793,7 @@ void GpuContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags
     }
     s.rasterDirty = true;
     s.depthDirty = true;
+    t->NoteWritten(s.syncs);
     ++g_GpuStats.depthStencilClears;
     g_GpuStats.depthStencilPixels += uint64_t(t->desc.width) * t->desc.height;
 }
@@ -1011,6 +1021,16 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
     const bool wholeSolid = !depth && s->m_solid && srcSub == 0 && dstSub == 0 && x == 0 && y == 0 && w == dw && h == dh;
     if (!dstCpu && wholeSolid && d->m_solid && memcmp(d->m_solidColour, s->m_solidColour, sizeof d->m_solidColour) == 0)
         return;
+    // GL reads the source's pixels here (into memory, or as the blit's source)
+    // and a driver may do so on the CPU: llvmpipe then waits only for the
+    // first queued scene that uses the texture, so a scene sampling it queued
+    // ahead of one writing it lets the read take the pixels from before that
+    // write (a read-back of zeros, a copy of the old contents). Such a read
+    // waits for all the work sent first.
+    if (s->WrittenAfterSample(m_state->syncs)) {
+        glFinish();
+        ++m_state->syncs;
+    }
     GLuint readFbo = Gpu_ReadFramebufferFor(impl, s);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
     // Source rows in GL coordinates: off-screen textures keep row 0 at y 0, the back
@@ -1037,6 +1057,9 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
         d->m_solid = wholeSolid;
         memcpy(d->m_solidColour, s->m_solidColour, sizeof d->m_solidColour);
         d->m_changed = true;
+        // A blit the driver draws samples its source.
+        s->NoteSampled(m_state->syncs);
+        d->NoteWritten(m_state->syncs);
         GLuint drawFbo = 0;
         if (!d->IsBackBuffer()) {
             GpuFramebufferKey key{};
