@@ -56,17 +56,8 @@ private:
     float m_solidColour[4] = {};
     bool m_changed = true;       // written since the last present (the back buffer)
     // The context's count of waits for all its work (GpuContextState::syncs)
-    // at the last draw that sampled the texture, and at a draw, clear or copy
-    // into it after that draw and before the next wait.
-    uint64_t m_sampledSync = 0;
-    uint64_t m_writtenAfterSampleSync = 0;
-    void NoteSampled(uint64_t sync) { m_sampledSync = sync; }
-    void NoteWritten(uint64_t sync)
-    {
-        if (m_sampledSync == sync)
-            m_writtenAfterSampleSync = sync;
-    }
-    bool WrittenAfterSample(uint64_t sync) const { return m_writtenAfterSampleSync == sync; }
+    // at the last draw, clear or copy into the texture.
+    uint64_t m_writtenSync = 0;
 };
 
 class GpuShaderResourceView final : public GpuObject {

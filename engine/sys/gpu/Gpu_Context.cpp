@@ -646,11 +646,7 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
         }
     }
     for (uint32_t i = 0; i < GPU_TEXTURE_SLOTS; ++i) {
-        GLuint tex = 0;
-        if (s.views[i]) {
-            tex = s.views[i]->Texture()->m_gl;
-            s.views[i]->Texture()->NoteSampled(s.syncs);
-        }
+        GLuint tex = s.views[i] ? s.views[i]->Texture()->m_gl : 0;
         if (tex != s.textures[i] || s.bindingsUnknown) {
             glActiveTexture(GL_TEXTURE0 + i);
             glBindTexture(GL_TEXTURE_2D, tex);
@@ -711,7 +707,7 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
         if (target) {
             target->Texture()->m_solid = false;
             target->Texture()->m_changed = true;
-            target->Texture()->NoteWritten(s.syncs);
+            target->Texture()->m_writtenSync = s.syncs;
         }
     }
     ++s.draws;
@@ -755,7 +751,7 @@ void GpuContext::ClearRenderTargetView(GpuRenderTargetView* view, const float co
     t->m_solid = true;
     memcpy(t->m_solidColour, colour, sizeof t->m_solidColour);
     t->m_changed = true;
-    t->NoteWritten(s.syncs);
+    t->m_writtenSync = s.syncs;
     ++g_GpuStats.colourClears;
     g_GpuStats.clearedPixels += uint64_t(t->desc.width) * t->desc.height;
 }
@@ -793,7 +789,7 @@ void GpuContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags
     }
     s.rasterDirty = true;
     s.depthDirty = true;
-    t->NoteWritten(s.syncs);
+    t->m_writtenSync = s.syncs;
     ++g_GpuStats.depthStencilClears;
     g_GpuStats.depthStencilPixels += uint64_t(t->desc.width) * t->desc.height;
 }
@@ -1023,11 +1019,12 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
         return;
     // GL reads the source's pixels here (into memory, or as the blit's source)
     // and a driver may do so on the CPU: llvmpipe then waits only for the
-    // first queued scene that uses the texture, so a scene sampling it queued
-    // ahead of one writing it lets the read take the pixels from before that
-    // write (a read-back of zeros, a copy of the old contents). Such a read
-    // waits for all the work sent first.
-    if (s->WrittenAfterSample(m_state->syncs)) {
+    // first of its queued scenes it finds using the texture, and one that only
+    // samples it, found ahead of one that writes it, lets the read take the
+    // pixels from before that write (a read-back of zeros, a copy of the old
+    // contents). A texture written since the last wait is read after all the
+    // work sent first.
+    if (s->m_writtenSync == m_state->syncs) {
         glFinish();
         ++m_state->syncs;
     }
@@ -1057,9 +1054,7 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
         d->m_solid = wholeSolid;
         memcpy(d->m_solidColour, s->m_solidColour, sizeof d->m_solidColour);
         d->m_changed = true;
-        // A blit the driver draws samples its source.
-        s->NoteSampled(m_state->syncs);
-        d->NoteWritten(m_state->syncs);
+        d->m_writtenSync = m_state->syncs;
         GLuint drawFbo = 0;
         if (!d->IsBackBuffer()) {
             GpuFramebufferKey key{};
