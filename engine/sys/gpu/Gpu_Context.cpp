@@ -157,6 +157,9 @@ struct GpuContextState {
     // Counts the waits for all the work sent (from 1: a texture's 0 is before
     // any); see CopySubresourceRegion.
     uint64_t syncs = 1;
+    // Whether the driver draws on the CPU's threads (llvmpipe), whose reads
+    // need the wait below; -1 until asked.
+    int8_t cpuRasteriser = -1;
     GpuGLShadow gl;
 };
 
@@ -1018,13 +1021,18 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
     if (!dstCpu && wholeSolid && d->m_solid && memcmp(d->m_solidColour, s->m_solidColour, sizeof d->m_solidColour) == 0)
         return;
     // GL reads the source's pixels here (into memory, or as the blit's source)
-    // and a driver may do so on the CPU: llvmpipe then waits only for the
-    // first of its queued scenes it finds using the texture, and one that only
-    // samples it, found ahead of one that writes it, lets the read take the
-    // pixels from before that write (a read-back of zeros, a copy of the old
-    // contents). A texture written since the last wait is read after all the
-    // work sent first.
-    if (s->m_writtenSync == m_state->syncs) {
+    // and a driver that draws on the CPU does so there: llvmpipe then waits
+    // only for the first of its queued scenes it finds using the texture, and
+    // one that only samples it, found ahead of one that writes it, lets the
+    // read take the pixels from before that write (a read-back of zeros, a
+    // copy of the old contents). On that driver a texture written since the
+    // last wait is read after all the work sent first; a GPU orders the read
+    // itself, and the frame's copy to the back buffer keeps its pace.
+    if (m_state->cpuRasteriser < 0) {
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        m_state->cpuRasteriser = renderer && strstr(renderer, "llvmpipe") ? 1 : 0;
+    }
+    if (m_state->cpuRasteriser == 1 && s->m_writtenSync == m_state->syncs) {
         glFinish();
         ++m_state->syncs;
     }
