@@ -62,6 +62,11 @@ public:
     std::vector<float> m_buttons, m_previousButtons, m_axes, m_previousAxes;
     std::vector<int32_t> m_hats, m_previousHats;
     GamepadMapping* m_mapping = nullptr;
+    // Set when the mapping was replaced or removed from a script: the next read
+    // of the device starts the new layout without edges, since its previous
+    // values were read in the old one (button 1 of one layout is not button 1
+    // of the other).
+    bool m_layoutChanged = false;
     std::string m_guid;  // 32 lower-case hex digits, empty when unknown
     float m_threshold = 0.5f, m_deadZone = 0.0f;
     float m_vibrationLeft = 0.0f, m_vibrationRight = 0.0f;

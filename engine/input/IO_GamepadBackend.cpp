@@ -134,6 +134,10 @@ void Gamepad_PollDevices()
             bound.pad->ResizeAll(d.buttons, d.axes, d.hats);
             bound.pad->UpdateAll(buttons, axes, hats);
         }
+        if (bound.pad->m_layoutChanged) {
+            bound.pad->UpdateAll(nullptr, nullptr, nullptr);
+            bound.pad->m_layoutChanged = false;
+        }
         bound.pad->SetConnected(true);
     }
 }

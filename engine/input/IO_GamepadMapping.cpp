@@ -377,6 +377,8 @@ void CGamepad::SetGUID(const uint8_t guid[16])
     GamepadMapping_GuidText(guid, text);
     m_guid = text;
     m_mapping = Gamepad_FindMapping(guid);
+    // A device newly bound starts from cleared values: what it holds is pressed.
+    m_layoutChanged = false;
     if (!m_mapping) ErrorConsole_Output("No gamepad mapping found for GUID %s\n", text);
 }
 
@@ -390,6 +392,7 @@ void CGamepad::RemoveMapping()
 {
     Gamepad_FreeMapping(m_mapping);
     m_mapping = nullptr;
+    m_layoutChanged = true;
 }
 
 std::string CGamepad::GetMappingString() const { return m_mapping ? m_mapping->ToString() : "no mapping"; }
