@@ -8,6 +8,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/Variable.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Room.h"
@@ -157,7 +158,9 @@ PHY_FN(F_PhysicsPauseEnable)
 
 // Fixture ids, of templates and of a body's fixtures, are read held inside the
 // int32 range: past it they name none, where their low word named another
-// (2^32 + 1 deleted template 1).
+// (2^32 + 1 deleted template 1). Instance targets likewise name no instance
+// past it (or as no number), where their low word named one, self (2^32 - 1)
+// or every instance (2^32 - 3).
 
 PHY_FN(F_PhysicsFixtureCreate)
 {
@@ -255,14 +258,14 @@ void FixAddPoint(int32_t id, RValue* args, float s)
 PHY_FN(F_PhysicsFixtureBind)
 {
     PHY_UNUSED;
-    const int32_t fixture = ZBGetInt32Held(args, 0), target = ZBGetInt32(args, 1);
+    const int32_t fixture = ZBGetInt32Held(args, 0), target = ZBGetIdHeld(args, 1, TARGET_NOONE);
     RValue_SetReal(&result, Physics_BindFixture(self, fixture, target, 0, 0));
 }
 
 PHY_FN(F_PhysicsFixtureBindExt)
 {
     PHY_UNUSED;
-    const int32_t fixture = ZBGetInt32Held(args, 0), target = ZBGetInt32(args, 1);
+    const int32_t fixture = ZBGetInt32Held(args, 0), target = ZBGetIdHeld(args, 1, TARGET_NOONE);
     const auto [offsetX, offsetY] = ZBGetFloats<2>(args, 2);
     RValue_SetReal(&result, Physics_BindFixture(self, fixture, target, offsetX, offsetY));
 }
@@ -358,7 +361,7 @@ PHY_FN(F_PhysicsTestOverlap)
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr) return;
     const auto [px, py, degrees] = ZBGetFloats<3>(args, 0);
-    const int32_t object = ZBGetInt32(args, 3);
+    const int32_t object = ZBGetIdHeld(args, 3, TARGET_NOONE);
     if ((o = BodyOrReport(self)) == nullptr) return;
     const float s = o->world->m_pixelsToMetres;
     const float x = px * s, y = py * s;
@@ -387,7 +390,7 @@ PHY_FN(F_PhysicsRemoveFixture)
     PHY_UNUSED;
     RValue_SetReal(&result, -1);
     if (WorldOrReport("Cannot bind a fixture if no physics world exists for the current room") == nullptr) return;
-    const int32_t target = ZBGetInt32(args, 0), id = ZBGetInt32Held(args, 1);
+    const int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE), id = ZBGetInt32Held(args, 1);
     InstanceIterator it;
     it.Start(target, self, other, false);
     for (ZBObjectBase* b; (b = it.Next()) != nullptr; it.Advance()) {

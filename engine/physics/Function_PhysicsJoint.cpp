@@ -47,20 +47,28 @@ bool CheckBodies(const char* name, CInstance* ia, CInstance* ib, JointBodies& ou
 // them again (BodiesAgain) once their other arguments are read: a struct
 // argument converts through its valueOf, script code that may change an
 // instance's object and so replace its body.
+// The instance of argument i, or null after "Unable to find instance: <n>".
+// Read whole: past the int32 range (or as no number) it names none, where
+// its low word named another, self (2^32 - 1) or other (2^32 - 2).
+CInstance* InstanceArgument(RValue* args, int32_t i, CInstance* self, CInstance* other, int32_t* id)
+{
+    double whole = 0;
+    if (!ZBGetInt32InRange(args, i, id, &whole)) {
+        *id = TARGET_NOONE;
+        Error_Report("Unable to find instance: %.0f", whole);
+        return nullptr;
+    }
+    CInstance* found = ResolveInstance(*id, self, other);
+    if (found == nullptr) Error_Report("Unable to find instance: %d", *id);
+    return found;
+}
+
 bool ResolveBodies(const char* name, RValue* args, CInstance* self, CInstance* other, JointBodies& out)
 {
-    out.first = ZBGetInt32(args, 0);
-    CInstance* ia = ResolveInstance(out.first, self, other);
-    if (ia == nullptr) {
-        Error_Report("Unable to find instance: %d", out.first);
-        return false;
-    }
-    out.second = ZBGetInt32(args, 1);
-    CInstance* ib = ResolveInstance(out.second, self, other);
-    if (ib == nullptr) {
-        Error_Report("Unable to find instance: %d", out.second);
-        return false;
-    }
+    CInstance* ia = InstanceArgument(args, 0, self, other, &out.first);
+    if (ia == nullptr) return false;
+    CInstance* ib = InstanceArgument(args, 1, self, other, &out.second);
+    if (ib == nullptr) return false;
     return CheckBodies(name, ia, ib, out);
 }
 
