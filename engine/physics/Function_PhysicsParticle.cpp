@@ -391,18 +391,18 @@ PARTICLE_FN(F_ParticleSetSetting)
     switch (S) {
     case Setting::MaxCount: s.maxCount = ZBGetInt32Held(args, 0); break;
     case Setting::Radius: {
-        // A radius or gravity scale that is not finite (in metres: a huge
-        // number of pixels overflows) sends every particle to no position at
-        // the next step.
+        // Not finite in metres either (a huge number of pixels overflows).
         const float radius = ZBGetFloat(args, 0) * w->m_pixelsToMetres;
         if (Physics_FiniteOrReport(radius, kParticleValueAssert)) s.radius = radius;
         break;
     }
     case Setting::Density: s.density = ZBGetFloat(args, 0); break;
-    case Setting::Damping: s.damping = ZBGetFloat(args, 0); break;
+    case Setting::Damping:
     case Setting::GravityScale: {
-        const float scale = ZBGetFloat(args, 0);
-        if (Physics_FiniteOrReport(scale, kParticleValueAssert)) s.gravityScale = scale;
+        // A damping or gravity scale that is not finite sends every particle
+        // to no position at the next step.
+        const float v = ZBGetFloat(args, 0);
+        if (Physics_FiniteOrReport(v, kParticleValueAssert)) (S == Setting::Damping ? s.damping : s.gravityScale) = v;
         break;
     }
     }

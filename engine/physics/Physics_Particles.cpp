@@ -696,7 +696,9 @@ void SolvePairs(PhysicsParticleSystem& s, float rate)
                 // Overlap pushed apart over the step, approach speed damped.
                 float impulse = push * (diameter - dist) * 0.25f;
                 const float approach = b2Dot(vj - vi, normal);
-                if (approach < 0) impulse -= std::min(1.0f, s.damping * w) * approach;
+                // A damping below 0 damps nothing: it would speed the
+                // approach up, more at every step.
+                if (approach < 0) impulse -= std::clamp(s.damping * w, 0.0f, 1.0f) * approach;
                 const uint32_t either = s.flags[size_t(i)] | s.flags[size_t(j)];
                 const uint32_t both = s.flags[size_t(i)] & s.flags[size_t(j)];
                 // Powder: grains keep clear of each other.
