@@ -156,6 +156,7 @@ void ExtHttpCleanup(HTTP_REQ_CONTEXT* record)
     if (call == nullptr) return;
     if (call->cleanup) call->cleanup(call->context);
     delete call;
+    DLL_ReleaseLibraryCode();
 }
 
 template <typename Start>
@@ -165,10 +166,13 @@ void ExtHttpStart(const char* url, AsyncCompletion completion, void (*cleanup)(v
         if (cleanup) cleanup(context);
         return;
     }
+    // The handlers are the library's code: a free of the library waits for them.
+    DLL_HoldLibraryCode();
     auto* call = new ExtHttpCall{completion, cleanup, context};
     if (!start(call)) {
         if (cleanup) cleanup(context);
         delete call;
+        DLL_ReleaseLibraryCode();
     }
 }
 

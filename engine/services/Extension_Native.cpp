@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct NativeTable {
     void (*reloadHook)(const char* path) = nullptr;
     std::string reportPath;  // the last failed path and its report
     std::string report;
+    // Handlers of library code the engine holds, and the libraries freed
+    // while any was held, closed when the last goes.
+    std::mutex holdLock;
+    int32_t codeHolds = 0;
+    std::vector<void*> closeLater;
 } s_native;
 
 // A folder with its links followed and one "/" at its end (as given when it
@@ -105,6 +111,18 @@ void* NativeOpenVariants(const std::string& resolved, const SysNativePlace& plac
         if (void* module = SysNative_Open(path, place, ignored)) return module;
     }
     return nullptr;
+}
+
+void NativeCloseFreed(void* module)
+{
+    {
+        std::lock_guard<std::mutex> guard(s_native.holdLock);
+        if (s_native.codeHolds > 0) {
+            s_native.closeLater.push_back(module);
+            return;
+        }
+    }
+    SysNative_Close(module);
 }
 
 // The index of the latest entry for the function of that library, or -1.
@@ -298,10 +316,26 @@ void DLL_Free(const char* path)
     bool closed = false;
     for (DLL_RFunction* f : s_native.entries)
         if (f->module && strcmp(f->libraryPath, path) == 0) {
-            if (!closed) SysNative_Close(f->module);
+            if (!closed) NativeCloseFreed(f->module);
             closed = true;
             f->module = nullptr;
         }
+}
+
+void DLL_HoldLibraryCode()
+{
+    std::lock_guard<std::mutex> guard(s_native.holdLock);
+    ++s_native.codeHolds;
+}
+
+void DLL_ReleaseLibraryCode()
+{
+    std::vector<void*> closing;
+    {
+        std::lock_guard<std::mutex> guard(s_native.holdLock);
+        if (s_native.codeHolds > 0 && --s_native.codeHolds == 0) closing.swap(s_native.closeLater);
+    }
+    for (void* module : closing) SysNative_Close(module);
 }
 
 void DLL_PreGraphicsInitialise(const char* files, const char* entry, const char* argument)

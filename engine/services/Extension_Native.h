@@ -30,7 +30,15 @@ void* DLL_FindProc(void* module, const char* path, const char* function, int32_t
                    const bool* argIsString);
 // The result is always set (the real 0 when nothing could be called).
 void DLL_Call(CInstance* self, CInstance* other, int32_t index, int32_t argc, RValue* args, RValue* result);
+// Its entries forget the library at once (their calls give 0); the library
+// is closed then, or, while handlers of library code are held (below), once
+// the last is let go.
 void DLL_Free(const char* path);
+// Library code the engine keeps to call later (an HTTP request's completion
+// and clean-up that a library handed in): a library freed meanwhile stays
+// loaded until every such hold is let go. Any thread.
+void DLL_HoldLibraryCode();
+void DLL_ReleaseLibraryCode();
 DLL_RFunction* DLL_GetFunction(int32_t index);
 int32_t DLL_Count();
 // "PreGraphicsInitFile": the first of the "|"-separated names that is a file of
