@@ -42,6 +42,22 @@ __attribute__((visibility("default"))) double ck43_initialised() { return s_init
 }
 )";
 
+// Runs the frame's asynchronous step until the library's clean-up has
+// announced itself; what the library wrote meanwhile.
+std::string Ck43DrainUntilCleanup()
+{
+    std::string out;
+    for (int i = 0; i < 2000; ++i) {
+        Http_ProcessResponses();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        fflush(stdout);
+        out += testing::internal::GetCapturedStdout();
+        if (out.find("cleanup") != std::string::npos) break;
+        testing::internal::CaptureStdout();
+    }
+    return out;
+}
+
 struct Ck43ExtCallbacksOfFreedLibrary : NativeLibraryGameTest {
     void SetUp() override
     {
@@ -71,22 +87,35 @@ TEST_F(Ck43ExtCallbacksOfFreedLibrary, AFreedLibrarysPendingRequestEndsInItsOwnH
     Call("external_free", {V(path.c_str())});
     // Freed: its functions give 0 at once.
     EXPECT_DOUBLE_EQ(Call("external_call", {fetch, V("http://127.0.0.1:9/ck43")}).Num(), 0);
-    std::string out;
-    for (int i = 0; i < 2000 && out.find("cleanup") == std::string::npos; ++i) {
-        Http_ProcessResponses();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        fflush(stdout);
-        out = testing::internal::GetCapturedStdout();
-        if (out.find("cleanup") == std::string::npos) testing::internal::CaptureStdout();
-        else break;
-    }
-    EXPECT_EQ(out, "ck43: complete\nck43: cleanup\n");
+    EXPECT_EQ(Ck43DrainUntilCleanup(), "ck43: complete\nck43: cleanup\n");
 
     // Closed once the handlers are done: defined again, it loads afresh and
     // its initialiser gets the record again, as after any free.
     const V initialised = Call("external_define", {V(library.c_str()), V("ck43_initialised"), V(0), V(0), V(0)});
     ASSERT_GE(initialised.Num(), 0);
     EXPECT_DOUBLE_EQ(Call("external_call", {initialised}).Num(), 1);
+}
+
+TEST_F(Ck43ExtCallbacksOfFreedLibrary, ALibraryDefinedAgainWhileItsHandlersWaitStaysLoadedAfterThem)
+{
+    const std::string library = BuildLibrary("ck43_http_again", kCk43HttpLibrary);
+    if (library.empty()) GTEST_SKIP() << "no C++ compiler";
+    ASSERT_TRUE(LoadLibraryPackage("ck43", library, {{"ck43_fetch", "ck43_fetch", 1, 0, 2, {1}}}));
+    const V fetch = Call("external_define", {V(library.c_str()), V("ck43_fetch"), V(0), V(0), V(1), V(1)});
+    ASSERT_GE(fetch.Num(), 0);
+    const std::string path = DLL_GetFunction(static_cast<int32_t>(fetch.Num()))->libraryPath;
+
+    testing::internal::CaptureStdout();
+    EXPECT_DOUBLE_EQ(Call("external_call", {fetch, V("http://127.0.0.1:9/ck43")}).Num(), 1);
+    Call("external_free", {V(path.c_str())});
+    // Still loaded for the handlers: defined again it is the same library,
+    // which gets the record a second time.
+    const V initialised = Call("external_define", {V(library.c_str()), V("ck43_initialised"), V(0), V(0), V(0)});
+    ASSERT_GE(initialised.Num(), 0);
+    EXPECT_DOUBLE_EQ(Call("external_call", {initialised}).Num(), 2);
+    EXPECT_EQ(Ck43DrainUntilCleanup(), "ck43: complete\nck43: cleanup\n");
+    // The close that waited for the handlers leaves the new definition's hold.
+    EXPECT_DOUBLE_EQ(Call("external_call", {initialised}).Num(), 2);
 }
 
 }  // namespace Ck43Ext
