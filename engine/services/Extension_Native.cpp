@@ -125,6 +125,15 @@ void NativeCloseFreed(void* module)
     SysNative_Close(module);
 }
 
+// A free of the library waits to close it: it is still loaded as it was.
+bool NativeCloseWaits(void* module)
+{
+    std::lock_guard<std::mutex> guard(s_native.holdLock);
+    for (const void* m : s_native.closeLater)
+        if (m == module) return true;
+    return false;
+}
+
 // The index of the latest entry for the function of that library, or -1.
 int32_t NativeFind(const char* path, const char* function)
 {
@@ -232,8 +241,9 @@ int32_t DLL_Define(const char* library, const char* function, int32_t, int32_t a
     void* module = DLL_Load(library, function, true, path, sizeof path);
     if (!module) return -1;
     const bool opened = !NativeHeld(path);
-    // Entries of the library that no entry holds: a free unloaded it.
-    const bool reloaded = opened && NativeKnown(path);
+    // Entries of the library that no entry holds: a free unloaded it (unless
+    // its close still waits for handlers, and it never went).
+    const bool reloaded = opened && NativeKnown(path) && !NativeCloseWaits(module);
     int32_t index = NativeFind(path, function);
     DLL_RFunction* f = DLL_GetFunction(index);
     // An entry whose library was freed takes the library loaded again.

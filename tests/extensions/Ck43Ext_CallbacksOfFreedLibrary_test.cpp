@@ -109,13 +109,13 @@ TEST_F(Ck43ExtCallbacksOfFreedLibrary, ALibraryDefinedAgainWhileItsHandlersWaitS
     EXPECT_DOUBLE_EQ(Call("external_call", {fetch, V("http://127.0.0.1:9/ck43")}).Num(), 1);
     Call("external_free", {V(path.c_str())});
     // Still loaded for the handlers: defined again it is the same library,
-    // which gets the record a second time.
+    // which never started again and keeps the record it got.
     const V initialised = Call("external_define", {V(library.c_str()), V("ck43_initialised"), V(0), V(0), V(0)});
     ASSERT_GE(initialised.Num(), 0);
-    EXPECT_DOUBLE_EQ(Call("external_call", {initialised}).Num(), 2);
+    EXPECT_DOUBLE_EQ(Call("external_call", {initialised}).Num(), 1);
     EXPECT_EQ(Ck43DrainUntilCleanup(), "ck43: complete\nck43: cleanup\n");
     // The close that waited for the handlers leaves the new definition's hold.
-    EXPECT_DOUBLE_EQ(Call("external_call", {initialised}).Num(), 2);
+    EXPECT_DOUBLE_EQ(Call("external_call", {initialised}).Num(), 1);
 }
 
 }  // namespace Ck43Ext
