@@ -113,6 +113,8 @@ void* NativeOpenVariants(const std::string& resolved, const SysNativePlace& plac
     return nullptr;
 }
 
+// A freed library's handle: closed now, or once no handler of library code
+// is held any more (which library gave a handler is not known).
 void NativeCloseFreed(void* module)
 {
     {
