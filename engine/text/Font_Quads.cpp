@@ -83,12 +83,17 @@ bool FontQuad_Add(const FontQuadTexture& q, const FontGlyph* g, float x0, float 
     return GR_Texture_AddQuad(q.texture, corners, uv, colours);
 }
 
+// The edge pad along an axis of the given scale: outwards, also where a
+// negative scale mirrors the quad (the pad added at its far side would shrink
+// it, while the texture corners still grow by the pad).
+float FontQuad_PadAlong(float pad, float scale) { return scale < 0 ? -pad : pad; }
+
 // The unrotated quad of a glyph whose bordered top-left corner is (left, top).
 bool FontQuad_AddAt(const FontQuadTexture& q, const FontGlyph* g, float left, float top, float sx, float sy,
                     uint32_t packed)
 {
-    return FontQuad_Add(q, g, left - q.pad, top - q.pad, left + (g->w + 2) * sx + q.pad, top + (g->h + 2) * sy + q.pad,
-                        packed);
+    const float px = FontQuad_PadAlong(q.pad, sx), py = FontQuad_PadAlong(q.pad, sy);
+    return FontQuad_Add(q, g, left - px, top - py, left + (g->w + 2) * sx + px, top + (g->h + 2) * sy + py, packed);
 }
 
 // Pixel positions are taken to 1/1024 of a pixel before they are rounded, so
@@ -410,9 +415,9 @@ void CFontTX::DrawGlyphsTransformed(double x, double y, const uint32_t* line, fl
                     // screen's: padding both coordinates of the top corners
                     // one way and of the bottom ones the other sheared the
                     // quad, and text turned by a hair jumped from its place.
-                    const float pad = q.pad;
-                    const float ux = pad * c, uy = -pad * s;  // along the baseline
-                    const float vx = pad * s, vy = pad * c;   // down the glyph
+                    const float padX = FontQuad_PadAlong(q.pad, sx), padY = FontQuad_PadAlong(q.pad, sy);
+                    const float ux = padX * c, uy = -padX * s;  // along the baseline
+                    const float vx = padY * s, vy = padY * c;   // down the glyph
                     const float corners[4][2] = {{tlx - ux - vx, tly - uy - vy},
                                                  {tlx + wx + ux - vx, tly + wy + uy - vy},
                                                  {tlx + wx + hx + ux + vx, tly + wy + hy + uy + vy},
