@@ -129,6 +129,31 @@ void PartCreateForElement(CRoom*, CLayer* layer, CLayerParticleElement* e)
     if (CParticleSystem* s = ParticleSystem_Get(id); s && layer) s->elementLayerId = layer->m_id;
 }
 
+// Elements of the room that name a system no longer theirs: code run while a
+// persistent room was let go (a sequence's clean-up event, after the room
+// end) placed its new system in that room, and the next room placed it
+// again. Left, such an element would draw the system a second time when the
+// room comes back, or whatever system took its slot. One made for a script's
+// system goes; the room's own element is unlinked and gets its system.
+void PartDropStaleElements(CRoom* room)
+{
+    std::vector<int32_t> stale;
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next)
+        for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+            if (e->m_type != eLayerElementType_ParticleSystem) continue;
+            auto* element = static_cast<CLayerParticleElement*>(e);
+            const CParticleSystem* s = ParticleSystem_Get(element->m_systemId);
+            if (element->m_systemId == -1 || (s && s->elementId == element->m_id)) continue;
+            if (element->m_particleAsset == -1) {
+                stale.push_back(element->m_id);
+                continue;
+            }
+            element->m_systemId = -1;
+            PartCreateForElement(room, l, element);
+        }
+    for (int32_t id : stale) Room_DestroyElement(room, id, true, false);
+}
+
 }  // namespace
 
 int32_t ParticleSystem_NewInstanceOn(int32_t layerId, bool persistent, CLayerParticleElement* element)
@@ -343,6 +368,7 @@ void Particle_RoomStart()
     if (!Layer_InUse() || room == nullptr) return;
     if (s_partRoomLayerNames.size() < static_cast<size_t>(ParticleSystem_Count()))
         s_partRoomLayerNames.resize(static_cast<size_t>(ParticleSystem_Count()));
+    PartDropStaleElements(room);
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
         CParticleSystem* s = ParticleSystem_Get(id);
         if (s == nullptr || PartElementOf(id, s, nullptr)) continue;
