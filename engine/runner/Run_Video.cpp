@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -50,6 +51,21 @@ struct VideoSoundChunk {
     std::vector<int16_t> samples;
 };
 
+// A stretch of sound as the decoding thread handed it on: when (on the
+// steady clock the video plays by, in microseconds) and how many frames.
+struct VideoSoundArrival {
+    int64_t atUs;
+    int32_t frames;
+};
+
+// The video's sound keeps to the video's clock, not to the game's frames:
+// sound held back while the frames stood still (a long step, a window
+// dragged) would be heard that much late for the rest of the video. Sound
+// queued later than it would have been heard had it been queued as it came
+// is cut from its start when it is later than this and than one frame of the
+// game's pace; the cut leaves it one frame late.
+constexpr int64_t kVideoSoundLateUs = 100000;
+
 struct VideoPlayerState {
     bool exists = false;
     SysVideoPlayer* player = nullptr;
@@ -76,6 +92,14 @@ struct VideoPlayerState {
     std::vector<uint8_t> frame;
     int32_t frameWidth = 0, frameHeight = 0;  // 0 before the first picture
     std::vector<int16_t> sound;
+    std::vector<VideoSoundArrival> soundArrivals;
+    // Where the sound queued ends, on the steady clock: as heard, and as it
+    // would have been heard queued as it came (0: nothing queued since the
+    // queue was made). A pause moves both on by its length.
+    int64_t soundHeardEndUs = 0, soundDueEndUs = 0;
+    // The last update, the time between the two before it (the game's frame
+    // pace; 0 while unknown) and when the video was paused (0: it is not).
+    int64_t lastUpdateUs = 0, paceUs = 0, pausedAtUs = 0;
     // video_draw's surface and the picture it uploads, kept from frame to frame.
     int32_t surface = -1;
     int32_t surfaceWidth = 0, surfaceHeight = 0;
@@ -104,10 +128,20 @@ void VideoOnPicture(void*, const uint8_t* rgba, int32_t width, int32_t height)
     s_video.frameHeight = height;
 }
 
+int64_t VideoNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t VideoSoundUs(int64_t frames) { return frames * 1000000 / SYSVIDEO_SAMPLE_RATE; }
+
 void VideoOnSound(void*, const int16_t* samples, int32_t frames)
 {
+    const int64_t now = VideoNowUs();
     MutexGuard hold(VideoLock());
     s_video.sound.insert(s_video.sound.end(), samples, samples + static_cast<size_t>(frames) * 2);
+    s_video.soundArrivals.push_back({now, frames});
 }
 
 void VideoOnEvent(void*, SysVideoEvent event)
@@ -145,6 +179,7 @@ void VideoStopThread()
     s_video.frame.clear();
     s_video.frameWidth = s_video.frameHeight = 0;
     s_video.sound.clear();
+    s_video.soundArrivals.clear();
 }
 
 // Lets go of the stretches whose buffers the audio queue has freed (played,
@@ -182,15 +217,54 @@ void VideoHoldSoundPause()
         Audio_PauseSound(s_video.queue);
 }
 
-void VideoQueueSound()
+// The sound's times, at a resume, moved on by the pause's length: the queue
+// stood with the video, and so would the sound had it been queued as it came.
+// Under "VIDEOMutex".
+void VideoShiftSoundTimes()
+{
+    if (s_video.pausedAtUs == 0) return;
+    const int64_t paused = VideoNowUs() - s_video.pausedAtUs;
+    s_video.pausedAtUs = 0;
+    if (s_video.soundHeardEndUs > 0) s_video.soundHeardEndUs += paused;
+    if (s_video.soundDueEndUs > 0) s_video.soundDueEndUs += paused;
+    for (VideoSoundArrival& arrival : s_video.soundArrivals) arrival.atUs += paused;
+}
+
+// Cuts from the start of the sound about to be queued what the frames that
+// stood still made late (see kVideoSoundLateUs), and notes where the queued
+// sound ends then.
+void VideoCutLateSound(std::vector<int16_t>& pending, const std::vector<VideoSoundArrival>& arrivals, int64_t now)
+{
+    int64_t due = s_video.soundDueEndUs;
+    for (const VideoSoundArrival& arrival : arrivals) due = std::max(due, arrival.atUs) + VideoSoundUs(arrival.frames);
+    const int64_t frames = static_cast<int64_t>(pending.size() / 2);
+    // A paused video's queue stands: its sound is heard from the resume on.
+    const bool paused = s_video.state.load() == VIDEO_PAUSED;
+    int64_t heard = (paused ? s_video.soundHeardEndUs : std::max(s_video.soundHeardEndUs, now)) + VideoSoundUs(frames);
+    const int64_t late = heard - due;
+    const int64_t pace = s_video.paceUs;
+    if (!paused && late > std::max(kVideoSoundLateUs, pace)) {
+        const int64_t cut = std::min(frames, (late - pace) * SYSVIDEO_SAMPLE_RATE / 1000000);
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(cut * 2));
+        heard -= VideoSoundUs(cut);
+    }
+    s_video.soundDueEndUs = due;
+    s_video.soundHeardEndUs = heard;
+}
+
+void VideoQueueSound(int64_t now)
 {
     VideoReleasePlayedSound();
     std::vector<int16_t> pending;
+    std::vector<VideoSoundArrival> arrivals;
     {
         MutexGuard hold(VideoLock());
         pending.swap(s_video.sound);
+        arrivals.swap(s_video.soundArrivals);
     }
     if (pending.empty() || s_video.closeAsked) return;
+    VideoCutLateSound(pending, arrivals, now);
+    if (pending.empty()) return;
     const double volume = std::clamp(s_video.appliedVolume < 0 ? 1.0 : s_video.appliedVolume, 0.0, 1.0);
     int32_t peak = 0;
     for (int16_t& sample : pending) {
@@ -224,9 +298,11 @@ void VideoDropSound()
     {
         MutexGuard hold(VideoLock());
         s_video.sound.clear();
+        s_video.soundArrivals.clear();
     }
     if (s_video.queue >= 0) Audio_FreePlayQueue(s_video.queue);
     s_video.queue = -1;
+    s_video.soundHeardEndUs = s_video.soundDueEndUs = 0;
     VideoReleasePlayedSound();
 }
 
@@ -320,6 +396,7 @@ void Video_Open(const char* name)
         s_video.height = 720;
     }
     s_video.exists = true;
+    s_video.lastUpdateUs = s_video.paceUs = s_video.pausedAtUs = 0;
     s_video.closeAsked = false;
     s_video.failed = false;
     s_video.tooLargeReported = false;
@@ -448,6 +525,7 @@ void Video_Pause()
 {
     if (!s_video.player) return;
     SysVideo_Pause(s_video.player, true);
+    if (s_video.pausedAtUs == 0) s_video.pausedAtUs = VideoNowUs();
     // The sound queued ahead stops with the pictures.
     if (s_video.queue >= 0) Audio_PauseSound(s_video.queue);
     // One still starting is paused as well: its start must not mark it playing.
@@ -465,6 +543,7 @@ void Video_Resume()
     if (s_video.queue >= 0) Audio_ResumeSound(s_video.queue);
     // Paused before it said it started: that start is still to come, and says so itself.
     MutexGuard hold(VideoLock());
+    VideoShiftSoundTimes();
     int32_t state = VIDEO_PAUSED;
     if (s_video.state.compare_exchange_strong(state, s_video.started ? VIDEO_PLAYING : VIDEO_STARTING) &&
         s_video.started)
@@ -515,7 +594,10 @@ void Video_Update()
     if (!s_video.exists) return;
     if (s_video.player && s_video.requestedVolume != s_video.appliedVolume) s_video.appliedVolume = s_video.requestedVolume;
     VideoHoldSoundPause();
-    VideoQueueSound();
+    const int64_t now = VideoNowUs();
+    VideoQueueSound(now);
+    s_video.paceUs = s_video.lastUpdateUs > 0 ? now - s_video.lastUpdateUs : 0;
+    s_video.lastUpdateUs = now;
     if (s_video.state.load() == VIDEO_CLOSE_REQUESTED) {
         s_video.state.exchange(VIDEO_CLOSING);
         VideoStopThread();
