@@ -1,8 +1,9 @@
 // The video player: one video at a time, decoded on a thread of its own
 // (sys/video), its pictures handed to scripts as a surface by video_draw, its
 // sound played on an audio queue at the player's volume (paused with the
-// video alone, dropped at a close or a seek), "video_start" and "video_end"
-// posted as asynchronous events (sub-kind 70).
+// video alone, dropped at a close or a seek, and cut where the game's frames
+// stood still so that it keeps to the pictures), "video_start" and
+// "video_end" posted as asynchronous events (sub-kind 70).
 #pragma once
 
 #include <cstdint>
