@@ -302,7 +302,8 @@ BUILTIN(F_GifOpen)
 {
     RValue_SetReal(&result, -1);
     if (argc < 2) return Error_Report("gif_open: must specify dimensions for gif");
-    const int32_t width = ZBGetInt32(args, 0), height = ZBGetInt32(args, 1);
+    // Held, not wrapped: 2^32 + 8 is no width of 8.
+    const auto [width, height] = ZBGetInt32sHeld<2>(args, 0);
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         ErrorConsole_Output("gif_open: %d x %d is not a size a gif can have\n", width, height);
         return;
@@ -344,11 +345,14 @@ BUILTIN(F_GifAddSurface)
     RValue_SetReal(&result, -1);
     // Entered for any count: the index, the surface and the delay must be there.
     if (argc < kAddSurfaceArgs) return Error_Report("gif_add_surface() - wrong number of arguments");
-    const int32_t index = ZBGetInt32(args, 0), surface = ZBGetInt32(args, 1), delay = ZBGetInt32(args, 2);
-    const int32_t x = argc >= 5 ? ZBGetInt32(args, 3) : 0, y = argc >= 5 ? ZBGetInt32(args, 4) : 0;
+    // Each held at the int32 ends, not wrapped: a handle or surface id past
+    // 2^32 names nothing (as surface_exists says), an offset past it lies
+    // beyond the surface, and neither a quality nor a delay wraps to another.
+    const auto [index, surface, delay] = ZBGetInt32sHeld<kAddSurfaceArgs>(args, 0);
+    const int32_t x = argc >= 5 ? ZBGetInt32Held(args, 3) : 0, y = argc >= 5 ? ZBGetInt32Held(args, 4) : 0;
     // 1, 2 and 3 name sampling factors 30, 10 and 1; only zero (no
     // quantising, the fixed palette) changes the result.
-    const bool quantise = argc >= 6 ? ZBGetInt32(args, 5) != 0 : true;
+    const bool quantise = argc >= 6 ? ZBGetInt32Held(args, 5) != 0 : true;
     if (GifAt(index) == nullptr || !Surface_Exists(surface)) return;
     if (Surface_GetFormat(surface) != kSurfaceRgba8) {
         ErrorConsole_Output("gif_add_surface - can't add surface with format %s, must be %s\n",
@@ -418,7 +422,7 @@ BUILTIN(F_GifSave)
 {
     (void)argc;
     RValue_SetReal(&result, -1);
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     if (GifAt(index) == nullptr) return;
     // The name is read before the encoder closes: a name whose report leaves
     // the built-in keeps the animation open and its buffer owned.
@@ -439,7 +443,7 @@ BUILTIN(F_GifSaveBuffer)
 {
     (void)argc;
     RValue_SetReal(&result, -1);
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32Held(args, 0);
     if (GifAt(index) == nullptr) return;
     const GifFinished done = Finish(index);
     if (!done.written || done.buffer < 0) {
