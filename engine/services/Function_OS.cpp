@@ -78,7 +78,8 @@ void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    const int32_t attempt = argc > 0 ? ZBGetInt32(args, 0) : 1;
+    // Held: 2^32 + 1 is no attempt_connection of 1.
+    const int32_t attempt = argc > 0 ? ZBGetInt32Held(args, 0) : 1;
     if (attempt < 0 || attempt > 3) {
         Error_Report("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n", attempt);
         RValue_InitBool(&result, 0);
