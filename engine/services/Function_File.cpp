@@ -97,13 +97,26 @@ const char* LastCause() { return errno ? strerror(errno) : "unknown cause"; }
 // its bytes be lost at close, when the folder cannot be written over.
 bool IsFolder(const std::string& path) { return !path.empty() && LoadSave_DirectoryExists(path.c_str()); }
 
+// A name longer than the file system takes for one of its parts: no file
+// of that name can be made.
+bool NameTooLong(const std::string& path)
+{
+    const int fd = LoadSave_OpenContained(path.c_str(), O_PATH);
+    if (fd >= 0) {
+        close(fd);
+        return false;
+    }
+    return errno == ENAMETOOLONG;
+}
+
 // A file to write that cannot be made once its folder has been asked for: a
-// folder is there in its place, or its folder is not (a file of that name is
-// in the way, or the folder could not be made). The open fails at once, not
-// the write-back at close with every byte written in between.
+// folder is there in its place, its folder is not (a file of that name is
+// in the way, or the folder could not be made), or its name is too long. The
+// open fails at once, not the write-back at close with every byte written in
+// between.
 bool CannotMakeFile(const std::string& path)
 {
-    if (path.empty() || IsFolder(path)) return true;
+    if (path.empty() || IsFolder(path) || NameTooLong(path)) return true;
     const size_t cut = path.rfind('/');
     return cut != std::string::npos && cut > 0 && !LoadSave_DirectoryExists(path.substr(0, cut).c_str());
 }

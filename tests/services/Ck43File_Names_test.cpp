@@ -1,0 +1,69 @@
+// File names that no file can have: a name longer than the file system
+// takes is refused when the file is opened for writing, not taken with every
+// byte written to it and then lost at close.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../platform/Services_TestUtil.h"
+#include "FileFoldersTest.h"
+#include "ServicesTestUtil.h"
+
+using namespace services_test;
+
+namespace Ck43File {
+
+struct Ck43FileNames : SandboxFoldersTest {};
+
+std::string Ck43FileContent(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Opens the name for writing the way a built-in does; the handle or -1.
+double Ck43FileOpenForWriting(const std::string& how, const std::string& name)
+{
+    if (how == "bin 1") return Call("file_bin_open", {V(name.c_str()), V(1)}).Num();
+    if (how == "bin 2") return Call("file_bin_open", {V(name.c_str()), V(2)}).Num();
+    if (how == "append") return Call("file_text_open_append", {V(name.c_str())}).Num();
+    return Call("file_text_open_write", {V(name.c_str())}).Num();
+}
+
+void Ck43FileWriteAndClose(const std::string& how, double handle)
+{
+    if (how.rfind("bin", 0) == 0) {
+        Call("file_bin_write_byte", {V(handle), V('x')});
+        Call("file_bin_close", {V(handle)});
+    } else {
+        Call("file_text_write_string", {V(handle), V("x")});
+        Call("file_text_close", {V(handle)});
+    }
+}
+
+TEST_F(Ck43FileNames, ANameTooLongForTheFileSystemIsRefusedAtOpening)
+{
+    const std::string tooLong = std::string(300, 'n') + ".txt";
+    const std::string longest = std::string(251, 'm') + ".txt";  // 255 bytes: still a name
+    for (const std::string how : {"write", "append", "bin 1", "bin 2"}) {
+        SCOPED_TRACE(how);
+        svc_test::CaptureErrors errors;
+        EXPECT_EQ(Ck43FileOpenForWriting(how, tooLong), -1);
+        EXPECT_NE(errors.Text().find("open"), std::string::npos) << errors.Text();
+
+        const double handle = Ck43FileOpenForWriting(how, longest);
+        ASSERT_GE(handle, 1);
+        Ck43FileWriteAndClose(how, handle);
+        EXPECT_EQ(Ck43FileContent(std::filesystem::path(root / "save") / longest).substr(0, 1), "x");
+        std::filesystem::remove(std::filesystem::path(root / "save") / longest);
+    }
+    // The other open built-ins were given the same slot back each time.
+    EXPECT_EQ(Call("file_text_open_write", {V("after.txt")}).Num(), 1);
+}
+
+}  // namespace Ck43File
