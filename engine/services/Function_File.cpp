@@ -164,9 +164,15 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     }
     BinarySlot& slot = g_files.binary[handle];
     slot.name = ResolveExisting(name, true);
-    if (mode != 0) LoadSave_CreateDirectoryForFile(slot.name.c_str());
-    const bool refused = slot.name.empty() || (mode != 0 && CannotMakeFile(slot.name));
-    slot.file = refused ? nullptr : LoadSave_FOpen(slot.name.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
+    // Written back at close under its save path: a file with none (one the
+    // player chose to read, outside both areas) would take every write and
+    // lose it there.
+    const bool writes = mode != 0;
+    const bool refused = slot.name.empty() || (writes && SavePathOf(slot.name.c_str()).empty());
+    if (writes && !refused) LoadSave_CreateDirectoryForFile(slot.name.c_str());
+    slot.file = refused || (writes && CannotMakeFile(slot.name))
+                    ? nullptr
+                    : LoadSave_FOpen(slot.name.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
     if (!slot.file) {
         ErrorConsole_Output("Error opening binary file %s\n", name);
         slot.name.clear();

@@ -1,5 +1,6 @@
-// File names that no file can have: a name longer than the file system
-// takes is refused when the file is opened for writing, not taken with every
+// Opens for writing of files that could never be written back: a name
+// longer than the file system takes, or a file outside both areas that the
+// player chose to read, is refused when it is opened, not taken with every
 // byte written to it and then lost at close.
 #include <gtest/gtest.h>
 
@@ -64,6 +65,34 @@ TEST_F(Ck43FileNames, ANameTooLongForTheFileSystemIsRefusedAtOpening)
     }
     // The other open built-ins were given the same slot back each time.
     EXPECT_EQ(Call("file_text_open_write", {V("after.txt")}).Num(), 1);
+}
+
+TEST_F(Ck43FileNames, AFileChosenForReadingIsNotOpenedForWriting)
+{
+    const std::string picked = root / "out/pick.sav";
+    std::ofstream(picked, std::ios::binary) << "hello";
+    LoadSave_AddAllowed(&g_LoadSaveReadAllowList, picked.c_str(), false);
+    for (const int mode : {1, 2, 5}) {
+        SCOPED_TRACE(mode);
+        svc_test::CaptureErrors errors;
+        EXPECT_EQ(Call("file_bin_open", {V(picked.c_str()), V(mode)}).Num(), -1);
+        EXPECT_NE(errors.Text().find("Error opening binary file " + picked), std::string::npos) << errors.Text();
+    }
+    EXPECT_EQ(Ck43FileContent(picked), "hello");
+    EXPECT_FALSE(std::filesystem::exists(root / "save/pick.sav"));
+
+    // Read, it opens as before; chosen for saving too, it opens for writing.
+    svc_test::CaptureErrors errors;
+    const double reading = Call("file_bin_open", {V(picked.c_str()), V(0)}).Num();
+    ASSERT_GE(reading, 1);
+    EXPECT_EQ(Call("file_bin_read_byte", {V(reading)}).Num(), 'h');
+    Call("file_bin_close", {V(reading)});
+    LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, picked.c_str(), false);
+    const double writing = Call("file_bin_open", {V(picked.c_str()), V(2)}).Num();
+    ASSERT_GE(writing, 1);
+    Call("file_bin_write_byte", {V(writing), V('j')});
+    Call("file_bin_close", {V(writing)});
+    EXPECT_EQ(Ck43FileContent(picked), "jello");
 }
 
 }  // namespace Ck43File
