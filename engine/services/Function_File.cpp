@@ -187,6 +187,12 @@ void F_FileBinRewrite(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     BinarySlot* slot = OpenBinary(args, "Trying to rewrite unopened file.");
     if (!slot) return;
+    // Emptied, the file is written back at close under its save path: one
+    // with none (a file the player chose only to read) stays as it is.
+    if (SavePathOf(slot->name.c_str()).empty()) {
+        ErrorConsole_Output("Error rewriting binary file %s: it may not be written\n", slot->name.c_str());
+        return;
+    }
     LoadSave_FClose(slot->file);
     slot->file = LoadSave_FOpen(slot->name.c_str(), "wb+");
     LoadSave_FSeek(slot->file, 0, 0);

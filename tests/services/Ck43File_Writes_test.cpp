@@ -86,7 +86,13 @@ TEST_F(Ck43FileNames, AFileChosenForReadingIsNotOpenedForWriting)
     const double reading = Call("file_bin_open", {V(picked.c_str()), V(0)}).Num();
     ASSERT_GE(reading, 1);
     EXPECT_EQ(Call("file_bin_read_byte", {V(reading)}).Num(), 'h');
+    // Nor does emptying it make it a file to write: it stays open for reading.
+    Call("file_bin_rewrite", {V(reading)});
+    EXPECT_NE(errors.Text().find("Error rewriting binary file " + picked), std::string::npos) << errors.Text();
+    Call("file_bin_write_byte", {V(reading), V('x')});
+    EXPECT_EQ(Call("file_bin_read_byte", {V(reading)}).Num(), 'e');
     Call("file_bin_close", {V(reading)});
+    EXPECT_EQ(Ck43FileContent(picked), "hello");
     LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, picked.c_str(), false);
     const double writing = Call("file_bin_open", {V(picked.c_str()), V(2)}).Num();
     ASSERT_GE(writing, 1);
