@@ -156,7 +156,8 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     // The name first: a struct's toString, run to make it, may open a file
     // and take the slot this open would have taken.
     const char* name = ZBGetString(args, 0);
-    const int32_t mode = ZBGetInt32(args, 1);
+    // Held, not wrapped: 2^32 + 1 is no mode 1, which would empty the file.
+    const int32_t mode = ZBGetInt32Held(args, 1);
     const int32_t handle = FreeBinarySlot();
     if (handle < 0) {
         Error_Report("Cannot open another file (maximum exceeded).");

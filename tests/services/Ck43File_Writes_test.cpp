@@ -1,7 +1,8 @@
 // Opens for writing of files that could never be written back: a name
 // longer than the file system takes, or a file outside both areas that the
 // player chose to read, is refused when it is opened, not taken with every
-// byte written to it and then lost at close.
+// byte written to it and then lost at close; and an open whose mode is past
+// the integer range does not empty the file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +18,7 @@ using namespace services_test;
 
 namespace Ck43File {
 
-struct Ck43FileNames : SandboxFoldersTest {};
+struct Ck43FileWrites : SandboxFoldersTest {};
 
 std::string Ck43FileContent(const std::filesystem::path& path)
 {
@@ -47,7 +48,7 @@ void Ck43FileWriteAndClose(const std::string& how, double handle)
     }
 }
 
-TEST_F(Ck43FileNames, ANameTooLongForTheFileSystemIsRefusedAtOpening)
+TEST_F(Ck43FileWrites, ANameTooLongForTheFileSystemIsRefusedAtOpening)
 {
     const std::string tooLong = std::string(300, 'n') + ".txt";
     const std::string longest = std::string(251, 'm') + ".txt";  // 255 bytes: still a name
@@ -67,7 +68,7 @@ TEST_F(Ck43FileNames, ANameTooLongForTheFileSystemIsRefusedAtOpening)
     EXPECT_EQ(Call("file_text_open_write", {V("after.txt")}).Num(), 1);
 }
 
-TEST_F(Ck43FileNames, AFileChosenForReadingIsNotOpenedForWriting)
+TEST_F(Ck43FileWrites, AFileChosenForReadingIsNotOpenedForWriting)
 {
     const std::string picked = root / "out/pick.sav";
     std::ofstream(picked, std::ios::binary) << "hello";
@@ -99,6 +100,21 @@ TEST_F(Ck43FileNames, AFileChosenForReadingIsNotOpenedForWriting)
     Call("file_bin_write_byte", {V(writing), V('j')});
     Call("file_bin_close", {V(writing)});
     EXPECT_EQ(Ck43FileContent(picked), "jello");
+}
+
+// A mode past the 32-bit range is another mode, not the one its low word
+// names: 2^32 + 1 opened as mode 1 would empty the file at close.
+TEST_F(Ck43FileWrites, AModePastTheIntegerRangeKeepsTheFile)
+{
+    std::ofstream(root / "save/keep.bin", std::ios::binary) << "kept";
+    for (const double mode : {4294967297.0, 4294967296.0 + 2, -4294967295.0, 1e300}) {
+        SCOPED_TRACE(mode);
+        svc_test::CaptureErrors errors;
+        const double handle = Call("file_bin_open", {V("keep.bin"), V(mode)}).Num();
+        ASSERT_GE(handle, 1);
+        Call("file_bin_close", {V(handle)});
+        EXPECT_EQ(Ck43FileContent(root / "save/keep.bin"), "kept");
+    }
 }
 
 }  // namespace Ck43File
