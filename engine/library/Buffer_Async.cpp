@@ -214,10 +214,24 @@ bool IsAbsoluteName(const std::string& name)
     return name[1] == ':' && (name[2] == '\\' || name[2] == '/');
 }
 
+std::string TargetIn(const std::string& group, const std::string& file)
+{
+    if (IsAbsoluteName(file) || group.empty()) return file;
+    return group + "/" + file;
+}
+
 std::string TargetName(const ASYNC_SAVE_LOAD_REQ_CONTEXT* r, const AsyncItem* item)
 {
-    if (IsAbsoluteName(item->file) || r->m_groupName.empty()) return item->file;
-    return r->m_groupName + "/" + item->file;
+    return TargetIn(r->m_groupName, item->file);
+}
+
+// A load's read: below the group's folder, then the name as it is.
+uint8_t* ReadLoadFile(const std::string& group, const std::string& file, int32_t* length)
+{
+    const std::string target = TargetIn(group, file);
+    uint8_t* bytes = LoadSave_ReadSaveOrBundleFile(target.c_str(), length);
+    if (bytes == nullptr && target != file) bytes = LoadSave_ReadSaveOrBundleFile(file.c_str(), length);
+    return bytes;
 }
 
 // The file work; any thread. Touches only the request's own items.
@@ -235,10 +249,7 @@ void DoFileWork(void* data)
             continue;
         }
         int32_t length = 0;
-        std::string target = TargetName(r, item);
-        uint8_t* bytes = LoadSave_ReadSaveOrBundleFile(target.c_str(), &length);
-        if (bytes == nullptr && target != item->file)
-            bytes = LoadSave_ReadSaveOrBundleFile(item->file.c_str(), &length);
+        uint8_t* bytes = ReadLoadFile(r->m_groupName, item->file, &length);
         item->data = bytes;
         item->dataLength = bytes ? length : 0;
         item->ok = bytes != nullptr;
@@ -500,6 +511,12 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
         MakeLoadRequest(items, groupName ? groupName : "default", completion, user, extra, false, &mixed, cleanup);
     if (mixed) ReportMixedLoad();
     return id;
+}
+
+uint8_t* Buffer_ReadLoadFile(const char* file, const char* groupName, int32_t* size)
+{
+    *size = 0;
+    return ReadLoadFile(groupName ? groupName : "default", file ? file : "", size);
 }
 
 bool Buffer_AsyncRequestResult(const HTTP_REQ_CONTEXT* record, std::vector<int32_t>* buffers)

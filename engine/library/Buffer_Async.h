@@ -43,6 +43,11 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
                                      const char* groupName, AsyncCleanup cleanup = nullptr);
 
+// The bytes a load of file under groupName (as the calls above take it) reads
+// at once, from the same place: below the group's folder, then the name as
+// it is (memory manager block, *size its bytes); null when neither reads.
+uint8_t* Buffer_ReadLoadFile(const char* file, const char* groupName, int32_t* size);
+
 // Inside a completion given to the calls above: whether every file of the
 // request was read or written, and the buffer index of each item in order.
 bool Buffer_AsyncRequestResult(const HTTP_REQ_CONTEXT* record, std::vector<int32_t>* buffers);

@@ -313,8 +313,9 @@ int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 }
 
 // A source load dropped at game end (no step follows): the source is read at
-// once, and once no load is left the archive is built from what the zip
-// holds and written, without an event, as a dropped buffer save is written.
+// once, from where the load would have read it, and once no load is left the
+// archive is built from what the zip holds and written, without an event, as
+// a dropped buffer save is written.
 void ZipFile_LoadDropped(HTTP_REQ_CONTEXT* record)
 {
     auto* zip = static_cast<ZBZipFile*>(record->m_userData);
@@ -323,7 +324,7 @@ void ZipFile_LoadDropped(HTTP_REQ_CONTEXT* record)
     for (ZBZipFile::Entry& e : zip->entries) {
         if (e.loadId != record->m_id || e.buffer < 0) continue;
         int32_t size = 0;
-        uint8_t* bytes = LoadSave_ReadSaveOrBundleFile(e.source.c_str(), &size);
+        uint8_t* bytes = Buffer_ReadLoadFile(e.source.c_str(), nullptr, &size);
         if (bytes == nullptr) {
             ErrorConsole_Output("Couldn't load file: %s to add to zip: %s\n", e.source.c_str(),
                                 zip->outputPath.c_str());
