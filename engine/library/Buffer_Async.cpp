@@ -177,6 +177,23 @@ void StartThrough(ASYNC_SAVE_LOAD_REQ_CONTEXT* r, bool here)
     for (ASYNC_SAVE_LOAD_REQ_CONTEXT* q : batch) StartOne(q, here);
 }
 
+// Does the file work of every unstarted request asked before r here, and
+// waits for the work handed to workers before it.
+void FinishWorkBefore(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
+{
+    if (r->m_started) {  // its job runs after theirs
+        while (!r->m_workDone.load()) std::this_thread::yield();
+        return;
+    }
+    auto it = std::find(s_unstarted.begin(), s_unstarted.end(), r);
+    if (it != s_unstarted.end()) {
+        const std::vector<ASYNC_SAVE_LOAD_REQ_CONTEXT*> batch(s_unstarted.begin(), it);
+        s_unstarted.erase(s_unstarted.begin(), it);
+        for (ASYNC_SAVE_LOAD_REQ_CONTEXT* q : batch) StartOne(q, true);
+    }
+    while (EarlierWorkPending()) std::this_thread::yield();
+}
+
 void ForgetUnstarted(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
 {
     auto it = std::find(s_unstarted.begin(), s_unstarted.end(), r);
@@ -517,6 +534,11 @@ uint8_t* Buffer_ReadLoadFile(const char* file, const char* groupName, int32_t* s
 {
     *size = 0;
     return ReadLoadFile(groupName ? groupName : "default", file ? file : "", size);
+}
+
+void Buffer_FinishWorkBefore(HTTP_REQ_CONTEXT* record)
+{
+    FinishWorkBefore(static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record));
 }
 
 bool Buffer_AsyncRequestResult(const HTTP_REQ_CONTEXT* record, std::vector<int32_t>* buffers)

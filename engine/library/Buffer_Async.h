@@ -48,6 +48,12 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
 // it is (memory manager block, *size its bytes); null when neither reads.
 uint8_t* Buffer_ReadLoadFile(const char* file, const char* groupName, int32_t* size);
 
+// For a request of the calls above dropped unrun (from its cleanup): the
+// file work of the requests asked before it is done when this returns, so
+// that what the request would have read is there (saves asked before it
+// written) before the caller reads it itself.
+void Buffer_FinishWorkBefore(HTTP_REQ_CONTEXT* record);
+
 // Inside a completion given to the calls above: whether every file of the
 // request was read or written, and the buffer index of each item in order.
 bool Buffer_AsyncRequestResult(const HTTP_REQ_CONTEXT* record, std::vector<int32_t>* buffers);

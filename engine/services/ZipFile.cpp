@@ -313,14 +313,15 @@ int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 }
 
 // A source load dropped at game end (no step follows): the source is read at
-// once, from where the load would have read it, and once no load is left the
-// archive is built from what the zip holds and written, without an event, as
-// a dropped buffer save is written.
+// once, from where the load would have read it and after the saves asked
+// before it, and once no load is left the archive is built from what the zip
+// holds and written, without an event, as a dropped buffer save is written.
 void ZipFile_LoadDropped(HTTP_REQ_CONTEXT* record)
 {
     auto* zip = static_cast<ZBZipFile*>(record->m_userData);
     record->m_userData = nullptr;
     if (zip == nullptr) return;
+    Buffer_FinishWorkBefore(record);
     for (ZBZipFile::Entry& e : zip->entries) {
         if (e.loadId != record->m_id || e.buffer < 0) continue;
         int32_t size = 0;
