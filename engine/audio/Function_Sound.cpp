@@ -42,8 +42,8 @@ int32_t SoundArg(Args args, int32_t i, bool quiet = false)
 
 void Number(RValue& result, double v) { RValue_InitReal(&result, v); }
 
-// A sound or voice id, or an emitter: NaN and the numbers past the int32
-// range name none (-1), not sound, voice or emitter 0.
+// A sound or voice id, an emitter or a listener index: NaN and the numbers
+// past the int32 range name none (-1), not sound, voice, emitter or listener 0.
 int32_t IdArg(Args args, int32_t i) { return ZBGetIdHeld(args, i, -1); }
 
 // The optional gain, offset, pitch and listener mask of the variadic play
@@ -242,7 +242,7 @@ void F_ListenerOrientation(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_ListenerSetPosition(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = IdArg(args, 0);
     float v[3];
     ReadVector(args, 1, 3, v);
     Audio_ListenerSetPosition(index, v[0], v[1], v[2]);
@@ -250,7 +250,7 @@ void F_ListenerSetPosition(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_ListenerSetVelocity(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = IdArg(args, 0);
     float v[3];
     ReadVector(args, 1, 3, v);
     Audio_ListenerSetVelocity(index, v[0], v[1], v[2]);
@@ -258,7 +258,7 @@ void F_ListenerSetVelocity(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_ListenerSetOrientation(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = IdArg(args, 0);
     float v[6];
     ReadVector(args, 1, 6, v);
     Audio_ListenerSetOrientation(index, v);
@@ -267,7 +267,7 @@ void F_ListenerSetOrientation(RValue&, CInstance*, CInstance*, int32_t, Args arg
 void F_ListenerGetData(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
     float d[12];
-    if (!AudioOn() || Audio_ListenerGetData(ZBGetInt32Held(args, 0), d) != 0) {
+    if (!AudioOn() || Audio_ListenerGetData(IdArg(args, 0), d) != 0) {
         RValue_InitInt32(&result, -1);
         return;
     }
@@ -285,7 +285,7 @@ void F_GetListenerInfo(RValue& result, CInstance*, CInstance*, int32_t, Args arg
     const char* name = nullptr;
     uint32_t mask = 0;
     int32_t index = 0;
-    if (!AudioOn() || Audio_ListenerGetInfo(ZBGetInt32Held(args, 0), &name, &mask, &index) != 0) {
+    if (!AudioOn() || Audio_ListenerGetInfo(IdArg(args, 0), &name, &mask, &index) != 0) {
         Number(result, -1);
         return;
     }
@@ -314,13 +314,13 @@ void F_MasterGain(RValue&, CInstance*, CInstance*, int32_t, Args args)
 
 void F_SetMasterGain(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
-    const int32_t index = ZBGetInt32Held(args, 0);
+    const int32_t index = IdArg(args, 0);
     Audio_SetMasterGain(index, static_cast<float>(ZBGetReal(args, 1)));
 }
 
 void F_GetMasterGain(RValue& result, CInstance*, CInstance*, int32_t, Args args)
 {
-    Number(result, Audio_GetMasterGain(ZBGetInt32Held(args, 0)));
+    Number(result, Audio_GetMasterGain(IdArg(args, 0)));
 }
 
 void F_Debug(RValue&, CInstance*, CInstance*, int32_t, Args args) { Audio_SetDebugWindow(ZBGetBool(args, 0)); }

@@ -11,12 +11,13 @@ namespace {
 
 using SyncArgs = RValue*;
 
-// Device and recorder numbers are read held inside the int32 range: past it
-// they name none, where their low word named another (2^32 recorded device
-// 0). Sync-group numbers are read as ids: NaN names no group either, where it
-// named group 0.
+// Sync-group, device and recorder numbers are read as ids: past the int32
+// range and NaN they name none, where their low word named another (2^32
+// recorded device 0) and NaN named group, device or recorder 0.
 constexpr int32_t kNoSyncGroup = -1;
+constexpr int32_t kNoRecorder = -1;
 int32_t SyncGroupArg(SyncArgs args) { return ZBGetIdHeld(args, 0, kNoSyncGroup); }
+int32_t RecorderArg(SyncArgs args) { return ZBGetIdHeld(args, 0, kNoRecorder); }
 
 bool SyncAudioOn() { return !Audio_IsOff(); }
 bool SyncSoundExists(int32_t id) { return Audio_Exists(id); }
@@ -51,7 +52,7 @@ void F_SyncGroupGetTrackPos(RValue& result, CInstance*, CInstance*, int32_t, Syn
 
 void F_SyncGroupDebug(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    Audio_SetSyncGroupDebug(ZBGetInt32Held(args, 0));
+    Audio_SetSyncGroupDebug(SyncGroupArg(args));
     RValue_InitReal(&result, 0);
 }
 
@@ -69,14 +70,14 @@ void F_SyncGroupIsPaused(RValue& result, CInstance*, CInstance*, int32_t, SyncAr
 
 void F_StartRecording(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t device = ZBGetInt32Held(args, 0);
+    const int32_t device = RecorderArg(args);
     if (SyncAudioOn()) Audio_RefreshRecorders();
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_StartRecording(device) : -1);
 }
 
 void F_StopRecording(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t recorder = ZBGetInt32Held(args, 0);
+    const int32_t recorder = RecorderArg(args);
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_StopRecording(recorder) : -1);
 }
 
@@ -87,7 +88,7 @@ void F_GetRecorderCount(RValue& result, CInstance*, CInstance*, int32_t, SyncArg
 
 void F_GetRecorderInfo(RValue& result, CInstance*, CInstance*, int32_t, SyncArgs args)
 {
-    const int32_t device = ZBGetInt32Held(args, 0);
+    const int32_t device = RecorderArg(args);
     if (SyncAudioOn()) Audio_RefreshRecorders();
     RValue_InitInt32(&result, SyncAudioOn() ? Audio_GetRecorderInfoMap(device) : -1);
 }
