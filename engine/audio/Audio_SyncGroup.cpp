@@ -280,6 +280,37 @@ void SyncGroup_ResetPositions(CAudioSyncGroup* g)
     g->blocksQueued = 0;
 }
 
+// Where the group's source stands in its queue: the blocks not yet played
+// and the frames into the first of them. The layer answers one value per
+// call, and between the calls the mixer may finish a block (the offset starts
+// again at 0 as one more is played) and the sync thread unqueue one (queued
+// and played both drop): the offset taken from one block and the counts from
+// another put the position a block out. So the counts are read around the
+// offset until they stand still. Called under the group's lock, which keeps
+// blocks from being queued meanwhile.
+struct SyncQueuePlace {
+    int32_t pending = 0;
+    int32_t offset = 0;
+};
+
+SyncQueuePlace SyncGroup_QueuePlace(uint32_t source)
+{
+    constexpr int32_t kReadTries = 8;  // a block lasts far longer than a few reads
+    int32_t queued = 0, processed = 0, offset = 0;
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (int32_t attempt = 0; attempt < kReadTries; ++attempt) {
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        int32_t queuedAfter = 0, processedAfter = 0;
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queuedAfter);
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processedAfter);
+        if (queuedAfter == queued && processedAfter == processed) break;
+        queued = queuedAfter;
+        processed = processedAfter;
+    }
+    return {queued - processed, offset};
+}
+
 // Queues blocks on the group's source and counts them, in one step for the
 // track position, which reads the count and the source under the lock.
 void SyncGroup_QueueBlocks(CAudioSyncGroup* g, int32_t count, const uint32_t* buffers)
@@ -745,7 +776,7 @@ double Audio_SyncGroupTrackPos(int32_t group)
     int32_t rate, channels;
     int64_t blocks;
     std::vector<int64_t> totals;
-    int32_t offset = 0, queued = 0, processed = 0;
+    SyncQueuePlace place;
     {
         std::lock_guard<std::mutex> guard(g->lock);
         rate = g->rate;
@@ -753,11 +784,9 @@ double Audio_SyncGroupTrackPos(int32_t group)
         blocks = g->blocksQueued;
         for (int32_t i = 0; i < g->inUse; ++i) totals.push_back(g->tracks[static_cast<size_t>(i)].total);
         if (rate <= 0 || channels == 0) return -1;
-        alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
-        alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
-        alGetSourcei(g->source, AL_BUFFERS_PROCESSED, &processed);
+        place = SyncGroup_QueuePlace(g->source);
     }
-    const int32_t pending = queued - processed;
+    const int32_t pending = place.pending, offset = place.offset;
     const int64_t blockFrames = SYNC_BLOCK_SAMPLES / channels;
     // The samples heard since the start, counted in the blocks played (every
     // block is full, silence after the tracks' ends too). The mixed position
