@@ -18,7 +18,11 @@ namespace {
 using SettingsArgs = RValue*;
 
 // Ids, indices and counts are read held inside the int32 range: past it they
-// name none, where their low word named another (2^32 + 1 was sound 1).
+// name none, where their low word named another (2^32 + 1 was sound 1). A
+// sound, voice, stream, buffer-sound or queue id of NaN names none too, not
+// sound 0 (a bad id silenced or retuned every voice of sound 0).
+constexpr int32_t kNoSound = -1;
+int32_t SoundIdArg(SettingsArgs args) { return ZBGetIdHeld(args, 0, kNoSound); }
 
 bool SettingsOn() { return !Audio_IsOff(); }
 
@@ -28,7 +32,7 @@ void SettingsNumber(RValue& result, double v) { RValue_InitReal(&result, v); }
 template <double (*Query)(int32_t), int32_t off>
 void F_SoundQuery(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     SettingsNumber(result, SettingsOn() ? Query(id) : off);
 }
 
@@ -36,14 +40,14 @@ void F_SoundQuery(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs 
 template <void (*Set)(int32_t, double)>
 void F_SoundSetSeconds(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     const double seconds = ZBGetReal(args, 1);
     if (SettingsOn()) Set(id, seconds);
 }
 
 void F_SoundGain(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     const float gain = ZBGetFloat(args, 1);
     // Held to 32 bits: a fade too long for them stays a long fade instead of
     // wrapping to a negative time, which applies at once.
@@ -53,40 +57,40 @@ void F_SoundGain(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 
 void F_SoundPitch(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     const float pitch = ZBGetFloat(args, 1);
     if (SettingsOn()) Audio_SetSoundPitch(id, pitch);
 }
 
 void F_SoundLoop(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     const bool loop = ZBGetBool(args, 1);
     if (SettingsOn()) Audio_SetVoiceLoop(id, loop);
 }
 
 void F_SoundGetLoop(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     RValue_InitBool(&result, SettingsOn() && Audio_GetVoiceLoop(id));
 }
 
 void F_SoundGetListenerMask(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     RValue_InitInt32(&result, SettingsOn() ? static_cast<int32_t>(Audio_GetVoiceListenerMask(id)) : 0);
 }
 
 void F_SoundSetListenerMask(RValue&, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     const uint32_t mask = ZBGetUint32(args, 1);
     if (SettingsOn()) Audio_SetVoiceListenerMask(id, mask);
 }
 
 void F_SoundGetAudioGroup(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     RValue_InitInt32(&result, SettingsOn() ? Audio_GetSoundGroup(id) : -1);
 }
 
@@ -111,7 +115,7 @@ void F_CreateStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArg
 
 void F_DestroyStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     RValue_InitInt32(&result, SettingsOn() ? Audio_DestroyStream(id) : -1);
 }
 
@@ -125,7 +129,7 @@ void F_CreateBufferSound(RValue& result, CInstance*, CInstance*, int32_t, Settin
 
 void F_FreeBufferSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     RValue_InitBool(&result, SettingsOn() && Audio_FreeBufferSoundChecked(id));
 }
 
@@ -137,7 +141,7 @@ void F_CreatePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, Settings
 
 void F_FreePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
-    const int32_t id = ZBGetInt32Held(args, 0);
+    const int32_t id = SoundIdArg(args);
     RValue_InitBool(&result, SettingsOn() && Audio_FreePlayQueueChecked(id));
 }
 

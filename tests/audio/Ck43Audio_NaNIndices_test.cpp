@@ -1,7 +1,8 @@
-// NaN given as a listener index, a recorder or capture-device number, or the
-// sync group to show on the overlay names nothing: read as other numbers are
-// it named 0, and a script whose number went bad silenced or moved listener 0,
-// stopped recorder 0, started recording device 0 or showed sync group 0.
+// NaN given as a listener index, a recorder or capture-device number, the
+// sync group to show on the overlay, or a sound to set or ask about names
+// nothing: read as other numbers are it named 0, and a script whose number
+// went bad silenced or moved listener 0, stopped recorder 0, started
+// recording device 0, showed sync group 0 or silenced and retuned sound 0.
 #include <cmath>
 
 #include "MixTap.h"
@@ -102,6 +103,46 @@ TEST_F(Ck43AudioNaNIndices, NaNNamesNoListener)
     ASSERT_GE(map, 0);
     EXPECT_EQ(audiotest::MapNumber(map, "x"), 0);
     EXPECT_EQ(audiotest::MapNumber(map, "vx"), 0);
+}
+
+TEST_F(Ck43AudioNaNIndices, NaNNamesNoSoundToSetOrAsk)
+{
+    const int32_t snd = AddWave("snd_long.wav", 480000);
+    StartHearing();
+    ASSERT_EQ(snd, 0);
+    const int32_t voice = PlaySound(snd);
+    ASSERT_GT(voice, 0);
+    Frames(4);
+    ASSERT_NEAR(tap.Level(0) / audiotest::kPlainVoiceLevel, 1, 1e-3);
+
+    g_ErrorSuppress = true;
+    const struct {
+        const char* name;
+        std::vector<double> args;
+    } sets[] = {
+        {"audio_sound_gain", {NAN, 0, 0}},         {"audio_sound_pitch", {NAN, 2}},
+        {"audio_sound_set_listener_mask", {NAN, 0}}, {"audio_sound_loop_start", {NAN, 1}},
+        {"audio_sound_set_track_position", {NAN, 5}},
+    };
+    for (const auto& c : sets) {
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(N(a));
+        Call(c.name, std::move(args));
+    }
+    const double length = Number("audio_sound_length", {N(NAN)});
+    const double group = Number("audio_sound_get_audio_group", {N(NAN)});
+    g_ErrorSuppress = false;
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(group, -1);
+
+    // Sound 0 and its voice are as they were, and heard at full level.
+    Frames(4);
+    EXPECT_NEAR(tap.Level(0) / audiotest::kPlainVoiceLevel, 1, 1e-3);
+    EXPECT_EQ(Number("audio_sound_get_gain", {N(snd)}), 1);
+    EXPECT_EQ(Number("audio_sound_get_pitch", {N(snd)}), 1);
+    EXPECT_EQ(Number("audio_sound_get_loop_start", {N(snd)}), 0);
+    EXPECT_EQ(Number("audio_sound_get_listener_mask", {N(voice)}), 1);
+    EXPECT_LT(Number("audio_sound_get_track_position", {N(voice)}), 1);
 }
 
 TEST_F(Ck43AudioNaNIndices, NaNNamesNoRecorderOrCaptureDevice)
