@@ -237,7 +237,9 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     const int32_t buffer = IndexArg(args, 1);
     int32_t size = ZBGetInt32Held(args, 2);
     const int32_t options = argc > 3 ? ZBGetInt32Held(args, 3) : 0;
-    if (options == 3) {
+    // Both kind bits is the combined-use error, whatever other bits are set.
+    constexpr int32_t kBinaryAndText = 3;
+    if ((options & kBinaryAndText) == kBinaryAndText) {
         Error_Report("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
         return;
     }
