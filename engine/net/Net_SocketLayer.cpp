@@ -538,6 +538,15 @@ int32_t zbSocket::Write(const void* data, int32_t length)
             continue;
         }
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Socket_IsStream(m_type)) {
+            // A connect still in progress has no peer to drain anything:
+            // the send fails now, as one on no connection does, instead of
+            // holding the game until the connection is made.
+            sockaddr_in6 peer{};
+            socklen_t peerLength = sizeof peer;
+            if (sent == 0 && getpeername(m_handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+                errno = ENOTCONN;
+                return -1;
+            }
             pollfd pw{m_handle, POLLOUT, 0};
             // Ten times the time-out, held to the longest wait poll takes.
             const int64_t waitMs = m_sendTimeout > 0 ? std::min<int64_t>(int64_t(m_sendTimeout) * 10, INT32_MAX) : 1000;
