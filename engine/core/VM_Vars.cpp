@@ -1,5 +1,6 @@
 // The interpreter's variable access: pushes of constants and variables, pops
 // into variables, popz and dup, and the comparison and 'in' instruction.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1119,12 +1120,10 @@ VM_HANDLER(DoDup)
     if (imm & 0x8000) {
         int32_t n = imm & 0x7FF, m = (imm >> 11) & 0xF;
         if (type == VMT_INT || type == VMT_VAR) {
-            size_t a = static_cast<size_t>(n * size), b = static_cast<size_t>(m * size);
-            uint8_t temp[4096];
-            if (a > sizeof(temp)) return sp;
-            memcpy(temp, sp, a);
-            memmove(sp, sp + a, b);
-            memcpy(sp + b, temp, a);
+            // The top n * size bytes go under the m * size below them (up to
+            // 32 KB of values: moved in place, no copy aside).
+            const size_t a = static_cast<size_t>(n * size), b = static_cast<size_t>(m * size);
+            std::rotate(sp, sp + a, sp + a + b);
         } else if (type <= VMT_STRING) {
             Error_Report("Argument type %d currently unhandled by DoDup swap mode", static_cast<int32_t>(type));
         }

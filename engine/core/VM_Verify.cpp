@@ -501,7 +501,7 @@ private:
         if (imm & 0x8000) {  // two groups change places (bytes moved as they are)
             const int32_t size = type == VMT_INT ? 4 : type == VMT_VAR ? 16 : 0;
             const int32_t a = (imm & 0x7FF) * size, b = ((imm >> 11) & 0xF) * size;
-            if (size == 0 || a > 4096) return Below() && On(next);  // nothing moved
+            if (size == 0) return Below() && On(next);  // nothing moved
             std::vector<int32_t> top, under;
             bool split = false;
             if (!TopElements(a, &top, &split)) return false;
