@@ -539,6 +539,16 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     return frame;
 }
 
+// A method value with neither a built-in nor a compiled function to call (its
+// bytecode, when it has any, is run before this is asked).
+bool VMCall_RunsNothing(const RValue* callee)
+{
+    if (KindOf(callee) != VALUE_STRUCT || callee->pObj == nullptr || callee->pObj->m_kind != OBJECT_KIND_METHOD)
+        return false;
+    const auto* m = static_cast<const CScriptRef*>(callee->pObj);
+    return m->m_builtin == nullptr && m->m_compiled == nullptr;
+}
+
 // callv: the callee on top, the self value under it, the arguments under those.
 uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
 {
@@ -590,6 +600,12 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
         return VMCall_DropArguments(args, argc);
     }
     if (uint8_t* frame = VMCall_CallInterpretedMethod(callee, selfValue, argc, args, self, st)) return frame;
+    if (VMCall_RunsNothing(callee)) {
+        RValue_Release(callee);
+        RValue_Release(selfValue);
+        Error_Report("Invalid callv target #1");
+        return VMCall_DropArguments(args, argc);
+    }
     RValue result;
     RValue_InitUndefined(&result);
     // Room for the usual counts here, a block for more: every argument is passed.
