@@ -4,7 +4,6 @@
 #include "core/VM_Break.h"
 
 #include <cstring>
-#include <optional>
 
 #include "core/Array.h"
 #include "core/Code_Entry.h"
@@ -68,7 +67,8 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
 {
     int32_t index = VM_ReadInt32(sp);
     RValue ref = VM_LoadValue(sp + 4), value = VM_LoadValue(sp + 20);
-    RValue* holder = KindOf(&ref) == VALUE_PTR ? VM_ElementOfRef(ref.ptr) : nullptr;
+    GCArrayThing* holding = nullptr;
+    RValue* holder = KindOf(&ref) == VALUE_PTR ? VM_ElementOfRef(ref.ptr, &holding) : nullptr;
     if (holder == nullptr) {
         Error_Report("Array setup incorrect");
     } else if (index >= VM_ARRAY_INDEX_LIMIT || index == NO_ARRAY_INDEX) {
@@ -77,11 +77,13 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
         Error_Report("Variable Index [%d] out of range [%d]", index, VM_ARRAY_INDEX_LIMIT);
     } else {
         g_ArrayErrorState.set = false;
-        // The written array is the current container for the store; popped,
-        // and the written array cleared, also when the store reports (a try
-        // block that catches it goes on with the container stack as it was).
-        std::optional<GCContainerScope> container;
-        if (g_LastWrittenArray != nullptr) container.emplace(g_LastWrittenArray);
+        // The array that holds the element is the current container for the
+        // store (a new row it makes is entered for that array, however old).
+        // It is the last written array unless the code wrote or read another
+        // element since it took the reference. Popped, and the written array
+        // cleared, also when the store reports (a try block that catches it
+        // goes on with the container stack as it was).
+        GCContainerScope container(holding);
         struct ClearWritten {
             ~ClearWritten() { g_LastWrittenArray = nullptr; }
         } clearWritten;

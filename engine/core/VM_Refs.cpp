@@ -94,14 +94,16 @@ bool VMRefs_ArrayLives(const VMRefsNote& n)
 
 }  // namespace
 
-RValue* VM_ElementOfRef(const void* pointer)
+RValue* VM_ElementOfRef(const void* pointer, GCArrayThing** array)
 {
     if (pointer == nullptr) return nullptr;
     for (const VMRefsNote& n : s_notes) {
         if (n.element != pointer || n.run == nullptr) continue;
         if (!VMRefs_ArrayLives(n)) continue;  // (a later note may name a new array there)
         RefArray* a = n.thing->m_array;
-        return a != nullptr && n.index < a->length ? &a->items[n.index] : nullptr;
+        if (a == nullptr || n.index >= a->length) return nullptr;
+        if (array) *array = n.thing;
+        return &a->items[n.index];
     }
     return nullptr;
 }

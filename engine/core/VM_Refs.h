@@ -23,7 +23,8 @@ void VM_NoteElementRef(const void* run, int32_t depth, const void* element, GCAr
 // only while its array lives.
 void VM_NoteBuiltinElementRef(const void* element, GCArrayThing* thing, int32_t index);
 // The element a noted reference names now; null for a pointer not noted.
-RValue* VM_ElementOfRef(const void* pointer);
+// array, when given, receives the array that holds it.
+RValue* VM_ElementOfRef(const void* pointer, GCArrayThing** array = nullptr);
 // Forgets the references a run noted (its end).
 void VM_ForgetElementRefs(const void* run);
 // The array savearef keeps for restorearef (the last written array of

@@ -6,12 +6,15 @@
 
 #include "VMAsm.h"
 #include "ValueTest.h"
+#include "core/Array.h"
 #include "core/Code_Call.h"
+#include "core/Code_Variable.h"
 #include "core/Exception.h"
 #include "core/GC.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
 #include "core/ValueText.h"
+#include "core/Struct.h"
 #include "core/Variable_BuiltIn.h"
 
 namespace Ck43Vm {
@@ -111,6 +114,79 @@ TEST_F(Ck43VmInterp, CallvOfAMethodThatRunsNothingIsReported)
     GC_RemoveRoot(args[0].pObj);
     RValue_Release(&args[0]);
     RValue_Release(&args[1]);
+}
+
+}  // namespace Ck43Vm
+
+namespace Ck43Vm {
+
+struct Ck43VmElementStore : ValueTest {
+    void TearDown() override
+    {
+        g_VMCheckingLoop = false;
+        GC_SetAllocGeneration(0);
+    }
+};
+
+std::string Ck43VmRunAs(VMAsm& code, ZBObjectBase* self)
+{
+    std::vector<uint8_t> bytes = code.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    RValue r;
+    RValue_InitUnset(&r);
+    auto* s = reinterpret_cast<CInstance*>(self);
+    const std::string report = ReportOf([&] { VM_ExecuteBuffer(&buffer, "store", s, s, &r, 0, nullptr); });
+    RValue_Release(&r);
+    return report;
+}
+
+// self.g[0][0] = 9 through the element reference of self.g[0], where self.g
+// is old, self.g[0] was written over with a number after the reference was
+// taken (the store then makes the row a new array), and another array's
+// element was read or referenced in between (as the row's index may be): the
+// new row is entered for the old array that holds it, so a collection of the
+// young generation keeps it.
+TEST_F(Ck43VmElementStore, ANewRowIsKeptByTheArrayThatHoldsIt)
+{
+    const int32_t g = Code_Variable_Lookup("ck43vm_store_g");
+    const int32_t y = Code_Variable_Lookup("ck43vm_store_y");
+    struct Case {
+        const char* what;
+        bool reference;  // self.y[0] for writing, else read
+    } cases[] = {{"a read between", false}, {"another reference between", true}};
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        for (const Case& c : cases) {
+            RValue s;
+            GC_SetAllocGeneration(GC_GENERATION_COUNT - 1);
+            JS_NewObject(&s);
+            GC_AddRoot(s.pObj);
+            VMAsm old;  // self.g[0] = 1, made old
+            old.PushD(1).Conv(D, V).PushI(0).PopVar(-1, g, V, VMAsm::Ref(g) & ~0x80000000u);
+            old.PushImm(0).Conv(I, V).Ret();
+            ASSERT_EQ(Ck43VmRunAs(old, s.pObj), "");
+            GC_SetAllocGeneration(0);
+            VMAsm store;
+            store.PushD(1).Conv(D, V).PushI(0).PopVar(-1, y, V, VMAsm::Ref(y) & ~0x80000000u);  // self.y[0] = 1
+            store.PushD(9).Conv(D, V);
+            store.PushVar(-1, g).PushI(0).Break(-4);  // self.g[0] for writing
+            store.PushD(5).Conv(D, V).PushI(0).PopVar(-1, g, V, VMAsm::Ref(g) & ~0x80000000u);  // self.g[0] = 5
+            if (c.reference) store.PushVar(-1, y).PushI(0).Break(-4).PopZ(V);
+            else store.PushI(0).PushVar(-1, y, VMAsm::Ref(y) & ~0x80000000u).PopZ(V);
+            store.PushI(0).Break(-3);  // [0] of the row
+            store.PushImm(0).Conv(I, V).Ret();
+            EXPECT_EQ(Ck43VmRunAs(store, s.pObj), "") << c.what << " " << checking;
+            GC_CollectGenerations(0);
+            RValue* outer = s.pObj->FindValue("ck43vm_store_g");
+            RValue* row = outer && KindOf(outer) == VALUE_ARRAY ? Array_ElementIfInRange(outer, 0) : nullptr;
+            ASSERT_TRUE(row && KindOf(row) == VALUE_ARRAY) << c.what << " " << checking;
+            RValue* cell = Array_ElementIfInRange(row, 0);
+            EXPECT_EQ(cell ? cell->val : -1.0, 9.0) << c.what << " " << checking;
+            GC_RemoveRoot(s.pObj);
+            RValue_Release(&s);
+            GC_Collect();
+        }
+    }
 }
 
 }  // namespace Ck43Vm
