@@ -32,8 +32,8 @@ void VM_ForgetElementRefs(const void* run);
 extern GCArrayThing* g_VMSavedWrittenArray;
 // Forgets the last written and the saved written array: the end of the
 // outermost run. Neither is a collector root, and the arrays they name may
-// be collected before the next run, whose popaf would take one as its
-// container (restorearef puts the saved one back).
+// be collected before the next run, which would find a freed array as its
+// last written one (restorearef puts the saved one back).
 void VM_ForgetWrittenArrays();
 // The live object at pointer (one the collector has registered); null for
 // any other address.
