@@ -1,5 +1,6 @@
 // Interpreter instructions at their edges: dup's swap form over groups of
-// more than 4 KB, and callv of a method value that runs nothing. Run in both
+// more than 4 KB, callv of a method value that runs nothing, and an element
+// store (popaf) after another element was read or referenced. Run in both
 // loops.
 #include <string>
 #include <vector>
