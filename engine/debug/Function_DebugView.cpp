@@ -42,6 +42,16 @@ const char* ViewArg_Label(int32_t argc, RValue* args, int32_t i)
     return argc > i && KindOf(&args[i]) == VALUE_STRING ? ZBGetString(args, i) : nullptr;
 }
 
+// A reference's element index, fixed at its making: a number no int32 holds
+// (NaN, one past the range) and the no-index mark itself name no element, as
+// a negative index does; wrapped, 2^32 + 1 would name element 1 and NaN 0.
+constexpr int32_t kRefNoElement = -1;
+int32_t RefArg_Index(RValue* args, int32_t i)
+{
+    const int32_t index = ZBGetIdHeld(args, i, kRefNoElement);
+    return index == DEBUG_REF_NO_INDEX ? kRefNoElement : index;
+}
+
 void* ViewArg_Pointer(RValue* args, int32_t i) { return KindOf(&args[i]) == VALUE_PTR ? args[i].ptr : nullptr; }
 
 void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
@@ -63,7 +73,7 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
             }
             handle = Ref_CreateFromRefKey(parent, static_cast<int32_t>(args[1].bits & 0xffffffffu));
         } else {
-            handle = Ref_CreateFromRefIndex(parent, ZBGetInt32(args, 1));
+            handle = Ref_CreateFromRefIndex(parent, RefArg_Index(args, 1));
         }
     } else {
         // A handle of another kind is reported, then read as an instance or object like any other value.
@@ -74,7 +84,8 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
             object = args[0].pObj;
         } else {
             InstanceIterator it;
-            it.Start(ZBGetInt32(args, 0), reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other),
+            // An id no int32 holds (NaN, past 2^32) names no instance, not the one its low bits name.
+            it.Start(ZBGetIdHeld(args, 0, TARGET_NOONE), reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other),
                      false);
             object = it.Next();
         }
@@ -89,7 +100,7 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
             // The name table the game's code and the variable built-ins number members by.
             id = Code_Variable_Lookup(name.c_str());
         } else {
-            id = ZBGetInt32(args, 1);
+            id = ZBGetIdHeld(args, 1, -1);
             // Any other id would make the reference's writes add a nameless
             // member to its struct or instance.
             if (!Code_Variable_IsNamed(id)) {
@@ -101,7 +112,7 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
         if (argc >= 3 && KindOf(&args[2]) == VALUE_REF && static_cast<uint32_t>(args[2].bits >> 32) == REFTYPE_DBGREF)
             handle = Ref_CreateFromObjectRefKey(name.c_str(), object, id, static_cast<int32_t>(args[2].bits & 0xffffffffu));
         else
-            handle = Ref_CreateFromObject(name.c_str(), object, id, argc >= 3 ? ZBGetInt32(args, 2) : DEBUG_REF_NO_INDEX);
+            handle = Ref_CreateFromObject(name.c_str(), object, id, argc >= 3 ? RefArg_Index(args, 2) : DEBUG_REF_NO_INDEX);
     }
     if (handle < 0) {
         Error_Report("Unable to create a ref");
