@@ -131,10 +131,11 @@ void F_DbgView(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     }
     const char* name = ZBGetString(head, 0);
     const bool visible = ZBGetBool(head, 1);
-    const int32_t x = ViewArg_Given(argc, args, 2) ? ZBGetInt32(args, 2) : -1;
-    const int32_t y = ViewArg_Given(argc, args, 3) ? ZBGetInt32(args, 3) : -1;
-    const int32_t w = ViewArg_Given(argc, args, 4) ? ZBGetInt32(args, 4) : 500;
-    const int32_t h = ViewArg_Given(argc, args, 5) ? ZBGetInt32(args, 5) : 400;
+    // Held at the int32 ends, not wrapped: 2^32 + 100 is no place of 100, and 2^32 - 1 no -1 (no place given).
+    const int32_t x = ViewArg_Given(argc, args, 2) ? ZBGetInt32Held(args, 2) : -1;
+    const int32_t y = ViewArg_Given(argc, args, 3) ? ZBGetInt32Held(args, 3) : -1;
+    const int32_t w = ViewArg_Given(argc, args, 4) ? ZBGetInt32Held(args, 4) : 500;
+    const int32_t h = ViewArg_Given(argc, args, 5) ? ZBGetInt32Held(args, 5) : 400;
     RValue_InitPtr(&result, DebugView_Create(name, visible, x, y, w, h));
 }
 

@@ -99,3 +99,33 @@ TEST_F(Ck43DbgRefNumbers, ATargetOrVariableIdNoInt32HoldsMakesNoReference)
 }
 
 }  // namespace Ck43Dbg
+
+namespace Ck43Dbg {
+
+struct Ck43DbgViewNumbers : OverlayGameTest {};
+
+// A view's place and size past 2^32 were their low 32 bits: 2^32 + 100 placed the view at 100, 2^32 - 1 read as -1 (no place
+// given) and a width of 2^32 + 10 made a view 10 pixels wide. They are held
+// at the ends of the int32 range.
+TEST_F(Ck43DbgViewNumbers, APlaceOrSizePast2To32IsHeldNotWrapped)
+{
+    RValue view = CallBuiltin("dbg_view", {Str("ck43_far"), testval::Bool(true), Num(kTwo32 + 100), Num(kTwo32 - 1),
+                                           Num(kTwo32 + 10), Num(-kTwo32 - 20)});
+    ASSERT_EQ(KindOf(&view), VALUE_PTR);
+    const auto* v = static_cast<const DBGView*>(view.ptr);
+    EXPECT_EQ(v->x, INT32_MAX);
+    EXPECT_EQ(v->y, INT32_MAX);
+    EXPECT_EQ(v->width, INT32_MAX);
+    EXPECT_EQ(v->height, INT32_MIN);
+    RValue near = CallBuiltin("dbg_view", {Str("ck43_near"), testval::Bool(true), Num(10), Num(20), Num(300), Num(200)});
+    const auto* n = static_cast<const DBGView*>(near.ptr);
+    EXPECT_EQ(n->x, 10);
+    EXPECT_EQ(n->y, 20);
+    EXPECT_EQ(n->width, 300);
+    EXPECT_EQ(n->height, 200);
+
+    RValue_Release(&near);
+    RValue_Release(&view);
+}
+
+}  // namespace Ck43Dbg
