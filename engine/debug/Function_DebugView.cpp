@@ -168,8 +168,9 @@ void F_DbgButton(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
         Variable_SetValue(g_pGlobalObject, id, NO_ARRAY_INDEX, &args[1]);
         ref = Ref_CreateFromObject(name.c_str(), g_pGlobalObject, id, NO_ARRAY_INDEX);
     }
-    const int32_t w = ViewArg_Given(argc, args, 2) ? ZBGetInt32(args, 2) : 150;
-    const int32_t h = ViewArg_Given(argc, args, 3) ? ZBGetInt32(args, 3) : 25;
+    // Held at the int32 ends, as a view's size is: 2^32 + 40 is no width of 40.
+    const int32_t w = ViewArg_Given(argc, args, 2) ? ZBGetInt32Held(args, 2) : 150;
+    const int32_t h = ViewArg_Given(argc, args, 3) ? ZBGetInt32Held(args, 3) : 25;
     DebugView_AddButton(ViewArg_Label(argc, args, 0), ref, w, h);
 }
 

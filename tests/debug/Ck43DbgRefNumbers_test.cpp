@@ -9,6 +9,8 @@
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
+#include "core/Code_Function.h"
+#include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
 
@@ -126,6 +128,44 @@ TEST_F(Ck43DbgViewNumbers, APlaceOrSizePast2To32IsHeldNotWrapped)
 
     RValue_Release(&near);
     RValue_Release(&view);
+}
+
+}  // namespace Ck43Dbg
+
+namespace Ck43Dbg {
+
+struct Ck43DbgButtonNumbers : OverlayGameTest {
+    static double Instances()
+    {
+        RValue n = CallBuiltin("instance_number", {Num(0)});
+        const double v = RValue_AsReal(&n);
+        RValue_Release(&n);
+        return v;
+    }
+};
+
+// A button's width and height past 2^32 were their low 32 bits: a button of
+// 2^32 + 40 by 2^32 + 30 was drawn 40 x 30 in the view's corner, and a click
+// in the middle of the view missed it. Held, the button fills the view.
+TEST_F(Ck43DbgButtonNumbers, ASizePast2To32IsHeldNotWrapped)
+{
+    RValue inst = CallBuiltin("instance_create_depth", {Num(0), Num(0), Num(0), Num(0)});
+    RValue copier = CallBuiltin("method", {Dup(inst), Num(Function_FindBuiltin("instance_copy"))});
+    ASSERT_EQ(KindOf(&copier), static_cast<uint32_t>(VALUE_STRUCT));
+    Discard(CallBuiltin("dbg_view", {Str("ck43_tools"), testval::Bool(true), Num(10), Num(30), Num(300), Num(200)}));
+    Discard(CallBuiltin("dbg_button", {Str("ck43_copy"), Dup(copier), Num(kTwo32 + 40), Num(kTwo32 + 30)}));
+    ShowOverlay(true);
+    DebugOverlayFlags &= ~DEBUG_OVERLAY_FPS;  // the FPS window would cover the view
+    Step(2);
+    ASSERT_EQ(Instances(), 1);
+    const std::string error = ReportedScriptError([] {
+        Click(200, 170);
+        Step(2);
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Instances(), 2) << "the click in the view missed the button";
+    RValue_Release(&copier);
+    RValue_Release(&inst);
 }
 
 }  // namespace Ck43Dbg
