@@ -85,8 +85,8 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
         } else {
             InstanceIterator it;
             // An id no int32 holds (NaN, past 2^32) names no instance, not the one its low bits name.
-            it.Start(ZBGetIdHeld(args, 0, TARGET_NOONE), reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other),
-                     false);
+            it.Start(ZBGetIdHeld(args, 0, TARGET_NOONE), reinterpret_cast<ZBObjectBase*>(self),
+                     reinterpret_cast<ZBObjectBase*>(other), false);
             object = it.Next();
         }
         if (!object || argc < 2) {
