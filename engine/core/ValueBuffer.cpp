@@ -12,6 +12,8 @@
 
 // Deeper nesting than this in a buffer is treated as corrupt data.
 static const int32_t kMaxReadDepth = 4096;
+// Elements an array read back first makes room for; the block doubles after.
+static const int32_t kFirstArrayBlock = 16;
 
 static void WriteNumber(IBuffer* b, int32_t type, double d)
 {
@@ -176,9 +178,20 @@ static bool ReadValue(RValue* value, IBuffer* buffer, int32_t depth)
             ErrorConsole_Output("Value read from buffer failed: arrays nested too deeply\n");
             return false;
         }
-        Array_Resize(a, count);
-        for (int32_t i = 0; i < count; ++i)
+        // The block grows with the elements read: a count that fits the bytes
+        // after it, nested, would otherwise have each level ask for the rest
+        // of the buffer at once (a damaged save asking for gigabytes).
+        for (int32_t i = 0; i < count; ++i) {
+            if (i == a->length) {
+                const int32_t grown = static_cast<int32_t>(
+                    std::min<int64_t>(count, std::max<int64_t>(kFirstArrayBlock, static_cast<int64_t>(i) * 2)));
+                if (grown > ARRAY_MAX_LENGTH || !Array_Resize(a, grown)) {
+                    ErrorConsole_Output("Value read from buffer failed: no room for an array of %d elements\n", count);
+                    return false;
+                }
+            }
             if (!ReadValue(&a->items[i], buffer, depth + 1)) return false;
+        }
         return true;
     }
     default:
