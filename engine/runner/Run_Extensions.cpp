@@ -378,6 +378,9 @@ ZBRunnerInterface MakeInterface()
     e[49] = reinterpret_cast<void*>(&DsMap_AddStringLocked);
     e[50] = reinterpret_cast<void*>(&DsMap_AddInt64Locked);
     e[53] = Entry([](int32_t size, int32_t type, int32_t alignment) -> int32_t {
+        // Waits for the frame boundary, as the copies do: a new buffer may
+        // move the registry's slots, which the frame reads without a lock.
+        MutexGuard guard(Buffer_FrameMutex());
         return Buffer_Create(size, type, alignment);
     });
     e[61] = Entry([](const char* name) -> bool { return LoadSave_BundleFileExists(name); });
