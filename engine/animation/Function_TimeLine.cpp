@@ -66,6 +66,7 @@ void F_TimeLineAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_TimeLineDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    // The table closes the gap, and moves the later timelines' tags with them.
     Asset_DeleteBuiltin(result, TimeLineFn_Arg(args, 0), TimeLine_Exists, TimeLine_Delete,
                         "Trying to delete non-existing timeline.");
 }

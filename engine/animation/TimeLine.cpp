@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "core/Assets.h"
 #include "data/AssetNameIndex.h"
 #include "data/Code_Chunks.h"
 #include "data/Wad.h"
@@ -234,6 +235,8 @@ bool TimeLine_Delete(int32_t index)
     for (size_t i = static_cast<size_t>(index); i + 1 < s_timeLines.size(); ++i) s_timeLines[i] = s_timeLines[i + 1];
     s_timeLines.back() = TimeLineSlot();
     s_timeLineNames.Invalidate();
+    // The later timelines took lower indices: their tags go with them.
+    Asset_CloseTagGap(index, ASSET_TIMELINE);
     return true;
 }
 

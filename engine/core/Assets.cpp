@@ -63,6 +63,7 @@ bool Asset_GetIndexRef(const char* name, RValue* result)
 
 namespace {
 void (*s_forgetTags)(int32_t index, int32_t kind) = nullptr;
+void (*s_closeTagGap)(int32_t index, int32_t kind) = nullptr;
 }
 
 void Asset_SetForgetTags(void (*forget)(int32_t index, int32_t kind)) { s_forgetTags = forget; }
@@ -72,15 +73,40 @@ void Asset_ForgetTags(int32_t index, AssetKind kind)
     if (s_forgetTags && index >= 0) s_forgetTags(index, kind);
 }
 
-void Asset_DeleteBuiltin(RValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
-                         const char* missing)
+void Asset_SetCloseTagGap(void (*close)(int32_t index, int32_t kind)) { s_closeTagGap = close; }
+
+void Asset_CloseTagGap(int32_t index, AssetKind kind)
+{
+    Asset_ForgetTags(index, kind);
+    if (s_closeTagGap && index >= 0) s_closeTagGap(index, kind);
+}
+
+namespace {
+
+bool DeleteAsset(RValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t), const char* missing)
 {
     RValue_SetReal(&result, 0);
     if (!exists(index)) {
         Error_Report("%s", missing);
-        return;
+        return false;
     }
-    RValue_SetReal(&result, remove(index) ? 1 : 0);
+    const bool deleted = remove(index);
+    RValue_SetReal(&result, deleted ? 1 : 0);
+    return deleted;
+}
+
+}  // namespace
+
+void Asset_DeleteBuiltin(RValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                         const char* missing)
+{
+    DeleteAsset(result, index, exists, remove, missing);
+}
+
+void Asset_DeleteBuiltin(RValue& result, int32_t index, AssetKind kind, bool (*exists)(int32_t),
+                         bool (*remove)(int32_t), const char* missing)
+{
+    if (DeleteAsset(result, index, exists, remove, missing)) Asset_ForgetTags(index, kind);
 }
 
 bool Resource_GetStringList(RValue* args, int32_t arg, const char* builtinName, std::vector<const char*>& out)

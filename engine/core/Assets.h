@@ -56,9 +56,18 @@ bool Asset_GetIndexRef(const char* name, RValue* result);
 // without it nothing is kept to forget.
 void Asset_SetForgetTags(void (*forget)(int32_t index, int32_t kind));
 void Asset_ForgetTags(int32_t index, AssetKind kind);
+// A table that closes the gap a deleted asset leaves (every later asset of
+// the kind moves down one place) moves their tags with them, after the
+// deleted one's are forgotten. The tag store sets the function.
+void Asset_SetCloseTagGap(void (*close)(int32_t index, int32_t kind));
+void Asset_CloseTagGap(int32_t index, AssetKind kind);
 
 // The body of the *_delete built-ins: the number 1 or 0 for whether remove
-// deleted the asset; without an asset, the report `missing` and 0.
+// deleted the asset (whose tags it takes with it); without an asset, the
+// report `missing` and 0. Without a kind, for a table whose delete moves the
+// tags itself (one that closes the gap).
+void Asset_DeleteBuiltin(RValue& result, int32_t index, AssetKind kind, bool (*exists)(int32_t),
+                         bool (*remove)(int32_t), const char* missing);
 void Asset_DeleteBuiltin(RValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
                          const char* missing);
 

@@ -264,17 +264,9 @@ void F_ObjectAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     RValue_InitRef(&result, REFTYPE_OBJECT, Object_Add());
 }
 
-// The type's tags go with it: the tag queries would list it still.
-bool ObjAsset_Delete(int32_t index)
-{
-    if (!Object_Delete(index)) return false;
-    Asset_ForgetTags(index, ASSET_OBJECT);
-    return true;
-}
-
 void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Asset_DeleteBuiltin(result, ObjAsset_Arg(args, 0), Object_Exists, ObjAsset_Delete,
+    Asset_DeleteBuiltin(result, ObjAsset_Arg(args, 0), ASSET_OBJECT, Object_Exists, Object_Delete,
                         "Trying to delete non-existing object.");
 }
 

@@ -147,17 +147,10 @@ void F_PathAppend(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     else destination->Append(source);
 }
 
-// The path's tags go with it: path_assign may put a new path in the slot.
-bool PathFn_Delete(int32_t index)
-{
-    if (!Path_Delete(index)) return false;
-    Asset_ForgetTags(index, ASSET_PATH);
-    return true;
-}
-
 void F_PathDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Asset_DeleteBuiltin(result, PathFn_Arg(args, 0), Path_Exists, PathFn_Delete, "Trying to delete non-existing path.");
+    Asset_DeleteBuiltin(result, PathFn_Arg(args, 0), ASSET_PATH, Path_Exists, Path_Delete,
+                        "Trying to delete non-existing path.");
 }
 
 const BuiltinFunctionRow kPathAssetFunctions[] = {

@@ -193,4 +193,5 @@ void Tags_RegisterBuiltins()
 {
     Function_Attach(kTagFunctions);
     Asset_SetForgetTags([](int32_t index, int32_t kind) { Tags_ClearAsset(index, kind); });
+    Asset_SetCloseTagGap(Tags_CloseGap);
 }

@@ -215,6 +215,20 @@ bool Tags_ClearAsset(int32_t index, int32_t kind)
     return true;
 }
 
+void Tags_CloseGap(int32_t index, int32_t kind)
+{
+    if (index < 0) return;
+    // Keys of one kind follow each other in index order: each later asset's
+    // record moves down one place, over the one below it.
+    auto it = s_assetTags.upper_bound(Tags_AssetKey(index, kind));
+    const auto end = s_assetTags.lower_bound(Tags_AssetKey(0, kind + 1));
+    while (it != end) {
+        const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(it->first) & 0xFFFFFFu);
+        s_assetTags[Tags_AssetKey(at - 1, kind)] = std::move(it->second);
+        it = s_assetTags.erase(it);
+    }
+}
+
 bool Tags_Remove(int32_t index, int32_t kind, std::vector<const char*> names)
 {
     std::vector<const char*>* tags = Tags_Entry(index, kind);

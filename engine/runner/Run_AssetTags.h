@@ -36,6 +36,9 @@ bool Tags_Has(int32_t index, int32_t kind, std::vector<const char*> names, bool 
 // The asset's tags in their order, or null when it has no tag record.
 const std::vector<const char*>* Tags_Get(int32_t index, int32_t kind);
 bool Tags_ClearAsset(int32_t index, int32_t kind);
+// The asset at index of the kind is gone and every later one moved down one
+// place: their tags move with them (the last place keeps none).
+void Tags_CloseGap(int32_t index, int32_t kind);
 bool Tags_Remove(int32_t index, int32_t kind, std::vector<const char*> names);
 // The names of the assets that carry any of the tags.
 std::vector<const char*> Tags_GetAssets(std::vector<const char*> names);

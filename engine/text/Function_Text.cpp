@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/Array.h"
+#include "core/Assets.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -470,7 +471,10 @@ TEXT_BUILTIN(F_FontDelete)
         RValue_SetReal(&result, 0);
         return;
     }
-    RValue_SetReal(&result, Font_Delete(font) ? 1 : 0);
+    const bool deleted = Font_Delete(font);
+    // Its tags go with it: the tag queries would list it still.
+    if (deleted) Asset_ForgetTags(font, ASSET_FONT);
+    RValue_SetReal(&result, deleted ? 1 : 0);
 }
 
 const BuiltinFunctionRow kTextRows[] = {

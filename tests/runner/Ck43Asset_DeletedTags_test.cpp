@@ -1,6 +1,7 @@
 // The tags of a deleted path or object go with it: the tag queries no longer
 // list it, and a path that path_assign later puts in the emptied slot starts
-// without the tags of the one deleted from there.
+// without the tags of the one deleted from there. A deleted timeline's later
+// timelines move down one index, and their tags with them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +21,7 @@ namespace Ck43Asset {
 
 using V = ds_test::V;
 
-constexpr int32_t kCk43KindObject = 0, kCk43KindPath = 5;
+constexpr int32_t kCk43KindObject = 0, kCk43KindPath = 5, kCk43KindTimeline = 8;
 
 struct Ck43AssetDeletedTags : LoaderFixture {
     std::vector<uint8_t> file;
@@ -117,6 +118,27 @@ TEST_F(Ck43AssetDeletedTags, ADeletedObjectLeavesTheTagQueries)
     EXPECT_EQ(TagCount(0, kCk43KindObject), 0);
     // The one left keeps its tag.
     EXPECT_EQ(ds_test::Call("asset_has_tags", {V("obj_rock"), V("enemy")}).Num(), 1);
+    EXPECT_EQ(std::string(errors.Text()), "");
+}
+
+TEST_F(Ck43AssetDeletedTags, TheTimelinesAfterADeletedOneKeepTheirTags)
+{
+    std::vector<int32_t> made;
+    for (int32_t k = 0; k < 3; ++k) made.push_back(ds_test::Call("timeline_add", {}).v.v32);
+    const char* tags[] = {"first", "second", "third"};
+    for (int32_t k = 0; k < 3; ++k)
+        ASSERT_EQ(ds_test::Call("asset_add_tags", {V(made[k]), V(tags[k]), V(kCk43KindTimeline)}).Num(), 1);
+    ASSERT_EQ(Ids("second", kCk43KindTimeline), std::vector<int32_t>{made[1]});
+    EXPECT_EQ(ds_test::Call("timeline_delete", {V(made[0])}).Num(), 1);
+    // The second timeline now sits where the first was, and the third below it.
+    EXPECT_EQ(Ids("first", kCk43KindTimeline), std::vector<int32_t>{});
+    EXPECT_EQ(Ids("second", kCk43KindTimeline), std::vector<int32_t>{made[0]});
+    EXPECT_EQ(Ids("third", kCk43KindTimeline), std::vector<int32_t>{made[1]});
+    EXPECT_EQ(TagCount(made[2], kCk43KindTimeline), 0);
+    // The last slot is empty: a delete there moves nothing.
+    EXPECT_EQ(ds_test::Call("timeline_delete", {V(made[1])}).Num(), 1);
+    EXPECT_EQ(Ids("third", kCk43KindTimeline), std::vector<int32_t>{});
+    EXPECT_EQ(Ids("second", kCk43KindTimeline), std::vector<int32_t>{made[0]});
     EXPECT_EQ(std::string(errors.Text()), "");
 }
 
