@@ -1,5 +1,7 @@
 // The ds_grid built-ins: cells, regions, discs and grid regions, reductions,
 // searches, shuffle, sort and the copies to and from motion-planning grids.
+// Coordinates and sizes past the 32-bit range are held at its ends, so 2^32
+// lies past the last column rather than on column 0.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -184,7 +186,7 @@ static const char* RunningName()
 
 static void F_DsGridCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    int32_t w = ZBGetInt32(args, 0), h = ZBGetInt32(args, 1);
+    int32_t w = ZBGetInt32Held(args, 0), h = ZBGetInt32Held(args, 1);
     RValue_InitRef(&result, REFTYPE_DS_GRID, DsGrid_Create(w, h));
 }
 
@@ -210,7 +212,7 @@ static void F_DsGridCopy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 static void F_DsGridResize(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     GRID_ARG(g);
-    int32_t w = ZBGetInt32(args, 1), h = ZBGetInt32(args, 2);
+    int32_t w = ZBGetInt32Held(args, 1), h = ZBGetInt32Held(args, 2);
     GRID_AGAIN(g);
     RValue* fresh = nullptr;
     int64_t n = DsGrid_CellCount(w, h);
@@ -291,7 +293,7 @@ static bool MultiplyAt(CDS_Grid** g, int32_t index, int64_t x, int64_t y, const 
 static void CellOp(RValue& result, RValue* args, int32_t op, int32_t resultForm)
 {
     GRID_ARG(g);
-    const int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    const int32_t x = ZBGetInt32Held(args, 1), y = ZBGetInt32Held(args, 2);
     RValue* cell = CheckedCell(&g, gIndex, x, y);
     if (cell == nullptr) return;
     const GridOperand value(op, &args[3]);
@@ -333,7 +335,7 @@ static void F_DsGridMultiply(RValue& result, CInstance*, CInstance*, int32_t, RV
 static void F_DsGridGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     GRID_ARG(g);
-    const int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    const int32_t x = ZBGetInt32Held(args, 1), y = ZBGetInt32Held(args, 2);
     if (RValue* cell = CheckedCell(&g, gIndex, x, y)) RValue_Assign(&result, cell);
 }
 
@@ -341,7 +343,7 @@ static void F_DsGridGet(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 static void F_DsGridSetUnchecked(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     GRID_ARG(g);
-    int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    int32_t x = ZBGetInt32Held(args, 1), y = ZBGetInt32Held(args, 2);
     GRID_AGAIN(g);
     if (g->Inside(x, y)) DsGrid_ApplyOp(g, DSGRID_SET, g->Cell(x, y), &args[3]);
 }
@@ -349,7 +351,7 @@ static void F_DsGridSetUnchecked(RValue&, CInstance*, CInstance*, int32_t, RValu
 static void F_DsGridGetUnchecked(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     GRID_ARG(g);
-    int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    int32_t x = ZBGetInt32Held(args, 1), y = ZBGetInt32Held(args, 2);
     GRID_AGAIN(g);
     if (g->Inside(x, y)) RValue_Assign(&result, g->Cell(x, y));
 }
@@ -358,7 +360,7 @@ static void F_DsGridGetUnchecked(RValue& result, CInstance*, CInstance*, int32_t
 // they are read; null when the grid went.
 static CDS_Grid* RegionArgs(RValue* args, int32_t index, CellRange* r)
 {
-    const auto [x1, y1, x2, y2] = ZBGetInt32s<4>(args, 1);
+    const auto [x1, y1, x2, y2] = ZBGetInt32sHeld<4>(args, 1);
     CDS_Grid* g = DsPool_Again(g_DsGridPool, index, 0, REFTYPE_DS_GRID);
     if (g) *r = RegionOf(g, x1, y1, x2, y2);
     return g;
@@ -367,7 +369,7 @@ static CDS_Grid* RegionArgs(RValue* args, int32_t index, CellRange* r)
 static void RegionOp(RValue* args, int32_t op)
 {
     GRID_ARG(g);
-    const auto [x1, y1, x2, y2] = ZBGetInt32s<4>(args, 1);
+    const auto [x1, y1, x2, y2] = ZBGetInt32sHeld<4>(args, 1);
     const GridOperand value(op, &args[5]);
     GRID_AGAIN(g);
     const CellRange r = RegionOf(g, x1, y1, x2, y2);
@@ -416,8 +418,7 @@ static void GridRegionBuiltin(RValue* args, int32_t op)
     int32_t srcIndex = -1;
     CDS_Grid* src = DsPool_Resolve(args, 1, REFTYPE_DS_GRID, g_DsGridPool, &srcIndex);
     if (src == nullptr) return;
-    int32_t x1 = ZBGetInt32(args, 2), y1 = ZBGetInt32(args, 3), x2 = ZBGetInt32(args, 4), y2 = ZBGetInt32(args, 5);
-    int32_t xpos = ZBGetInt32(args, 6), ypos = ZBGetInt32(args, 7);
+    const auto [x1, y1, x2, y2, xpos, ypos] = ZBGetInt32sHeld<6>(args, 2);
     GRID_AGAIN(g);
     if ((src = DsPool_Again(g_DsGridPool, srcIndex, 1, REFTYPE_DS_GRID)) == nullptr) return;
     GridRegionOp(g, gIndex, src, srcIndex, op, x1, y1, x2, y2, xpos, ypos);
@@ -661,7 +662,7 @@ static void F_DsGridShuffle(RValue&, CInstance*, CInstance*, int32_t, RValue* ar
 static void F_DsGridSort(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     GRID_ARG(g);
-    int32_t column = ZBGetInt32(args, 1);
+    int32_t column = ZBGetInt32Held(args, 1);
     int32_t dir = ZBGetBool(args, 2) ? 1 : -1;
     GRID_AGAIN(g);
     if (column < 0 || column >= g->m_width || !g->HasCells()) return;

@@ -1,5 +1,6 @@
 // The ds_list built-ins, and the list access the collision queries' _list
-// forms fill their results through.
+// forms fill their results through. Positions past the 32-bit range are held
+// at its ends: 2^32 lies past the last item rather than on item 0.
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
@@ -71,7 +72,7 @@ static void F_DsListAdd(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a
 static void F_DsListInsert(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    const int32_t position = ZBGetInt32(args, 1);
+    const int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     list->Insert(position, &args[2]);
 }
@@ -79,7 +80,7 @@ static void F_DsListInsert(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
 static void F_DsListReplace(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    const int32_t position = ZBGetInt32(args, 1);
+    const int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     list->Replace(position, &args[2]);
 }
@@ -87,7 +88,7 @@ static void F_DsListReplace(RValue&, CInstance*, CInstance*, int32_t, RValue* ar
 static void F_DsListDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    const int32_t position = ZBGetInt32(args, 1);
+    const int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     list->Delete(position);
 }
@@ -101,7 +102,7 @@ static void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int32_t, R
 static void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    const int32_t position = ZBGetInt32(args, 1);
+    const int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     if (RValue* item = list->GetItem(position)) DsValue_CopyOut(&result, item);
 }
@@ -109,7 +110,7 @@ static void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int32_t, R
 static void F_DsListIsMap(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    const int32_t position = ZBGetInt32(args, 1);
+    const int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     if (RValue* item = list->GetItem(position)) RValue_InitBool(&result, (item->kind & DS_MARK_MAP) ? 1 : 0);
 }
@@ -117,7 +118,7 @@ static void F_DsListIsMap(RValue& result, CInstance*, CInstance*, int32_t, RValu
 static void F_DsListIsList(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    const int32_t position = ZBGetInt32(args, 1);
+    const int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     if (RValue* item = list->GetItem(position))
         RValue_InitBool(&result, (item->kind & DS_MARK_LIST) ? 1 : 0);
@@ -126,7 +127,7 @@ static void F_DsListIsList(RValue& result, CInstance*, CInstance*, int32_t, RVal
 static void MarkItem(RValue& result, RValue* args, uint32_t mark)
 {
     DS_LIST_ARG(list);
-    const int32_t position = ZBGetInt32(args, 1);
+    const int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     RValue* item = list->GetItem(position);
     if (item == nullptr) {
@@ -162,7 +163,7 @@ static void F_DsListShuffle(RValue&, CInstance*, CInstance*, int32_t, RValue* ar
 static void F_DsListSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    int32_t position = ZBGetInt32(args, 1);
+    int32_t position = ZBGetInt32Held(args, 1);
     if (position < 0) {
         ReleaseConsole_Output("LIST %d index is negative (%d)\n", listIndex, position);
         return;
@@ -174,7 +175,7 @@ static void F_DsListSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 static void F_DsListSetPre(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    int32_t position = ZBGetInt32(args, 1);
+    int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     list->Set(position, &args[2], nullptr);
     DsValue_CopyOut(&result, &args[2]);
@@ -183,7 +184,7 @@ static void F_DsListSetPre(RValue& result, CInstance*, CInstance*, int32_t, RVal
 static void F_DsListSetPost(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    int32_t position = ZBGetInt32(args, 1);
+    int32_t position = ZBGetInt32Held(args, 1);
     DS_LIST_AGAIN(list);
     list->Set(position, &args[2], &result);
     result.kind &= KIND_MASK;
