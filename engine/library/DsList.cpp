@@ -124,12 +124,14 @@ void CDS_List::Clear()
 void CDS_List::CopyFrom(const CDS_List* source)
 {
     if (source == this) return;
-    // The destination's own slots go first (its marked children stay alive).
-    for (int32_t i = 0; i < m_capacity; ++i) {
-        RValue_Release(&m_items[i]);
-        RValue_InitReal(&m_items[i], 0.0);
-    }
-    if (!DsValues_Resize(&m_items, m_capacity, source->m_capacity)) return;
+    // The new storage first: a copy the memory cannot hold leaves the list as
+    // it was.
+    RValue* fresh = nullptr;
+    if (!DsValues_Resize(&fresh, 0, source->m_capacity)) return;
+    // Then the destination's own slots go (its marked children stay alive).
+    for (int32_t i = 0; i < m_capacity; ++i) RValue_Release(&m_items[i]);
+    DsValues_Resize(&m_items, m_capacity, 0);
+    m_items = fresh;
     m_capacity = source->m_capacity;
     m_count = source->m_count;
     DsProxy_CopyRule(&m_proxy, source->m_proxy, DS_TYPE_LIST, this);

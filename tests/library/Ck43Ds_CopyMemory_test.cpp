@@ -1,0 +1,83 @@
+// ds_list_copy from a list whose storage the memory cannot hold a second time:
+// the copy is refused and the destination keeps its items. The allocation is
+// refused under a cap of the address space in a child copy of this program,
+// where the allocator may give null instead of stopping.
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ChildProcess.h"
+#include "DsTestUtil.h"
+#include "HugeSizeCap.h"
+#include "platform/MemoryManager.h"
+
+using namespace ds_test;
+
+namespace Ck43Ds {
+
+constexpr const char* kCopyMemoryChild = "CK43DS_COPY_MEMORY_CHILD";
+constexpr int32_t kCopySourceSlots = 1 << 23;  // 128 MiB of values
+
+std::string Ck43DsSelfPath()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+// As start-up sets it: an allocation failure is a script error report.
+void Ck43DsMemoryReport(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Report("%s", text);
+}
+
+using Ck43DsCopyMemoryChild = DsTest;
+
+// The child's side: a list of 1, 2, 3 takes a copy of a list of 2^23 slots
+// under a cap of the address space 32 MiB above what the child maps.
+TEST_F(Ck43DsCopyMemoryChild, ListCopyWithoutMemory)
+{
+    if (getenv(kCopyMemoryChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    V source = Call("ds_list_create");
+    Call("ds_list_set", {source, V(kCopySourceSlots - 17), V(7)});  // grows to exactly the slots
+    V list = Call("ds_list_create");
+    Call("ds_list_add", {list, V(1), V(2), V(3)});
+    MemoryManager::SetFatalCallback(Ck43DsMemoryReport);
+    g_ErrorSuppress = true;
+    {
+        HugeSizeCap cap(uint64_t(32) << 20);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        Call("ds_list_copy", {list, source});
+    }
+    const bool flagged = g_ErrorFlag;
+    g_ErrorSuppress = false;
+    g_ErrorFlag = false;
+    MemoryManager::SetFatalCallback(nullptr);
+    printf("<<copy flag %d size %d items", flagged ? 1 : 0, static_cast<int>(Call("ds_list_size", {list}).Num()));
+    for (int i = 0; i < 3; ++i) printf(" %g", Call("ds_list_find_value", {list, V(i)}).Num());
+    printf(">>\n");
+    fflush(stdout);
+}
+
+TEST(Ck43DsCopyMemory, ARefusedListCopyKeepsTheDestination)
+{
+    const ChildRun run =
+        RunChildProcess(Ck43DsSelfPath(), "--gtest_filter=Ck43DsCopyMemoryChild.ListCopyWithoutMemory",
+                        std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kCopyMemoryChild + "=1 ");
+    const std::string shown = run.output.substr(0, 4000);
+    EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
+    EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << shown;
+    EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << shown;
+    EXPECT_EQ(run.exitCode, 0) << shown;
+    EXPECT_NE(run.output.find("<<copy flag 1 size 3 items 1 2 3>>"), std::string::npos) << shown;
+}
+
+}  // namespace Ck43Ds
