@@ -18,17 +18,26 @@ static void ReleaseRange(RValue* items, int32_t from, int32_t to)
     }
 }
 
-// Gives dst (*dstSlots allocated) a copy of src's whole block of srcCapacity
-// slots; *dstSlots becomes srcCapacity.
-static bool CopyBlock(RValue** dst, int32_t* dstSlots, const RValue* src, int32_t srcCapacity, DS_GCProxy** proxy,
-                      int32_t dsKind, void* owner)
+// A copy of src's n slots in new storage (null for none), the proxy on the
+// container stack while the copies are made; false (after the report) when
+// the memory cannot hold it. Made before the destination lets its own slots
+// go, so that a refused copy leaves the destination as it was.
+static bool NewBlockCopy(RValue** out, const RValue* src, int32_t n, DS_GCProxy** proxy, int32_t dsKind, void* owner)
+{
+    *out = nullptr;
+    if (!DsValues_Resize(out, 0, n)) return false;
+    DsStoreScope scope(proxy, dsKind, owner, nullptr);
+    for (int32_t i = 0; i < n; ++i) RValue_CopyConstruct(&(*out)[i], &src[i]);
+    return true;
+}
+
+// Releases *dst's *dstSlots slots and frees them; fresh (n slots) takes their place.
+static void ReplaceBlock(RValue** dst, int32_t* dstSlots, RValue* fresh, int32_t n)
 {
     ReleaseRange(*dst, 0, *dstSlots);
-    if (!DsValues_Resize(dst, *dstSlots, srcCapacity)) return false;
-    *dstSlots = srcCapacity;
-    DsStoreScope scope(proxy, dsKind, owner, nullptr);
-    for (int32_t i = 0; i < srcCapacity; ++i) RValue_CopyConstruct(&(*dst)[i], &src[i]);
-    return true;
+    DsValues_Resize(dst, *dstSlots, 0);
+    *dst = fresh;
+    *dstSlots = n;
 }
 
 // ---- Stack ---------------------------------------------------------------------
@@ -73,8 +82,10 @@ void CDS_Stack::CopyFrom(const CDS_Stack* source)
 {
     if (source == this) return;
     DsProxy_CopyRule(&m_proxy, source->m_proxy, DS_TYPE_STACK, this);
-    if (CopyBlock(&m_items, &m_capacity, source->m_items, source->m_capacity, &m_proxy, DS_TYPE_STACK, this))
-        m_count = source->m_count;
+    RValue* items = nullptr;
+    if (!NewBlockCopy(&items, source->m_items, source->m_capacity, &m_proxy, DS_TYPE_STACK, this)) return;
+    ReplaceBlock(&m_items, &m_capacity, items, source->m_capacity);
+    m_count = source->m_count;
 }
 
 // ---- Queue ---------------------------------------------------------------------
@@ -130,11 +141,12 @@ void CDS_Queue::CopyFrom(const CDS_Queue* source)
 {
     if (source == this) return;
     DsProxy_CopyRule(&m_proxy, source->m_proxy, DS_TYPE_QUEUE, this);
-    if (CopyBlock(&m_items, &m_storage, source->m_items, source->m_capacity, &m_proxy, DS_TYPE_QUEUE, this)) {
-        m_capacity = m_storage;
-        m_head = source->m_head;
-        m_tail = source->m_tail;
-    }
+    RValue* items = nullptr;
+    if (!NewBlockCopy(&items, source->m_items, source->m_capacity, &m_proxy, DS_TYPE_QUEUE, this)) return;
+    ReplaceBlock(&m_items, &m_storage, items, source->m_capacity);
+    m_capacity = m_storage;
+    m_head = source->m_head;
+    m_tail = source->m_tail;
 }
 
 // ---- Priority queue ------------------------------------------------------------
@@ -212,13 +224,19 @@ void CDS_Priority::CopyFrom(const CDS_Priority* source)
 {
     if (source == this) return;
     DsProxy_CopyRule(&m_proxy, source->m_proxy, DS_TYPE_PRIORITY, this);
-    bool ok = CopyBlock(&m_values, &m_valueCapacity, source->m_values, source->m_valueCapacity, &m_proxy,
-                        DS_TYPE_PRIORITY, this) &&
-              CopyBlock(&m_priorities, &m_priorityCapacity, source->m_priorities, source->m_priorityCapacity, &m_proxy,
-                        DS_TYPE_PRIORITY, this);
+    RValue* values = nullptr;
+    RValue* priorities = nullptr;
+    if (!NewBlockCopy(&values, source->m_values, source->m_valueCapacity, &m_proxy, DS_TYPE_PRIORITY, this)) return;
+    if (!NewBlockCopy(&priorities, source->m_priorities, source->m_priorityCapacity, &m_proxy, DS_TYPE_PRIORITY,
+                      this)) {
+        ReleaseRange(values, 0, source->m_valueCapacity);
+        DsValues_Resize(&values, source->m_valueCapacity, 0);
+        return;
+    }
+    ReplaceBlock(&m_values, &m_valueCapacity, values, source->m_valueCapacity);
+    ReplaceBlock(&m_priorities, &m_priorityCapacity, priorities, source->m_priorityCapacity);
     int32_t limit = m_valueCapacity < m_priorityCapacity ? m_valueCapacity : m_priorityCapacity;
-    m_count = ok ? source->m_count : 0;
-    if (m_count > limit) m_count = limit;
+    m_count = source->m_count < limit ? source->m_count : limit;
 }
 
 // ---- Pools ---------------------------------------------------------------------

@@ -67,10 +67,43 @@ TEST_F(Ck43DsCopyMemoryChild, ListCopyWithoutMemory)
     fflush(stdout);
 }
 
-TEST(Ck43DsCopyMemory, ARefusedListCopyKeepsTheDestination)
+// The same for a queue of 2^22 slots (64 MiB), read from a text in one go;
+// the destination holds 1, 2 and 3.
+TEST_F(Ck43DsCopyMemoryChild, QueueCopyWithoutMemory)
+{
+    if (getenv(kCopyMemoryChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    constexpr int32_t kSlots = 1 << 22;
+    // Version 203, tail, head 0, capacity, then every slot the number 7.
+    std::string text = "CB000000" "00004000" "00000000" "00004000";
+    text.reserve(text.size() + size_t{24} * kSlots);
+    for (int32_t i = 0; i < kSlots; ++i) text += "000000000000000000001C40";
+    V source = Call("ds_queue_create");
+    Call("ds_queue_read", {source, V(text.c_str())});
+    std::string().swap(text);
+    printf("<<source size %d>>\n", static_cast<int>(Call("ds_queue_size", {source}).Num()));
+    V queue = Call("ds_queue_create");
+    Call("ds_queue_enqueue", {queue, V(1), V(2), V(3)});
+    MemoryManager::SetFatalCallback(Ck43DsMemoryReport);
+    g_ErrorSuppress = true;
+    {
+        HugeSizeCap cap(uint64_t(32) << 20);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        Call("ds_queue_copy", {queue, source});
+    }
+    const bool flagged = g_ErrorFlag;
+    g_ErrorSuppress = false;
+    g_ErrorFlag = false;
+    MemoryManager::SetFatalCallback(nullptr);
+    printf("<<queue flag %d size %d items", flagged ? 1 : 0, static_cast<int>(Call("ds_queue_size", {queue}).Num()));
+    for (int i = 0; i < 3; ++i) printf(" %g", Call("ds_queue_dequeue", {queue}).Num());
+    printf(">>\n");
+    fflush(stdout);
+}
+
+TEST(Ck43DsCopyMemory, ARefusedCopyKeepsTheDestination)
 {
     const ChildRun run =
-        RunChildProcess(Ck43DsSelfPath(), "--gtest_filter=Ck43DsCopyMemoryChild.ListCopyWithoutMemory",
+        RunChildProcess(Ck43DsSelfPath(), "--gtest_filter=Ck43DsCopyMemoryChild.*",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kCopyMemoryChild + "=1 ");
     const std::string shown = run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
@@ -78,6 +111,8 @@ TEST(Ck43DsCopyMemory, ARefusedListCopyKeepsTheDestination)
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << shown;
     EXPECT_EQ(run.exitCode, 0) << shown;
     EXPECT_NE(run.output.find("<<copy flag 1 size 3 items 1 2 3>>"), std::string::npos) << shown;
+    EXPECT_NE(run.output.find("<<source size 4194304>>"), std::string::npos) << shown;
+    EXPECT_NE(run.output.find("<<queue flag 1 size 3 items 1 2 3>>"), std::string::npos) << shown;
 }
 
 }  // namespace Ck43Ds
