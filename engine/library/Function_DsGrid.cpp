@@ -201,12 +201,20 @@ static void F_DsGridCopy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     GRID_ARG(g);
     CDS_Grid* src = DsPool_Resolve(args, 1, REFTYPE_DS_GRID, g_DsGridPool);
     if (src == nullptr || src == g) return;
-    g->SetSize(src->m_width, src->m_height);
+    // The copy is made in new storage before the old cells go: a copy the
+    // memory cannot hold leaves the grid as it was.
+    const int64_t n = src->HasCells() ? DsGrid_CellCount(src->m_width, src->m_height) : 0;
+    RValue* fresh = nullptr;
+    if (n > 0 && !DsValues_Resize(&fresh, 0, n)) return;
     DsProxy_CopyRule(&g->m_proxy, src->m_proxy, DS_TYPE_GRID, g);
-    if (!g->HasCells() || !src->HasCells()) return;
-    DsStoreScope scope(&g->m_proxy, DS_TYPE_GRID, g, nullptr);
-    int64_t n = DsGrid_CellCount(src->m_width, src->m_height);
-    for (int64_t i = 0; i < n; ++i) RValue_CopyConstruct(&g->m_cells[i], &src->m_cells[i]);
+    {
+        DsStoreScope scope(&g->m_proxy, DS_TYPE_GRID, g, nullptr);
+        for (int64_t i = 0; i < n; ++i) RValue_CopyConstruct(&fresh[i], &src->m_cells[i]);
+    }
+    g->SetSize(0, 0);
+    g->m_cells = fresh;
+    g->m_width = src->m_width;
+    g->m_height = src->m_height;
 }
 
 static void F_DsGridResize(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

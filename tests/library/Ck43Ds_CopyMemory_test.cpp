@@ -100,6 +100,31 @@ TEST_F(Ck43DsCopyMemoryChild, QueueCopyWithoutMemory)
     fflush(stdout);
 }
 
+// The same for a grid of 2048 x 2048 cells (64 MiB); the destination is a
+// 2 x 2 grid whose cell (1, 1) holds 5.
+TEST_F(Ck43DsCopyMemoryChild, GridCopyWithoutMemory)
+{
+    if (getenv(kCopyMemoryChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    V source = Call("ds_grid_create", {V(2048), V(2048)});
+    V grid = Call("ds_grid_create", {V(2), V(2)});
+    Call("ds_grid_set", {grid, V(1), V(1), V(5)});
+    MemoryManager::SetFatalCallback(Ck43DsMemoryReport);
+    g_ErrorSuppress = true;
+    {
+        HugeSizeCap cap(uint64_t(32) << 20);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        Call("ds_grid_copy", {grid, source});
+    }
+    const bool flagged = g_ErrorFlag;
+    g_ErrorSuppress = false;
+    g_ErrorFlag = false;
+    MemoryManager::SetFatalCallback(nullptr);
+    printf("<<grid flag %d size %d x %d cell %g>>\n", flagged ? 1 : 0,
+           static_cast<int>(Call("ds_grid_width", {grid}).Num()), static_cast<int>(Call("ds_grid_height", {grid}).Num()),
+           Call("ds_grid_get", {grid, V(1), V(1)}).Num());
+    fflush(stdout);
+}
+
 TEST(Ck43DsCopyMemory, ARefusedCopyKeepsTheDestination)
 {
     const ChildRun run =
@@ -113,6 +138,7 @@ TEST(Ck43DsCopyMemory, ARefusedCopyKeepsTheDestination)
     EXPECT_NE(run.output.find("<<copy flag 1 size 3 items 1 2 3>>"), std::string::npos) << shown;
     EXPECT_NE(run.output.find("<<source size 4194304>>"), std::string::npos) << shown;
     EXPECT_NE(run.output.find("<<queue flag 1 size 3 items 1 2 3>>"), std::string::npos) << shown;
+    EXPECT_NE(run.output.find("<<grid flag 1 size 2 x 2 cell 5>>"), std::string::npos) << shown;
 }
 
 }  // namespace Ck43Ds
