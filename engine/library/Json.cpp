@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -225,17 +226,25 @@ constexpr uint64_t kMostTextBytes = static_cast<uint64_t>(STRING_MOST_BYTES) - 1
 // array twice at every level writes 2^n elements). No game code runs: a
 // getter's value and a key that is not a string count as the least text they
 // could have. The walk stops once the sum is past the limit.
+//
+// One array, struct, list or map may be met many times; its text is counted
+// once for each depth (the indents of pretty text follow it) and, when it
+// met a container on the path (a cycle, written as null) or the depth limit
+// on the way, once for each path to it, since the same containers then give
+// the same text. Without either its text is the same on any path at that
+// depth: a container of the path it could reach would have led back to
+// itself, a cycle met on the way.
 class TextMeasure {
 public:
     // json_encode's own map is at depth 0: its level of indentation is
     // one more than that of a value at the same depth (shift 1).
-    TextMeasure(bool pretty, int levelShift) : m_pretty(pretty), m_levelShift(levelShift) {}
+    TextMeasure(bool pretty, int levelShift) : m_pretty(pretty), m_levelShift(levelShift) { m_pathIds.push_back(0); }
     bool TooLong() const { return m_bytes > kMostTextBytes; }
 
     void AddValue(const RValue* v, int depth)
     {
         if (TooLong()) return;
-        if (depth > kMaxWriteDepth) return Add(4);  // null
+        if (depth > kMaxWriteDepth) return AddPathNull();
         if (v->kind & DS_MARK_MAP) return AddMap(g_DsMapPool.Get(MarkedIndex(v)), depth, true);
         if (v->kind & DS_MARK_LIST) return AddList(g_DsListPool.Get(MarkedIndex(v)), depth);
         switch (v->kind & KIND_MASK) {
@@ -251,7 +260,6 @@ public:
         case VALUE_INT64: return AddInt64(v->v64);
         case VALUE_BOOL: return Add(4);
         case VALUE_STRUCT:
-            if (v->pObj == nullptr || OnPath(v->pObj)) return Add(4);
             return AddStruct(v->pObj, depth);
         default: return Add(4);
         }
@@ -262,33 +270,134 @@ public:
     // do, json_encode's own map does not).
     [[gnu::noinline]] void AddMap(CDS_Map* map, int depth, bool onPath)
     {
-        if (map == nullptr || OnPath(map)) return Add(onPath ? 4 : 2);
-        PathScope scope(this, onPath ? map : nullptr);
-        int32_t members = 0;
-        map->ForEach([&](DsMapEntry* e) {
-            if (TooLong()) return;
-            const RValue* key = &e->key;
-            AddMember(members++, depth);
-            if ((key->kind & KIND_MASK) == VALUE_STRING && key->pRefString && key->pRefString->text)
-                AddString(key->pRefString->text);
-            else Add(3);  // a key of at least one character in quotes
-            Add(1);       // ':'
-            AddValue(&e->value, depth + 1);
-        });
-        AddContainer(members, depth);
+        if (map == nullptr) return Add(onPath ? 4 : 2);
+        if (onPath && OnPath(map)) return AddPathNull();
+        if (onPath && AddKnown(map, depth)) return;
+        const Mark mark = MarkNow();
+        {
+            PathScope scope(this, onPath ? map : nullptr);
+            int32_t members = 0;
+            map->ForEach([&](DsMapEntry* e) {
+                if (TooLong()) return;
+                const RValue* key = &e->key;
+                AddMember(members++, depth);
+                if ((key->kind & KIND_MASK) == VALUE_STRING && key->pRefString && key->pRefString->text)
+                    AddString(key->pRefString->text);
+                else Add(3);  // a key of at least one character in quotes
+                Add(1);       // ':'
+                AddValue(&e->value, depth + 1);
+            });
+            AddContainer(members, depth);
+        }
+        if (onPath) Remember(map, depth, mark);
     }
 
 private:
+    // What a container's text was counted as, for a depth and a path (an
+    // index of m_pathNodes, or kAnyPath).
+    struct KnownKey {
+        const void* container;
+        int32_t depth;
+        uint32_t path;
+        bool operator==(const KnownKey&) const = default;
+    };
+    struct KnownKeyHash {
+        size_t operator()(const KnownKey& k) const
+        {
+            return std::hash<const void*>()(k.container) ^ (static_cast<size_t>(k.depth) * 0x9E3779B97F4A7C15u) ^
+                   (static_cast<size_t>(k.path) << 20);
+        }
+    };
+    // A path: the one it extends and the container it ends with.
+    struct PathNode {
+        uint32_t parent;
+        const void* container;
+        bool operator==(const PathNode&) const = default;
+    };
+    struct PathNodeHash {
+        size_t operator()(const PathNode& n) const
+        {
+            return std::hash<const void*>()(n.container) ^ (static_cast<size_t>(n.parent) * 0x9E3779B97F4A7C15u);
+        }
+    };
+    static constexpr uint32_t kAnyPath = UINT32_MAX;
+    static constexpr uint32_t kPathUnknown = UINT32_MAX - 1;
+
+    // A container of the path or one past the depth limit: null, and text
+    // that follows from the path.
+    void AddPathNull()
+    {
+        ++m_pathNulls;
+        Add(4);
+    }
+
+    // The index of the path in hand, given one when it is first needed.
+    [[gnu::noinline]] uint32_t PathId()
+    {
+        size_t known = m_pathIds.size() - 1;
+        while (m_pathIds[known] == kPathUnknown) --known;
+        for (size_t i = known + 1; i < m_pathIds.size(); ++i) {
+            const PathNode node{m_pathIds[i - 1], m_path[i - 1]};
+            auto found = m_pathNodes.try_emplace(node, static_cast<uint32_t>(m_pathNodes.size() + 1));
+            m_pathIds[i] = found.first->second;
+        }
+        return m_pathIds.back();
+    }
+
+    [[gnu::noinline]] const uint64_t* Known(const void* container, int depth, uint32_t path) const
+    {
+        auto found = m_known.find(KnownKey{container, depth, path});
+        return found == m_known.end() ? nullptr : &found->second;
+    }
+
+    // Adds a container's text at depth when it was counted before on any
+    // path, or on this one.
+    [[gnu::noinline]] bool AddKnown(const void* container, int depth)
+    {
+        ++m_containers;
+        if (const uint64_t* known = Known(container, depth, kAnyPath)) {
+            Add(*known);
+            return true;
+        }
+        if (m_pathKeyed == 0) return false;
+        const uint64_t* known = Known(container, depth, PathId());
+        if (known == nullptr) return false;
+        ++m_pathNulls;
+        Add(*known);
+        return true;
+    }
+
+    // The counts before a container's contents are added.
+    struct Mark {
+        uint64_t bytes, pathNulls, containers;
+    };
+    Mark MarkNow() const { return Mark{m_bytes, m_pathNulls, m_containers}; }
+
+    // Keeps what a container's text at depth was counted as since mark: for
+    // any path unless the path gave nulls in it. Containers that hold no
+    // container are walked again each time: theirs is not worth keeping.
+    [[gnu::noinline]] void Remember(const void* container, int depth, const Mark& mark)
+    {
+        if (TooLong() || m_containers == mark.containers) return;
+        const bool anyPath = m_pathNulls == mark.pathNulls;
+        if (!anyPath) ++m_pathKeyed;
+        m_known.emplace(KnownKey{container, depth, anyPath ? kAnyPath : PathId()}, m_bytes - mark.bytes);
+    }
+
     struct PathScope {
         TextMeasure* measure;
         bool pushed;
         PathScope(TextMeasure* m, const void* container) : measure(m), pushed(container != nullptr)
         {
-            if (pushed) measure->m_path.push_back(container);
+            if (!pushed) return;
+            measure->m_path.push_back(container);
+            measure->m_pathIds.push_back(kPathUnknown);
         }
         ~PathScope()
         {
-            if (pushed) measure->m_path.pop_back();
+            if (!pushed) return;
+            measure->m_path.pop_back();
+            measure->m_pathIds.pop_back();
         }
         PathScope(const PathScope&) = delete;
         PathScope& operator=(const PathScope&) = delete;
@@ -345,53 +454,79 @@ private:
 
     [[gnu::noinline]] void AddList(CDS_List* list, int depth)
     {
-        if (list == nullptr || OnPath(list)) return Add(4);
-        PathScope scope(this, list);
-        int32_t i = 0;
-        for (; i < list->Size() && !TooLong(); ++i) {
-            AddMember(i, depth);
-            AddValue(list->GetItem(i), depth + 1);
+        if (list == nullptr) return Add(4);
+        if (OnPath(list)) return AddPathNull();
+        if (AddKnown(list, depth)) return;
+        const Mark mark = MarkNow();
+        {
+            PathScope scope(this, list);
+            int32_t i = 0;
+            for (; i < list->Size() && !TooLong(); ++i) {
+                AddMember(i, depth);
+                AddValue(list->GetItem(i), depth + 1);
+            }
+            AddContainer(i, depth);
         }
-        AddContainer(i, depth);
+        Remember(list, depth, mark);
     }
 
     [[gnu::noinline]] void AddArray(RefArray* a, int depth)
     {
         if (a == nullptr) return AddContainer(0, depth);
-        if (OnPath(a)) return Add(4);
-        PathScope scope(this, a);
-        int32_t i = 0;
-        for (; i < Array_Length(a) && !TooLong(); ++i) {
-            AddMember(i, depth);
-            AddValue(Array_ItemPtr(a, i), depth + 1);
+        if (OnPath(a)) return AddPathNull();
+        if (AddKnown(a, depth)) return;
+        const Mark mark = MarkNow();
+        {
+            PathScope scope(this, a);
+            int32_t i = 0;
+            for (; i < Array_Length(a) && !TooLong(); ++i) {
+                AddMember(i, depth);
+                AddValue(Array_ItemPtr(a, i), depth + 1);
+            }
+            AddContainer(i, depth);
         }
-        AddContainer(i, depth);
+        Remember(a, depth, mark);
     }
 
     [[gnu::noinline]] void AddStruct(ZBObjectBase* object, int depth)
     {
-        PathScope scope(this, object);
-        int32_t members = 0;
-        ForEachNearestMember(object, [&](int32_t id, const RValue* member) {
-            if (TooLong()) return;
-            const bool isObject = (member->kind & KIND_MASK) == VALUE_STRUCT && member->pObj;
-            if (isObject && member->pObj->IsMethod()) return;
-            const char* name = Code_Variable_GetName(0, id);
-            if (name == nullptr) return;
-            AddMember(members++, depth);
-            AddString(name);
-            Add(1);  // ':'
-            // An accessor's getter gives at least one character.
-            if (isObject && member->pObj->m_kind == OBJECT_KIND_PROPERTY) Add(1);
-            else AddValue(member, depth + 1);
-        });
-        AddContainer(members, depth);
+        if (object == nullptr) return Add(4);
+        if (OnPath(object)) return AddPathNull();
+        if (AddKnown(object, depth)) return;
+        const Mark mark = MarkNow();
+        {
+            PathScope scope(this, object);
+            int32_t members = 0;
+            ForEachNearestMember(object, [&](int32_t id, const RValue* member) {
+                if (TooLong()) return;
+                const bool isObject = (member->kind & KIND_MASK) == VALUE_STRUCT && member->pObj;
+                if (isObject && member->pObj->IsMethod()) return;
+                const char* name = Code_Variable_GetName(0, id);
+                if (name == nullptr) return;
+                AddMember(members++, depth);
+                AddString(name);
+                Add(1);  // ':'
+                // An accessor's getter gives at least one character.
+                if (isObject && member->pObj->m_kind == OBJECT_KIND_PROPERTY) Add(1);
+                else AddValue(member, depth + 1);
+            });
+            AddContainer(members, depth);
+        }
+        Remember(object, depth, mark);
     }
 
     const bool m_pretty;
     const int m_levelShift;
     uint64_t m_bytes = 0;
     std::vector<const void*> m_path;
+    // The index of the path up to each container of m_path (0 before the first).
+    std::vector<uint32_t> m_pathIds;
+    std::unordered_map<PathNode, uint32_t, PathNodeHash> m_pathNodes;
+    std::unordered_map<KnownKey, uint64_t, KnownKeyHash> m_known;
+    // Nulls written for the path so far, and containers met.
+    uint64_t m_pathNulls = 0;
+    uint64_t m_containers = 0;
+    uint64_t m_pathKeyed = 0;  // entries of m_known for one path
 };
 
 bool IsContainer(json_object* json)
