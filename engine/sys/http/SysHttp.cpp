@@ -390,7 +390,14 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     run->transfer = transfer;
     run->easy = easy;
     const std::string url = SysHttp_EffectiveUrl(t.url);
-    s_curl.curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    // libcurl refuses an address past its input limit here: unchecked, the
+    // transfer would fail as one that was given no address at all.
+    if (s_curl.curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+        SysHttp_Fail(t, "InternetCanonicalizeUrl", "the URL is too long");
+        delete run;
+        s_curl.curl_easy_cleanup(easy);
+        return false;
+    }
     s_curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     s_curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     s_curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
