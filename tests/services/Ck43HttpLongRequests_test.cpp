@@ -1,6 +1,6 @@
-// HTTP requests too large to be sent: the address or the header lines past
-// what the transfer accepts fail with a line that says so, and a request of
-// the largest size still sent is answered.
+// HTTP requests too large to be sent: an address or header lines past what
+// the transfer accepts fail with a line that says so (not as a request given
+// no address, or as memory run out), and large ones below that are sent.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -79,32 +79,41 @@ struct Ck43HttpLongRequests : HttpEventsTest<Ck43LongKeep> {
     }
 };
 
-TEST_F(Ck43HttpLongRequests, AnAddressTooLongToSendIsSaidToBeSo)
+TEST_F(Ck43HttpLongRequests, AddressesAndHeadersTooLargeToSendAreSaidToBeSo)
 {
     LoopbackConnections server(8, Ck43LongServe);
     const std::string base = "http://127.0.0.1:" + std::to_string(server.Port()) + "/?q=";
     const struct {
-        size_t length;  // of the whole address
+        size_t urlLength, headerLength;  // the whole address, one header's value
         double status;
-        const char* said;  // in the error line; null: no line
+        const char* said;  // in the error line; null: none, and the request arrives
     } cases[] = {
-        {100000, 0, nullptr},
-        {9000000, -1, "URL is too long"},
+        {100000, 0, 0, nullptr},
+        {2000000, 0, -1, "URL is too long"},
+        {9000000, 0, -1, "URL is too long"},
+        {100, 200000, 0, nullptr},
+        {100, 1100000, -1, "header lines are too large"},
+        {600000, 600000, -1, "header lines are too large"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(std::to_string(c.urlLength) + " " + std::to_string(c.headerLength));
         ConsoleSwap error(g_pErrorConsole);
         g_ck43LongAnswer = {};
-        const std::string url = base + std::string(c.length - base.size(), 'q');
-        ASSERT_GE(Call("http_get", {V(url.c_str())}).Num(), 0);
+        const std::string url = base + std::string(c.urlLength - base.size(), 'q');
+        const int32_t headers = DsMap_CreateWithPairs(0);
+        if (c.headerLength > 0) DsMap_AddStringLocked(headers, "X-Long", std::string(c.headerLength, 'h').c_str());
+        ASSERT_GE(Call("http_request", {V(url.c_str()), V("GET"), V(double(headers)), V("")}).Num(), 0);
         ASSERT_TRUE(Await());
+        Call("ds_map_destroy", {V(double(headers))});
         EXPECT_EQ(g_ck43LongAnswer.status, c.status);
+        const std::string said = error.console.All();
         if (c.said == nullptr) {
-            EXPECT_EQ(error.console.All(), "");
-            EXPECT_GT(atof(g_ck43LongAnswer.result.c_str()), double(c.length));
+            EXPECT_EQ(said, "");
+            EXPECT_GT(atof(g_ck43LongAnswer.result.c_str()), double(c.urlLength + c.headerLength));
         } else {
-            EXPECT_NE(error.console.All().find(c.said), std::string::npos) << error.console.All();
-            EXPECT_EQ(error.console.All().find("No URL set"), std::string::npos) << error.console.All();
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_EQ(said.find("No URL set"), std::string::npos) << said;
+            EXPECT_EQ(said.find("Out of memory"), std::string::npos) << said;
         }
     }
 }

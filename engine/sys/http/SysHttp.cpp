@@ -68,6 +68,9 @@ bool SysHttp_OpenCurl()
 
 // The most redirects a transfer follows, as libcurl's own following does.
 constexpr int32_t kSysHttpMaxRedirects = 20;
+// The largest request head libcurl builds (request line and header lines);
+// past it the transfer fails as if memory had run out.
+constexpr size_t kSysHttpMaxRequestHead = 1024 * 1024;
 
 struct SysHttpRunning {
     std::shared_ptr<SysHttpTransfer> transfer;
@@ -389,15 +392,21 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     auto* run = new SysHttpRunning();
     run->transfer = transfer;
     run->easy = easy;
-    const std::string url = SysHttp_EffectiveUrl(t.url);
-    // libcurl refuses an address past its input limit here: unchecked, the
-    // transfer would fail as one that was given no address at all.
-    if (s_curl.curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK) {
-        SysHttp_Fail(t, "InternetCanonicalizeUrl", "the URL is too long");
+    auto refuse = [&](const char* why) {
+        SysHttp_Fail(t, "HttpSendRequest", why);
         delete run;
         s_curl.curl_easy_cleanup(easy);
         return false;
-    }
+    };
+    // Refused here, not by libcurl, which fails a request head past its limit
+    // as out of memory and an address past 8 MB as no address given at all.
+    size_t head = t.url.size();
+    for (const std::string& h : t.headers) head += h.size() + 2;
+    if (t.url.size() > kSysHttpMaxRequestHead) return refuse("the URL is too long (more than 1 MB)");
+    if (head > kSysHttpMaxRequestHead) return refuse("the header lines are too large (more than 1 MB with the URL)");
+    const std::string url = SysHttp_EffectiveUrl(t.url);
+    if (const CURLcode taken = s_curl.curl_easy_setopt(easy, CURLOPT_URL, url.c_str()); taken != CURLE_OK)
+        return refuse(s_curl.curl_easy_strerror(taken));
     s_curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     s_curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     s_curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
