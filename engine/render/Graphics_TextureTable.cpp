@@ -108,6 +108,10 @@ int32_t GR_Texture_Alloc()
         }
     }
     RenderTextures& textures = g_Render.textures;
+    if (textures.count > kGR_TextureLastId) {
+        ErrorConsole_Output("Cannot create a texture: all %d texture ids are in use\n", kGR_TextureLastId + 1);
+        return -1;
+    }
     textures.table =
         static_cast<CTexture**>(MEM_REALLOC(textures.table, sizeof(CTexture*) * size_t(textures.count + 1)));
     CTexture* t = static_cast<CTexture*>(MEM_ALLOC(sizeof(CTexture)));
@@ -119,6 +123,8 @@ int32_t GR_Texture_Alloc()
 int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height)
 {
     const int32_t id = GR_Texture_Alloc();
+    if (id < 0)
+        return -1;
     CTexture* t = g_Render.textures.table[id];
     t->inUse = true;
     t->texture = texture;
@@ -134,6 +140,8 @@ int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height)
 int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_t flags)
 {
     const int32_t id = GR_Texture_Alloc();
+    if (id < 0)
+        return -1;
     CTexture* t = g_Render.textures.table[id];
     t->inUse = true;
     t->width = t->height = t->textureWidth = t->textureHeight = 1;
@@ -157,6 +165,10 @@ int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_
 static int32_t AddTextureEntry(GRTexture* texture, int32_t width, int32_t height)
 {
     const int32_t id = GR_Texture_Alloc();
+    if (id < 0) {
+        GR_Texture_FreeNative(texture);
+        return -1;
+    }
     CTexture* t = g_Render.textures.table[id];
     t->inUse = true;
     AdoptTexture(t, texture);
@@ -398,6 +410,8 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
         const TexturePageRecord& page = g_TexturePages[i];
         const int32_t id = GR_Texture_CreateFromPage(page.image, page.imageLength, page.flags & 1);
         g_Render.textures.pageMap[i] = id;
+        if (id < 0)
+            continue;  // no id left for the page: the entries naming it draw nothing
         CTexture* t = g_Render.textures.table[id];
         t->pageNumber = int32_t(i);
         t->indexInGroup = int32_t(page.groupIndex);

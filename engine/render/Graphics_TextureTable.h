@@ -17,6 +17,13 @@ struct GRTexture;
 
 // The table, its page map and the white page's id are g_Render.textures.
 
+// The last texture id the table gives out: page entries, which sprite frames,
+// tiles and whole-texture draws are made of, hold a texture id in 16 bits.
+constexpr int32_t kGR_TextureLastId = 32767;
+
+// A free entry (a freed one first); -1, with a line on the error console, when
+// every id up to kGR_TextureLastId is in use. Every creation below then gives
+// -1 and keeps nothing it made.
 int32_t GR_Texture_Alloc();
 int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height);
 // flags bit 0 set: the image is halved under the global texture scale. Only the image's
