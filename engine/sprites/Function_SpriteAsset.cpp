@@ -40,6 +40,10 @@ int32_t SpriteFn_Arg(RValue* args, int32_t i, bool quiet = false)
 
 bool SpriteFn_Flag(RValue* args, int32_t i) { return ZBGetInt32(args, i) > 0; }
 
+// A frame count past the 32-bit range is held at its end, as many frames as
+// no image has, not wrapped to its low word (2^32 + 2 is not 2 frames).
+int32_t SpriteFn_FrameCount(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
+
 // ---- getters ----
 
 SPRITE_BUILTIN(F_SpriteExists) { RValue_SetReal(&result, Sprite_Exists(SpriteFn_Arg(args, 0, true)) ? 1 : 0); }
@@ -199,14 +203,15 @@ void SpriteFn_SetAdded(RValue& result, int32_t index)
 
 SPRITE_BUILTIN(F_SpriteAdd)
 {
-    const int32_t index = Sprite_AddFromFile(ZBGetString(args, 0), ZBGetInt32(args, 1), false, SpriteFn_Flag(args, 2),
-                                             SpriteFn_Flag(args, 3), ZBGetInt32(args, 4), ZBGetInt32(args, 5));
+    const int32_t index = Sprite_AddFromFile(ZBGetString(args, 0), SpriteFn_FrameCount(args, 1), false,
+                                             SpriteFn_Flag(args, 2), SpriteFn_Flag(args, 3), ZBGetInt32(args, 4),
+                                             ZBGetInt32(args, 5));
     SpriteFn_SetAdded(result, index);
 }
 
 SPRITE_BUILTIN(F_SpriteAddExt)
 {
-    const int32_t index = Sprite_AddExt(ZBGetString(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2),
+    const int32_t index = Sprite_AddExt(ZBGetString(args, 0), SpriteFn_FrameCount(args, 1), ZBGetInt32(args, 2),
                                         ZBGetInt32(args, 3), ZBGetBool(args, 4));
     SpriteFn_SetAdded(result, index);
 }
@@ -289,8 +294,9 @@ SPRITE_BUILTIN(F_SpriteReplace)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
     if (!Sprite_Exists(index)) return RValue_SetReal(&result, -1);
-    const bool ok = Sprite_Replace(index, ZBGetString(args, 1), ZBGetInt32(args, 2), true, SpriteFn_Flag(args, 3),
-                                   SpriteFn_Flag(args, 4), ZBGetInt32(args, 5), ZBGetInt32(args, 6));
+    const bool ok = Sprite_Replace(index, ZBGetString(args, 1), SpriteFn_FrameCount(args, 2), true,
+                                   SpriteFn_Flag(args, 3), SpriteFn_Flag(args, 4), ZBGetInt32(args, 5),
+                                   ZBGetInt32(args, 6));
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 
