@@ -220,6 +220,11 @@ bool TextureGroup_PageFileName(int32_t textureId, char* out, size_t outSize)
             n = snprintf(out, outSize, "%s/%s_%d%s", g->directory, g->name, t->indexInGroup, ext);
         else
             n = snprintf(out, outSize, "%s_%d%s", g->name, t->indexInGroup, ext);
+        if (n >= 0 && size_t(n) >= outSize) {
+            ErrorConsole_Output("Texture group %s: the name of page file %d is too long\n", g->name, t->indexInGroup);
+            out[0] = '\0';
+            return false;
+        }
     }
     return n > 0 && size_t(n) < outSize;
 }
