@@ -123,8 +123,11 @@ int32_t GR_Texture_Alloc()
 int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height)
 {
     const int32_t id = GR_Texture_Alloc();
-    if (id < 0)
+    if (id < 0) {
+        // Handed over: kept by no entry, it goes now.
+        GR_Texture_FreeNative(texture);
         return -1;
+    }
     CTexture* t = g_Render.textures.table[id];
     t->inUse = true;
     t->texture = texture;
