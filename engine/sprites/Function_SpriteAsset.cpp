@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Array.h"
+#include "core/Assets.h"
 #include "core/Code_Function.h"
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
@@ -306,8 +307,11 @@ SPRITE_BUILTIN(F_SpriteDelete)
     if (!Sprite_Exists(index)) return RValue_SetReal(&result, -1);
     const bool deleted = Sprite_Delete(index);
     // The instances that showed it have no collision sprite now: their boxes
-    // become their positions when next read.
-    if (deleted) Run_MarkSpriteUsersDirty(index);
+    // become their positions when next read. Its tags go with it.
+    if (deleted) {
+        Run_MarkSpriteUsersDirty(index);
+        Asset_ForgetTags(index, ASSET_SPRITE);
+    }
     RValue_SetReal(&result, deleted ? 1 : 0);
 }
 
