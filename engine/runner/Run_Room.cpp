@@ -425,7 +425,13 @@ void Run_EndRoom(bool gameEnding)
         CInstance* const last = room->m_active.last;
         for (CInstance* i = room->m_active.first; i;) {
             const bool end = i == last;
-            if (i->m_instanceFlags & INSTANCE_PERSISTENT) PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
+            // One whose Destroy and CleanUp ran (destroyed by its Game End)
+            // is not cleaned up again; marked first, one destroyed from this
+            // CleanUp has no second either.
+            if ((i->m_instanceFlags & INSTANCE_PERSISTENT) && !(i->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
+                i->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
+                PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
+            }
             i = end ? nullptr : i->m_roomNext;
         }
         Sweep(true);
