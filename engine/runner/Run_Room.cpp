@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Struct.h"
+#include "core/VM_Trunc.h"
 #include "data/Code_Chunks.h"
 #include "data/Game_Lists.h"
 #include "data/Header.h"
@@ -165,7 +166,9 @@ int32_t CarriedLayerId(CRoom* room, const std::string& name, const CInstance* in
 {
     if (name.empty()) return -1;
     CLayer* layer = Room_FindLayerByName(room, name.c_str());
-    if (layer == nullptr) layer = Layer_CreateInRoom(room, static_cast<int32_t>(instance->m_depth), name.c_str());
+    // Held as an instance's layer by depth is: a depth at the far end of the
+    // range stays there, not at the front.
+    if (layer == nullptr) layer = Layer_CreateInRoom(room, VM_TruncHeld32(instance->m_depth), name.c_str());
     return layer ? layer->m_id : -1;
 }
 

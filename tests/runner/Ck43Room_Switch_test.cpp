@@ -16,6 +16,7 @@
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "rooms/Layer.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_State.h"
@@ -135,6 +136,30 @@ TEST_F(Ck43RoomGame, APersistentInstanceDestroyedByItsGameEndIsCleanedUpOnceOnAR
     EXPECT_EQ(Times(log, "2:create"), 1u) << log;
     EXPECT_EQ(g_RunState.roomIndex, 0);
     EXPECT_EQ(Real("instance_number", {Num(1)}), 1);
+}
+
+// A persistent instance on a named layer at the far end of the depths goes
+// into a room without that layer: the layer made for it there stands at the
+// same far depth, behind everything, not at the front.
+TEST_F(Ck43RoomGame, ALayerMadeForACarriedInstanceAtTheFarthestDepthStaysThere)
+{
+    const double far = Real("layer_create", {Num(1e10), Str("far")});
+    ASSERT_GE(far, 0);
+    ASSERT_EQ(Real("layer_get_depth", {Num(far)}), INT32_MAX);
+    Real("layer_add_instance", {Num(far), Num(kKeep)});
+    const CInstance* keep = Instance_FindById(kKeep);
+    ASSERT_NE(keep, nullptr);
+    ASSERT_EQ(keep->m_layerId, static_cast<int32_t>(far));
+
+    Real("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    keep = Instance_FindById(kKeep);
+    ASSERT_NE(keep, nullptr);
+    const CLayer* layer = Room_FindLayer(g_RunRoom, keep->m_layerId);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->m_name, "far");
+    EXPECT_EQ(layer->m_depth, INT32_MAX);
 }
 
 }  // namespace Ck43Room
