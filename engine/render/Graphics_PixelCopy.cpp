@@ -14,8 +14,6 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
-#include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureDraw.h"
@@ -51,35 +49,27 @@ bool PixelCopy_Clip(const GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t
 
 // A multisampled target (anti-aliasing on) is drawn into its multisampled
 // buffer, which is resolved over its texture before the texture is read or
-// sampled: pixels written into the texture alone would be lost then. They are
-// drawn into the buffer 1:1 instead, with nothing blended, tested or fogged.
-// False when the target cannot be bound (the render-target set is full).
-bool PixelCopy_DrawIntoMultisampled(GRTexture* t, const void* pixels, int32_t x, int32_t y, int32_t w, int32_t h)
+// sampled: pixels written into the texture alone would be lost at the next
+// draw. They go into the buffer as well, copied from a texture of them into
+// every sample of each pixel. A draw would pass them through the shader, and
+// both it and the resolve change float bits on the way (subnormal numbers
+// flushed, infinities made NaN): the texture, resolved before the write,
+// takes the pixels as they are and is read as it is until the next draw.
+void PixelCopy_WriteIntoMultisampled(GRTexture* t, const void* pixels, int32_t x, int32_t y, int32_t w, int32_t h)
 {
+    GR_CopyBox c;
+    if (!GR_CopyBox_Clip(t->width, t->height, w, h, x, y, 0, 0, w, h, &c))
+        return;
     const size_t bytes = size_t(w) * size_t(h) * GR_Texture_BytesPerPixel(t->format);
     GRTexture* block = GR_Texture_CreateFromPixels(pixels, bytes, w, h, t->format);
     if (!block)
-        return false;
-    if (!GR_Target_Push()) {
-        GR_Texture_FreeNative(block);
-        return false;
+        return;
+    if (GR_Texture_EnsureGPU(block, false, -1) && block->gpu->texture) {
+        const GpuBox box{uint32_t(c.sx), uint32_t(c.sy), 0, uint32_t(c.sx + c.w), uint32_t(c.sy + c.h), 1};
+        g_Render.device.context->CopySubresourceRegion(t->gpu->multisample, 0, uint32_t(c.x), uint32_t(c.y), 0,
+                                                       block->gpu->texture, 0, &box);
     }
-    for (int32_t slot = 1; slot <= 3; ++slot)
-        if (g_Render.targets.stack[g_Render.targets.depth].colour[slot])
-            GR_Target_Set(slot, nullptr);
-    GR_Target_Set(0, t);
-    StateBlock_Save();
-    StateBlock_SetRenderState(RS_BLEND_ENABLE, 0);
-    StateBlock_SetRenderState(RS_ZTEST_ENABLE, 0);
-    StateBlock_SetRenderState(RS_ALPHATEST_ENABLE, 0);
-    StateBlock_SetRenderState(RS_CULL_MODE, 0);
-    StateBlock_SetRenderState(RS_FOG_ENABLE, 0);
-    StateBlock_SetRenderState(RS_COLOUR_WRITE, 15);
-    GR_Texture_CopyRectPlain(t, x, y, block, 0, 0, w, h);
-    StateBlock_Restore();
-    GR_Target_Pop();
     GR_Texture_FreeNative(block);
-    return true;
 }
 
 }  // namespace
@@ -149,8 +139,8 @@ void GR_Texture_WritePixels(const void* pixels, GRTexture* t, int32_t x, int32_t
         return;
     if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
         return;
-    if (t->gpu->multisample && PixelCopy_DrawIntoMultisampled(t, pixels, x, y, w, h))
-        return;
+    if (t->gpu->multisample)
+        PixelCopy_WriteIntoMultisampled(t, pixels, x, y, w, h);
     const size_t bpp = GR_Texture_BytesPerPixel(t->format);
     const uint8_t* src = static_cast<const uint8_t*>(pixels);
     if (x >= 0 && y >= 0 && c.cw == w && c.ch == h) {
