@@ -47,6 +47,21 @@ bool PixelCopy_Clip(const GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t
     return c->cw > 0 && c->ch > 0;
 }
 
+// The texture's GPU copy made ready to be read or written, its multisampled
+// buffer (anti-aliasing on) resolved over it. A texture of the render-target
+// set in use is drawn into again afterwards, into that buffer: it is marked to
+// be resolved once more, or those draws would never reach the texture.
+bool PixelCopy_Ready(GRTexture* t)
+{
+    if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
+        return false;
+    if (t->gpu->multisample && g_Render.targets.depth >= 0)
+        for (const GRTexture* bound : g_Render.targets.stack[g_Render.targets.depth].colour)
+            if (bound == t)
+                t->gpu->flags |= 1;  // resolve pending
+    return true;
+}
+
 // A multisampled target (anti-aliasing on) is drawn into its multisampled
 // buffer, which is resolved over its texture before the texture is read or
 // sampled: pixels written into the texture alone would be lost at the next
@@ -85,7 +100,7 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
         ErrorConsole_Output("Trying to read %d x %d pixels back: more than one block can hold\n", w, h);
         return nullptr;
     }
-    if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
+    if (!PixelCopy_Ready(t))
         return nullptr;
     // The staging copy holds only the part inside the texture: a rectangle reaching far
     // off it (wider than any texture can be) still reads what lies inside.
@@ -137,7 +152,7 @@ void GR_Texture_WritePixels(const void* pixels, GRTexture* t, int32_t x, int32_t
     PixelClip c;
     if (!pixels || !t || w <= 0 || h <= 0 || !PixelCopy_Clip(t, x, y, w, h, &c))
         return;
-    if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
+    if (!PixelCopy_Ready(t))
         return;
     if (t->gpu->multisample)
         PixelCopy_WriteIntoMultisampled(t, pixels, x, y, w, h);
