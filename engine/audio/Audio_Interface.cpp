@@ -9,6 +9,7 @@
 #include "audio/Audio_Record.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Audio_SyncGroup.h"
+#include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
@@ -23,6 +24,8 @@ uint32_t s_debugWindowFlags = 0;
 AudioDebugWindowSink s_debugWindowSink = nullptr;
 
 const char* const NO_TEXT = nullptr;
+// What an id that names no sound or emitter reads as.
+constexpr int32_t AUDIO_NO_ID = -1;
 // A loaded audio group is announced with the save / load event's number.
 constexpr int32_t ASYNC_AUDIO_GROUP_LOADED = ASYNC_SAVE_LOAD;
 
@@ -45,6 +48,15 @@ void WithMember(ZBObjectBase* object, const char* name, F f)
     RValue_Release(&v);
 }
 
+// A sound or emitter id member: a number that no int32 holds (NaN, past the
+// range, a 64-bit integer too) names none, as the audio built-ins read an id,
+// not the one of its low word. Other kinds convert as int32.
+int32_t IdMember(RValue* v)
+{
+    const uint32_t kind = KindOf(v);
+    return kind == VALUE_NUMBER || kind == VALUE_INT64 ? ZBGetIdHeld(v, 0, AUDIO_NO_ID) : RValue_ToInt32(v);
+}
+
 }  // namespace
 
 void Audio_SetOff(bool off) { g_AudioOff = off; }
@@ -55,7 +67,7 @@ void AudioPlayParams_FromStruct(AudioPlayParams* p, ZBObjectBase* object)
 {
     AudioPlayParams_Init(p);
     if (!object) return;
-    WithMember(object, "sound", [&](RValue* v) { p->sound = RValue_ToInt32(v); });
+    WithMember(object, "sound", [&](RValue* v) { p->sound = IdMember(v); });
     WithMember(object, "priority", [&](RValue* v) { p->priority = RValue_ToReal(v); });
     WithMember(object, "loop", [&](RValue* v) { p->loop = RValue_ToBool(v); });
     WithMember(object, "gain", [&](RValue* v) { p->gain = RValue_ToReal(v); });
@@ -81,7 +93,7 @@ void AudioPlayParams_FromStruct(AudioPlayParams* p, ZBObjectBase* object)
     if (!positioned) {
         WithMember(object, "emitter", [&](RValue* v) {
             p->mode = 2;
-            p->emitter = RValue_ToInt32(v);
+            p->emitter = IdMember(v);
         });
     }
 }
