@@ -48,18 +48,11 @@ bool PixelCopy_Clip(const GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t
 }
 
 // The texture's GPU copy made ready to be read or written, its multisampled
-// buffer (anti-aliasing on) resolved over it. A texture of the render-target
-// set in use is drawn into again afterwards, into that buffer: it is marked to
-// be resolved once more, or those draws would never reach the texture.
+// buffer (anti-aliasing on) resolved over it; a target of the set in use stays
+// marked for the draws still to come (GR_Texture_EnsureGPU).
 bool PixelCopy_Ready(GRTexture* t)
 {
-    if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
-        return false;
-    if (t->gpu->multisample && g_Render.targets.depth >= 0)
-        for (const GRTexture* bound : g_Render.targets.stack[g_Render.targets.depth].colour)
-            if (bound == t)
-                t->gpu->flags |= 1;  // resolve pending
-    return true;
+    return GR_Texture_EnsureGPU(t, true, -1) && t->gpu->texture;
 }
 
 // A multisampled target (anti-aliasing on) is drawn into its multisampled
