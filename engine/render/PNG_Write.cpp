@@ -1,8 +1,12 @@
 // PNG files of 32-bit pixels, encoded by libpng.
 #include "render/PNG_Write.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -108,6 +112,21 @@ bool ValidImage(const uint8_t* pixels, int32_t width, int32_t height) {
     return false;
 }
 
+// Whether the mapped path can be opened as the file to write: a missing file
+// can (it is made, with its folders), a folder, a FIFO or device, or a file
+// the player may not write cannot. The file layer refuses those with its own
+// line before anything of the image is written.
+bool TargetOpens(const char* path) {
+    const size_t length = strlen(path);
+    if (length == 0 || path[length - 1] == '/') return false;
+    const int fd = LoadSave_OpenContained(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular;
+}
+
 }  // namespace
 
 bool PNG_WriteFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height) {
@@ -131,13 +150,15 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, 
     if (LoadSave_SavePath(path, sizeof path, fileName) != 0 || path[0] == '\0') return false;
     if (LoadSave_DirectoryExists(path)) return false;  // a folder cannot be opened as the file
     if (!ValidImage(pixels, width, height)) return false;
+    const bool opens = TargetOpens(path);
     // Encoded whole first, then written beside the old file and renamed over
     // it: a write that fails part-way (a full disk) leaves the old file.
     std::vector<uint8_t> bytes;
     PNGSink sink{nullptr, &bytes, false};
     if (!Encode(&sink, pixels, width, height)) return false;
     if (!LoadSave_WriteFileAtomic(fileName, bytes.data(), static_cast<int64_t>(bytes.size()))) {
-        ErrorConsole_Output("[write_png_file] Error during close\n");
+        // A file that cannot be opened fails with the file layer's line alone.
+        if (opens) ErrorConsole_Output("[write_png_file] Error during close\n");
         return false;
     }
     return true;
