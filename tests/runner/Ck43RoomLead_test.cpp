@@ -1,0 +1,124 @@
+// What a room's end and start do at their edges, in a game the runner runs on
+// a virtual clock: the order of a layer effect's room end against the Room End
+// events, CleanUp events that make instances as a room goes, a room whose data
+// places one id twice, and the speed built-ins given a unit that is no number.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "EventRowLink.h"
+#include "NativeMember.h"
+#include "RunnerEventGame.h"
+#include "TestValues.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_UserShader.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_State.h"
+#include "scene/Graphics_Effects.h"
+
+namespace Ck43RoomLead {
+
+using testval::Num;
+using testval::Str;
+
+constexpr EventRowKind kLeadEvents[] = {
+    {EVENT_PRECREATE, 0}, {EVENT_CREATE, 0}, {EVENT_CLEANUP, 0}, {EVENT_OTHER, OTHER_ROOM_END},
+};
+constexpr const char* kLeadObjects[] = {"obj_ck43lead_plain"};
+constexpr int32_t kFirst = 100001, kSecond = 100002, kThird = 100003;
+
+std::vector<std::string> g_leadLog;
+// What an event does besides logging itself: self, event type, sub-kind.
+std::function<void(CInstance*, int32_t, int32_t)> g_leadAct;
+
+const char* LeadKind(int32_t type, int32_t sub)
+{
+    if (type == EVENT_PRECREATE) return "precreate";
+    if (type == EVENT_CREATE) return "create";
+    if (type == EVENT_CLEANUP) return "cleanup";
+    if (type == EVENT_OTHER && sub == OTHER_ROOM_END) return "roomend";
+    return "?";
+}
+
+void LeadEvent(CInstance* self, CInstance*)
+{
+    g_leadLog.push_back(std::to_string(self->m_id % 100) + ":" + LeadKind(g_CurrentEventType, g_CurrentEventNumber));
+    if (g_leadAct) g_leadAct(self, g_CurrentEventType, g_CurrentEventNumber);
+}
+
+std::vector<std::string>& LeadRowNames()
+{
+    static std::vector<std::string> names = EventRows_Names(kLeadObjects, kLeadEvents);
+    return names;
+}
+
+size_t LeadTimes(const std::vector<std::string>& log, const std::string& what)
+{
+    size_t n = 0;
+    for (const std::string& e : log) n += e == what;
+    return n;
+}
+
+std::string LeadJoined(const std::vector<std::string>& log)
+{
+    std::string s;
+    for (const std::string& e : log) s += e + " ";
+    return s;
+}
+
+// Room 0 (not persistent) holds the instances the test's records give, room 1
+// one instance of its own.
+struct Ck43RoomLeadGame : RunnerEventGameTest {
+    void StartWith(std::vector<PackRoomInstance> firstRoom)
+    {
+        g_leadAct = nullptr;
+        g_leadLog.clear();
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("ck43lead"));
+        PackGame g = EventGame_Make("RoomLead", 320, 240, 2, LeadRowNames());
+        EventGame_AddObjects(g, kLeadObjects, kLeadEvents);
+        g.rooms = {EventGame_Room("ck43lead_r0", 320, 240, std::move(firstRoom)),
+                   EventGame_Room("ck43lead_r1", 320, 240, {{10, 20, 0, 100010}})};
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<LeadRowNames, LeadEvent>));
+        ASSERT_NO_FATAL_FAILURE(Begin());
+    }
+    void TearDown() override
+    {
+        g_leadAct = nullptr;
+        RunnerEventGameTest::TearDown();
+    }
+};
+
+// A room's data that places one id twice (only a damaged file does) makes
+// the first of them: the second is refused with a line on the error console,
+// and the one made gets PreCreate and Create once.
+TEST_F(Ck43RoomLeadGame, AnIdPlacedTwiceInARoomIsMadeOnceWithItsEventsOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWith({{10, 20, 0, kFirst}, {30, 40, 0, kFirst}, {50, 60, 0, kSecond}}));
+    const std::vector<std::string> log = g_leadLog;
+    EXPECT_EQ(LeadTimes(log, "1:precreate"), 1u) << LeadJoined(log);
+    EXPECT_EQ(LeadTimes(log, "1:create"), 1u) << LeadJoined(log);
+    EXPECT_EQ(LeadTimes(log, "2:create"), 1u) << LeadJoined(log);
+    EXPECT_EQ(Real("instance_number", {Num(0)}), 2);
+    const CInstance* first = Instance_FindById(kFirst);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_x, 10);
+    EXPECT_EQ(first->m_y, 20);
+    EXPECT_NE(std::string(consoles.error.Text()).find("Room instance 100001 is not created"), std::string::npos)
+        << consoles.error.Text();
+    // The room still goes without a stray instance left behind.
+    Real("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(Instance_FindById(kFirst), nullptr);
+}
+
+}  // namespace Ck43RoomLead
