@@ -100,8 +100,12 @@ static void CleanUpRemainingInstances(CRoom* room)
     for (RoomInstanceList* list : {&room->m_active, &room->m_inactive}) {
         const uint32_t skip = INSTANCE_DESTROYED | INSTANCE_PERSISTENT | INSTANCE_DESTROY_STARTED |
                               (list == &room->m_active ? INSTANCE_DEACTIVATED : 0u);
+        // The instances the list holds now: one a CleanUp event makes joins
+        // the end of the list and goes with the room, else a CleanUp that
+        // makes an instance of its own object would never let the room go.
+        CInstance* const last = list->last;
         for (CInstance* i = list->first; i;) {
-            CInstance* next = i->m_roomNext;
+            CInstance* next = i == last ? nullptr : i->m_roomNext;
             if (!(i->m_instanceFlags & skip)) {
                 i->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
                 // Caught here: a throw may not leave the room's destructor.

@@ -121,4 +121,29 @@ TEST_F(Ck43RoomLeadGame, AnIdPlacedTwiceInARoomIsMadeOnceWithItsEventsOnce)
     EXPECT_EQ(Instance_FindById(kFirst), nullptr);
 }
 
+// A CleanUp event that makes an instance of its own object as the room goes:
+// the instance it makes goes with the room without a CleanUp of its own, so
+// the room change finishes. (Each event makes at most a bounded number, so
+// that a walk that keeps reaching the new ones ends all the same.)
+TEST_F(Ck43RoomLeadGame, InstancesMadeByCleanUpAsTheRoomGoesGetNoCleanUp)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWith({{10, 20, 0, kFirst}, {50, 60, 0, kSecond}}));
+    int made = 0;
+    g_leadAct = [&made](CInstance* self, int32_t type, int32_t) {
+        if (type == EVENT_CLEANUP && made < 40) {
+            ++made;
+            Real("instance_create_depth", {Num(self->m_x), Num(self->m_y), Num(0), Num(0)}, self);
+        }
+    };
+    g_leadLog.clear();
+    Real("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    g_leadAct = nullptr;
+    EXPECT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(made, 2) << LeadJoined(g_leadLog);
+    EXPECT_EQ(LeadTimes(g_leadLog, "1:cleanup"), 1u) << LeadJoined(g_leadLog);
+    EXPECT_EQ(LeadTimes(g_leadLog, "2:cleanup"), 1u) << LeadJoined(g_leadLog);
+    EXPECT_EQ(Real("instance_number", {Num(0)}), 1);
+}
+
 }  // namespace Ck43RoomLead
