@@ -412,8 +412,9 @@ void Run_EndRoom(bool gameEnding)
     const bool endPendingWas = s_gameEndPending;
     s_gameEndPending = s_gameEndPending || gameEnding;
     const RoomSwitchHold hold(saved, false);
-    Perform_EventAll(EVENT_OTHER, OTHER_ROOM_END);
+    // The effects first: a layer a Room End event destroys has had its effect's room end.
     Effects_CallLayerMethod("room_end", nullptr, false);
+    Perform_EventAll(EVENT_OTHER, OTHER_ROOM_END);
     Sweep(true);
     if (gameEnding) {
         // A restart or game end asked for by Room End waits until the Game

@@ -146,4 +146,51 @@ TEST_F(Ck43RoomLeadGame, InstancesMadeByCleanUpAsTheRoomGoesGetNoCleanUp)
     EXPECT_EQ(Real("instance_number", {Num(0)}), 1);
 }
 
+// A layer effect gets its room end before the instances' Room End events: an
+// effect on a layer that a Room End event destroys gets it all the same.
+
+void F_Ck43LeadFxRoomEnd(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    g_leadLog.push_back("fx:roomend");
+    RValue_SetReal(&r, 0);
+}
+
+struct Ck43RoomLeadEffect : Ck43RoomLeadGame, testing::WithParamInterface<bool> {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWith({{10, 20, 0, kFirst}}));
+        auto* shader = new CShader();
+        shader->name = "_filter_ck43lead_shader";
+        Shader_AddRecord(shader);
+    }
+};
+
+TEST_P(Ck43RoomLeadEffect, TheEffectsRoomEndComesBeforeTheRoomEndEvents)
+{
+    const bool destroyLayer = GetParam();
+    ASSERT_GE(Real("layer_create", {Num(-50), Str("ck43lead_fx")}), 0);
+    RValue fx = CallBuiltin("fx_create", {Str("_filter_ck43lead")});
+    EffectInstance* effect = Effect_GetInstanceArg(&fx);
+    ASSERT_NE(effect, nullptr) << consoles.error.Text();
+    TestStruct_PutNative(effect->m_host, "room_end", F_Ck43LeadFxRoomEnd);
+    RValue none = CallBuiltin("layer_set_fx", {Str("ck43lead_fx"), fx});
+    RValue_Release(&none);
+    RValue_Release(&fx);
+    g_leadAct = [destroyLayer](CInstance*, int32_t type, int32_t sub) {
+        if (destroyLayer && type == EVENT_OTHER && sub == OTHER_ROOM_END) Real("layer_destroy", {Str("ck43lead_fx")});
+    };
+    g_leadLog.clear();
+    Real("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    g_leadAct = nullptr;
+    std::vector<std::string> ends;
+    for (const std::string& e : g_leadLog)
+        if (e.find("roomend") != std::string::npos) ends.push_back(e);
+    EXPECT_EQ(ends, (std::vector<std::string>{"fx:roomend", "1:roomend"})) << LeadJoined(g_leadLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, Ck43RoomLeadEffect, testing::Bool(), [](const testing::TestParamInfo<bool>& p) {
+    return std::string(p.param ? "DestroyedByRoomEnd" : "Kept");
+});
+
 }  // namespace Ck43RoomLead
