@@ -112,11 +112,15 @@ void F_SchedulerResolutionGet(RValue& result, CInstance*, CInstance*, int32_t, R
 
 void F_StubMinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(&result, -1.0); }
 
+// The unit of the speed built-ins read as an id: NaN, like a number past the
+// int32 range, names no unit (read as a number it would be frames per second).
+constexpr int32_t kSpeedNoUnit = -1;
+
 // game_set_speed(value, kind): kind 0 frames per second, kind 1 microseconds per frame.
 void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const double value = ZBGetReal(args, 0);
-    const int32_t kind = ZBGetInt32Held(args, 1);
+    const int32_t kind = ZBGetIdHeld(args, 1, kSpeedNoUnit);
     if (value < 0) {
         Error_Report("game_set_speed() - game time can't run backwards");
         return;
@@ -136,7 +140,7 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t kind = ZBGetInt32Held(args, 0);
+    const int32_t kind = ZBGetIdHeld(args, 0, kSpeedNoUnit);
     double answer = 0;
     if (g_RunState.gameSpeed.speed > 0) {
         const double fps = GameSpeed_GetFPS(&g_RunState.gameSpeed);

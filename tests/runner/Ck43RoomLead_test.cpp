@@ -193,4 +193,25 @@ INSTANTIATE_TEST_SUITE_P(Layers, Ck43RoomLeadEffect, testing::Bool(), [](const t
     return std::string(p.param ? "DestroyedByRoomEnd" : "Kept");
 });
 
+// A unit that is no number names no unit: game_set_speed changes nothing and
+// game_get_speed answers as for any unit but frames per second, as for units
+// past the 32-bit range.
+TEST_F(Ck43RoomLeadGame, ASpeedUnitThatIsNoNumberNamesNoUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWith({{10, 20, 0, kFirst}}));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Real("game_set_speed", {Num(50), Num(0)});
+    ASSERT_DOUBLE_EQ(Real("game_get_speed", {Num(0)}), 50);
+    const struct {
+        const char* what;
+        double unit;
+    } cases[] = {{"NaN", nan}, {"2^32", 4294967296.0}, {"-2^32", -4294967296.0}, {"infinity", INFINITY}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Real("game_set_speed", {Num(30), Num(c.unit)});
+        EXPECT_DOUBLE_EQ(Real("game_get_speed", {Num(0)}), 50);
+        EXPECT_DOUBLE_EQ(Real("game_get_speed", {Num(c.unit)}), 1000000.0 / 50);
+    }
+}
+
 }  // namespace Ck43RoomLead
