@@ -14,6 +14,7 @@
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_Shaders.h"
 #include "render/Graphics_States.h"
+#include "render/Graphics_TextureObject.h"
 #include "render/Graphics_VertexFormat.h"
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
@@ -385,7 +386,19 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
     ctx->PSSetShader(ps);
     GR_Frame_BeforeDraw(ps);
     StateManager::FlushStates(builtIn);
+    // Marked after the states: binding them may resolve a target sampled here.
+    GR_Batch_NoteTargetsDrawn();
     ctx->Draw(uint32_t(vertexCount), 0);
+}
+
+void GR_Batch_NoteTargetsDrawn()
+{
+    const int32_t depth = g_Render.targets.depth;
+    if (depth < 0 || depth >= GR_TARGET_STACK)
+        return;
+    for (GRTexture* t : g_Render.targets.stack[depth].colour)
+        if (t && t->gpu && (t->gpu->flags & 2))
+            t->gpu->flags |= 1;  // resolve pending
 }
 
 void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t format, GRTexture* texture,

@@ -64,6 +64,10 @@ GR_TexturedVertex* GR_Batch_AllocTextured(int32_t kind, GRTexture* texture, int3
 void GR_Batch_ReturnVertices(int32_t n);
 void GR_Batch_Flush();
 void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t format, GpuBuffer* buffer);
+// The colour targets of the set in use were drawn into (a draw or a clear): a
+// multisampled one (anti-aliasing on) is resolved over its texture before it is
+// next read or sampled.
+void GR_Batch_NoteTargetsDrawn();
 void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t format, GRTexture* texture,
                          GRVertexBuffer* object);
 int32_t GR_Batch_GetMaxBufferBytes();

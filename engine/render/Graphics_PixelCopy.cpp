@@ -48,8 +48,8 @@ bool PixelCopy_Clip(const GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t
 }
 
 // The texture's GPU copy made ready to be read or written, its multisampled
-// buffer (anti-aliasing on) resolved over it; a target of the set in use stays
-// marked for the draws still to come (GR_Texture_EnsureGPU).
+// buffer (anti-aliasing on) resolved over it when drawn into since the last
+// resolve.
 bool PixelCopy_Ready(GRTexture* t)
 {
     return GR_Texture_EnsureGPU(t, true, -1) && t->gpu->texture;

@@ -87,8 +87,6 @@ void GR_Target_Apply()
         GRTexture* t = e.colour[i];
         if (!t || !GR_Texture_EnsureGPU(t, false, -1))
             continue;
-        if (t->gpu->flags & 2)
-            t->gpu->flags |= 1;  // about to be drawn to: resolve before sampling
         views[i] = t->gpu->target;
         any |= views[i] != nullptr;
         for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s)
@@ -148,6 +146,7 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
             int n = count ? count : (views[0] ? 1 : 0);
             for (int i = 0; i < n; ++i)
                 g_Render.device.context->ClearRenderTargetView(views[i], c);
+            GR_Batch_NoteTargetsDrawn();
         }
         if ((flags & 2) && depthView)
             g_Render.device.context->ClearDepthStencilView(depthView, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);

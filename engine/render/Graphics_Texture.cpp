@@ -244,19 +244,6 @@ void RefreshMipLevels(GRTexture* t)
     }
 }
 
-// Whether the texture is a colour target of the render-target set in use
-// (the top entry of the stack, the bottom one included).
-bool IsCurrentColourTarget(const GRTexture* t)
-{
-    const int32_t depth = g_Render.targets.depth;
-    if (depth < 0 || depth >= GR_TARGET_STACK)
-        return false;
-    for (const GRTexture* c : g_Render.targets.stack[depth].colour)
-        if (c == t)
-            return true;
-    return false;
-}
-
 // Whether the GPU object's mip state differs from what the mode asks for.
 bool MipStateMismatch(const GRTexture* t, int32_t mipMode)
 {
@@ -375,11 +362,10 @@ bool GR_Texture_EnsureGPU(GRTexture* t, bool resolve, int32_t mipMode, const voi
     }
     if (resolve && g && (g->flags & 3) == 3) {
         g_Render.device.context->ResolveSubresource(g->texture, 0, g->multisample, 0, g->desc.format);
-        // A colour target of the set in use is drawn into again, into its
-        // multisampled buffer: it stays marked, or those draws would never
-        // reach the texture.
-        if (!IsCurrentColourTarget(t))
-            g->flags &= ~1u;
+        // Marked again by the next draw into it (GR_Batch_NoteTargetsDrawn):
+        // the texture now holds all there is, pixels written into it since
+        // the last draw included, which another resolve would change.
+        g->flags &= ~1u;
     }
     return t->gpu != nullptr;
 }

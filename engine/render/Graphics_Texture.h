@@ -37,8 +37,8 @@ GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint3
 void GR_Texture_FreeNative(GRTexture* texture);
 // Builds the GPU object when missing, stale or of the wrong mip state for the mip mode
 // (0 never, 1 always, 2 marked textures only, -1 as it is); explicit pixels rebuild it
-// from them. Resolves a pending multisample target when asked; a colour target of
-// the render-target set in use stays pending, for the draws into it still to come.
+// from them. Resolves a pending multisample target when asked (a draw into a
+// target marks it pending).
 bool GR_Texture_EnsureGPU(GRTexture* texture, bool resolve, int32_t mipMode, const void* pixels = nullptr, int32_t w = 0, int32_t h = 0);
 void GR_Texture_ReleaseGPU(GRTexture* texture);
 void GR_Texture_ReleaseAllGPU();
