@@ -42,10 +42,11 @@ TimingSleepPlan Timing_PlanSleep(int64_t us, bool precise, int marginMs)
     if (us <= 0) return {0, 0};
     if (us > kMaxSleepUs) us = kMaxSleepUs;
     if (!precise) return {us, us};
-    // Whole milliseconds up to the margin before the deadline (truncating); a
-    // negative margin never makes the timer wait outlast the sleep.
-    if (marginMs < 0) marginMs = 0;
-    int64_t ms = (us - (int64_t)marginMs * 1000) / 1000;
+    // Whole milliseconds up to the margin before the deadline (truncating).
+    // The margin is an unsigned number held in an int (display_get_sleep_margin
+    // reads it so): one past the int range is a margin longer than any wait,
+    // which spins it all.
+    int64_t ms = (us - (int64_t)(uint32_t)marginMs * 1000) / 1000;
     if (ms < 0) ms = 0;
     return {us, ms * 1000};
 }

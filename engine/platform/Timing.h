@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // Milliseconds of a precise sleep that are spun rather than slept, so that the
-// wake-up is not late. One value for the whole process: "-sleepmargin", the
+// wake-up is not late; an unsigned number held in an int. One value for the whole process: "-sleepmargin", the
 // options file and the options chunk set it, and a scheduler period in force
 // lowers it to that period. Atomic: an extension's thread may sleep through
 // the engine's entry while the main thread sets it.

@@ -153,7 +153,8 @@ TEST(Timing, SleepPlanTable)
         {16500, true, 0, 16500, 16000},   // whole milliseconds only
         {16500, false, 10, 16500, 16500},
         {250, false, 10, 250, 250},
-        {16000, true, -5, 16000, 16000},  // a negative margin never lengthens the timer wait
+        {16000, true, -5, 16000, 0},      // a negative margin never lengthens the timer wait: it is
+                                          // the unsigned margin past the int range, all spun
     };
     for (const Case& c : cases) {
         TimingSleepPlan plan = Timing_PlanSleep(c.us, c.precise, c.margin);
