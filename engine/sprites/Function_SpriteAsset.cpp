@@ -45,6 +45,10 @@ bool SpriteFn_Flag(RValue* args, int32_t i) { return ZBGetInt32(args, i) > 0; }
 // no image has, not wrapped to its low word (2^32 + 2 is not 2 frames).
 int32_t SpriteFn_FrameCount(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
 
+// An origin is a position: one past the 32-bit range is held at its end, as
+// far as an origin goes, not wrapped to its low word.
+int32_t SpriteFn_Origin(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
+
 // ---- getters ----
 
 SPRITE_BUILTIN(F_SpriteExists) { RValue_SetReal(&result, Sprite_Exists(SpriteFn_Arg(args, 0, true)) ? 1 : 0); }
@@ -138,7 +142,7 @@ void SpriteFn_EditMarking(int32_t index, Edit edit)
 SPRITE_BUILTIN(F_SpriteSetOffset)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
-    const int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    const int32_t x = SpriteFn_Origin(args, 1), y = SpriteFn_Origin(args, 2);
     SpriteFn_EditMarking(index, [x, y](CSprite* s) {
         s->m_xOrigin = x;
         s->m_yOrigin = y;
@@ -205,15 +209,15 @@ void SpriteFn_SetAdded(RValue& result, int32_t index)
 SPRITE_BUILTIN(F_SpriteAdd)
 {
     const int32_t index = Sprite_AddFromFile(ZBGetString(args, 0), SpriteFn_FrameCount(args, 1), false,
-                                             SpriteFn_Flag(args, 2), SpriteFn_Flag(args, 3), ZBGetInt32(args, 4),
-                                             ZBGetInt32(args, 5));
+                                             SpriteFn_Flag(args, 2), SpriteFn_Flag(args, 3), SpriteFn_Origin(args, 4),
+                                             SpriteFn_Origin(args, 5));
     SpriteFn_SetAdded(result, index);
 }
 
 SPRITE_BUILTIN(F_SpriteAddExt)
 {
-    const int32_t index = Sprite_AddExt(ZBGetString(args, 0), SpriteFn_FrameCount(args, 1), ZBGetInt32(args, 2),
-                                        ZBGetInt32(args, 3), ZBGetBool(args, 4));
+    const int32_t index = Sprite_AddExt(ZBGetString(args, 0), SpriteFn_FrameCount(args, 1), SpriteFn_Origin(args, 2),
+                                        SpriteFn_Origin(args, 3), ZBGetBool(args, 4));
     SpriteFn_SetAdded(result, index);
 }
 
@@ -224,14 +228,16 @@ struct SpriteFnSurfaceRect {
 };
 
 // The surface, rectangle and the two flags after it, from argument `first` on.
+// Held in the 32-bit range as the surface built-ins hold them: 2^32 + id
+// names no surface, and 2^32 + 4 is no width of 4 nor 2^32 + 2 a place of 2.
 SpriteFnSurfaceRect SpriteFn_SurfaceArgs(RValue* args, int32_t first)
 {
     SpriteFnSurfaceRect p{};
-    p.surface = ZBGetInt32(args, first);
-    p.x = ZBGetInt32(args, first + 1);
-    p.y = ZBGetInt32(args, first + 2);
-    p.w = ZBGetInt32(args, first + 3);
-    p.h = ZBGetInt32(args, first + 4);
+    p.surface = ZBGetInt32Held(args, first);
+    p.x = ZBGetInt32Held(args, first + 1);
+    p.y = ZBGetInt32Held(args, first + 2);
+    p.w = ZBGetInt32Held(args, first + 3);
+    p.h = ZBGetInt32Held(args, first + 4);
     p.removeBackground = SpriteFn_Flag(args, first + 5);
     p.smooth = SpriteFn_Flag(args, first + 6);
     return p;
@@ -267,7 +273,7 @@ SpriteBitmap SpriteFn_ReadSurface(const char* name, const SpriteFnSurfaceRect& r
 SPRITE_BUILTIN(F_SpriteCreateFromSurface)
 {
     const SpriteFnSurfaceRect rect = SpriteFn_SurfaceArgs(args, 0);
-    const int32_t xOrigin = ZBGetInt32(args, 7), yOrigin = ZBGetInt32(args, 8);
+    const int32_t xOrigin = SpriteFn_Origin(args, 7), yOrigin = SpriteFn_Origin(args, 8);
     const int32_t index = Sprite_AddEmpty();
     RValue_SetReal(&result, index);
     SpriteBitmap b = SpriteFn_ReadSurface("sprite_create_from_surface", rect);
@@ -296,8 +302,8 @@ SPRITE_BUILTIN(F_SpriteReplace)
     const int32_t index = SpriteFn_Arg(args, 0);
     if (!Sprite_Exists(index)) return RValue_SetReal(&result, -1);
     const bool ok = Sprite_Replace(index, ZBGetString(args, 1), SpriteFn_FrameCount(args, 2), true,
-                                   SpriteFn_Flag(args, 3), SpriteFn_Flag(args, 4), ZBGetInt32(args, 5),
-                                   ZBGetInt32(args, 6));
+                                   SpriteFn_Flag(args, 3), SpriteFn_Flag(args, 4), SpriteFn_Origin(args, 5),
+                                   SpriteFn_Origin(args, 6));
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 

@@ -2,6 +2,7 @@
 // before the surface is read (the read allocates the whole rectangle); the
 // calls run under an address-space cap so that a wrong multi-gigabyte
 // request fails instead of being served.
+#include <algorithm>
 #include <string>
 
 #include "../graphics/GraphicsTestEnv.h"
@@ -9,7 +10,6 @@
 #include "ConsoleCapture.h"
 #include "HugeSizeCap.h"
 #include "core/Code_Variable.h"
-#include "core/VM_Trunc.h"
 #include "render/Graphics_Surface.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
@@ -43,7 +43,7 @@ TEST_F(HugeSizeSpriteTest, FromSurfaceRefusesRectanglesNoFrameCanHold)
         {0, 0, 2147483647.0, 2147483647.0, true},
         {-5, -5, 30000, 30000, true},        // 3.6 GB: past a bitmap's int32 byte count
         {0, 0, 40000, 2, true},              // a side past the page entry's 16 bits
-        {0, 0, 2147483648.0, 4, true},       // 2^31 reads as a negative width: no bitmap, and said so
+        {0, 0, 2147483648.0, 4, true},       // 2^31 is past the range, held at its end: no bitmap, and said so
         {-2, -2, 12, 10, false},             // partly off the surface: read
     };
     HugeSizeCap cap;
@@ -59,8 +59,10 @@ TEST_F(HugeSizeSpriteTest, FromSurfaceRefusesRectanglesNoFrameCanHold)
         ASSERT_NE(s, nullptr);
         const bool read = c.w > 0 && c.w < 2147483648.0 && !c.refused;
         EXPECT_EQ(s->m_bitmaps.size(), read ? 1u : 0u);
-        const std::string line = "sprite_create_from_surface: " + std::to_string(VM_Trunc32(c.w)) + " x " +
-                                 std::to_string(VM_Trunc32(c.h)) + " is not a size a sprite frame can have\n";
+        // The sizes as read: held in the int32 range.
+        auto held = [](double v) { return std::to_string(int32_t(std::clamp(v, -2147483648.0, 2147483647.0))); };
+        const std::string line = "sprite_create_from_surface: " + held(c.w) + " x " + held(c.h) +
+                                 " is not a size a sprite frame can have\n";
         EXPECT_EQ(std::string(consoles.error.Text()), c.refused ? line : "");
         Call("sprite_delete", {made});
     }
