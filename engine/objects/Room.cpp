@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
 
 #include "core/Code_Call.h"
 #include "data/Code_Chunks.h"
@@ -465,10 +464,6 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
     // room's order, overlapping sprites and tiles drawn the other way round.
     if (g_RoomLayerHooks.copyLayers) g_RoomLayerHooks.copyLayers(this, source, this != g_RunRoom);
     if (createInstances) {
-        // Ids are unique within a room: a second record of one (a damaged
-        // file) would share the id map's entry, and the creation events,
-        // found by id, would go twice to one instance and never to the other.
-        std::unordered_set<int32_t> placed;
         for (const RoomInstanceDef& d : m_definition) {
             if (d.objectIndex < 0) continue;
             // An instance of no object could be saved but never loaded back.
@@ -478,10 +473,6 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
                 continue;
             }
             if (isCarried && isCarried(d.id)) continue;
-            if (!placed.insert(d.id).second) {
-                ErrorConsole_Output("Room instance %d is not created: another instance of the room has that id\n", d.id);
-                continue;
-            }
             auto* instance = new CInstance(float(d.x), float(d.y), d.id, d.objectIndex, true);
             instance->m_creationCode = Code_GetEntry(d.creationCode);
             instance->m_preCreateCode = Code_GetEntry(d.preCreateCode);

@@ -1,7 +1,7 @@
 // What a room's end and start do at their edges, in a game the runner runs on
 // a virtual clock: the order of a layer effect's room end against the Room End
-// events, CleanUp events that make instances as a room goes, a room whose data
-// places one id twice, and the speed built-ins given a unit that is no number.
+// events, CleanUp events that make instances as a room goes, and the speed
+// built-ins given a unit that is no number.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,30 +96,6 @@ struct Ck43RoomLeadGame : RunnerEventGameTest {
         RunnerEventGameTest::TearDown();
     }
 };
-
-// A room's data that places one id twice (only a damaged file does) makes
-// the first of them: the second is refused with a line on the error console,
-// and the one made gets PreCreate and Create once.
-TEST_F(Ck43RoomLeadGame, AnIdPlacedTwiceInARoomIsMadeOnceWithItsEventsOnce)
-{
-    ASSERT_NO_FATAL_FAILURE(StartWith({{10, 20, 0, kFirst}, {30, 40, 0, kFirst}, {50, 60, 0, kSecond}}));
-    const std::vector<std::string> log = g_leadLog;
-    EXPECT_EQ(LeadTimes(log, "1:precreate"), 1u) << LeadJoined(log);
-    EXPECT_EQ(LeadTimes(log, "1:create"), 1u) << LeadJoined(log);
-    EXPECT_EQ(LeadTimes(log, "2:create"), 1u) << LeadJoined(log);
-    EXPECT_EQ(Real("instance_number", {Num(0)}), 2);
-    const CInstance* first = Instance_FindById(kFirst);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->m_x, 10);
-    EXPECT_EQ(first->m_y, 20);
-    EXPECT_NE(std::string(consoles.error.Text()).find("Room instance 100001 is not created"), std::string::npos)
-        << consoles.error.Text();
-    // The room still goes without a stray instance left behind.
-    Real("room_goto", {Num(1)});
-    ASSERT_TRUE(Run_Step());
-    EXPECT_EQ(g_RunState.roomIndex, 1);
-    EXPECT_EQ(Instance_FindById(kFirst), nullptr);
-}
 
 // A CleanUp event that makes an instance of its own object as the room goes:
 // the instance it makes goes with the room without a CleanUp of its own, so
