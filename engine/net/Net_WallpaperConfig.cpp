@@ -172,31 +172,18 @@ constexpr int32_t kWallpaperMaxSectionDepth = 126;
 constexpr char kTooLongDefinition[] =
     "Error in LiveWallpaper config definition. The JSON text would be longer than a string can hold.";
 
-// What a level of a description was found to hold: at least `bytes` of JSON
-// text, and sections nested `height` levels below it.
+// What a level of a description was found to hold: sections nested
+// `height` levels below it.
 struct LevelMeasure {
-    uint64_t bytes = 0;
     int32_t height = 0;
 };
-// Levels measured, by their array: sections sharing one children array are
+// Levels checked, by their array: sections sharing one children array are
 // built once each, but the array is looked through once.
 using LevelMeasures = std::unordered_map<const RefArray*, LevelMeasure>;
 
-uint64_t AddBytes(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
-// A member's text at least: the quoted key, the colon and the value's text.
-uint64_t MemberBytes(const char* key, uint64_t valueBytes) { return AddBytes(std::strlen(key) + 3, valueBytes); }
-
-uint64_t ValueBytes(const RValue* value)
-{
-    if (const char* text = TextOf(value)) return std::strlen(text) + 2;
-    return KindOf(value) == VALUE_BOOL ? 4 : 1;
-}
-
 // Builds a level of a description into target, or with no target only
-// checks it the same way (the same reports in the same order) and measures
-// it: a lower bound of its JSON text with every section's children, shared
-// or not, counted where it stands.
+// checks it the same way (the same reports in the same order) and finds how
+// deep its sections go.
 bool BuildConfigLevel(ZBObjectBase* target, const RValue* entries, int32_t depth, LevelMeasures* measures,
                       LevelMeasure* measure)
 {
@@ -215,7 +202,6 @@ bool BuildConfigLevel(ZBObjectBase* target, const RValue* entries, int32_t depth
         }
     }
     LevelMeasure level;
-    level.bytes = 2 + static_cast<uint64_t>(std::max(Array_Length(array) - 1, 0));  // brackets and commas
     for (int32_t i = 0; i < Array_Length(array); ++i) {
         ZBObjectBase* entry = Wallpaper_StructOf(Array_ItemPtr(array, i));
         if (entry == nullptr) {
@@ -226,10 +212,6 @@ bool BuildConfigLevel(ZBObjectBase* target, const RValue* entries, int32_t depth
         const char* name = TextOf(Wallpaper_Member(entry, "name"));
         RValue* value = Wallpaper_Member(entry, "value");
         RValue* children = Wallpaper_Member(entry, "children");
-        level.bytes = AddBytes(level.bytes, 2);
-        if (type) level.bytes = AddBytes(level.bytes, MemberBytes("type", std::strlen(type) + 2));
-        if (name) level.bytes = AddBytes(level.bytes, MemberBytes("name", std::strlen(name) + 2));
-        if (value) level.bytes = AddBytes(level.bytes, MemberBytes("value", ValueBytes(value)));
         if (type && std::strcmp(type, "section") == 0 && children) {
             if (KindOf(children) != VALUE_ARRAY) {
                 WallpaperReport("Error in LiveWallpaper config definition. Expected array in children property in "
@@ -239,7 +221,6 @@ bool BuildConfigLevel(ZBObjectBase* target, const RValue* entries, int32_t depth
             if (target == nullptr) {
                 LevelMeasure inner;
                 if (!BuildConfigLevel(nullptr, children, depth + 1, measures, &inner)) return false;
-                level.bytes = AddBytes(level.bytes, MemberBytes("children", inner.bytes));
                 level.height = std::max(level.height, inner.height + 1);
                 continue;
             }
@@ -253,7 +234,6 @@ bool BuildConfigLevel(ZBObjectBase* target, const RValue* entries, int32_t depth
             RValue_Release(&section);
             continue;
         }
-        if (children) level.bytes = AddBytes(level.bytes, MemberBytes("children", 1));
         if (name == nullptr || value == nullptr) continue;
         switch (KindOf(value)) {
         case VALUE_NUMBER: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64:
@@ -279,14 +259,15 @@ bool BuildConfigLevel(ZBObjectBase* target, const RValue* entries, int32_t depth
 
 bool Wallpaper_BuildConfig(ZBObjectBase* target, const RValue* entries)
 {
-    // Checked and measured first: a description whose sections share their
-    // children at every level would otherwise be built section by section,
-    // 2^40 of them for forty levels, before its text is found too long. No
-    // report is then left for the build, which cannot unwind half made.
+    // Checked first, and its text measured (the definition text holds it): a
+    // description whose sections share their children at every level would
+    // otherwise be built section by section, 2^40 of them for forty levels,
+    // before its text is found too long. No report is then left for the
+    // build, which cannot unwind half made.
     LevelMeasures measures;
     LevelMeasure measure;
     if (!BuildConfigLevel(nullptr, entries, 0, &measures, &measure)) return false;
-    if (measure.bytes > static_cast<uint64_t>(STRING_MOST_BYTES)) {
+    if (JSON_TextTooLong(entries, false)) {
         WallpaperReport("%s", kTooLongDefinition);
         return false;
     }
@@ -301,10 +282,10 @@ bool Wallpaper_SetConfig(const RValue* entries)
         RValue_Release(&built);
         return false;
     }
-    // Other members of the entries go into the definition text too: one no
-    // string can hold is refused before any JSON of it is built, and the
-    // previous configuration stays. The report may unwind (a script's try).
-    if (JSON_TextTooLong(entries, false) || JSON_TextTooLong(&built, false)) {
+    // The entries were measured before the build; the configuration made of
+    // them is refused too before any JSON of it is built, and the previous
+    // configuration stays. The report may unwind (a script's try).
+    if (JSON_TextTooLong(&built, false)) {
         RValue_Release(&built);
         WallpaperReport("%s", kTooLongDefinition);
         return false;
