@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/Mutex.h"
+#include "platform/Timing.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
@@ -52,7 +52,7 @@ struct VideoSoundChunk {
 };
 
 // A stretch of sound as the decoding thread handed it on: when (on the
-// steady clock the video plays by, in microseconds) and how many frames.
+// engine's monotonic clock, in microseconds) and how many frames.
 struct VideoSoundArrival {
     int64_t atUs;
     int32_t frames;
@@ -93,7 +93,7 @@ struct VideoPlayerState {
     int32_t frameWidth = 0, frameHeight = 0;  // 0 before the first picture
     std::vector<int16_t> sound;
     std::vector<VideoSoundArrival> soundArrivals;
-    // Where the sound queued ends, on the steady clock: as heard, and as it
+    // Where the sound queued ends, on that clock: as heard, and as it
     // would have been heard queued as it came (0: nothing queued since the
     // queue was made). A pause moves both on by its length.
     int64_t soundHeardEndUs = 0, soundDueEndUs = 0;
@@ -128,17 +128,11 @@ void VideoOnPicture(void*, const uint8_t* rgba, int32_t width, int32_t height)
     s_video.frameHeight = height;
 }
 
-int64_t VideoNowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 int64_t VideoSoundUs(int64_t frames) { return frames * 1000000 / SYSVIDEO_SAMPLE_RATE; }
 
 void VideoOnSound(void*, const int16_t* samples, int32_t frames)
 {
-    const int64_t now = VideoNowUs();
+    const int64_t now = Timing_Time();
     MutexGuard hold(VideoLock());
     s_video.sound.insert(s_video.sound.end(), samples, samples + static_cast<size_t>(frames) * 2);
     s_video.soundArrivals.push_back({now, frames});
@@ -223,7 +217,7 @@ void VideoHoldSoundPause()
 void VideoShiftSoundTimes()
 {
     if (s_video.pausedAtUs == 0) return;
-    const int64_t paused = VideoNowUs() - s_video.pausedAtUs;
+    const int64_t paused = Timing_Time() - s_video.pausedAtUs;
     s_video.pausedAtUs = 0;
     if (s_video.soundHeardEndUs > 0) s_video.soundHeardEndUs += paused;
     if (s_video.soundDueEndUs > 0) s_video.soundDueEndUs += paused;
@@ -525,7 +519,7 @@ void Video_Pause()
 {
     if (!s_video.player) return;
     SysVideo_Pause(s_video.player, true);
-    if (s_video.pausedAtUs == 0) s_video.pausedAtUs = VideoNowUs();
+    if (s_video.pausedAtUs == 0) s_video.pausedAtUs = Timing_Time();
     // The sound queued ahead stops with the pictures.
     if (s_video.queue >= 0) Audio_PauseSound(s_video.queue);
     // One still starting is paused as well: its start must not mark it playing.
@@ -594,7 +588,7 @@ void Video_Update()
     if (!s_video.exists) return;
     if (s_video.player && s_video.requestedVolume != s_video.appliedVolume) s_video.appliedVolume = s_video.requestedVolume;
     VideoHoldSoundPause();
-    const int64_t now = VideoNowUs();
+    const int64_t now = Timing_Time();
     VideoQueueSound(now);
     s_video.paceUs = s_video.lastUpdateUs > 0 ? now - s_video.lastUpdateUs : 0;
     s_video.lastUpdateUs = now;
