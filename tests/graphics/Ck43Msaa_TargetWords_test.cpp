@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BuiltinCalls.h"
-#include "SurfaceBuiltinTest.h"
+#include "MultisampledSurfaceTest.h"
 #include "TestValues.h"
 #include "core/IBuffer.h"
 #include "render/Graphics_TextureObject.h"
@@ -22,27 +22,13 @@ const uint32_t kCk43MsaaWords[kCk43MsaaWordsW * kCk43MsaaWordsH] = {
     1u, 0x007FFFFFu, 0x80000000u, 0x80000001u, 0x7F800000u, 0xFF800000u, 0x12345678u, 0x3F800000u,
 };
 
-class Ck43MsaaTargetWords : public SurfaceBuiltinTest {
+class Ck43MsaaTargetWords : public MultisampledSurfaceTest {
 protected:
     void SetUp() override
     {
-        SurfaceBuiltinTest::SetUp();
+        MultisampledSurfaceTest::SetUp();
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        m_samples = g_Render.device.info.multisampleCount;
-        g_Render.device.info.multisampleCount = 4;
     }
-    void TearDown() override
-    {
-        ResetSurfaces();
-        g_Render.device.info.multisampleCount = m_samples;
-        SurfaceBuiltinTest::TearDown();
-    }
-    static void Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        RValue_Release(&r);
-    }
-    int32_t m_samples = 0;
 };
 
 TEST_F(Ck43MsaaTargetWords, WordsWrittenIntoTheTargetReadBackUnchanged)

@@ -5,45 +5,20 @@
 #include <vector>
 
 #include "BuiltinCalls.h"
-#include "SurfaceBuiltinTest.h"
+#include "MultisampledSurfaceTest.h"
 #include "TestValues.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
-#include "window/Graphics_ViewMapping.h"
 
 namespace Ck43Resolve {
 
 using builtincalls::Real;
 using testval::Num;
 
-constexpr int32_t kCk43ResolveSamples = 4;
 constexpr double kCk43ResolveRed = 0x0000FF, kCk43ResolveGreen = 0x00FF00, kCk43ResolveBlue = 0xFF0000;
 
-class Ck43ResolveTargetSampled : public SurfaceBuiltinTest {
+class Ck43ResolveTargetSampled : public MultisampledSurfaceTest {
 protected:
-    void SetUp() override
-    {
-        SurfaceBuiltinTest::SetUp();
-        m_samples = g_Render.device.info.multisampleCount;
-        g_Render.device.info.multisampleCount = kCk43ResolveSamples;
-        for (int32_t v = 0; v < VIEW_TABLE_SIZE; ++v)
-            View_ClearPort(v);
-    }
-    void TearDown() override
-    {
-        ResetSurfaces();
-        g_Render.device.info.multisampleCount = m_samples;
-        SurfaceBuiltinTest::TearDown();
-    }
-    static void Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        RValue_Release(&r);
-    }
-    static void DrawPixel(int x, int y, double c)
-    {
-        Call("draw_rectangle_colour", {Num(x), Num(y), Num(x), Num(y), Num(c), Num(c), Num(c), Num(c), Num(0)});
-    }
     // The surface drawn onto a fresh one cleared to blue: its pixel (x, y) there.
     static uint32_t PixelDrawnElsewhere(double id, int x, int y)
     {
@@ -56,7 +31,6 @@ protected:
         Call("surface_free", {Num(copy)});
         return p;
     }
-    int32_t m_samples = 0;
 };
 
 // Drawn into itself while it is the target pushed above the bottom: the draw

@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "BuiltinCalls.h"
-#include "SurfaceBuiltinTest.h"
+#include "MultisampledSurfaceTest.h"
 #include "TestValues.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
-#include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_WindowState.h"
 
 namespace Ck43Win {
@@ -17,37 +16,9 @@ namespace Ck43Win {
 using builtincalls::Real;
 using testval::Num;
 
-constexpr int32_t kCk43WinReadSamples = 4;
 constexpr double kCk43WinRed = 0x0000FF, kCk43WinGreen = 0x00FF00, kCk43WinBlue = 0xFF0000;
 
-class Ck43WinReadWhileTarget : public SurfaceBuiltinTest {
-protected:
-    void SetUp() override
-    {
-        SurfaceBuiltinTest::SetUp();
-        m_samples = g_Render.device.info.multisampleCount;
-        g_Render.device.info.multisampleCount = kCk43WinReadSamples;
-        // draw_getpixel maps through the view being drawn: none here.
-        for (int32_t v = 0; v < VIEW_TABLE_SIZE; ++v)
-            View_ClearPort(v);
-    }
-    void TearDown() override
-    {
-        ResetSurfaces();
-        g_Render.device.info.multisampleCount = m_samples;
-        SurfaceBuiltinTest::TearDown();
-    }
-    static void Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        RValue_Release(&r);
-    }
-    static void DrawPixel(int x, int y, double c)
-    {
-        Call("draw_rectangle_colour", {Num(x), Num(y), Num(x), Num(y), Num(c), Num(c), Num(c), Num(c), Num(0)});
-    }
-    int32_t m_samples = 0;
-};
+class Ck43WinReadWhileTarget : public MultisampledSurfaceTest {};
 
 TEST_F(Ck43WinReadWhileTarget, DrawsAfterAReadReachTheSurface)
 {
