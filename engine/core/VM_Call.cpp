@@ -549,6 +549,21 @@ bool VMCall_RunsNothing(const RValue* callee)
     return m->m_builtin == nullptr && m->m_compiled == nullptr;
 }
 
+// A callee that runs a native built-in with the call's self: a built-in's
+// number, or a method value over a built-in that has no self of its own.
+bool VMCall_RunsBuiltinOnCallSelf(const RValue* callee)
+{
+    const uint32_t kind = KindOf(callee);
+    if (kind != VALUE_STRUCT) {
+        const int32_t id = VMCall_FunctionIdOf(callee);
+        return id >= 0 && id < FUNCTION_ID_SCRIPT_BASE;
+    }
+    if (callee->pObj == nullptr || callee->pObj->m_kind != OBJECT_KIND_METHOD) return false;
+    const auto* m = static_cast<const CScriptRef*>(callee->pObj);
+    const bool bound = KindOf(&m->m_boundSelf) == VALUE_STRUCT && m->m_boundSelf.pObj != nullptr;
+    return m->m_builtin != nullptr && m->m_compiled == nullptr && !bound;
+}
+
 // callv: the callee on top, the self value under it, the arguments under those.
 uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
 {
@@ -568,13 +583,19 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
         return VMCall_DropArguments(args, argc);  // reports suppressed: undefined in the result's place
     }
     CInstance* self = st->frame->self;
+    // An instance number naming nothing: scripts run with the current self,
+    // a native built-in is not called with a self the code did not name.
+    int32_t selfId = 0;
+    bool selfNamesNothing = false;
     uint32_t sk = KindOf(selfValue);
     if (sk == VALUE_STRUCT || sk == VALUE_PTR) {
         // A pointer only when it names a live object (else the current self).
         if (ZBObjectBase* o = VM_ObjectOfValue(selfValue)) self = reinterpret_cast<CInstance*>(o);
     } else if (sk != VALUE_UNDEFINED && sk != VALUE_UNSET) {
-        ZBObjectBase* o = Instance_FirstOfTarget(st->frame->self, st->frame->other, VM_ValueToInt32(selfValue));
+        selfId = VM_ValueToInt32(selfValue);
+        ZBObjectBase* o = Instance_FirstOfTarget(st->frame->self, st->frame->other, selfId);
         if (o) self = reinterpret_cast<CInstance*>(o);
+        selfNamesNothing = o == nullptr;
     }
     // A number naming a script with bytecode runs inside this run.
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
@@ -605,6 +626,15 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
         RValue_Release(selfValue);
         Error_Report("Invalid callv target #1");
         return VMCall_DropArguments(args, argc);
+    }
+    if (selfNamesNothing && VMCall_RunsBuiltinOnCallSelf(callee)) {
+        try {
+            Error_Report("Unable to get object for index %d\n", selfId);
+        } catch (const ZBTXSException&) {
+            RValue_Release(callee);
+            RValue_Release(selfValue);
+            throw;
+        }
     }
     RValue result;
     RValue_InitUndefined(&result);

@@ -44,23 +44,25 @@ TEST_F(TryHookTest, AnOffsetThatIsNoNumberIsReportedAndLeavesNoRecord)
     const std::string report = "unable to convert string \"later\" to number";
     // The hook called as a value (what reading a global of its name gives):
     // its offsets are what the call hands it, not constants the check of the
-    // code saw. argument0 is the hook, argument1 the text.
+    // code saw. argument0 is the hook, argument1 the text, argument2 the
+    // self value (undefined: the call's own self).
     for (bool catchOffset : {true, false}) {
         VMAsm a;
         const int32_t text = argument0 + 1;
         if (catchOffset) a.PushImm(-1).Conv(I, V).PushVar(-15, text);
         else a.PushVar(-15, text).PushImm(-1).Conv(I, V);
-        a.PushImm(0).Conv(I, V).PushVar(-15, argument0).CallV(2).PopZ(V);
+        a.PushVar(-15, argument0 + 2).PushVar(-15, argument0).CallV(2).PopZ(V);
         a.Call(unhook, 0).PopZ(V).PushImm(1).Conv(I, V).Ret();
         std::vector<uint8_t> bytes = a.Bytes();
         VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
-        RValue args[2];
+        RValue args[3];
         ASSERT_TRUE(Method_FromFunctionId(&args[0], hook));
         RValue_InitString(&args[1], "later");
+        RValue_InitUndefined(&args[2]);
         const std::string got = ReportOf([&] {
             RValue r;
             RValue_InitUnset(&r);
-            VM_ExecuteBuffer(&buffer, "test", nullptr, nullptr, &r, 2, args);
+            VM_ExecuteBuffer(&buffer, "test", nullptr, nullptr, &r, 3, args);
             RValue_Release(&r);
         });
         for (RValue& v : args) RValue_Release(&v);
