@@ -24,6 +24,7 @@
 #include "platform/Mutex.h"
 #include "platform/Timing.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureObject.h"
@@ -496,12 +497,10 @@ int32_t Video_DrawSurface()
         std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(drawn), pixels.end(), uint8_t{0});
     }
     // A surface's texture is a render target without a CPU copy: the picture
-    // goes straight into its GPU object, made here when the surface is new.
-    GRTexture* texture = GR_Texture_GetNative(Surface_GetTextureId(s_video.surface));
-    if (texture && GR_Texture_EnsureGPU(texture, false, -1) && texture->gpu && texture->gpu->texture &&
-        g_Render.device.context)
-        g_Render.device.context->UpdateSubresource(texture->gpu->texture, 0, nullptr, pixels.data(),
-                                          static_cast<uint32_t>(s_video.surfaceWidth) * 4, 0);
+    // goes into its GPU object (and its multisampled buffer when anti-aliasing
+    // is on, where later draws into the surface land).
+    if (GRTexture* texture = GR_Texture_GetNative(Surface_GetTextureId(s_video.surface)))
+        GR_Texture_WritePixels(pixels.data(), texture, 0, 0, s_video.surfaceWidth, s_video.surfaceHeight);
     return s_video.surface;
 }
 
