@@ -457,7 +457,7 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
     if (source->m_physicsWorld && m_physicsWorld == nullptr && g_RoomPhysicsHooks.copyWorld)
         g_RoomPhysicsHooks.copyWorld(this, source);
     m_definition = source->m_definition;
-    m_createdIds.clear();
+    m_createdInstances.clear();
     // A room filled while another runs is a duplicate or an assigned room
     // (or one a save fills next, which makes its layers anew): copied as a
     // room that runs, its elements would run in the reverse of the source
@@ -490,7 +490,7 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
             if (g_GCEnabled) GC_AddRoot(instance);
             m_active.Append(instance);
             Instance_AddToIdMap(instance);
-            m_createdIds.push_back(d.id);
+            m_createdInstances.push_back(instance);
         }
     }
     // Instances the source itself holds (rooms made at run time) are copied.

@@ -112,7 +112,7 @@ public:
     // record that does not lie whole inside the file.
     bool LoadFromData(uint32_t recordOffset);
     // Fills this room from an asset room; with createInstances the placed
-    // instances are made (no events) and their ids kept in m_createdIds.
+    // instances are made (no events) and kept in m_createdInstances.
     // isCarried answers whether an instance id waits in the carry list.
     void InitFromDefinition(const CRoom* source, bool createInstances, bool (*isCarried)(int32_t id));
 
@@ -135,7 +135,9 @@ public:
     bool m_clearDisplay = true;
     CCode* m_creationCode = nullptr;             // shared with the asset room
     std::vector<RoomInstanceDef> m_definition;   // placed instances
-    std::vector<int32_t> m_createdIds;           // made by InitFromDefinition, awaiting their events
+    // Made by InitFromDefinition, awaiting their events, in record order. Held
+    // by instance, not id: a damaged file may place one id twice.
+    std::vector<CInstance*> m_createdInstances;
 
     RoomLayers m_layers;
 

@@ -354,13 +354,13 @@ void Run_StartRoom(int32_t index, bool first)
     CollisionTree_Rebuild(true);
 
     if (fresh) {
-        std::vector<int32_t> ids;
-        ids.swap(room->m_createdIds);
-        for (int32_t id : ids) {
-            CInstance* i = Instance_FindById(id);
-            if (i == nullptr) continue;
+        // Nothing frees a room's instances before the sweep below.
+        std::vector<CInstance*> created;
+        created.swap(room->m_createdInstances);
+        for (CInstance* i : created) {
+            if (i->m_instanceFlags & INSTANCE_UNMAPPED) continue;
             bool carriedOver = false;
-            for (int32_t c : s_carried.over) carriedOver = carriedOver || c == id;
+            for (int32_t c : s_carried.over) carriedOver = carriedOver || c == i->m_id;
             if (carriedOver) continue;
             if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) continue;
             PerformEvent(i, i, i->m_objectIndex, EVENT_PRECREATE, 0);
