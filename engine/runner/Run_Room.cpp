@@ -1,5 +1,6 @@
 #include "runner/Run_Room.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -307,18 +308,24 @@ void Run_StartRoom(int32_t index, bool first)
     Room_StartLayers(room);
     Particle_RoomStart();
 
-    // Carried persistent instances, in carry order.
+    // Carried persistent instances, in carry order. One that joined the room
+    // in this loop is not taken over by a later one of its id (a room's data
+    // placed the id twice): each of them goes on.
+    std::vector<const CInstance*> joined;
+    const auto mayTakeOver = [&](const CInstance* i, const CInstance* carried) {
+        return i != carried && i->m_id == carried->m_id && std::find(joined.begin(), joined.end(), i) == joined.end();
+    };
     for (size_t c = 0; c < s_carried.instances.size(); ++c) {
         CInstance* carried = s_carried.instances[c];
         const int32_t layerId = CarriedLayerId(room, c < s_carried.layers.size() ? s_carried.layers[c] : "", carried);
         CInstance* found = nullptr;
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
-            if (i != carried && i->m_id == carried->m_id) found = i;
+            if (mayTakeOver(i, carried)) found = i;
         // A deactivated one of that id (a duplicate of a room placed the id
         // again) is taken over too, back on the active list: left there, the
         // room would hold the id twice.
         for (CInstance* i = room->m_inactive.first; i && found == nullptr; i = i->m_roomNext)
-            if (i != carried && i->m_id == carried->m_id) found = i;
+            if (mayTakeOver(i, carried)) found = i;
         if (found && (found->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) {
             room->m_inactive.Remove(found);
             room->m_active.Prepend(found);
@@ -348,6 +355,7 @@ void Run_StartRoom(int32_t index, bool first)
         found->m_instanceFlags &= ~INSTANCE_ON_LAYER;
         found->m_layerId = layerId;
         Room_AddInstanceToLayer(room, found);
+        joined.push_back(found);
     }
     s_carried.instances.clear();
     s_carried.layers.clear();

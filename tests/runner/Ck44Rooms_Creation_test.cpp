@@ -3,6 +3,7 @@
 // creation code once, also when the data places one id twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "rooms/Layer.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_State.h"
 
@@ -82,7 +84,8 @@ std::string CreationJoined()
 // Room 0 holds the records the test gives, each with the creation code; room
 // 1 one instance of its own.
 struct Ck44RoomsCreation : RunnerEventGameTest {
-    void StartWith(std::vector<PackRoomInstance> firstRoom, std::function<void(CInstance*, int32_t)> act = nullptr)
+    void StartWith(std::vector<PackRoomInstance> firstRoom, std::function<void(CInstance*, int32_t)> act = nullptr,
+                   bool persistentObject = false)
     {
         g_creationAct = std::move(act);
         g_creationLog.clear();
@@ -90,7 +93,7 @@ struct Ck44RoomsCreation : RunnerEventGameTest {
         std::vector<std::string> rows = CreationRowNames();
         rows.push_back(kCreationCodeRow);
         PackGame g = EventGame_Make("Ck44Rooms", 320, 240, 2, rows);
-        EventGame_AddObjects(g, kCreationObjects, kCreationEvents);
+        EventGame_AddObjects(g, kCreationObjects, kCreationEvents, persistentObject ? kCreationObjects[0] : nullptr);
         const int32_t code = static_cast<int32_t>(CreationRowNames().size());
         for (PackRoomInstance& i : firstRoom) i.creationCode = code;
         g.rooms = {EventGame_Room("ck44rooms_r0", 320, 240, std::move(firstRoom)),
@@ -140,6 +143,38 @@ TEST_F(Ck44RoomsCreation, AnInstanceDestroyedBeforeItsTurnHasNoCreation)
                                             "30:precreate", "30:create", "30:code"};
     EXPECT_EQ(g_creationLog, order) << CreationJoined();
     EXPECT_EQ(Real("instance_number", {Num(0)}), 2);
+}
+
+// Persistent instances of one id (a room's data placed it twice) travel on
+// together: the next room holds both, each with its own state, and neither
+// has a second Create there.
+TEST_F(Ck44RoomsCreation, PersistentInstancesOfASharedIdBothTravel)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWith({{10, 20, 0, kShared}, {30, 40, 0, kShared}}, nullptr, true));
+    g_creationLog.clear();
+    Real("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    // The room's own instance, and the two that came along.
+    EXPECT_EQ(Real("instance_number", {Num(0)}), 3);
+    std::vector<int> xs;
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) xs.push_back(int(i->m_x));
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<int>{10, 30, 70}));
+    // The layer's element for the id holds one of them; the other, which no
+    // element can hold, is on no layer.
+    CLayerElementBase* const* element = g_RunRoom->m_layers.instanceMap.FindValue(kShared);
+    ASSERT_NE(element, nullptr);
+    const CInstance* held = static_cast<const CLayerInstanceElement*>(*element)->m_instance;
+    ASSERT_NE(held, nullptr);
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) {
+        if (i->m_id != kShared) continue;
+        const bool onLayer = (i->m_instanceFlags & INSTANCE_ON_LAYER) != 0;
+        EXPECT_EQ(onLayer, i == held) << "instance at " << i->m_x;
+        if (onLayer) EXPECT_NE(Room_FindLayer(g_RunRoom, i->m_layerId), nullptr);
+        else EXPECT_EQ(i->m_layerId, -1) << "instance at " << i->m_x;
+    }
+    EXPECT_EQ(g_creationLog, (std::vector<std::string>{"70:precreate", "70:create"})) << CreationJoined();
 }
 
 }  // namespace Ck44Rooms
