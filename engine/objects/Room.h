@@ -133,8 +133,8 @@ public:
     float m_physicsPixelsToMetres = 0.1f;
     bool m_viewClear = false;
     bool m_clearDisplay = true;
-    CCode* m_creationCode = nullptr;             // shared with the asset room
-    std::vector<RoomInstanceDef> m_definition;   // placed instances
+    CCode* m_creationCode = nullptr;            // shared with the asset room
+    std::vector<RoomInstanceDef> m_definition;  // placed instances
     // Made by InitFromDefinition, awaiting their events, in record order. Held
     // by instance, not id: a damaged file may place one id twice.
     std::vector<CInstance*> m_createdInstances;

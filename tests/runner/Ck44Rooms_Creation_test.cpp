@@ -137,8 +137,7 @@ TEST_F(Ck44RoomsCreation, AnInstanceDestroyedBeforeItsTurnHasNoCreation)
         for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
             if (i->m_x == 50) Real("instance_destroy", {}, i);
     };
-    ASSERT_NO_FATAL_FAILURE(
-        StartWith({{10, 20, 0, kOther}, {30, 40, 0, kShared}, {50, 60, 0, kShared}}, destroyLast));
+    ASSERT_NO_FATAL_FAILURE(StartWith({{10, 20, 0, kOther}, {30, 40, 0, kShared}, {50, 60, 0, kShared}}, destroyLast));
     const std::vector<std::string> order = {"10:precreate", "10:create", "10:code",
                                             "30:precreate", "30:create", "30:code"};
     EXPECT_EQ(g_creationLog, order) << CreationJoined();
