@@ -144,7 +144,9 @@ void Timing_SetSchedulerResolution(int32_t period) {
     g_scheduler.period = period;
     ErrorConsole_Output("Setting scheduler resolution to %d\n", period);
     g_scheduler.savedSleepMargin = g_SleepMargin;
-    if (g_SleepMargin > period) g_SleepMargin = period;
+    // The margin is an unsigned number held in an int (Timing_PlanSleep reads
+    // it so): one past the int range is longer than any period, not shorter.
+    if (static_cast<uint32_t>(g_SleepMargin.load()) > static_cast<uint32_t>(period)) g_SleepMargin = period;
 }
 
 int32_t Timing_GetSchedulerResolution() { return g_scheduler.inForce ? g_scheduler.period : -1; }

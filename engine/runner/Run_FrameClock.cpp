@@ -31,8 +31,7 @@ public:
         if (us <= 0 || unpaced) return;
         if (us > FRAME_MAX_WAIT_US) us = FRAME_MAX_WAIT_US;
         const int64_t deadline = Timing_Time() + us;
-        const int64_t margin = g_SleepMargin > 0 ? int64_t(g_SleepMargin) * 1000 : 0;
-        const int64_t spin = margin < FRAME_SPIN_US ? margin : FRAME_SPIN_US;
+        const int64_t spin = FrameClock_EndSpin(g_SleepMargin);
         if (us > spin) Timing_Sleep(us - spin, false);
         const int64_t left = deadline - Timing_Time();
         if (left > 0) Timing_Sleep(left, true);
@@ -68,6 +67,13 @@ void Run_SetFrameClock(FrameClock* clock)
     g_pGestureNow = [] { return s_frameClock.clock->Now(); };  // gestures time touches by the frame clock
 }
 FrameClock* Run_GetFrameClock() { return s_frameClock.clock; }
+
+int64_t FrameClock_EndSpin(int32_t marginMs)
+{
+    // Read as the precise sleep reads it: past the int range it is a long margin.
+    const int64_t margin = int64_t(static_cast<uint32_t>(marginMs)) * 1000;
+    return margin < FRAME_SPIN_US ? margin : FRAME_SPIN_US;
+}
 
 void GameSpeed_Set(GameSpeed* r, double speed)
 {

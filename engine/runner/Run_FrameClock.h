@@ -36,6 +36,10 @@ constexpr int64_t FRAME_MAX_WAIT_US = 3000000;
 // The longest spin at the end of the system clock's wait, in microseconds (the
 // sleep margin, when smaller, bounds it instead).
 constexpr int64_t FRAME_SPIN_US = 200;
+// The spin that ends the system clock's wait for a sleep margin (an unsigned
+// number of milliseconds held in an int, as display_get_sleep_margin reads
+// it): none for no margin, else FRAME_SPIN_US.
+int64_t FrameClock_EndSpin(int32_t marginMs);
 
 void GameSpeed_Set(GameSpeed* record, double speed);
 void GameSpeed_Reset(GameSpeed* record);
