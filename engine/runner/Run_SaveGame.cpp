@@ -510,6 +510,19 @@ IBuffer* PendingBuffer()
     return Buffer_SlotSerial(s_pendingIndex) == s_pendingSerial ? Buffer_Get(s_pendingIndex) : nullptr;
 }
 
+// The buffer the saved game is read from: a fast buffer reads bytes only, so
+// the save game_save_buffer wrote into it (as bytes) is read through a view
+// of its bytes at its alignment; any other buffer is read as it is.
+IBuffer* SaveReadable(IBuffer* buffer, std::unique_ptr<IBuffer>& view)
+{
+    view.reset();
+    if (buffer == nullptr || buffer->m_type != buffer_fast) return buffer;
+    view = std::make_unique<IBuffer>(buffer->Data(), buffer->Size(), buffer_fixed, buffer->m_alignment, false);
+    view->m_usedSize = view->Size();
+    view->m_position = buffer->Position();
+    return view.get();
+}
+
 }  // namespace
 
 void Game_SerialiseState(IBuffer* b)
@@ -687,14 +700,16 @@ bool Game_ApplyPendingLoad()
         ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
         return false;
     }
-    if (buffer->Position() != 0) buffer->Seek(0, 0);
+    std::unique_ptr<IBuffer> view;
+    IBuffer* source = SaveReadable(buffer, view);
+    if (source->Position() != 0) source->Seek(0, 0);
     // The running room's sequence instances end with the game the load
     // replaces: their clean-up code runs before any saved state is put in
     // place (run while the rooms were read, what it set or made came along
     // into the loaded game). Only for a save that passes its checks, as a
     // refused one leaves the game as it is; the code may change or free the
     // buffer, which is found and checked again.
-    if (!CheckState(buffer)) {
+    if (!CheckState(source)) {
         if (owned) Buffer_FreeIfSerial(index, serial);
         return false;
     }
@@ -705,11 +720,14 @@ bool Game_ApplyPendingLoad()
             ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
             return false;
         }
+        source = SaveReadable(buffer, view);
     }
-    buffer->Seek(0, 0);
+    source->Seek(0, 0);
     // Checked again only when game code ran since: it may have changed the bytes.
     bool applied = false;
-    const bool ok = LoadState(buffer, !codeRan, applied);
+    const bool ok = LoadState(source, !codeRan, applied);
+    // The fast buffer is left where the read ended, as any other is.
+    if (view && Buffer_SlotSerial(index) == serial && Buffer_Get(index) == buffer) buffer->Seek(0, view->Position());
     if (owned) Buffer_FreeIfSerial(index, serial);
     // The sequences the running room's data places came back with its
     // layers; their instances are made only now that the load is whole, as
