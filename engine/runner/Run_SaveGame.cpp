@@ -510,14 +510,22 @@ IBuffer* PendingBuffer()
     return Buffer_SlotSerial(s_pendingIndex) == s_pendingSerial ? Buffer_Get(s_pendingIndex) : nullptr;
 }
 
+// The alignment a saved game is laid out at in the buffer: a fast buffer
+// aligns nothing (its saved game is the bytes a file save holds).
+int32_t SaveAlignment(const IBuffer* buffer)
+{
+    if (buffer->m_type == buffer_fast) return 1;
+    return buffer->m_alignment > 0 ? buffer->m_alignment : 1;
+}
+
 // The buffer the saved game is read from: a fast buffer reads bytes only, so
 // the save game_save_buffer wrote into it (as bytes) is read through a view
-// of its bytes at its alignment; any other buffer is read as it is.
+// of its bytes; any other buffer is read as it is.
 IBuffer* SaveReadable(IBuffer* buffer, std::unique_ptr<IBuffer>& view)
 {
     view.reset();
     if (buffer == nullptr || buffer->m_type != buffer_fast) return buffer;
-    view = std::make_unique<IBuffer>(buffer->Data(), buffer->Size(), buffer_fixed, buffer->m_alignment, false);
+    view = std::make_unique<IBuffer>(buffer->Data(), buffer->Size(), buffer_fixed, SaveAlignment(buffer), false);
     view->m_usedSize = view->Size();
     view->m_position = buffer->Position();
     return view.get();
@@ -581,7 +589,7 @@ bool Game_SaveBuffer(int32_t index)
     // would not load) or, in a fixed or wrapping buffer, does not fit (a
     // fixed buffer drops the writes that do not fit and a wrapping one writes
     // over the save's own start: either would leave a cut save reported as made).
-    const int32_t align = buffer->m_alignment > 0 ? buffer->m_alignment : 1;
+    const int32_t align = SaveAlignment(buffer);
     const int32_t phase =
         static_cast<int32_t>((static_cast<int64_t>(buffer->Position()) + buffer->m_wrapPhase) % align);
     // As large as the buffer at first: a save made again over an earlier one

@@ -1,9 +1,11 @@
 // game_save_buffer and game_load_buffer on a fast buffer (bytes only, no
 // typed reads or writes), called through the built-in table in the running
-// two-room game: the save made into it loads back from it.
+// two-room game: the save made into it, laid out as a file holds it, loads
+// back from it.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
@@ -24,20 +26,26 @@ TEST_F(Ck44SaveFastBuffer, SaveMadeIntoAFastBufferLoadsFromIt)
     ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
     Run_Start();
     ASSERT_EQ(g_RunState.running, 1);
+    // A fast buffer aligns nothing, whatever alignment it was made with: its
+    // saved game is the bytes of one at alignment 1 (as a file holds it).
+    g_GlobalGame.score = 640;
+    g_GlobalGame.lives = 3;
+    const int32_t grown = Buffer_Create(16, buffer_grow, 1);
+    Call("game_save_buffer", {testval::Num(grown)});
+    const int32_t need = Buffer_Get(grown)->Position();
+    ASSERT_GT(need, 64);
+    const std::vector<uint8_t> saved(Buffer_Get(grown)->Data(), Buffer_Get(grown)->Data() + need);
+    Buffer_Free(grown);
+
     for (const int32_t alignment : {1, 4}) {
         SCOPED_TRACE(alignment);
         g_GlobalGame.score = 640;
         g_GlobalGame.lives = 3;
-        const int32_t grown = Buffer_Create(16, buffer_grow, alignment);
-        Call("game_save_buffer", {testval::Num(grown)});
-        const int32_t need = Buffer_Get(grown)->Position();
-        ASSERT_GT(need, 64);
-        Buffer_Free(grown);
-
         const int32_t fast = Buffer_Create(need, buffer_fast, alignment);
         ASSERT_NE(Buffer_Get(fast), nullptr);
         Call("game_save_buffer", {testval::Num(fast)});
         ASSERT_EQ(Buffer_Get(fast)->Position(), need);
+        EXPECT_EQ(std::vector<uint8_t>(Buffer_Get(fast)->Data(), Buffer_Get(fast)->Data() + need), saved);
 
         g_GlobalGame.score = 1;
         g_GlobalGame.lives = 9;
