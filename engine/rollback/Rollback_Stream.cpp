@@ -973,11 +973,7 @@ struct Deserializer {
         ZBObjectBase* target = apply && KindOf(out) == VALUE_STRUCT ? out->pObj : nullptr;
         if (apply && target == nullptr) {
             // Read into a scratch object so reading stays in step, then dropped.
-            if (scratch == nullptr) {
-                scratch = ZBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-                GC_AddRoot(scratch);
-            }
-            target = scratch;
+            target = Scratch();
         }
         return Members(target, reused);
     }
@@ -1071,17 +1067,27 @@ struct Deserializer {
         return true;
     }
 
+    // A struct that no value keeps: it takes what is read to be dropped.
+    ZBObjectBase* Scratch()
+    {
+        if (scratch == nullptr) {
+            scratch = ZBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+            GC_AddRoot(scratch);
+        }
+        return scratch;
+    }
+
     void MakeMethod(RValue* out, ZBObjectBase* container, int32_t index)
     {
         const int32_t row = Function_FindBuiltin("method");
         RValue args[2];
-        if (container) {
-            args[0].pObj = container;
-            args[0].flags = 0;
-            args[0].kind = VALUE_STRUCT;
-        } else {
-            RValue_InitUndefined(&args[0]);
-        }
+        // With nothing to bind (a single value) the built-in hands out the
+        // one unbound method it keeps for the function, which this reader
+        // would then bind and fill for the whole game: bound to the scratch
+        // object it makes a new one, whose bound self is then set as saved.
+        args[0].pObj = container ? container : Scratch();
+        args[0].flags = 0;
+        args[0].kind = VALUE_STRUCT;
         RValue_InitReal(&args[1], index);
         RValue_InitUndefined(out);
         if (row >= 0) g_BuiltinFunctions[row].fn(*out, nullptr, nullptr, 2, args);
