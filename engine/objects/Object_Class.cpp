@@ -490,11 +490,14 @@ bool LoadFromChunk(ClassReader& r, CObjectType* t, uint32_t at, const char*& nam
 
 bool Object_LoadChunk(const WadChunk& chunk)
 {
-    if (g_ObjectHash == nullptr) Object_InitTable();
     WadSpan body = Wad_BodySpan(chunk);
     uint32_t count = 0;
     if (!Wad_ReadCount(chunk, body, 0, 4, count, "object")) return false;
     if (count > 99999) return Wad_ChunkError(chunk, "%u objects is more than object indices allow", count);
+    // A second chunk (a damaged or spliced file) describes the objects anew:
+    // read over the first one's table, the types it leaves would keep links
+    // to the types it replaces, and its internal object an index of the new.
+    if (g_ObjectHash == nullptr || g_ObjectCount > 0) Object_InitTable();
     ClassReader r{chunk};
     g_ObjectCount = static_cast<int32_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -508,10 +511,6 @@ bool Object_LoadChunk(const WadChunk& chunk)
             return false;
         }
         t->SetName(name);
-        if (CObjectType* old = g_ObjectHash->Delete(static_cast<int32_t>(i))) {  // a reloaded index replaces its type
-            delete old;
-            ++g_ObjectTableStamp;
-        }
         g_ObjectHash->Insert(static_cast<int32_t>(i), t);
         s_objectNames.Invalidate();
     }
