@@ -43,12 +43,11 @@ CCode* Code_EntryOfIndex(int32_t codeIndex)
     if (codeIndex < 0 || codeIndex >= count) return nullptr;
     if (s_positions.size() < static_cast<size_t>(count)) s_positions.resize(static_cast<size_t>(count), -1);
     int32_t& position = s_positions[static_cast<size_t>(codeIndex)];
-    CCode* code = position < 0 ? nullptr : Code_GetEntry(position);
-    if (code == nullptr) {
-        position = Code_Add(codeIndex, 0);
-        code = Code_GetEntry(position);
-    }
-    return code;
+    // A slot of the table stays what it was made: an empty one is an index
+    // with neither a compiled row nor bytecode, refused (with its line) once.
+    if (position >= 0 && position < Code_GetEntryCount()) return Code_GetEntry(position);
+    position = Code_Add(codeIndex, 0);
+    return Code_GetEntry(position);
 }
 
 bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
