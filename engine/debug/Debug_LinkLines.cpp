@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int32_t kLineMax = 255;
+// "%f" of any double: sign, 309 digits, the point, 6 decimals and the 0.
+constexpr size_t kDoubleTextMax = 320;
 
 // Decodes the UTF-8 code point at p (a bad byte counts as one point).
 const char* NextPoint(const char* p, uint32_t* cp)
@@ -253,8 +255,10 @@ std::string Debug_ListInstruction(const uint8_t* code, int32_t size, int32_t off
             case VMT_DOUBLE: {
                 double d;
                 memcpy(&d, operand, 8);
-                snprintf(buffer, sizeof buffer, "%f", d);
-                line += buffer;
+                // "%f" of the largest doubles has 309 digits before the point.
+                char digits[kDoubleTextMax];
+                snprintf(digits, sizeof digits, "%f", d);
+                line += digits;
                 break;
             }
             case VMT_FLOAT: {
