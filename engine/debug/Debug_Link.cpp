@@ -141,7 +141,9 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
     g_DebugLink.server = server;
     if (remote) {
         // Accepting peers off this machine is an opt-in of the person starting
-        // the game; the accept-time check is the networking layer's switch.
+        // the game; the accept-time check is the networking layer's switch,
+        // taken back at the game's end (Debug_LinkReset).
+        if (!g_NetSettings.allInterfaces) g_DebugLink.openedAllInterfaces = true;
         g_NetSettings.allInterfaces = true;
         ErrorConsole_Output(
             "WARNING: the debug server listens on %s port %d: anyone who can reach it can read and change the "
@@ -767,6 +769,9 @@ void Debug_LinkWireHooks()
 void Debug_LinkReset()
 {
     Debug_LinkStop();
+    // The next game of the process (a follow-on game) was not started with
+    // this one's remote debug server.
+    if (g_DebugLink.openedAllInterfaces) g_NetSettings.allInterfaces = false;
     Debug_SetInterpreterWatch(false);
     Debug_DropScratchInstance();
     {

@@ -37,6 +37,7 @@ struct DebugLinkState {
     zbServer* server = nullptr;
     zbServer* server6 = nullptr;  // the ::1 listener beside 127.0.0.1 (loopback only)
     int32_t port = 0;
+    bool openedAllInterfaces = false;  // the server's remote address turned the networking layer's switch on
     bool connected = false;
     bool paused = false;
     bool quitRequested = false;

@@ -1,5 +1,6 @@
-// The debugger link and its code services at their edges: the bytecode
-// listing of numbers whose digits fill more than a short line.
+// The debugger link and its code services at their edges: a debug server
+// opened to other machines and the game after it, and the bytecode listing of
+// numbers whose digits fill more than a short line.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -8,9 +9,46 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_LinkLines.h"
+#include "net/Net_Socket.h"
+#include "net/Net_Table.h"
 
 namespace Ck44Debug {
+
+struct Ck44DebugLinkServer : ::testing::Test {
+    bool savedAll = g_NetSettings.allInterfaces;
+    void SetUp() override
+    {
+        Network_Init();
+        Debug_LinkReset();
+    }
+    void TearDown() override
+    {
+        Debug_LinkReset();
+        g_NetSettings.allInterfaces = savedAll;
+    }
+};
+
+// A debug server named an address off loopback answers peers from other
+// machines, and so does every listener of that game; the game's end takes the
+// switch back, so that the next game of the process (a follow-on game, whose
+// command line names only its file) refuses them again. A switch that was
+// already on (the environment's) stays on.
+TEST_F(Ck44DebugLinkServer, RemoteDebugServerLeavesTheNextGameRefusingOtherMachines)
+{
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "switch on before" : "switch off before");
+        g_NetSettings.allInterfaces = before;
+        ConsoleCapture consoles;
+        ASSERT_TRUE(Debug_LinkStart(0, "0.0.0.0", 0));
+        EXPECT_NE(std::string(consoles.error.Text()).find("WARNING: the debug server listens"), std::string::npos);
+        EXPECT_TRUE(g_NetSettings.allInterfaces) << "this game answers other machines";
+        Debug_LinkReset();  // the game's end
+        EXPECT_EQ(g_NetSettings.allInterfaces, before);
+    }
+}
 
 std::vector<uint8_t> Ck44DebugPushDouble(double d)
 {
