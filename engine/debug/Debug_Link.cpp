@@ -406,6 +406,8 @@ void DebuggerDestroyIPSocket()
 
 namespace {
 
+void EndOutlivedKeepAlive();
+
 // Passes of PumpServer under way on this thread. Game code a request runs
 // (a watch) may open a modal dialog meanwhile: no keep-alive thread may pump
 // the server then, as the pass it would wait for is the dialog's caller.
@@ -494,6 +496,7 @@ void AddSample()
 void Debug_NetworkTick()
 {
     if (g_DebugLink.server == nullptr) return;
+    EndOutlivedKeepAlive();
     const int64_t now = Timing_Time();
     g_DebugLink.lastTick = now;
     if (!g_DebugLink.paused) Debug_ExpireHandles();
@@ -549,6 +552,7 @@ bool Debug_WaitWhilePaused()
         if (g_DebugLink.paused) SetPaused(false, false);
         return false;
     }
+    EndOutlivedKeepAlive();
     Debug_SetPaused(true);
     for (;;) {
         Debug_PickInstanceAtMouse();
@@ -642,6 +646,21 @@ bool Debug_OnModalThread()
 {
     return g_ModalKeepAlive != nullptr && std::this_thread::get_id() == g_ModalKeepAlive->thread.get_id();
 }
+
+namespace {
+
+// The main thread serving the link itself is held in no dialog: a keep-alive
+// thread still running belongs to a dialog whose end was never told (its
+// built-in raised a script error in between) and would pump the server
+// beside it.
+void EndOutlivedKeepAlive()
+{
+    if (g_ModalKeepAlive == nullptr || Debug_OnModalThread()) return;
+    DebugConsole_Output("Debugger: a modal dialog ended without closing its keep-alive thread\n");
+    Debug_EndModal();
+}
+
+}  // namespace
 
 bool Debug_TakeErrorDialog(const char* text)
 {
