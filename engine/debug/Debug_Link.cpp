@@ -622,16 +622,20 @@ void Debug_BeginModal()
     });
 }
 
-void Debug_EndModal()
+namespace {
+
+// Ends the keep-alive thread; rearm: the breakpoints are armed again (not
+// while the caller stands at a stop, whose instruction is still to run
+// without them).
+void EndKeepAlive(bool rearm)
 {
-    if (g_ModalKeepAlive == nullptr) return;
     g_ModalKeepAlive->stop = true;
     g_ModalKeepAlive->thread.join();
     g_ModalKeepAlive.reset();
     // The dialog's caller runs on: handles handed out meanwhile go, as at a
-    // tick, and the breakpoints are armed again.
+    // tick.
     if (!g_DebugLink.paused) Debug_ExpireHandles();
-    RearmAfterWait();
+    if (rearm) RearmAfterWait();
     // A resume served meanwhile raises the window now.
     const bool raise = g_DebugLink.raiseAfterModal && !g_DebugLink.paused;
     g_DebugLink.raiseAfterModal = false;
@@ -640,6 +644,13 @@ void Debug_EndModal()
     // sets the profiler's state. A game the debugger paused meanwhile stays
     // unprofiled until it is resumed, as after a pause outside a dialog.
     Profiler::SetSuspended(g_DebugLink.paused);
+}
+
+}  // namespace
+
+void Debug_EndModal()
+{
+    if (g_ModalKeepAlive != nullptr) EndKeepAlive(true);
 }
 
 bool Debug_OnModalThread()
@@ -657,7 +668,8 @@ void EndOutlivedKeepAlive()
 {
     if (g_ModalKeepAlive == nullptr || Debug_OnModalThread()) return;
     DebugConsole_Output("Debugger: a modal dialog ended without closing its keep-alive thread\n");
-    Debug_EndModal();
+    // The tick arms the breakpoints after its pass, a wait's caller after the wait.
+    EndKeepAlive(false);
 }
 
 }  // namespace
