@@ -76,8 +76,11 @@ std::array<int32_t, N> IOBuiltin_Codes(RValue* args)
 // opened are not seen as still held.
 IO_BUILTIN(F_ShowMessage)
 {
+    // Read before the dialog's start: a value it cannot show raises its error
+    // here, with no debugger bracket left open.
+    const char* text = ZBGetString(args, 0);
     if (g_DebugModalHook) g_DebugModalHook(true, true);
-    Common_ShowMessage(ZBGetString(args, 0));
+    Common_ShowMessage(text);
     if (g_DebugModalHook) g_DebugModalHook(false, true);
     IO_Clear();
 }
