@@ -78,22 +78,31 @@ void F_TimeLineClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 // The moment built-ins find their timeline again once the other arguments
 // are read: a struct argument converts through its valueOf, script code that
-// may delete the timeline.
+// may delete the timeline. The later timelines then move down into its
+// index, so the one found there must be the one the call named.
+CTimeLine* TimeLineFn_StillAt(int32_t line, const CTimeLine* named)
+{
+    CTimeLine* t = TimeLine_Get(line);
+    return t == named ? t : nullptr;
+}
+
 void F_TimeLineMomentClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t line = TimeLineFn_Arg(args, 0);
-    if (TimeLine_Get(line) == nullptr) return;
+    const CTimeLine* named = TimeLine_Get(line);
+    if (named == nullptr) return;
     const int32_t step = ZBGetInt32(args, 1);
-    if (CTimeLine* t = TimeLine_Get(line)) t->DeleteMoment(step);
+    if (CTimeLine* t = TimeLineFn_StillAt(line, named)) t->DeleteMoment(step);
 }
 
 void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t line = TimeLineFn_Arg(args, 0);
-    if (TimeLine_Get(line) == nullptr) return;
+    const CTimeLine* named = TimeLine_Get(line);
+    if (named == nullptr) return;
     const int32_t step = ZBGetInt32(args, 1);
     const int32_t id = TimeLineFn_CallableArg(args, 2);
-    CTimeLine* t = TimeLine_Get(line);
+    CTimeLine* t = TimeLineFn_StillAt(line, named);
     // A step that has a moment keeps its action.
     if (t == nullptr || t->FindMomentExact(step) >= 0) return;
     // The moment is added all the same; running, it would do nothing and
