@@ -168,9 +168,12 @@ SPRITE_BUILTIN(F_SpriteCollisionMask)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
     const bool separate = ZBGetInt32(args, 1) > 0;
-    const int32_t mode = ZBGetInt32(args, 2);
+    // A mode or shape past the 32-bit range is held at its end, a code that
+    // names no mode or shape, not the one of its low word (2^32 + 1 is no
+    // rectangle).
+    const int32_t mode = ZBGetInt32Held(args, 2);
     const SpriteRect box{ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6)};
-    const int32_t kind = ZBGetInt32(args, 7);
+    const int32_t kind = ZBGetInt32Held(args, 7);
     const uint32_t tolerance = static_cast<uint32_t>(ZBGetInt32(args, 8)) << 24;
     CSprite* s = Sprite_Data(index);
     if (s == nullptr || s->m_frameCount < 1) return;
