@@ -167,10 +167,10 @@ SPRITE_BUILTIN(F_SpriteSetBBox)
 SPRITE_BUILTIN(F_SpriteCollisionMask)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
-    const bool separate = ZBGetInt32(args, 1) > 0;
-    // A mode or shape past the 32-bit range is held at its end, a code that
-    // names no mode or shape, not the one of its low word (2^32 + 1 is no
-    // rectangle).
+    // A flag, mode or shape past the 32-bit range is held at its end: 2^32 is
+    // above 0 (separate masks), and a mode or shape there is a code that
+    // names none, not the one of its low word (2^32 + 1 is no rectangle).
+    const bool separate = ZBGetInt32Held(args, 1) > 0;
     const int32_t mode = ZBGetInt32Held(args, 2);
     const SpriteRect box{ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6)};
     const int32_t kind = ZBGetInt32Held(args, 7);

@@ -1,6 +1,8 @@
-// sprite_collision_mask given a bounding-box mode or a shape past the 32-bit
-// range: such a code names no mode or shape, as any code none has, and not
-// the one of its low word (2^32 + 2 is no manual box, 2^32 + 1 no rectangle).
+// sprite_collision_mask given a separate-masks flag, a bounding-box mode or
+// a shape past the 32-bit range: the flag is read by its sign (2^32 asks for
+// separate masks), and such a code names no mode or shape, as any code none
+// has, and not the one of its low word (2^32 + 2 is no manual box, 2^32 + 1
+// no rectangle).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -57,6 +59,30 @@ struct Ck44CollMaskCodeGame : CollisionGameTest {
         return hit;
     }
 };
+
+TEST_F(Ck44CollMaskCodeGame, SeparateFlagsPastTheRangeKeepTheirSign)
+{
+    // Two frames, frame f with only column f set: joined, frame 1 has column 0 too.
+    std::vector<SpriteBitmap> bitmaps(2, SpriteBitmap(8, 8));
+    for (int32_t f = 0; f < 2; ++f)
+        for (int32_t y = 0; y < 8; ++y) bitmaps[size_t(f)].At(f, y) = 0xFF2040E0u;
+    auto* two = new CSprite();
+    two->SetBitmapFrames(std::move(bitmaps), 0, 0);
+    const int32_t frames = Sprite_Add(two);
+    inst->SetSpriteIndex(frames);
+    inst->m_imageIndex = 1;
+    const struct {
+        double separate;
+        bool joined;  // frame 1 meets column 0
+    } cases[] = {{1, false}, {0, true}, {kPast, false}, {2 * kPast, false}, {-kPast + 1, true}, {-1e12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "separate " << c.separate);
+        ds_test::Call("sprite_collision_mask", {V::Ref(REFTYPE_SPRITE, frames), V(c.separate), V(0), V(0), V(0),
+                                                V(0), V(0), V(0), V(0)});
+        EXPECT_TRUE(PointHits(1, 4));
+        EXPECT_EQ(PointHits(0, 4), c.joined);
+    }
+}
 
 TEST_F(Ck44CollMaskCodeGame, ModesPastTheRangeNameNoMode)
 {
