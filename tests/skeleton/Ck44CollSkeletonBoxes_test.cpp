@@ -1,0 +1,67 @@
+// The shape queries on a skeletal instance without the precise flag: they
+// answer from its bounding box, as they do for every other sprite, and only
+// a precise query tests the skeleton's bounding polygons. Turned by 45
+// degrees, the fixture's square polygon leaves the corners of its box empty.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
+#include "SkeletonSprites.h"
+#include "TestValues.h"
+#include "objects/Geometry.h"
+
+using namespace objtest;
+
+namespace Ck44CollSkeletonBoxes {
+
+TPageEntry g_page{};
+
+using Ck44CollSkeletonBoxes = skelgame::OneObjectSkeletonTest;
+
+constexpr double kNoone = -4;
+
+TEST_F(Ck44CollSkeletonBoxes, QueriesWithoutThePreciseFlagAnswerFromTheBox)
+{
+    CInstance* s = Create(0, 100, 50);
+    s->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_page));
+    s->m_imageSpeed = 0;
+    s->SetImageAngle(45);
+    Compute_BoundingBox(s, true);
+    const double l = s->m_bboxLeft, t = s->m_bboxTop;
+    const double cx = (s->m_bboxLeft + s->m_bboxRight) / 2, cy = (s->m_bboxTop + s->m_bboxBottom) / 2;
+    ASSERT_GT(s->m_bboxRight - l, 12.0);  // the turned square's box, wider than the square
+    const double self = double(s->m_id);
+    // Each shape lies in the box's top-left corner, outside the turned square.
+    const struct {
+        const char* name;
+        std::vector<double> shape;
+    } corners[] = {
+        {"collision_point", {l + 1, t + 1}},
+        {"collision_rectangle", {l + 0.6, t + 0.6, l + 1.6, t + 1.6}},
+        {"collision_line", {l + 0.5, t + 1, l + 1.5, t + 1.2}},
+        {"collision_circle", {l + 1.5, t + 1.5, 0.8}},
+        {"collision_ellipse", {l + 0.7, t + 0.7, l + 2.3, t + 2.3}},
+    };
+    for (const auto& c : corners) {
+        for (double precise : {0.0, 1.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " precise " << precise);
+            std::vector<RValue> args;
+            for (double v : c.shape) args.push_back(testval::Num(v));
+            for (double v : {0.0, precise, 0.0}) args.push_back(testval::Num(v));  // object 0, prec, notme
+            EXPECT_EQ(Number(c.name, std::move(args), s), precise != 0 ? kNoone : self);
+        }
+    }
+    // At the middle, inside the square, both meet it.
+    for (double precise : {0.0, 1.0})
+        EXPECT_EQ(Number("collision_point", {testval::Num(cx), testval::Num(cy), testval::Num(0), testval::Num(precise),
+                                              testval::Num(0)},
+                         s),
+                  self);
+}
+
+}  // namespace Ck44CollSkeletonBoxes
