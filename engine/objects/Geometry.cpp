@@ -491,11 +491,13 @@ static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box
 // What every shape test does once its box test has passed, in order: the
 // collision sprite (none, or no frames: a miss), the rotated box of a rotated
 // mask (inRotatedBox false: a miss), then a skeleton mask's own test when the
-// caller gives one (only a precise query tests the skeleton's polygons: any
-// other answers from the box, as for every sprite). A value when one of them
-// settles the test; none leaves s and frame the sprite for the mask test.
+// skeleton module gave one. Only a precise query tests the skeleton's
+// polygons; any other answers from the box, as for every sprite, once the
+// pose has a bounding shape (one without covers no place). A value when one
+// of them settles the test; none leaves s and frame the sprite for the mask
+// test.
 template <typename InRotatedBox, typename SkeletonTest, typename... Shape>
-static std::optional<bool> SettledBySprite(CInstance* inst, CollisionSprite& s, int32_t& frame,
+static std::optional<bool> SettledBySprite(CInstance* inst, bool precise, CollisionSprite& s, int32_t& frame,
                                            InRotatedBox inRotatedBox, SkeletonTest skeleton, Shape... shape)
 {
     if (!Instance_GetCollisionSprite(inst, &s, &frame) || s.frameCount <= 0) return false;
@@ -504,7 +506,11 @@ static std::optional<bool> SettledBySprite(CInstance* inst, CollisionSprite& s, 
         inst->ComputeRotatedBox(rb);
         if (!inRotatedBox(rb)) return false;
     }
-    if (s.collisionKind == COLLISION_KIND_SKELETON && skeleton) return skeleton(inst, shape...);
+    if (s.collisionKind == COLLISION_KIND_SKELETON && skeleton) {
+        if (precise) return skeleton(inst, shape...);
+        float posed[4];
+        if (g_SkeletonCollisionTests.bbox && !g_SkeletonCollisionTests.bbox(inst, posed)) return false;
+    }
     return std::nullopt;
 }
 
@@ -527,8 +533,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
     CollisionSprite s;
     int32_t index;
     const auto inBox = [&](const RotatedBox& rb) { return rb.ContainsPoint(px, py); };
-    const auto skeleton = precise ? g_SkeletonCollisionTests.point : nullptr;
-    if (auto settled = SettledBySprite(this, s, index, inBox, skeleton, px, py)) return *settled;
+    if (auto settled = SettledBySprite(this, precise, s, index, inBox, g_SkeletonCollisionTests.point, px, py))
+        return *settled;
     if (!precise || s.collisionKind != COLLISION_KIND_PRECISE) return true;
     return MaskHit(this, index, g_SpriteMaskTests.point, RoundI(px), RoundI(py));
 }
@@ -548,8 +554,9 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     const auto inBox = [&](const RotatedBox& rb) {
         return rb.IntersectsRect(RotatedBox::FromRect(minX, minY, maxX, maxY));
     };
-    const auto skeleton = precise ? g_SkeletonCollisionTests.rectangle : nullptr;
-    if (auto settled = SettledBySprite(this, s, index, inBox, skeleton, x1, y1, x2, y2)) return *settled;
+    if (auto settled =
+            SettledBySprite(this, precise, s, index, inBox, g_SkeletonCollisionTests.rectangle, x1, y1, x2, y2))
+        return *settled;
     if (precise && (m_instanceFlags & INSTANCE_PRECISE_BBOX)) {
         const float l = WithinReach(minX, m_bboxLeft, m_bboxRight), r = WithinReach(maxX, m_bboxLeft, m_bboxRight);
         const float t = WithinReach(minY, m_bboxTop, m_bboxBottom), b = WithinReach(maxY, m_bboxTop, m_bboxBottom);
@@ -592,8 +599,9 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     int32_t index;
     const float xEnd = std::min(R, x2);
     const auto inBox = [&](const RotatedBox& rb) { return rb.IntersectsLine(x1, y1, xEnd, yEnd); };
-    const auto skeleton = precise ? g_SkeletonCollisionTests.line : nullptr;
-    if (auto settled = SettledBySprite(this, s, index, inBox, skeleton, x1, y1, xEnd, yEnd)) return *settled;
+    if (auto settled =
+            SettledBySprite(this, precise, s, index, inBox, g_SkeletonCollisionTests.line, x1, y1, xEnd, yEnd))
+        return *settled;
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
     // Across the box's columns already; cut down to its rows' reach as well,
     // and both to the limit.
@@ -637,9 +645,8 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     const auto inBox = [&](RotatedBox& rb) {
         return rb.IntersectsEllipse(ecx, ecy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2);
     };
-    const auto skeleton = precise ? g_SkeletonCollisionTests.ellipse : nullptr;
-    if (auto settled = SettledBySprite(this, s, index, inBox, skeleton, std::min(x1, x2), std::min(y1, y2),
-                                       std::max(x1, x2), std::max(y1, y2)))
+    if (auto settled = SettledBySprite(this, precise, s, index, inBox, g_SkeletonCollisionTests.ellipse,
+                                       std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
         return *settled;
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
     return MaskHit(this, index, g_SpriteMaskTests.ellipse, TruncI(WithinReach(minX, m_bboxLeft, m_bboxRight)),

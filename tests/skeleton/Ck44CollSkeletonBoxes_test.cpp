@@ -64,4 +64,32 @@ TEST_F(Ck44CollSkeletonBoxes, QueriesWithoutThePreciseFlagAnswerFromTheBox)
                   self);
 }
 
+// Without a bounding shape in its pose a skeleton covers no place: no
+// point, rectangle or line over it meets it, precise or not.
+TEST_F(Ck44CollSkeletonBoxes, ASkeletonWithoutABoundingShapeMeetsNothing)
+{
+    std::string json = kSkelFixtureJson;
+    const std::string attached = R"("attachment": "box")";
+    json.replace(json.find(attached), attached.size(), R"("attachment": "none")");
+    CInstance* s = Create(0, 100, 50);
+    s->SetSpriteIndex(SkelFixture_AddSprite(json.c_str(), &g_page));
+    s->m_imageSpeed = 0;
+    const struct {
+        const char* name;
+        std::vector<double> shape;
+    } around[] = {
+        {"collision_point", {100.5, 50.5}},
+        {"collision_rectangle", {90, 40, 110, 60}},
+        {"collision_line", {90, 50.5, 110, 50.5}},
+    };
+    for (const auto& c : around)
+        for (double precise : {0.0, 1.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " precise " << precise);
+            std::vector<RValue> args;
+            for (double v : c.shape) args.push_back(testval::Num(v));
+            for (double v : {0.0, precise, 0.0}) args.push_back(testval::Num(v));
+            EXPECT_EQ(Number(c.name, std::move(args), s), kNoone);
+        }
+}
+
 }  // namespace Ck44CollSkeletonBoxes
