@@ -25,6 +25,16 @@ using Ck44CollSkeletonBoxes = skelgame::OneObjectSkeletonTest;
 
 constexpr double kNoone = -4;
 
+// A shape query of object 0 without notme: the shape's numbers, then the
+// object, the precise flag and notme.
+double Query(const char* name, const std::vector<double>& shape, double precise, CInstance* self)
+{
+    std::vector<RValue> args;
+    for (double v : shape) args.push_back(testval::Num(v));
+    for (double v : {0.0, precise, 0.0}) args.push_back(testval::Num(v));
+    return skelgame::SkeletonGameTest::Number(name, std::move(args), self);
+}
+
 TEST_F(Ck44CollSkeletonBoxes, QueriesWithoutThePreciseFlagAnswerFromTheBox)
 {
     CInstance* s = Create(0, 100, 50);
@@ -50,18 +60,11 @@ TEST_F(Ck44CollSkeletonBoxes, QueriesWithoutThePreciseFlagAnswerFromTheBox)
     for (const auto& c : corners) {
         for (double precise : {0.0, 1.0}) {
             SCOPED_TRACE(testing::Message() << c.name << " precise " << precise);
-            std::vector<RValue> args;
-            for (double v : c.shape) args.push_back(testval::Num(v));
-            for (double v : {0.0, precise, 0.0}) args.push_back(testval::Num(v));  // object 0, prec, notme
-            EXPECT_EQ(Number(c.name, std::move(args), s), precise != 0 ? kNoone : self);
+            EXPECT_EQ(Query(c.name, c.shape, precise, s), precise != 0 ? kNoone : self);
         }
     }
     // At the middle, inside the square, both meet it.
-    for (double precise : {0.0, 1.0})
-        EXPECT_EQ(Number("collision_point", {testval::Num(cx), testval::Num(cy), testval::Num(0), testval::Num(precise),
-                                              testval::Num(0)},
-                         s),
-                  self);
+    for (double precise : {0.0, 1.0}) EXPECT_EQ(Query("collision_point", {cx, cy}, precise, s), self);
 }
 
 // Without a bounding shape in its pose a skeleton covers no place: no
@@ -85,10 +88,7 @@ TEST_F(Ck44CollSkeletonBoxes, ASkeletonWithoutABoundingShapeMeetsNothing)
     for (const auto& c : around)
         for (double precise : {0.0, 1.0}) {
             SCOPED_TRACE(testing::Message() << c.name << " precise " << precise);
-            std::vector<RValue> args;
-            for (double v : c.shape) args.push_back(testval::Num(v));
-            for (double v : {0.0, precise, 0.0}) args.push_back(testval::Num(v));
-            EXPECT_EQ(Number(c.name, std::move(args), s), kNoone);
+            EXPECT_EQ(Query(c.name, c.shape, precise, s), kNoone);
         }
 }
 
