@@ -196,5 +196,6 @@ void TimeLine_RegisterBuiltins()
     h.findMomentAtOrBefore = TimeLineFn_FindMomentAtOrBefore;
     h.runScript = TimeLineFn_RunCallable;
     h.name = TimeLine_GetName;
+    h.identity = [](int32_t line) -> const void* { return TimeLine_Get(line); };
     g_ResourceCountHooks.timelines = TimeLine_CountLive;
 }

@@ -56,6 +56,9 @@ struct TimelineHooks {
     void (*runScript)(int32_t script, CInstance* self, CInstance* other) = nullptr;
     // The time line's name, for the error report of one of its moments.
     const char* (*name)(int32_t timeline) = nullptr;
+    // What stands at the index now (null for none): a moment that deletes
+    // its time line moves the later ones down into its index.
+    const void* (*identity)(int32_t timeline) = nullptr;
 };
 // Filled by animation/Function_TimeLine.cpp (TimeLine_RegisterBuiltins).
 extern TimelineHooks g_TimelineHooks;

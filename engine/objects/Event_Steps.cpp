@@ -269,12 +269,17 @@ void Instance_UpdateTimelines()
         const auto stillAt = [&h, line](int32_t m, int32_t at) {
             return m >= 0 && m < h.momentCount(line) && h.momentTime(line, m) == at;
         };
+        // A moment that deletes its time line (or one before it) ends the
+        // step's moments: the time line moved into the index is not this one.
+        const void* running = h.identity ? h.identity(line) : nullptr;
+        const auto gone = [&h, line, running] { return h.identity && h.identity(line) != running; };
         float end;
         if (speed >= 0) {
             end = speed == 0 ? pos : pos + speed;
             for (int32_t m = h.findMoment(line, speed == 0 ? prev : pos); m < h.findMoment(line, end);) {
                 const int32_t at = h.momentTime(line, m);
                 Perform_TimelineMoment(i, i, line, m);
+                if (gone()) break;
                 m = stillAt(m, at) ? m + 1 : h.findMomentAtOrBefore(line, at) + 1;
             }
         } else {
@@ -285,12 +290,13 @@ void Instance_UpdateTimelines()
             for (int32_t m = h.findMomentAtOrBefore(line, pos); m > h.findMomentAtOrBefore(line, end);) {
                 const int32_t at = h.momentTime(line, m);
                 Perform_TimelineMoment(i, i, line, m);
+                if (gone()) break;
                 m = stillAt(m, at) ? m - 1 : h.findMoment(line, at) - 1;
             }
         }
         if (p->timelinePosition == pos) p->timelinePosition = end;
         p->timelinePrevPosition = pos;
-        if (i->m_instanceFlags & INSTANCE_TIMELINE_LOOP) {
+        if ((i->m_instanceFlags & INSTANCE_TIMELINE_LOOP) && !gone()) {
             int32_t count = h.momentCount(line);
             float lastTime = count > 0 ? static_cast<float>(h.momentTime(line, count - 1)) : 0;
             if (speed >= 0 && p->timelinePosition > lastTime) p->timelinePosition = 0;
