@@ -191,16 +191,18 @@ ELEM_FN(F_LayerBackgroundGetId)
 }
 
 // The index keeps the sign of the value and stays below the sprite's frame
-// count; a sprite without frames stores 0.
+// count; a sprite without frames stores 0. The frames are those of the
+// sprite the background shows once the value is read: its conversion may
+// have given the background another sprite.
 ELEM_FN(F_LayerBackgroundIndex)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_background_index() - wrong number of arguments")) return;
     const ElemRef ref = ElemArg(args);
     CLayerBackgroundData* d = ElemTarget<CLayerBackgroundData>(ref);
     if (d == nullptr) return;
-    const int32_t frames = Layer_SpriteFrames(d->sprite);
     const float v = ZBGetFloat(args, 1);
     if ((d = ElemTarget<CLayerBackgroundData>(ref)) == nullptr) return;
+    const int32_t frames = Layer_SpriteFrames(d->sprite);
     d->imageIndex = frames > 0 ? std::fmod(v, static_cast<float>(frames)) : 0.0f;
     if (!std::isfinite(d->imageIndex)) d->imageIndex = 0;
 }
