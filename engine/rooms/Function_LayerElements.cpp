@@ -98,15 +98,6 @@ void ElemGet(RValue& result, int32_t argc, RValue* args, const char* message, do
     if (E* e = ElemTarget<E>(ElemArg(args))) LayerArg_Real(result, static_cast<double>(e->*Field));
 }
 
-// The layer of a new element, found again after the other arguments were
-// read; null when it went meanwhile or is being destroyed (from a Destroy
-// event its destruction runs), as the element would go with it at once.
-CLayer* ElemNewLayer(CRoom* room, int32_t layerId)
-{
-    CLayer* layer = LayerArg_Again(room, layerId);
-    return layer && !layer->m_destroying ? layer : nullptr;
-}
-
 // Links a new element into the layer (instantiated now only in the running room).
 int32_t ElemAdd(CRoom* room, CLayer* layer, CLayerElementBase* e)
 {
@@ -154,7 +145,7 @@ ELEM_FN(F_LayerBackgroundCreate)
     }
     const int32_t layerId = layer->m_id;
     const int32_t sprite = ElemSpriteArg(args, 1);
-    layer = ElemNewLayer(room, layerId);
+    layer = LayerArg_NewElementLayer(room, layerId);
     if (layer == nullptr) {
         Error_Report("layer_background_create() - could not find specified layer in current room");
         return;
@@ -261,7 +252,7 @@ ELEM_FN(F_LayerSpriteCreate)
     const int32_t layerId = layer->m_id;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
     const int32_t sprite = ElemSpriteArg(args, 3);
-    layer = ElemNewLayer(room, layerId);
+    layer = LayerArg_NewElementLayer(room, layerId);
     if (layer == nullptr) {
         Error_Report("layer_sprite_create() - could not find specified layer in current room\n");
         return;
@@ -365,7 +356,7 @@ ELEM_FN(F_LayerTileCreate)
     const int32_t sprite = ElemSpriteArg(args, 3);
     const int32_t left = ZBGetInt32(args, 4), top = ZBGetInt32(args, 5);
     const int32_t width = ZBGetInt32(args, 6), height = ZBGetInt32(args, 7);
-    layer = ElemNewLayer(room, layerId);
+    layer = LayerArg_NewElementLayer(room, layerId);
     if (layer == nullptr) {
         ErrorConsole_Output("layer_tile_create() - could not find specified layer in current room\n");
         return;

@@ -169,7 +169,7 @@ TILEMAP_FN(F_LayerTilemapCreate)
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
     const int32_t tileset = TmTilesetArg(args, 3);
     const int64_t width = TmSizeArg(args, 4), height = TmSizeArg(args, 5);
-    layer = LayerArg_Again(room, layerId);
+    layer = LayerArg_NewElementLayer(room, layerId);
     if (layer == nullptr) {
         Error_Report("layer_tilemap_create() - could not find specified layer in current room\n");
         return;

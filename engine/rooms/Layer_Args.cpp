@@ -41,3 +41,9 @@ CLayerElementBase* LayerArg_ElementAgain(CRoom* room, int32_t elementId, CLayer*
 {
     return Room_FindElement(LayerArg_Room(room), elementId, layer);
 }
+
+CLayer* LayerArg_NewElementLayer(CRoom* room, int32_t layerId)
+{
+    CLayer* layer = LayerArg_Again(room, layerId);
+    return layer && !layer->m_destroying ? layer : nullptr;
+}

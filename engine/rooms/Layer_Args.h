@@ -26,3 +26,7 @@ CRoom* LayerArg_Room(CRoom* room);
 // read; null when it went meanwhile (or the target room changed).
 CLayer* LayerArg_Again(CRoom* room, int32_t layerId);
 CLayerElementBase* LayerArg_ElementAgain(CRoom* room, int32_t elementId, CLayer** layer = nullptr);
+// The layer of a new element, found again after the other arguments were
+// read; null when it went meanwhile or is being destroyed (from a Destroy
+// event its destruction runs), as the element would go with it at once.
+CLayer* LayerArg_NewElementLayer(CRoom* room, int32_t layerId);
