@@ -193,7 +193,14 @@ void HookLayerRemove(CInstance* instance, int32_t nextLayerId)
 
 void HookLayerAdd(int32_t layerId, CInstance* instance)
 {
-    Layer_AddInstance(g_RunRoom, Room_FindLayer(g_RunRoom, layerId), instance);
+    CLayer* layer = Room_FindLayer(g_RunRoom, layerId);
+    // A layer being destroyed (from a Destroy event its destruction runs)
+    // would take the instance with it: it goes on the layer of its depth.
+    if (layer && layer->m_destroying) {
+        Room_AddInstanceToLayer(g_RunRoom, instance);
+        return;
+    }
+    Layer_AddInstance(g_RunRoom, layer, instance);
 }
 
 CInstance* CreateOn(CLayer* layer, float x, float y, int32_t obj, ZBObjectBase* variables, bool* found)
