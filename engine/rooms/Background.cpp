@@ -1,5 +1,7 @@
 #include "rooms/Background.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +30,24 @@ uint32_t CBackground::GetFrameEntry(int64_t index) const
     uint32_t v;
     memcpy(&v, m_frameTable + index * 4, 4);
     return v;
+}
+
+void CBackground::GetImageCells(int32_t width, int32_t height, int32_t* columns, int32_t* rows) const
+{
+    // Cell n of a row starts at n x (size + 2 x separator) + separator.
+    const auto fit = [](int64_t image, int64_t size, int64_t separator) -> int64_t {
+        if (size < 1 || image < separator + size) return 0;
+        return (image - separator - size) / (size + 2 * separator) + 1;
+    };
+    *columns = static_cast<int32_t>(std::min<int64_t>(fit(width, m_tileWidth, m_separatorX), m_columns));
+    *rows = static_cast<int32_t>(std::min<int64_t>(fit(height, m_tileHeight, m_separatorY), INT32_MAX));
+}
+
+bool CBackground::CellInImage(uint32_t cell, int32_t imageColumns, int32_t imageRows) const
+{
+    if (m_columns < 1 || imageColumns < 1 || imageRows < 1) return false;
+    const auto columns = static_cast<uint32_t>(m_columns);
+    return cell % columns < static_cast<uint32_t>(imageColumns) && cell / columns < static_cast<uint32_t>(imageRows);
 }
 
 bool CBackground::LoadFromChunk(uint32_t at)
@@ -90,6 +110,20 @@ bool CBackground::LoadFromChunk(uint32_t at)
         return false;
     }
     m_frameTable = file.data + at + 64;
+    // Cells the image does not hold draw nothing (their pixels are another
+    // image's on the page): said once, the tile set is kept.
+    if (m_hasPageEntry) {
+        int32_t columns = 0, rows = 0;
+        GetImageCells(m_width, m_height, &columns, &rows);
+        for (int64_t k = 0; k < static_cast<int64_t>(m_tileCount) * m_framesPerTile; ++k) {
+            const uint32_t cell = GetFrameEntry(k);
+            if (cell == 0 || CellInImage(cell, columns, rows)) continue;
+            ErrorConsole_Output("Tile set at %u: its frame table names cell %u, which its %d x %d image does not hold "
+                                "(%d x %d cells); such tiles draw nothing\n",
+                                at, cell, m_width, m_height, columns, rows);
+            break;
+        }
+    }
     return true;
 }
 

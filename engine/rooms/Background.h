@@ -22,6 +22,13 @@ public:
     int32_t GetHeight() const { return m_height; }
     // Frame-table entry (tile × frames per tile + frame); 0 outside the table.
     uint32_t GetFrameEntry(int64_t index) const;
+    // The columns and rows of whole cells (each with its separators around
+    // it) that an image of width x height pixels holds, the columns no more
+    // than the tile set's: a cell past them lies, in part or whole, outside
+    // the image.
+    void GetImageCells(int32_t width, int32_t height, int32_t* columns, int32_t* rows) const;
+    // Whether image cell `cell` lies within the whole cells GetImageCells gave.
+    bool CellInImage(uint32_t cell, int32_t imageColumns, int32_t imageRows) const;
 
     int32_t m_width = 0, m_height = 0;
     bool m_transparent = false, m_smooth = false, m_preload = false;

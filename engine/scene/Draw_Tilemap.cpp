@@ -33,6 +33,9 @@ struct TileSetView {
     bool perTile = false;
     float uOff = 0, vOff = 0, uSize = 0, vSize = 0, uPitch = 0, vPitch = 0;
     int32_t tw = 0, th = 0, columns = 0, frames = 0, tileCount = 0;
+    // The whole cells the image holds: a cell past them (named by damaged
+    // data) would show whatever lies beside the image on the texture.
+    int32_t imageColumns = 0, imageRows = 0;
     float sepX = 0, sepY = 0;
 };
 
@@ -65,6 +68,7 @@ bool TileDraw_Prepare(CBackground* b, TileSetView& v)
         const int32_t id = g_Render.textures.pageMap[static_cast<size_t>(page)];
         CTexture* t = TileDraw_ResidentTexture(id);
         if (t == nullptr || t->texture == nullptr || e.boundingWidth <= 0 || e.boundingHeight <= 0) return false;
+        b->GetImageCells(e.boundingWidth, e.boundingHeight, &v.imageColumns, &v.imageRows);
         if (e.targetX != 0 || e.targetY != 0 || e.targetWidth != e.boundingWidth ||
             e.targetHeight != e.boundingHeight) {
             // The part draw takes image pixels and scales them to the page itself.
@@ -91,6 +95,7 @@ bool TileDraw_Prepare(CBackground* b, TileSetView& v)
     if (t == nullptr || t->texture == nullptr) return false;
     const float W = b->m_width > 0 ? b->m_width : t->width, H = b->m_height > 0 ? b->m_height : t->height;
     if (W <= 0 || H <= 0) return false;
+    b->GetImageCells(static_cast<int32_t>(W), static_cast<int32_t>(H), &v.imageColumns, &v.imageRows);
     v.texture = t->texture;
     v.uOff = v.sepX / W;
     v.vOff = v.sepY / H;
@@ -148,12 +153,13 @@ void TileDraw_Part(TileSetView& v, uint32_t k, uint32_t flags, float x, float y,
 }
 
 // The image cell of a tile word's index at frame f; 0 draws nothing. Words
-// whose index lies past the tile set draw nothing.
+// whose index lies past the tile set, and cells past its image, draw nothing.
 uint32_t TileDraw_Cell(const CBackground* b, const TileSetView& v, uint32_t word, int32_t f)
 {
     const uint32_t i = word & TILE_INDEX_MASK;
     if (i == 0 || static_cast<int64_t>(i) >= v.tileCount) return 0;
-    return b->GetFrameEntry(static_cast<int64_t>(i) * v.frames + f);
+    const uint32_t k = b->GetFrameEntry(static_cast<int64_t>(i) * v.frames + f);
+    return b->CellInImage(k, v.imageColumns, v.imageRows) ? k : 0;
 }
 
 // Where cell n of a row or column starts in map pixels: the product is taken
@@ -277,7 +283,8 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
 void Background_DrawTileEntry(CBackground* tileset, uint32_t entry, uint32_t flags, float x, float y, float depth)
 {
     TileSetView v;
-    if (entry == 0 || !TileDraw_Prepare(tileset, v)) return;
+    if (entry == 0 || !TileDraw_Prepare(tileset, v) || !tileset->CellInImage(entry, v.imageColumns, v.imageRows))
+        return;
     if (std::isnan(depth)) depth = g_Render.view.depth;
     flags &= g_TilemapGlobalMask;
     if (v.perTile) {
