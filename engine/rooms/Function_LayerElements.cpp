@@ -354,8 +354,9 @@ ELEM_FN(F_LayerTileCreate)
     const int32_t layerId = layer->m_id;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
     const int32_t sprite = ElemSpriteArg(args, 3);
-    const int32_t left = ZBGetInt32(args, 4), top = ZBGetInt32(args, 5);
-    const int32_t width = ZBGetInt32(args, 6), height = ZBGetInt32(args, 7);
+    // The region is held at the range's ends: kept to its low word, 2^32 + 8 was a width of 8.
+    const int32_t left = ZBGetInt32Held(args, 4), top = ZBGetInt32Held(args, 5);
+    const int32_t width = ZBGetInt32Held(args, 6), height = ZBGetInt32Held(args, 7);
     layer = LayerArg_NewElementLayer(room, layerId);
     if (layer == nullptr) {
         ErrorConsole_Output("layer_tile_create() - could not find specified layer in current room\n");
@@ -394,8 +395,9 @@ ELEM_FN(F_LayerTileRegion)
     if (!LayerArg_Begin(result, -1, argc, 5, "layer_tile_region() - wrong number of arguments")) return;
     const ElemRef ref = ElemArg(args);
     if (ElemFind<CLayerTileElement>(ref) == nullptr) return;
-    const int32_t left = ZBGetInt32(args, 1), top = ZBGetInt32(args, 2);
-    const int32_t width = ZBGetInt32(args, 3), height = ZBGetInt32(args, 4);
+    // Held at the range's ends, as layer_tile_create holds it.
+    const int32_t left = ZBGetInt32Held(args, 1), top = ZBGetInt32Held(args, 2);
+    const int32_t width = ZBGetInt32Held(args, 3), height = ZBGetInt32Held(args, 4);
     if (CLayerTileElement* t = ElemFind<CLayerTileElement>(ref)) {
         t->m_left = left;
         t->m_top = top;
