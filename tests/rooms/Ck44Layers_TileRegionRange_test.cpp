@@ -15,7 +15,9 @@ namespace Ck44Layers {
 
 constexpr double kCk44Region2p32 = 4294967296.0;
 
-TEST_F(LayerGame, Ck44LayersTileRegionPastTheRangeIsHeldAtItsEnds)
+struct Ck44LayersTileRegion : LayerGame {};
+
+TEST_F(Ck44LayersTileRegion, ARegionPastTheRangeIsHeldAtItsEnds)
 {
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
     constexpr double kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
