@@ -11,6 +11,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/Variable.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -383,7 +384,9 @@ LAYER_FN(F_LayerAddInstance)
         return;
     }
     const int32_t layerId = layer->m_id;
-    const int32_t id = ZBGetInt32(args, 1);
+    // An id that no int32 holds names no instance, as in instance_exists (kept
+    // to its low word, 2^32 + id named instance id).
+    const int32_t id = ZBGetIdHeld(args, 1, TARGET_NOONE);
     layer = LayerArg_Again(room, layerId);
     // A layer being destroyed would take the instance with it.
     if (layer == nullptr || layer->m_destroying) {
@@ -464,7 +467,8 @@ LAYER_FN(F_LayerHasInstance)
     CLayer* l = LayerArg_Find(room, args, 0);
     if (l != nullptr) {
         const int32_t id = l->m_id;
-        const int32_t read = ZBGetInt32(args, 1);
+        // An instance id or object index that no int32 holds names neither.
+        const int32_t read = ZBGetIdHeld(args, 1, TARGET_NOONE);
         l = LayerArg_Again(room, id);
         value = read;
     }
