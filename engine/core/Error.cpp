@@ -133,11 +133,13 @@ static std::string FormatForDialog(const char* text)
     return out;
 }
 
+bool (*g_ErrorDialogHook)(const char* text, bool ignoreAllowed) = nullptr;
+
 bool Error_ShowDialog(const char* text, bool ignoreAllowed)
 {
-    (void)ignoreAllowed;
     if (g_ErrorDebuggerHook && g_ErrorDebuggerHook(text ? text : "")) return false;
     std::string shown = FormatForDialog(text ? text : "");
+    if (g_ErrorDialogHook) return g_ErrorDialogHook(shown.c_str(), ignoreAllowed);
     ErrorConsole_Output("%s\n", shown.c_str());
     return true;
 }

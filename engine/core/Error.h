@@ -88,8 +88,15 @@ extern int32_t g_ExitCode;
 // input (filled by runner/Run_Startup.cpp).
 extern void (*g_ErrorClearInputHook)();
 
-// Answers whether the user chose to abort. Until the window layer supplies the
-// dialog, this prints the text on the error console and answers "abort".
+// The "Code Error" dialog on a text laid out for it: "Abort" and, when
+// ignoring is allowed, "Ignore"; answers true for "Abort". Null: no dialog
+// (the text goes to the error console and the answer is "abort").
+// Filled by services/Services_Module.cpp.
+extern bool (*g_ErrorDialogHook)(const char* text, bool ignoreAllowed);
+
+// Shows the error dialog on the text, or hands the text to a connected
+// debugger (the answer is then false); answers whether the user chose to
+// abort.
 bool Error_ShowDialog(const char* text, bool ignoreAllowed);
 void Error_ShowMessage(const char* text, bool abort);
 void Error_RaiseRunTime(const char* text, bool abort, bool showOnly);

@@ -1,8 +1,10 @@
 // The services folder's record: the high-score table emptied and the time zone
-// put back to local time on each pass, and
+// put back to local time on each pass, the error dialog for the error display, and
 // the dialog, high-score, event, debug, date, variable, digest, platform, OS, HTTP, file, INI,
 // zip and GIF built-ins.
+#include "core/Error.h"
 #include "core/Module_Record.h"
+#include "services/Dialogs.h"
 #include "services/Function_Date.h"
 #include "services/Function_Debug.h"
 #include "services/Function_Dialogs.h"
@@ -42,6 +44,13 @@ void ServicesModule_Functions()
     Gif_RegisterBuiltins();
 }
 
+void ServicesModule_Hooks()
+{
+    g_ErrorDialogHook = [](const char* text, bool ignoreAllowed) {
+        return Dialog_ShowErrorCode(text, ignoreAllowed) != 0;
+    };
+}
+
 }  // namespace
 
 extern const ModuleRecord g_ServicesModule;
@@ -49,4 +58,5 @@ constinit const ModuleRecord g_ServicesModule = {
     .name = "services",
     .reset = ServicesModule_Reset,
     .attachFunctions = ServicesModule_Functions,
+    .wireHooks = ServicesModule_Hooks,
 };
