@@ -194,6 +194,8 @@ static StackTraceNode* CurrentFrame()
     return g_StackTraceHead;
 }
 
+bool (*g_ErrorSourceLineHook)(const StackTraceNode* node, int32_t* line, std::string* text) = nullptr;
+
 void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
 {
     if (text == nullptr) text = "";
@@ -211,6 +213,11 @@ void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
         if (inCalledScript) function = running;
     }
     int32_t line = frame ? frame->line : -1;
+    std::string lineText;
+    if (frame != nullptr && g_ErrorSourceLineHook) {
+        int32_t found = -1;
+        if (g_ErrorSourceLineHook(frame, &found, &lineText)) line = found;
+    }
     bool hasLine = frame != nullptr && line >= 0;
     if (function && strncmp(function, "txs_Object", 10) == 0) {
         int32_t n = TrailingNumber(function);
@@ -249,7 +256,7 @@ void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
     MEM_FREE(report);
     const char* codeName = ctx.codeName && !inCalledScript ? ctx.codeName : function;
     if (frame != nullptr || ctx.codeName != nullptr) {
-        if (hasLine) longReport.Output(" at %s (line %d) - %s\n", nameOr(function), line, "");
+        if (hasLine) longReport.Output(" at %s (line %d) - %s\n", nameOr(function), line, lineText.c_str());
         else longReport.Output("at %s\n", nameOr(codeName));
     }
 

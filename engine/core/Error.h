@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/RValue.h"
 #include "core/Room_Switch.h"
+
+struct StackTraceNode;
 
 // The only C++ exception the engine throws: carries the exception struct value.
 class ZBTXSException {
@@ -93,6 +96,12 @@ extern void (*g_ErrorClearInputHook)();
 // (the text goes to the error console and the answer is "abort").
 // Filled by services/Services_Module.cpp.
 extern bool (*g_ErrorDialogHook)(const char* text, bool ignoreAllowed);
+
+// The source line and its text of the code a stack-trace node stands for,
+// from the game's debug line data (an interpreter run's node: the
+// instruction it is at); false without such data. Null: no debug line data.
+// Filled by debug/Debug_Module.cpp.
+extern bool (*g_ErrorSourceLineHook)(const StackTraceNode* node, int32_t* line, std::string* text);
 
 // Shows the error dialog on the text, or hands the text to a connected
 // debugger (the answer is then false); answers whether the user chose to

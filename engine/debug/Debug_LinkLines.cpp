@@ -4,12 +4,16 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "core/Code_Entry.h"
 #include "core/Code_Function.h"
 #include "core/VM_Buffer.h"
 #include "core/Variable_Names.h"
+#include "data/DebugSideFile.h"
+#include "debug/Debug_LinkWire.h"
 #include "platform/Console.h"
 
 namespace {
@@ -88,6 +92,36 @@ const std::vector<LineMark>& LineTableOf(const char* text)
     return it->second;
 }
 
+struct CodeLinesCache {
+    const uint8_t* file = nullptr;  // the side file the blocks were read from
+    size_t size = 0;
+    std::unordered_map<const uint8_t*, std::unique_ptr<DebugCodeLines>> blocks;
+    // Texts of an earlier side file stay allocated: the source-line cache is
+    // keyed by a text's address, which must not name another text later.
+    std::vector<std::unique_ptr<DebugCodeLines>> retired;
+};
+CodeLinesCache g_CodeLinesCache;
+
+const DebugCodeLines* ReadCodeLines(const uint8_t* block)
+{
+    const uint8_t* end = g_DebugSideFile.bytes.data() + g_DebugSideFile.bytes.size();
+    if (block < g_DebugSideFile.bytes.data() || block >= end) return nullptr;
+    DebugReader in{block, end};
+    const uint32_t tableBytes = in.U32();
+    if (!in.Ok() || tableBytes % 8 != 0 || tableBytes > in.Left()) return nullptr;
+    auto lines = std::make_unique<DebugCodeLines>();
+    lines->table.resize(tableBytes / 8);
+    for (DebugLineEntry& e : lines->table) {
+        e.codeOffset = in.S32();
+        e.textPosition = in.S32();
+    }
+    const uint32_t length = in.U32();
+    if (!in.Ok() || length > in.Left()) return nullptr;
+    lines->text.assign(reinterpret_cast<const char*>(in.cursor), length);
+    lines->text.resize(strnlen(lines->text.c_str(), length));
+    return g_CodeLinesCache.blocks.emplace(block, std::move(lines)).first->second.get();
+}
+
 const char* const kTypeSuffix[16] = {".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds", ".~", ".u", "", "", "", "", "", ".e"};
 const int32_t kTypeSize[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -155,6 +189,35 @@ std::string Debug_FormatSourceLine(const DebugLineEntry* entry, const char* text
         q = after;
     }
     return out;
+}
+
+const DebugCodeLines* Debug_CodeLinesOf(const CCode* code)
+{
+    if (code == nullptr) return nullptr;
+    CodeLinesCache& cache = g_CodeLinesCache;
+    if (cache.file != g_DebugSideFile.bytes.data() || cache.size != g_DebugSideFile.bytes.size()) {
+        for (auto& entry : cache.blocks) cache.retired.push_back(std::move(entry.second));
+        cache.blocks.clear();
+        cache.file = g_DebugSideFile.bytes.data();
+        cache.size = g_DebugSideFile.bytes.size();
+    }
+    const uint8_t* block = Code_GetEntryData(code->m_index);
+    if (block == nullptr) return nullptr;
+    auto it = cache.blocks.find(block);
+    if (it != cache.blocks.end()) return it->second.get();
+    return ReadCodeLines(block);
+}
+
+bool Debug_SourceLineAt(const CCode* code, int32_t pc, int32_t* line, std::string* text)
+{
+    const DebugCodeLines* lines = Debug_CodeLinesOf(code);
+    if (lines == nullptr || lines->text.empty()) return false;
+    const DebugLineEntry* e = Debug_FindLineEntry(lines->table.data(), static_cast<int32_t>(lines->table.size()), pc);
+    const int32_t found = Debug_GetSourceLine(e, lines->text.c_str());
+    if (found < 0) return false;
+    *line = found;
+    *text = Debug_FormatSourceLine(e, lines->text.c_str());
+    return true;
 }
 
 int32_t Debug_TypeSize(uint32_t type) { return kTypeSize[type & 15]; }

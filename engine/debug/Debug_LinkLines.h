@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class CCode;
 
 // One entry of a code entry's line table (ascending code offsets); the text
 // position counts code points from the start of the code text.
@@ -23,6 +26,21 @@ int32_t Debug_GetSourceLine(const DebugLineEntry* entry, const char* text, std::
 // The text of the line holding the entry's position (at most 255 bytes);
 // "<unknown source line>" without an entry.
 std::string Debug_FormatSourceLine(const DebugLineEntry* entry, const char* text);
+
+// A code entry's debug-info block in the side file: u32 the line table's
+// byte size (a multiple of 8), the {s32 code offset, s32 text position}
+// entries, u32 the code text's length, the text.
+struct DebugCodeLines {
+    std::vector<DebugLineEntry> table;
+    std::string text;
+};
+// The line table and text of a code entry from the debug side file, read
+// once per side file; null without debug information or with a block that
+// does not fit the file.
+const DebugCodeLines* Debug_CodeLinesOf(const CCode* code);
+// The source line of the code entry's instruction at byte offset pc and that
+// line's text (Debug_FormatSourceLine); false without line data there.
+bool Debug_SourceLineAt(const CCode* code, int32_t pc, int32_t* line, std::string* text);
 
 // One listing line of the instruction at offset (without the line end) and
 // the offset of the next instruction.

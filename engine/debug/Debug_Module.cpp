@@ -1,10 +1,13 @@
 // The debug folder's record: the overlay built-ins, the texture-group window
 // of the overlay opened and closed for the texture group built-ins, and the
-// console output collected for the overlay's log, and the flag word the audio
-// debug built-ins replace.
+// console output collected for the overlay's log, the flag word the audio
+// debug built-ins replace, and the source lines of run-time error reports.
 #include "audio/Audio_Interface.h"
+#include "core/Error.h"
 #include "core/Module_Record.h"
+#include "core/VM_State.h"
 #include "debug/Debug_Link.h"
+#include "debug/Debug_LinkLines.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
@@ -17,8 +20,18 @@
 
 namespace {
 
+// An error report's source line: an interpreter run's place in its running
+// code (a script it called, inside the call), by the side file's line data.
+bool DebugModule_ErrorSourceLine(const StackTraceNode* node, int32_t* line, std::string* text)
+{
+    if (node->line != STACKTRACE_LINE_INTERPRETED) return false;
+    const VMState* st = VMState_OfTraceNode(node);
+    return st->frame != nullptr && Debug_SourceLineAt(st->frame->codeEntry, st->currentPc, line, text);
+}
+
 void DebugModule_Hooks()
 {
+    g_ErrorSourceLineHook = DebugModule_ErrorSourceLine;
     g_OverlayLogHook = DebugLog_AppendOutput;
     g_IOStepHooks.typedChar = DebugOverlay_AddInputChar;
     // The buttons clicked in the last frame run in this frame's asynchronous step, in click order.
