@@ -474,62 +474,7 @@ constexpr uint32_t kBreakWord = 0xFFFF0000u;
 constexpr uint32_t kTickInstructions = 20000;
 constexpr int64_t kTickIntervalUs = 500000;
 
-// A code entry's debug-info block in the side file: u32 the line table's
-// byte size (a multiple of 8), the {s32 code offset, s32 text position}
-// entries, u32 the code text's length, the text.
-struct CodeLines {
-    std::vector<DebugLineEntry> table;
-    std::string text;
-};
-
-struct LinesCache {
-    const uint8_t* file = nullptr;  // the side file the blocks were read from
-    size_t size = 0;
-    std::unordered_map<const uint8_t*, std::unique_ptr<CodeLines>> blocks;
-    // Texts of an earlier side file stay allocated: the source-line cache is
-    // keyed by a text's address, which must not name another text later.
-    std::vector<std::unique_ptr<CodeLines>> retired;
-};
-LinesCache g_LinesCache;
-
-const CodeLines* ReadLines(const uint8_t* block)
-{
-    const uint8_t* end = g_DebugSideFile.bytes.data() + g_DebugSideFile.bytes.size();
-    if (block < g_DebugSideFile.bytes.data() || block >= end) return nullptr;
-    DebugReader in{block, end};
-    const uint32_t tableBytes = in.U32();
-    if (!in.Ok() || tableBytes % 8 != 0 || tableBytes > in.Left()) return nullptr;
-    auto lines = std::make_unique<CodeLines>();
-    lines->table.resize(tableBytes / 8);
-    for (DebugLineEntry& e : lines->table) {
-        e.codeOffset = in.S32();
-        e.textPosition = in.S32();
-    }
-    const uint32_t length = in.U32();
-    if (!in.Ok() || length > in.Left()) return nullptr;
-    lines->text.assign(reinterpret_cast<const char*>(in.cursor), length);
-    lines->text.resize(strnlen(lines->text.c_str(), length));
-    return g_LinesCache.blocks.emplace(block, std::move(lines)).first->second.get();
-}
-
-// The line table and text of a code entry; null without debug information.
-const CodeLines* LinesOf(const CCode* code)
-{
-    if (code == nullptr) return nullptr;
-    if (g_LinesCache.file != g_DebugSideFile.bytes.data() || g_LinesCache.size != g_DebugSideFile.bytes.size()) {
-        for (auto& entry : g_LinesCache.blocks) g_LinesCache.retired.push_back(std::move(entry.second));
-        g_LinesCache.blocks.clear();
-        g_LinesCache.file = g_DebugSideFile.bytes.data();
-        g_LinesCache.size = g_DebugSideFile.bytes.size();
-    }
-    const uint8_t* block = Code_GetEntryData(code->m_index);
-    if (block == nullptr) return nullptr;
-    auto it = g_LinesCache.blocks.find(block);
-    if (it != g_LinesCache.blocks.end()) return it->second.get();
-    return ReadLines(block);
-}
-
-int32_t LineAt(const CodeLines* lines, int32_t pc)
+int32_t LineAt(const DebugCodeLines* lines, int32_t pc)
 {
     const DebugLineEntry* e =
         Debug_FindLineEntry(lines->table.data(), static_cast<int32_t>(lines->table.size()), pc);
@@ -590,7 +535,7 @@ void StopCheck(VMState* st)
         return;
     }
     if (g_DebugLink.stepMode < 0) return;
-    const CodeLines* lines = LinesOf(st->frame->codeEntry);
+    const DebugCodeLines* lines = Debug_CodeLinesOf(st->frame->codeEntry);
     if (lines == nullptr || lines->text.empty()) return;
     const char* code = lines->text.c_str();
     const int32_t line = LineAt(lines, st->currentPc);
@@ -817,7 +762,7 @@ void Debug_StartStep(uint32_t mode)
     // step over or out of: each step ends at the first line that runs.
     int32_t depth = INT32_MAX;
     if (const VMState* st = g_pVMCurrent) {
-        if (const CodeLines* lines = LinesOf(st->frame->codeEntry); lines != nullptr && !lines->text.empty()) {
+        if (const DebugCodeLines* lines = Debug_CodeLinesOf(st->frame->codeEntry); lines != nullptr && !lines->text.empty()) {
             line = LineAt(lines, st->currentPc);
             code = lines->text.c_str();
         }

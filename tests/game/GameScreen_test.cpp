@@ -28,6 +28,7 @@
 #include "input/IO_Main.h"
 #include "input/IO_Record.h"
 #include "render/PNG_Write.h"
+#include "sys/window/SysDialogs.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Window.h"
 
@@ -393,6 +394,19 @@ std::string PauseTest_SeeBlink(GameHarness& game, const XScreen& server, const X
 
 class GamePauseScreen : public testing::TestWithParam<PauseCase> {};
 
+// An error the game shows would open its dialog on the test's display and
+// wait for a click that never comes: while the game runs here, each dialog is
+// answered at once (an error with Abort, and the error lines still show it).
+struct PauseDialogsAnswered {
+    PauseDialogsAnswered() { SysDialog_SetBackend(Answer); }
+    ~PauseDialogsAnswered() { SysDialog_SetBackend(nullptr); }
+    static bool Answer(const SysDialogRequest& request, SysDialogAnswer* answer)
+    {
+        answer->ok = request.kind == SYS_DIALOG_ERROR;
+        return true;
+    }
+};
+
 TEST_P(GamePauseScreen, PausedLabelBlinksWithAndWithoutTheFocus)
 {
     const std::string missing = XScreen_Missing();
@@ -404,6 +418,7 @@ TEST_P(GamePauseScreen, PausedLabelBlinksWithAndWithoutTheFocus)
     ScreenFolder folder;
     ASSERT_FALSE(folder.path.empty());
     PauseDisplay display(server.Display());
+    PauseDialogsAnswered dialogs;
 
     GameHarness game;
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
