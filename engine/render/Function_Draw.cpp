@@ -23,6 +23,11 @@ namespace {
 bool g_DrawSwfAA = false;
 float g_DrawSwfAALevel = 1.0f;
 
+// What a path index or primitive kind that no int32 holds (NaN, 2^32 and past)
+// reads as: no path and no kind, rather than the one its low word names.
+constexpr int32_t kDrawNoPath = -1;
+constexpr int32_t kDrawNoKind = 0;
+
 #define DRAWFN(name) \
     void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, int32_t, [[maybe_unused]] RValue* args)
 
@@ -79,11 +84,12 @@ DRAWFN(F_DrawGetSwfAALevel) { RValue_SetReal(&result, g_DrawSwfAALevel); }
 
 DRAWFN(F_DrawGetCirclePrecision) { RValue_SetReal(&result, Draw_GetCirclePrecision()); }
 
-DRAWFN(F_DrawSetCirclePrecision) { Draw_SetCirclePrecision(ZBGetInt32(args, 0)); }
+// A count past the int32 range is held at its end: 2^32 + 8 is 64 segments, not 8.
+DRAWFN(F_DrawSetCirclePrecision) { Draw_SetCirclePrecision(ZBGetInt32Held(args, 0)); }
 
 DRAWFN(F_DrawPath)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetIdHeld(args, 0, kDrawNoPath);
     const float x = DrawFn_F(args, 1), y = DrawFn_F(args, 2);
     const bool absolute = ZBGetBool(args, 3);
     // Looked up after the other arguments: a struct's valueOf runs script
@@ -237,11 +243,11 @@ DRAWFN(F_DrawButton)
     Draw_Button(p[0], p[1], p[2], p[3], ZBGetBool(args, 4));
 }
 
-DRAWFN(F_DrawPrimitiveBegin) { Draw_PrimitiveBegin(ZBGetInt32(args, 0), -1); }
+DRAWFN(F_DrawPrimitiveBegin) { Draw_PrimitiveBegin(ZBGetIdHeld(args, 0, kDrawNoKind), -1); }
 
 DRAWFN(F_DrawPrimitiveBeginTexture)
 {
-    const int32_t kind = ZBGetInt32(args, 0);
+    const int32_t kind = ZBGetIdHeld(args, 0, kDrawNoKind);
     Draw_PrimitiveBegin(kind, TextureHandle_Argument(args, 1));
 }
 
