@@ -106,7 +106,8 @@ DRAWFN(F_DrawHealthbar)
 {
     const auto p = ZBGetFloats<5>(args, 0);
     const auto c = DrawFn_Colours<3>(args, 5);
-    const int32_t direction = ZBGetInt32(args, 8);
+    // A direction past the int32 range is none of the four and fills from the left.
+    const int32_t direction = ZBGetInt32Held(args, 8);
     const bool showBack = ZBGetBool(args, 9);
     const bool showBorder = ZBGetBool(args, 10);
     Draw_Healthbar(p[0], p[1], p[2], p[3], p[4], c[0], c[1], Colour_Merge(c[1], c[2], 0.5), c[2], direction, showBack,

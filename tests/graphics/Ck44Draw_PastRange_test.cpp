@@ -1,10 +1,12 @@
-// Draw built-ins given a path index, a primitive kind or a circle precision
-// that no int32 holds (NaN, 2^32 and past): the value names no path and no
-// kind, and a precision past the range is held at its nearest end, instead of
-// the number's low word choosing path 0, a triangle list or 8 segments.
+// Draw built-ins given a path index, a primitive kind, a circle precision or a
+// health bar direction that no int32 holds (NaN, 2^32 and past): the value
+// names no path and no kind, and a precision or direction past the range is
+// held at its nearest end, instead of the number's low word choosing path 0, a
+// triangle list, 8 segments or a bar from the right.
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BuiltinCalls.h"
@@ -112,6 +114,17 @@ TEST_F(Ck44DrawPastRange, ACirclePrecisionPastTheRangeIsHeldAtItsEnd)
         Draw_InitCircleTable();
         Call("draw_set_circle_precision", {c.asked});
         EXPECT_EQ(Val("draw_get_circle_precision", {}), c.kept) << "asked " << c.asked;
+    }
+}
+
+// A health bar's direction past the range is none of the four: it fills from
+// the left, as direction 0 does, not from the right as 2^32 + 1's low word says.
+TEST_F(Ck44DrawPastRange, AHealthbarDirectionPastTheRangeFillsFromTheLeft)
+{
+    for (const double direction : {0.0, kCk44DrawTwo32 + 1, 1 - kCk44DrawTwo32, kCk44DrawTwo32 + 3}) {
+        DrawOnSurface({{"draw_healthbar", {2, 2, 21, 11, 50, 0, 0xFFFFFF, 0xFFFFFF, direction, 0, 0}}});
+        EXPECT_EQ(PackedPixel(surface, 4, 6), kCk44DrawWhite) << "direction " << direction;
+        EXPECT_EQ(PackedPixel(surface, 19, 6), kCk44DrawBlack) << "direction " << direction;
     }
 }
 
