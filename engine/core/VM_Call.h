@@ -46,6 +46,9 @@ struct VMMethodCall {
     ZBObjectBase* outer = nullptr;
     ZBObjectBase* argumentsObject = nullptr;
     bool keepLocals = false;
+    // With keepLocals: the run's locals object itself, which its owner keeps
+    // (a debugger's watch: the paused code's, so that it writes them).
+    ZBObjectBase* locals = nullptr;
     // The run has no arguments of its own (a debugger's watch): outside its
     // calls the argument rows read the running script's, the paused code's.
     bool outerArguments = false;

@@ -669,7 +669,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
     // Made on first use, or at once over the captured outer scope; none for
     // code marked to run without. A method call's locals that the code keeps
-    // are left to the collector (VMMethodCall).
+    // are left to the collector, supplied ones to their owner (VMMethodCall).
     st.frame->localsSupplied = 0;
     ZBObjectBase* outer = call.outer;
     const bool keep = call.keepLocals;
@@ -678,10 +678,14 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
         st.frame->localsSupplied = 1;
     } else if (outer || keep) {
-        st.frame->locals = Locals_Create(buffer->m_localCount);
-        if (outer) {
-            st.frame->locals->m_prototype = outer;
-            GC_WriteBarrier(st.frame->locals, outer);
+        if (keep && call.locals) {
+            st.frame->locals = call.locals;
+        } else {
+            st.frame->locals = Locals_Create(buffer->m_localCount);
+            if (outer) {
+                st.frame->locals->m_prototype = outer;
+                GC_WriteBarrier(st.frame->locals, outer);
+            }
         }
         if (keep) st.frame->localsSupplied = 1;
     }
@@ -742,10 +746,11 @@ bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* re
 }
 
 bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
-                        ZBObjectBase* outer)
+                        ZBObjectBase* locals)
 {
     VMMethodCall call;
-    call.outer = outer;
+    call.keepLocals = locals != nullptr;
+    call.locals = locals;
     call.outerArguments = true;
     return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, call);
 }

@@ -35,8 +35,9 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
                       int32_t argc, RValue* args);
 // As VM_ExecuteBuffer for a code entry whose m_vmBuffer holds its bytecode.
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
-// As VM_ExecuteBuffer without arguments, with outer as the outer scope of the
-// run's locals (the debugger's watches see the paused code's locals, and
-// through the argument rows its arguments).
+// As VM_ExecuteBuffer without arguments, running in the given locals object
+// (kept by its owner; null: locals of the run's own). The debugger's watches
+// run in the paused code's locals, so that they read and write them, and see
+// its arguments through the argument rows.
 bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
-                        ZBObjectBase* outer);
+                        ZBObjectBase* locals);

@@ -661,7 +661,7 @@ CInstance* ScratchInstance()
 }
 
 // Runs the code for the paused frame's self and other (the scratch instance
-// without one), seeing its locals, for at most budget instructions until the
+// without one), in its locals, for at most budget instructions until the
 // deadline. False when the code was refused, raised an error or ran out of
 // budget; result then holds nothing. *used: the instructions it ran.
 bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline, int64_t* used)
@@ -673,11 +673,14 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
     // The code is verified before anything of it runs; refused code is not run.
     VMBuffer buffer(c.code.data(), static_cast<int32_t>(c.code.size()), false);
     if (!buffer.Prepare() || !VMBuffer_CheckEntry(&buffer)) return false;
-    const VMState* paused = g_pVMCurrent;
+    VMState* paused = g_pVMCurrent;
     CInstance* scratch = paused ? nullptr : ScratchInstance();
     CInstance* self = paused ? paused->frame->self : scratch;
     CInstance* other = paused ? paused->frame->other : scratch;
-    ZBObjectBase* outer = paused ? paused->frame->locals : nullptr;
+    // The code runs in the paused frame's locals themselves (made now when it
+    // has none yet, for that frame to free), so that what it writes to a
+    // local is what the paused code reads on.
+    ZBObjectBase* locals = paused ? VM_Locals(paused) : nullptr;
 
     const int32_t stepMode = g_DebugLink.stepMode;
     const bool suppress = g_ErrorSuppress, checking = g_VMCheckingLoop;
@@ -701,7 +704,7 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
     RValue_InitUndefined(&out);
     bool ran = false;
     try {
-        ran = VM_ExecuteBufferIn(&buffer, c.name.empty() ? "watch" : c.name.c_str(), self, other, &out, outer);
+        ran = VM_ExecuteBufferIn(&buffer, c.name.empty() ? "watch" : c.name.c_str(), self, other, &out, locals);
     } catch (const ZBTXSException&) {
         ran = false;
     }
