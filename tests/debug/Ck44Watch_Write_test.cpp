@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "../core/VMScriptTable.h"
 #include "../objects/Event_TestGame.h"
 #include "LinkClient.h"
 #include "VMAsm.h"
@@ -20,7 +21,7 @@ using namespace VMAsmTypes;
 
 namespace Ck44Watch {
 
-struct Ck44WatchWrite : objtest::GameTest {
+struct Ck44WatchWrite : objtest::GameTest, VMScriptTable {
     GameHeader savedHeader = g_GameHeader;
     std::unique_ptr<Client> client;
     std::vector<uint8_t> bytes;
@@ -37,6 +38,7 @@ struct Ck44WatchWrite : objtest::GameTest {
         self = Create(0);
         ASSERT_NE(self, nullptr);
         local = Code_Variable_Lookup("ck44_local");
+        AttachScripts(4);
         client = StartLinkWithClient(false);
         ASSERT_NE(client, nullptr);
     }
@@ -44,10 +46,11 @@ struct Ck44WatchWrite : objtest::GameTest {
     {
         client.reset();
         Debug_LinkReset();
+        DetachScripts();
         g_GameHeader = savedHeader;
         GameTest::TearDown();
     }
-    // The paused code: code entry 1 over the assembled bytes.
+    // The code run: code entry 1 over the assembled bytes.
     void Load(VMAsm& a)
     {
         bytes = a.Bytes();
@@ -56,7 +59,6 @@ struct Ck44WatchWrite : objtest::GameTest {
         code->m_index = 1;
         code->m_name = "ck44_writes";
         code->m_vmBuffer = buffer.get();
-        block = Debug_CodeBlockHandle(1);
     }
     double RunUnderDebugger(const std::function<void(Client&, const std::atomic<bool>&)>& debugger)
     {
@@ -99,27 +101,44 @@ bool Ck44WatchWaitForStop(Client& c, const std::atomic<bool>& finished)
 }
 
 // The paused code goes on with the value a watch wrote to its local: one it
-// had set before the break, and one it had not touched yet (its locals made
-// by the watch, for the paused code to read and free).
+// had set before the break, one it had not touched yet (its locals made by
+// the watch, for the paused code to read and free), and one of a script
+// paused inside a call (its own local, not its caller's of the same name).
 TEST_F(Ck44WatchWrite, AWatchWritingALocalChangesThePausedCodesLocal)
 {
     struct Case {
         const char* what;
         bool setFirst;
+        bool inCall;
         uint32_t breakAt;
     };
     const Case cases[] = {
         // ck44_local = 42 (0, 12); a statement (20, 24); return ck44_local (28, 36).
-        {"a local set before the break", true, 20},
+        {"a local set before the break", true, false, 20},
         // a statement (0, 4); return ck44_local (8, 16).
-        {"a local the code has not set yet", false, 0},
+        {"a local the code has not set yet", false, false, 0},
+        // The same in a script that the code calls after it set its own
+        // ck44_local to 7.
+        {"a local of a called script", true, true, 20},
+        {"a local a called script has not set yet", false, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VMAsm a;
-        if (c.setFirst) a.PushD(42).PopVar(-7, local, D);
-        a.PushImm(3).PopZ(I).PushVar(-7, local).Ret();
-        Load(a);
+        VMAsm paused;
+        if (c.setFirst) paused.PushD(42).PopVar(-7, local, D);
+        paused.PushImm(3).PopZ(I).PushVar(-7, local).Ret();
+        if (c.inCall) {
+            const int32_t id = AddScript("ck44_called", paused, 0);
+            scripts.back().code->m_index = 2;
+            VMAsm a;
+            a.PushD(7).PopVar(-7, local, D).Call(id, 0).Ret();
+            Load(a);
+            block = Debug_CodeBlockHandle(2);
+        } else {
+            Load(paused);
+            block = Debug_CodeBlockHandle(1);
+        }
+        ASSERT_NE(block, 0u);
         std::vector<uint8_t> bp;
         Put32(bp, 1);
         Put64(bp, block + c.breakAt);
@@ -165,6 +184,7 @@ TEST_F(Ck44WatchWrite, AWatchWritingALocalChangesThePausedCodesLocal)
         Put32(off, 0);
         client->Send(Request(9, off));
         client->Ask(1, PollPayload(0));
+        if (c.inCall) scripts.back().code->m_index = -1;  // the next case's script has the index
     }
 }
 
