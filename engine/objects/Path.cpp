@@ -16,6 +16,9 @@
 // ---------------------------------------------------------------------------
 // CPath
 
+// The deepest smoothing: each depth halves the curve pieces once more.
+constexpr int32_t kPathDeepestPrecision = 8;
+
 CPath::~CPath() { Clear(); }
 
 void CPath::Clear()
@@ -190,7 +193,7 @@ void CPath::SetClosed(bool closed)
 
 void CPath::SetPrecision(int32_t precision)
 {
-    m_precision = std::clamp(precision, 0, 8);
+    m_precision = std::clamp(precision, 0, kPathDeepestPrecision);
     Generate();
 }
 
@@ -198,7 +201,7 @@ void CPath::Load(int32_t kind, bool closed, int32_t precision, const PathPoint* 
 {
     m_kind = (kind == 0 || kind == 1) ? kind : 0;
     m_closed = closed;
-    m_precision = std::clamp(precision, 0, 8);
+    m_precision = std::clamp(precision, 0, kPathDeepestPrecision);
     n = std::max(n, 0);
     if (n > m_capacity) {
         m_points = static_cast<PathPoint*>(MEM_REALLOC(m_points, sizeof(PathPoint) * n));
@@ -448,10 +451,12 @@ bool Path_LoadChunk(const WadChunk& chunk)
             file.Read(at + 28ull + 12ull * k, points[k].speed);
         }
         // All points and settings first, then one regeneration (a stored
-        // precision past the smoothing depths is held at the deepest).
+        // precision past the smoothing depths is held at the deepest; held
+        // as unsigned, one from 2^31 on is no negative depth).
         CPath* p = new CPath();
-        p->Load(kind == 1 ? 1 : 0, closed != 0, static_cast<int32_t>(precision), points.data(),
-                static_cast<int32_t>(n));
+        p->Load(kind == 1 ? 1 : 0, closed != 0,
+                static_cast<int32_t>(std::min(precision, static_cast<uint32_t>(kPathDeepestPrecision))),
+                points.data(), static_cast<int32_t>(n));
         s_paths[i] = p;
         s_pathNames[i] = CopyPathName(name ? name : "");
     }
