@@ -39,7 +39,14 @@ int32_t SpriteFn_Arg(RValue* args, int32_t i, bool quiet = false)
     return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_SPRITE, Sprite_Exists, quiet));
 }
 
-bool SpriteFn_Flag(RValue* args, int32_t i) { return ZBGetInt32(args, i) > 0; }
+// A flag is read by its sign: one past the 32-bit range is held at its end,
+// so 2^32 is set and -2^32 + 1 is not (not the flag of its low word).
+bool SpriteFn_Flag(RValue* args, int32_t i) { return ZBGetInt32Held(args, i) > 0; }
+
+// A mode, speed type or frame past the 32-bit range is held at its end, a
+// code no sprite has and a frame none has, not the one of its low word
+// (2^32 + 2 is no manual box, 2^32 + 1 no frame 1).
+int32_t SpriteFn_Code(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
 
 // A frame count past the 32-bit range is held at its end, as many frames as
 // no image has, not wrapped to its low word (2^32 + 2 is not 2 frames).
@@ -118,7 +125,7 @@ SPRITE_BUILTIN(F_SpriteSetSpeed)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
     const float speed = ZBGetFloat(args, 1);
-    const int32_t type = ZBGetInt32(args, 2);
+    const int32_t type = SpriteFn_Code(args, 2);
     if (CSprite* s = SpriteFn_FoundAt(index)) {
         s->m_playbackSpeed = speed;
         s->m_playbackSpeedType = type;
@@ -153,7 +160,7 @@ SPRITE_BUILTIN(F_SpriteSetOffset)
 SPRITE_BUILTIN(F_SpriteSetBBoxMode)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
-    const auto mode = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    const auto mode = static_cast<uint32_t>(SpriteFn_Code(args, 1));
     SpriteFn_EditMarking(index, [mode](CSprite* s) { s->SetBBoxMode(mode); });
 }
 
@@ -391,7 +398,7 @@ bool SpriteFn_WritePNG(const char* fileName, const SpriteBitmap& b)
 SPRITE_BUILTIN(F_SpriteSave)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
-    const int32_t frameIndex = ZBGetInt32(args, 1);
+    const int32_t frameIndex = SpriteFn_Code(args, 1);
     const char* fileName = ZBGetString(args, 2);
     const CSprite* s = Sprite_Data(index);
     if (s == nullptr) return;
