@@ -11,6 +11,7 @@
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Main.h"
 #include "rooms/Layer.h"
+#include "rooms/Layer_Args.h"
 
 namespace {
 
@@ -173,7 +174,9 @@ int32_t ParticleSystem_CreateOnLayer(int32_t layerId, bool persistent)
     if (!Layer_InUse() || run == nullptr) return -1;
     CLayerParticleElement* e = Layer_AllocParticleElement();
     CRoom* target = Room_GetTargetRoom();
-    CLayer* layer = layerId == -1 ? nullptr : Room_FindLayer(target, layerId);
+    // A layer being destroyed (from a Destroy event its destruction runs)
+    // counts as none: the new element would go with it at once.
+    CLayer* layer = layerId == -1 ? nullptr : LayerArg_NewElementLayer(target, layerId);
     if (layerId != -1 && layer == nullptr) {
         Layer_FreeElement(e);
         return -1;
@@ -286,7 +289,9 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
     // end of the event batch, which would move the system off that layer.
     PartForgetPendingDepth(id);
     CRoom* target = Room_GetTargetRoom();
-    CLayer* layer = Room_FindLayer(target, layerId);
+    // A layer being destroyed takes no system: it stays at its depth instead
+    // of going with the layer's elements.
+    CLayer* layer = LayerArg_NewElementLayer(target, layerId);
     // Already on that layer: it stays there. Taken off, a dynamic layer that
     // holds only this system would be removed before it could be put back.
     CLayer* current = nullptr;
@@ -295,7 +300,7 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
         return;
     }
     PartDropElement(id, s);
-    layer = Room_FindLayer(target, layerId);
+    layer = LayerArg_NewElementLayer(target, layerId);
     if (layer && target == g_RunRoom && PartPlaceOnLayer(id, s, g_RunRoom, layer))
         s->depth = static_cast<float>(layer->m_depth);
     // A layer of another room cannot hold it while that room is not running:
