@@ -103,9 +103,14 @@ void F_DrawSelf(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
     Instance_DrawSelf(inst);
 }
 
+// The plain-integer sprite index of draw_sprite and draw_sprite_ext: a number
+// that no int32 holds (NaN, an infinity, 2^32 + n) names no sprite, as for the
+// sprite-reference draws, instead of the sprite of its low word.
+int32_t GraphicsFn_Index(RValue* args) { return ZBGetIdHeld(args, 0, -1); }
+
 void F_DrawSprite(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = GraphicsFn_Index(args);
     const float subimage = GraphicsFn_Subimage(self, ZBGetFloat(args, 1));
     CSprite* sprite = GraphicsFn_Sprite(index);
     if (!sprite) return;
@@ -116,7 +121,7 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 
 void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = GraphicsFn_Index(args);
     const float subimage = GraphicsFn_Subimage(self, ZBGetFloat(args, 1));
     CSprite* sprite = GraphicsFn_Sprite(index);
     if (!sprite) return;
