@@ -43,9 +43,9 @@ int32_t SpriteFn_Arg(RValue* args, int32_t i, bool quiet = false)
 // so 2^32 is set and -2^32 + 1 is not (not the flag of its low word).
 bool SpriteFn_Flag(RValue* args, int32_t i) { return ZBGetInt32Held(args, i) > 0; }
 
-// A mode, speed type or frame past the 32-bit range is held at its end, a
-// code no sprite has and a frame none has, not the one of its low word
-// (2^32 + 2 is no manual box, 2^32 + 1 no frame 1).
+// A mode, speed type, frame or the "none" -1 past the 32-bit range is held
+// at its end, a code no sprite has and a frame none has, not the one of its
+// low word (2^32 + 2 is no manual box, 2^32 + 1 no frame 1, 2^32 - 1 no -1).
 int32_t SpriteFn_Code(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
 
 // A frame count past the 32-bit range is held at its end, as many frames as
@@ -464,7 +464,7 @@ SPRITE_BUILTIN_ARGC(F_SpriteSetNineSlice)
     if (const CNineSliceObject* o = NineSlice_FromValue(&args[1])) {
         o->m_data->geometryDirty = true;
         s->SetNineSlice(o->m_data);
-    } else if (KindOf(&args[1]) != VALUE_STRUCT && ZBGetInt32(args, 1) == -1) {
+    } else if (KindOf(&args[1]) != VALUE_STRUCT && SpriteFn_Code(args, 1) == -1) {  // -1 itself, not 2^32 - 1
         s->SetNineSlice(nullptr);
     } else {
         ErrorConsole_Output(

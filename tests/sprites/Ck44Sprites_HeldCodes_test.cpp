@@ -1,4 +1,4 @@
-// Flags, modes, types and frame numbers given to the sprite asset built-ins
+// Flags, modes, types, frame numbers and the "no nine-slice" -1 given to the sprite asset built-ins
 // past the 32-bit range: a flag is read by its sign (2^32 is set, -2^32 + 1
 // is not), and a mode, speed type or frame there names none, not the one of
 // its low word (2^32 + 2 is no manual box, 2^32 + 1 no per-game-frame speed
@@ -11,6 +11,9 @@
 #include "../support/ConsoleCapture.h"
 #include "RuntimeImageTest.h"
 #include "render/Graphics_Surface.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_NineSlice.h"
 
 namespace Ck44Sprites {
 
@@ -145,6 +148,24 @@ TEST_F(Ck44SpritesHeldCodes, SavedFramesPastTheRangeAreNone)
     const std::vector<uint32_t> saved = ReadSavedPNG("frame.png", w, h);
     ASSERT_EQ(saved.size(), 8u);
     EXPECT_EQ(saved[0], RGBA(0, 255, 0));
+}
+
+// Only -1 itself takes the nine-slice settings off: 2^32 - 1 and -2^32 - 1,
+// whose low word is -1, are no nine-slice object and are refused.
+TEST_F(Ck44SpritesHeldCodes, OnlyMinusOneTakesTheNineSliceOff)
+{
+    for (double none : {kHeldPast - 1, -kHeldPast - 1}) {
+        SCOPED_TRACE(testing::Message() << "value " << none);
+        const V nine = Call("sprite_get_nineslice", {Ref(0)});
+        const CNineSliceObject* o = NineSlice_FromValue(&nine.v);
+        ASSERT_NE(o, nullptr);
+        ConsoleCapture consoles;
+        Call("sprite_set_nineslice", {Ref(0), V(none)});
+        EXPECT_THAT(consoles.error.Text(), testing::HasSubstr("Invalid second argument passed to sprite_set_nineslice()"));
+        EXPECT_EQ(Sprite_Data(0)->m_nineSlice.get(), o->m_data.get()) << "the settings were taken off";
+    }
+    Call("sprite_set_nineslice", {Ref(0), V(-1)});
+    EXPECT_EQ(Sprite_Data(0)->m_nineSlice, nullptr);
 }
 
 }  // namespace Ck44Sprites
