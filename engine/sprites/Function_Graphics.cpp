@@ -137,10 +137,11 @@ void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args
 }
 
 // The subimage of the sprite-reference draws: -1 stands for the floor of
-// self's frame.
+// self's frame. One past the 32-bit range is held at its end, a frame past
+// every frame, not the one of its low word (2^32 - 1 is not -1).
 int32_t GraphicsFn_IntSubimage(CInstance* self, RValue* args, int32_t i)
 {
-    const int32_t subimage = ZBGetInt32(args, i);
+    const int32_t subimage = ZBGetInt32Held(args, i);
     return subimage == -1 ? VM_Trunc32(std::floor(GraphicsFn_SelfFrame(self))) : subimage;
 }
 
@@ -219,8 +220,8 @@ void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
 void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t index = GraphicsFn_RefIndex(args);
-    // The subimage goes to the sprite as it is (no -1 rule).
-    const int32_t subimage = ZBGetInt32(args, 1);
+    // The subimage goes to the sprite as it is (no -1 rule), held as above.
+    const int32_t subimage = ZBGetInt32Held(args, 1);
     CSprite* sprite = GraphicsFn_RefSprite(index, "draw_sprite_pos", kGraphicsFnBitmapOnly);
     if (!sprite) return;
     const auto p = ZBGetFloats<9>(args, 2);
