@@ -92,9 +92,12 @@ CSprite* TexInfo_Sprite(int32_t index)
     return sprite;
 }
 
+// The subimage: -1 (any negative) stands for the floor of self's frame. One
+// past the 32-bit range is held at its end, as the sprite draws hold it, not
+// the frame of its low word (2^32 - 1 is not -1).
 int32_t TexInfo_Subimage(CInstance* self, RValue* args, int32_t i)
 {
-    const int32_t subimage = ZBGetInt32(args, i);
+    const int32_t subimage = ZBGetInt32Held(args, i);
     if (subimage >= 0) return subimage;
     CInstance* inst = ZBObject_IsInstance(reinterpret_cast<ZBObjectBase*>(self)) ? self : nullptr;
     return inst ? VM_Trunc32(std::floor(inst->GetImageIndex())) : 0;
