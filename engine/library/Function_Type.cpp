@@ -24,6 +24,10 @@
 
 namespace {
 
+// The function index that names no function, and the target noone.
+constexpr int32_t kNoFunction = -1;
+constexpr int32_t kNoInstance = -4;
+
 inline ZBObjectBase* ObjectOf(const RValue* v) { return KindOf(v) == VALUE_STRUCT ? v->pObj : nullptr; }
 
 inline CScriptRef* MethodOf(const RValue* v)
@@ -142,8 +146,9 @@ const char* ConstructorName(RValue* args, int32_t i)
         if (CScript* script = ScriptOfMethod(m)) return script->m_name;
         return m->m_compiled ? m->m_name : nullptr;  // null: a method over a built-in
     }
-    int32_t n = ZBGetInt32(args, i);
-    if (n == -1) return nullptr;
+    // A number that no int32 holds (2^32 + n, NaN) names no function.
+    int32_t n = ZBGetIdHeld(args, i, kNoFunction);
+    if (n == kNoFunction) return nullptr;
     if (n >= 0 && n < g_BuiltinFunctionCount) return g_BuiltinFunctions[n].name;
     if (n & 0x1000000) return nullptr;  // an asset reference that is not a script
     CScript* script = ScriptOfIndex(n);
@@ -162,7 +167,8 @@ bool MethodSelf(const RValue* arg, CInstance* self, CInstance* other, ZBObjectBa
         return true;
     }
     if (kind == VALUE_UNDEFINED) return true;
-    const int32_t id = ZBGetInt32(const_cast<RValue*>(arg), 0);
+    // A number that no int32 holds (2^32 + an id, NaN) names no instance.
+    const int32_t id = ZBGetIdHeld(const_cast<RValue*>(arg), 0, kNoInstance);
     if (id == -16) return true;
     InstanceIterator it;
     it.Start(id, AsObject(self), AsObject(other), false);
@@ -393,14 +399,15 @@ BUILTIN(F_Method)
     }
 
     // 3. A function index.
-    int32_t n = ZBGetInt32(args, 1);
+    // A number that no int32 holds (2^32 + n, NaN) names no function.
+    int32_t n = ZBGetIdHeld(args, 1, kNoFunction);
     if (bound == nullptr) {
         if (CScriptRef* const* cached = MethodCache().FindValue(n)) {
             SetStructResult(result, *cached);
             return;
         }
     }
-    if (n == -1) return;
+    if (n == kNoFunction) return;
     int32_t row = n & 0xFFFFFF;
     if (row < g_BuiltinFunctionCount) {
         const BuiltinFunctionEntry& e = g_BuiltinFunctions[row];
