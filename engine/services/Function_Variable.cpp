@@ -84,10 +84,22 @@ bool Variable_HasOwnSlot(ZBObjectBase* o, int32_t id)
     return o->m_slotMap && o->m_slotMap->Find(id) != nullptr;
 }
 
+// A member record of the unset kind reads as missing: the delete operator
+// leaves one behind, and a compiled read of an absent member makes one.
+bool Variable_IsSetMember(const RValue* record) { return KindOf(record) != VALUE_UNSET; }
+
+bool Variable_HasSetOwnSlot(ZBObjectBase* o, int32_t id)
+{
+    if (o->m_directSlots && id >= 0 && static_cast<uint32_t>(id) < o->m_directCapacity)
+        return Variable_IsSetMember(&o->m_directSlots[id]);
+    const RValue* record = o->m_slotMap ? o->m_slotMap->Find(id) : nullptr;
+    return record != nullptr && Variable_IsSetMember(record);
+}
+
 bool Variable_HasSlotOnChain(ZBObjectBase* o, int32_t id)
 {
     for (; o != nullptr; o = o->m_prototype)
-        if (Variable_HasOwnSlot(o, id)) return true;
+        if (Variable_HasSetOwnSlot(o, id)) return true;
     return false;
 }
 
@@ -298,7 +310,9 @@ void F_VariableGetNames(RValue& result, CInstance* self, CInstance* other, int32
     ZBObjectBase* object = Variable_Target(args, self, other);
     if (object == nullptr || object->m_slotMap == nullptr) return;
     std::vector<int32_t> ids;
-    object->m_slotMap->ForEach([&](int32_t id, RValue*) { ids.push_back(id); });
+    object->m_slotMap->ForEach([&](int32_t id, RValue* record) {
+        if (Variable_IsSetMember(record)) ids.push_back(id);
+    });
     int32_t index = 0;
     for (int32_t id : ids) {
         const char* name = Code_Variable_GetName(0, id);
@@ -313,7 +327,10 @@ void F_VariableGetNames(RValue& result, CInstance* self, CInstance* other, int32
 void F_VariableNamesCount(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     ZBObjectBase* object = Variable_Target(args, self, other);
-    RValue_InitReal(&result, object == nullptr ? -1 : (object->m_slotMap ? object->m_slotMap->Count() : 0));
+    int32_t count = 0;
+    if (object && object->m_slotMap)
+        object->m_slotMap->ForEach([&](int32_t, RValue* record) { count += Variable_IsSetMember(record) ? 1 : 0; });
+    RValue_InitReal(&result, object == nullptr ? -1 : count);
 }
 
 void Struct_RemoveMember(ZBObjectBase* object, const char* name)
@@ -357,7 +374,7 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue
     for (int32_t i = 0; object->m_slotMap && i < object->m_slotMap->Capacity(); ++i) {
         int32_t id = -1;
         RValue* record = nullptr;
-        if (!object->m_slotMap->EntryAt(i, &id, &record)) continue;
+        if (!object->m_slotMap->EntryAt(i, &id, &record) || !Variable_IsSetMember(record)) continue;
         // Released on every way out, a script exception from the callback too.
         struct CallValues {
             RValue call[2];
@@ -440,6 +457,7 @@ void Variable_HoldCloneMembers(ZBObjectBase* from, const std::vector<int32_t>& a
     std::vector<int32_t> readIds;
     if (from->m_slotMap) {
         from->m_slotMap->ForEach([&](int32_t id, RValue* value) {
+            if (!Variable_IsSetMember(value)) return;
             if (native && Variable_IsNativeAccessor(value)) readIds.push_back(id);
             else held->Add(id, value);
         });
