@@ -752,10 +752,20 @@ CCamera* Camera_SetDefaultViewArea(float x, float y, float w, float h, float ang
 
 namespace {
 
+// Whether the camera's rectangle or angle is no longer the saved area's.
+bool CameraRectMoved(const CCamera& c, const float* area)
+{
+    const float now[5] = {c.viewX, c.viewY, c.viewWidth, c.viewHeight, c.angle};
+    return memcmp(now, area, sizeof now) != 0;
+}
+
 bool CameraSurfaceSave(SurfaceViewSave* frame)
 {
     CCamera* camera = Camera_SystemOn() ? g_CameraManager.GetActiveCamera() : nullptr;
     if (!camera) return false;
+    // A pending move is built first: the matrices saved are then those of the
+    // rectangle saved, which the pop gives back.
+    if (camera->dirty) camera->Rebuild();
     float* area = frame->area;
     area[0] = camera->viewX, area[1] = camera->viewY, area[2] = camera->viewWidth;
     area[3] = camera->viewHeight, area[4] = camera->angle;
@@ -773,6 +783,13 @@ bool CameraSurfaceRestore(const SurfaceViewSave& frame)
         g_CameraManager.SetActiveCamera(saved->id);
         saved->SetViewMatrix(frame.view);
         saved->SetProjMatrix(frame.projection);
+        // A view camera moved, resized or turned while the target was set
+        // (by a script, or by the view's begin script before it drew) keeps
+        // its new rectangle: the matrices are built for it, not the old ones
+        // left in place. The default and fallback cameras are pointed at each
+        // target by the engine; theirs is the saved area and matrices.
+        const bool engineCamera = saved->id == g_DefaultCameraId || saved == g_CameraManager.fallback;
+        if (!engineCamera && CameraRectMoved(*saved, frame.area)) saved->dirty = true;
         saved->ApplyMatrices();
     }
     if (!saved || saved->id == g_DefaultCameraId) {
