@@ -70,15 +70,9 @@ struct Region {
     bool inside = false;
 } s_regionBox;
 
-void FreshBoundingBox(CInstance* i)
-{
-    if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_InstanceVariableServices.computeBoundingBox)
-        g_InstanceVariableServices.computeBoundingBox(i, true);
-}
-
 bool BoxOutside(CInstance* i)
 {
-    FreshBoundingBox(i);
+    Instance_FreshBoundingBox(i);
     return i->m_bboxTop > s_regionBox.bottom || s_regionBox.top > i->m_bboxBottom || i->m_bboxLeft > s_regionBox.right ||
            s_regionBox.left > i->m_bboxRight;
 }

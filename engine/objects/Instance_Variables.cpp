@@ -213,15 +213,10 @@ bool Set_Alarm(CInstance* self, int32_t index, RValue* v)
 // ---------------------------------------------------------------------------
 // Bounding box
 
-inline void FreshBox(CInstance* i)
-{
-    if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_InstanceVariableServices.computeBoundingBox)
-        g_InstanceVariableServices.computeBoundingBox(i, true);
-}
-GETTER(BBoxLeft, (FreshBox(i), BuiltIn_Real(r, i->m_bboxLeft)))
-GETTER(BBoxRight, (FreshBox(i), BuiltIn_Real(r, i->m_bboxRight)))
-GETTER(BBoxTop, (FreshBox(i), BuiltIn_Real(r, i->m_bboxTop)))
-GETTER(BBoxBottom, (FreshBox(i), BuiltIn_Real(r, i->m_bboxBottom)))
+GETTER(BBoxLeft, (Instance_FreshBoundingBox(i), BuiltIn_Real(r, i->m_bboxLeft)))
+GETTER(BBoxRight, (Instance_FreshBoundingBox(i), BuiltIn_Real(r, i->m_bboxRight)))
+GETTER(BBoxTop, (Instance_FreshBoundingBox(i), BuiltIn_Real(r, i->m_bboxTop)))
+GETTER(BBoxBottom, (Instance_FreshBoundingBox(i), BuiltIn_Real(r, i->m_bboxBottom)))
 
 // ---------------------------------------------------------------------------
 // Sprite and image
@@ -415,5 +410,13 @@ const BuiltinVariableRow kInstanceVariableRows[] = {
 };
 
 }  // namespace
+
+void Instance_FreshBoundingBox(CInstance* instance)
+{
+    if ((instance->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_InstanceVariableServices.computeBoundingBox)
+        g_InstanceVariableServices.computeBoundingBox(instance, true);
+    else if (instance->m_skeleton || instance->m_maskSkeleton)
+        instance->EnsureBoundingBox(true);  // the pose of the frame now, which the animation moved
+}
 
 void Instance_RegisterVariables() { Variable_BuiltIn_Attach(kInstanceVariableRows); }

@@ -26,5 +26,10 @@ struct InstanceVariableServices {
 };
 extern InstanceVariableServices g_InstanceVariableServices;
 
+// Makes the instance's bounding box that of now: recomputed when it is out of
+// date, and for a box that comes from a skeleton, from its pose at the frame
+// now (the animation moves the frame without marking the box out of date).
+void Instance_FreshBoundingBox(CInstance* instance);
+
 // Attaches the accessors to the built-in variable names.
 void Instance_RegisterVariables();
