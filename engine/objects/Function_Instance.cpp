@@ -279,8 +279,8 @@ void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, 
 {
     int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE);
     // A position past the int32 range is past every instance (2^32 is not
-    // the first one).
-    int32_t n = ZBGetInt32Held(args, 1);
+    // the first one), and one of no number names none (NaN is not the first).
+    int32_t n = ZBGetIdHeld(args, 1, -1);
     InstanceIterator it;
     it.Start(target, self, other, false);
     int32_t count = 0;
@@ -308,7 +308,7 @@ void F_InstanceFurthest(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) {
 
 void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    int32_t n = ZBGetInt32Held(args, 0);  // (held, as for instance_find)
+    int32_t n = ZBGetIdHeld(args, 0, -1);  // (as for instance_find)
     if (g_RunRoom && n >= 0 && n < g_RunRoom->m_active.count) {
         CInstance* i = g_RunRoom->m_active.first;
         for (int32_t k = 0; k < n && i; ++k) i = i->m_roomNext;
