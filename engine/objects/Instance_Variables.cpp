@@ -221,13 +221,22 @@ GETTER(BBoxBottom, (Instance_FreshBoundingBox(i), BuiltIn_Real(r, i->m_bboxBotto
 // ---------------------------------------------------------------------------
 // Sprite and image
 
+constexpr int32_t kNoSprite = -1;
+
 int32_t SpriteArg(RValue* v)
 {
     // Out-of-range sprite indexes are allowed: no validation table. A number
     // past the int32 range is held at its nearest end, which names no sprite,
     // instead of wrapping round onto one: 2^32 + 2 is not sprite 2.
-    if (KindOf(v) != VALUE_REF) return ZBGetInt32Held(v, 0);
-    return ZBGetRef(v, 0, REFTYPE_SPRITE, 0, nullptr, true);
+    // NaN (also a struct or text that converts to no number) names none
+    // either, as a reference of another type does: it is not sprite 0.
+    if (KindOf(v) == VALUE_REF) return ZBGetRef(v, 0, REFTYPE_SPRITE, 0, nullptr, true);
+    RValue number;
+    RValue_InitUndefined(&number);
+    RValue* const n = ZBConvertNumberArgument(v, 0, &number) ? &number : v;
+    const int32_t index = KindOf(n) == VALUE_NUMBER && std::isnan(n->val) ? kNoSprite : ZBGetInt32Held(n, 0);
+    RValue_Release(&number);
+    return index;
 }
 GETTER(SpriteIndex, Ref(r, REFTYPE_SPRITE, i->m_spriteIndex))
 SETTER(SpriteIndex, i->SetSpriteIndex(SpriteArg(v)))
