@@ -12,6 +12,7 @@
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
+#include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "data/Header.h"
