@@ -180,7 +180,10 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
     } else {
         StateBlock_SetRenderState(RS_ZTEST_ENABLE, 0);
     }
-    bool pushed = count > 1 && GR_Target_Push();
+    // With several targets each is bound as target 0 in turn; the entry is put back
+    // afterwards. It is kept here rather than pushed: at a full stack a push
+    // fails, and the entry game code bound would be left changed.
+    const GR_TargetEntry savedEntry = e;
     const GR_UserShader* shader = g_Render.shaders.current;
     GR_Batch_SetShader(nullptr);
     int passes = count ? count : 1;
@@ -197,8 +200,11 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
             v[k] = {corners[k][0], corners[k][1], depth, colour};
         GR_Batch_Flush();
     }
-    if (pushed)
-        GR_Target_Pop();
+    if (count > 1) {
+        GR_Batch_Flush();
+        e = savedEntry;
+        GR_Target_Apply();
+    }
     for (int i = 0; i < 3; ++i)
         GR_Matrix_Set(order[i], saved[i]);
     StateBlock_Restore();
