@@ -115,7 +115,7 @@ FX_BUILTIN(F_FxGetSingleLayer)
 {
     RValue_SetReal(&result, 0);
     EffectInstance* fx = FxFn_Effect(args, 0, "fx_get_single_layer", kFxParam);
-    RValue* v = fx && fx->m_host ? fx->m_host->FindValue(kFxSingleLayer) : nullptr;
+    const RValue* v = Effect_GetSingleLayer(fx);
     if (v && RValue_ToBool(v)) RValue_SetReal(&result, 1);
 }
 

@@ -1104,6 +1104,11 @@ bool Effect_GetParameters(EffectInstance* fx, RValue* result)
     return true;
 }
 
+RValue* Effect_GetSingleLayer(EffectInstance* fx)
+{
+    return fx && fx->m_host ? Fx_Member(fx->m_host, "txAffectsSingleLayerOnly") : nullptr;
+}
+
 bool Effect_SetParameter(EffectInstance* fx, const char* name, const RValue* value)
 {
     if (fx == nullptr || fx->m_host == nullptr || fx->m_info == nullptr || !fx->m_info->FindParam(name)) return false;
