@@ -21,8 +21,6 @@ namespace {
 
 #define FX_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
-constexpr const char* kFxSingleLayer = "txAffectsSingleLayerOnly";
-
 // The effect of argument i, or null after "<built-in>() - <message>".
 EffectInstance* FxFn_Effect(RValue* args, int32_t i, const char* builtin, const char* message)
 {
@@ -125,7 +123,7 @@ FX_BUILTIN(F_FxSetSingleLayer)
     EffectInstance* fx = FxFn_Effect(args, 0, "fx_set_single_layer", kFxFirst);
     if (fx == nullptr) return;
     const double flag = ZBGetBool(args, 1) ? 1 : 0;
-    fx->SetParameter(kFxSingleLayer, EFFECT_PARAM_BOOL, 1, &flag, nullptr);
+    fx->SetParameter(kEffectSingleLayerMember, EFFECT_PARAM_BOOL, 1, &flag, nullptr);
 }
 
 CLayer* FxFn_Layer(RValue* args) { return LayerArg_Find(Room_GetTargetRoom(), args, 0); }

@@ -516,7 +516,7 @@ FilterHost::FilterHost(CShader* shader, EffectInfo* info) : ZBObjectBase(0, VALU
     m_className = "FilterHost";
     m_flags |= OBJECT_FLAG_EXTENSIBLE;
     Effects_AddFilterMethods(this);
-    AddInt("txAffectsSingleLayerOnly", 0, PROP_DEFAULT);
+    AddInt(kEffectSingleLayerMember, 0, PROP_DEFAULT);
     memcpy(m_savedWorld, kFxIdentity, sizeof m_savedWorld);
     memcpy(m_savedView, kFxIdentity, sizeof m_savedView);
     memcpy(m_savedProjection, kFxIdentity, sizeof m_savedProjection);
@@ -569,7 +569,7 @@ void FilterHost::Cleanup()
 
 void FilterHost::LayerBegin(int32_t layerId)
 {
-    RValue* single = FindValue("txAffectsSingleLayerOnly");
+    RValue* single = FindValue(kEffectSingleLayerMember);
     if (single == nullptr || !RValue_ToBool(single)) return;
     const int32_t target = Surface_GetTarget();
     const int32_t w = target >= 0 ? Surface_GetWidth(target) : g_Render.device.info.backBufferWidth;
@@ -737,7 +737,7 @@ void FilterHost::RenderFilter()
     // A single-layer filter whose pass never began (its layer got it while it
     // drew) has nothing of its layer to filter.
     if (!single) {
-        const RValue* flag = FindValue("txAffectsSingleLayerOnly");
+        const RValue* flag = FindValue(kEffectSingleLayerMember);
         if (flag && RValue_ToBool(flag)) return;
     }
     // The pass is closed before game code can run (a parameter's valueOf
@@ -864,7 +864,7 @@ EffectInstance* EffectsManager_CreateEffectInstance(const char* name)
     fx->SetDefaults();
     RValue zero;
     RValue_InitInt32(&zero, 0);
-    Fx_StoreMember(host, "txAffectsSingleLayerOnly", &zero);
+    Fx_StoreMember(host, kEffectSingleLayerMember, &zero);
     return fx;
 }
 
@@ -922,7 +922,7 @@ void EffectsManager_SetupLayerEffect(CRoom* room, CLayer* layer)
         }
         RValue single;
         RValue_InitInt32(&single, def->affectsSingleLayer ? 1 : 0);
-        Fx_StoreMember(fx->m_host, "txAffectsSingleLayerOnly", &single);
+        Fx_StoreMember(fx->m_host, kEffectSingleLayerMember, &single);
         return;
     }
     if (!(Fx_StartsWith(layer->m_name, "effect_") || Fx_StartsWith(layer->m_name, "filter_")) ||
@@ -1106,7 +1106,7 @@ bool Effect_GetParameters(EffectInstance* fx, RValue* result)
 
 RValue* Effect_GetSingleLayer(EffectInstance* fx)
 {
-    return fx && fx->m_host ? Fx_Member(fx->m_host, "txAffectsSingleLayerOnly") : nullptr;
+    return fx && fx->m_host ? Fx_Member(fx->m_host, kEffectSingleLayerMember) : nullptr;
 }
 
 bool Effect_SetParameter(EffectInstance* fx, const char* name, const RValue* value)

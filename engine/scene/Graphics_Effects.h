@@ -136,7 +136,9 @@ void Effects_EndHostPass(ZBObjectBase* host, int32_t layerId);
 void Effect_GetParameterNames(EffectInstance* fx, RValue* result);
 RValue* Effect_GetParameter(EffectInstance* fx, const char* name);
 bool Effect_GetParameters(EffectInstance* fx, RValue* result);
-// The host's "txAffectsSingleLayerOnly" member, or null when it has none (an
+// The effect struct's member that holds its single-layer flag.
+constexpr const char* kEffectSingleLayerMember = "txAffectsSingleLayerOnly";
+// The host's single-layer member, or null when it has none (an
 // effect's struct may have lost it to the game's code); no member is made.
 RValue* Effect_GetSingleLayer(EffectInstance* fx);
 bool Effect_SetParameter(EffectInstance* fx, const char* name, const RValue* value);
