@@ -95,6 +95,16 @@ bool Array_SetLength(RefArray* a, int32_t n)
     return Array_Resize(a, n);
 }
 
+RValue* Array_ArgumentsWithMissing(RValue* args, int32_t argc, RValue (&slots)[2])
+{
+    if (argc >= 2) return args;
+    for (int32_t i = 0; i < 2; ++i) {
+        if (i < argc) slots[i] = args[i];
+        else RValue_InitUndefined(&slots[i]);
+    }
+    return slots;
+}
+
 RefArray* Array_NewResult(RValue& result)
 {
     RValue_Release(&result);
@@ -675,8 +685,8 @@ BUILTIN(F_ArrayResize)
 
 BUILTIN(F_ArrayPush)
 {
-    if (argc < 1) return;
-    RefArray* a = ZBGetArray(args, 0, true);
+    RValue slots[2];
+    RefArray* a = ZBGetArray(Array_ArgumentsWithMissing(args, argc, slots), 0, true);
     if (a == nullptr) return;
     int64_t length = a->length;
     if (length + argc - 1 > INT32_MAX) return;

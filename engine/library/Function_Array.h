@@ -38,6 +38,12 @@ bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out);
 // allocated.
 bool Array_SetLength(RefArray* a, int32_t n);
 
+// The first two arguments with those the call left out as undefined, so that
+// a call without its array (or its function) is refused with the getter's
+// report, as one given undefined is, not with its preset result alone. The
+// copies are borrowed, never released.
+RValue* Array_ArgumentsWithMissing(RValue* args, int32_t argc, RValue (&slots)[2]);
+
 // Makes result a new empty array owned by the current array owner.
 RefArray* Array_NewResult(RValue& result);
 

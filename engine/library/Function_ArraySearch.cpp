@@ -142,24 +142,10 @@ struct Walk {
     ArrayRange range{0, 1, 0};
 };
 
-// The first two arguments with those the call left out as undefined, so that
-// a walk called without its array or its function is refused with the
-// getter's report, as one given undefined is, not with its preset result
-// alone. The copies are borrowed, never released.
-RValue* WithMissingAsUndefined(RValue* args, int32_t argc, RValue (&slots)[2])
-{
-    if (argc >= 2) return args;
-    for (int32_t i = 0; i < 2; ++i) {
-        if (i < argc) slots[i] = args[i];
-        else RValue_InitUndefined(&slots[i]);
-    }
-    return slots;
-}
-
 bool StartWalk(Walk& w, CInstance* self, CInstance* other, int32_t argc, RValue* args, bool forWriting)
 {
     RValue slots[2];
-    RValue* given = WithMissingAsUndefined(args, argc, slots);
+    RValue* given = Array_ArgumentsWithMissing(args, argc, slots);
     w.array = ZBGetArray(given, 0, forWriting);
     if (w.array == nullptr) return false;
     w.method = ZBGetMethod(given, 1, self, other);
@@ -204,7 +190,7 @@ BUILTIN(F_ArrayUnique)
 {
     RefArray* out = Array_NewResult(result);
     RValue slots[2];
-    RefArray* a = ZBGetArray(WithMissingAsUndefined(args, argc, slots), 0, false);
+    RefArray* a = ZBGetArray(Array_ArgumentsWithMissing(args, argc, slots), 0, false);
     if (a == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     if (!Array_Resize(out, r.count)) return;  // reported; the result stays empty
@@ -220,7 +206,7 @@ BUILTIN(F_ArrayUniqueExt)
 {
     RValue_SetReal(&result, 0);
     RValue slots[2];
-    RefArray* a = ZBGetArray(WithMissingAsUndefined(args, argc, slots), 0, true);
+    RefArray* a = ZBGetArray(Array_ArgumentsWithMissing(args, argc, slots), 0, true);
     if (a == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     ValueTable table;
@@ -334,18 +320,18 @@ BUILTIN(F_ArrayMapExt)
 BUILTIN(F_ArrayGetIndex)
 {
     RValue_SetReal(&result, -1);
-    if (argc < 2) return;
-    RefArray* a = ZBGetArray(args, 0, false);
-    if (a == nullptr) return;
+    RValue slots[2];
+    RefArray* a = ZBGetArray(Array_ArgumentsWithMissing(args, argc, slots), 0, false);
+    if (a == nullptr || argc < 2) return;  // without a value there is nothing to look for
     RValue_SetReal(&result, FindValue(a, &args[1], Array_RangeFromArgs(a, argc, args, 2)));
 }
 
 BUILTIN(F_ArrayContains)
 {
     RValue_SetBool(&result, 0);
-    if (argc < 2) return;
-    RefArray* a = ZBGetArray(args, 0, false);
-    if (a == nullptr) return;
+    RValue slots[2];
+    RefArray* a = ZBGetArray(Array_ArgumentsWithMissing(args, argc, slots), 0, false);
+    if (a == nullptr || argc < 2) return;
     RValue_SetBool(&result, FindValue(a, &args[1], Array_RangeFromArgs(a, argc, args, 2)) >= 0);
 }
 
@@ -353,7 +339,7 @@ BUILTIN(F_ArrayContainsExt)
 {
     RValue_SetBool(&result, 0);
     RValue slots[2];
-    RValue* given = WithMissingAsUndefined(args, argc, slots);
+    RValue* given = Array_ArgumentsWithMissing(args, argc, slots);
     RefArray* a = ZBGetArray(given, 0, false);
     if (a == nullptr) return;
     RefArray* values = ZBGetArray(given, 1, false);
@@ -480,7 +466,7 @@ BUILTIN(F_ArrayMap)
 BUILTIN(F_ArrayReduce)
 {
     RValue slots[2];
-    RValue* given = WithMissingAsUndefined(args, argc, slots);
+    RValue* given = Array_ArgumentsWithMissing(args, argc, slots);
     RefArray* a = ZBGetArray(given, 0, false);
     if (a == nullptr) return;
     RValue* method = ZBGetMethod(given, 1, self, other);
