@@ -224,9 +224,9 @@ static void StoreIntoRecord(RefArray* a, const RValue* source, CInstance* self, 
         SetArrayError(index, a->length);
         return;
     }
-    GC_PushContainer(a->thing);
+    // Popped also when an accessor's setter raises a script error.
+    GCContainerScope container(a->thing);
     Array_StoreElement(&a->items[index], source, self, index);
-    GC_PopContainers(1);
 }
 
 void Array_SetValue(RValue* value, const RValue* source, CInstance* self, int32_t index)

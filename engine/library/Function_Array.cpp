@@ -379,11 +379,15 @@ void Set2D(RValue& result, CInstance* self, int32_t argc, RValue* args, const Na
         ArrayOwnerScope owner(outer);
         Array_GetElement(&slot, target, self, i, true, true);
     }
-    RValue* inner = KindOf(&slot) == VALUE_PTR ? static_cast<RValue*>(slot.ptr) : nullptr;
-    if (inner == nullptr || !IsArrayValue(inner) || inner->pRefArray == nullptr) {
+    RValue* slotOfInner = KindOf(&slot) == VALUE_PTR ? static_cast<RValue*>(slot.ptr) : nullptr;
+    if (slotOfInner == nullptr || !IsArrayValue(slotOfInner) || slotOfInner->pRefArray == nullptr) {
         Error_Report("%s", names.entry);
         return;
     }
+    // The inner array by its value, not by its slot: an accessor's getter
+    // read for the old element may grow the outer array, moving the slot.
+    RValue innerValue = *slotOfInner;
+    RValue* inner = &innerValue;
     if (j < 0 || j > ARRAY_MAX_INDEX) {
         Error_Report(names.index, j, inner->pRefArray->length);
         return;
@@ -415,6 +419,11 @@ void Set1DValue(RValue& result, CInstance* self, int32_t argc, RValue* args, Set
         Error_Report("%s :: argument 0 is not an array", name);
         return;
     }
+    // The array by its value: when it was named through an element
+    // reference, an accessor's getter read for the old element may grow the
+    // array holding it, moving that slot.
+    RValue arrayValue = *target;
+    target = &arrayValue;
     RefArray* a = target->pRefArray;
     if (mode == Set1D::Post) {
         if (!ReadElement(result, target, self, index)) {
