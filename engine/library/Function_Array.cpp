@@ -614,8 +614,11 @@ BUILTIN(F_ArrayCopy)
         return;
     }
     for (int32_t k = r.count - 1; k >= 0; --k) {
-        // Read through the record each time: a grown destination may be the source.
-        RValue* element = &srcValue.pRefArray->items[r.start + k * r.step];
+        // Read through the record each time: a grown destination may be the
+        // source, and an accessor's setter in dest may have shortened it.
+        const int32_t from = r.start + k * r.step;
+        if (from >= srcValue.pRefArray->length) continue;
+        RValue* element = &srcValue.pRefArray->items[from];
         Array_SetValueDirect(&args[0], element, self, (int32_t)(d + k));
     }
 }

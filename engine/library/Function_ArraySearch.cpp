@@ -212,8 +212,13 @@ BUILTIN(F_ArrayUniqueExt)
     ValueTable table;
     int32_t written = 0;
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
-        if (!table.Add(&a->items[i])) continue;
-        Array_SetValueDirect(&args[0], &a->items[i], self, r.start + written * r.step);
+        // An accessor's setter among the written elements may have shortened the array.
+        RValue* e = ElementAt(a, i);
+        if (e == nullptr) break;
+        if (!table.Add(e)) continue;
+        const int32_t to = r.start + written * r.step;
+        if (ElementAt(a, to) == nullptr) break;
+        Array_SetValueDirect(&args[0], e, self, to);
         ++written;
     }
     RValue_SetReal(&result, written);
