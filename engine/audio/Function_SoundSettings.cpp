@@ -10,6 +10,7 @@
 #include "audio/Audio_Sound.h"
 #include "core/Code_Function.h"
 #include "core/RValue.h"
+#include "library/Buffer_Manager.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 
@@ -119,10 +120,13 @@ void F_DestroyStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsAr
     RValue_InitInt32(&result, SettingsOn() ? Audio_DestroyStream(id) : -1);
 }
 
+// A script buffer's index is read as the buffer built-ins read it: NaN names
+// no buffer, not buffer 0 (which the sound would then hold and play).
 void F_CreateBufferSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
     int32_t a[6];
-    for (int32_t i = 0; i < 6; ++i) a[i] = ZBGetInt32Held(args, i);
+    a[0] = Buffer_IndexArgument(args, 0);
+    for (int32_t i = 1; i < 6; ++i) a[i] = ZBGetInt32Held(args, i);
     RValue_InitRef(&result, AUDIO_SOUND_REF,
                    SettingsOn() ? Audio_CreateBufferSoundChecked(a[0], a[1], a[2], a[3], a[4], a[5]) : -1);
 }
@@ -148,7 +152,7 @@ void F_FreePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, SettingsAr
 void F_QueueSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
     int32_t a[4];
-    for (int32_t i = 0; i < 4; ++i) a[i] = ZBGetInt32Held(args, i);
+    for (int32_t i = 0; i < 4; ++i) a[i] = i == 1 ? Buffer_IndexArgument(args, i) : ZBGetInt32Held(args, i);
     RValue_InitInt32(&result, SettingsOn() ? Audio_QueueSoundChecked(a[0], a[1], a[2], a[3]) : -1);
 }
 
