@@ -89,6 +89,9 @@ float CAudioVoice::GetPitch() const
 
 float CAudioVoice::GetStartOffset() const
 {
+    // An offset that is no number is the start, as the Ogg channels take it;
+    // the source would refuse it with an error put down to the play.
+    if (std::isnan(offset)) return 0.0f;
     if (offset != -1.0f) return offset;
     const CSound* sound = Audio_GetSound(static_cast<int32_t>(soundId));
     return sound ? sound->startPosition : 0.0f;

@@ -1,5 +1,7 @@
 // Arguments a script may compute by mistake, heard through the mix: a buffer
-// index that is no number names no buffer for a buffer sound or a play queue.
+// index that is no number names no buffer for a buffer sound or a play
+// queue, and a start offset that is no number plays from the start without
+// an error put down to the play.
 #include <cmath>
 
 #include "MixTap.h"
@@ -72,6 +74,31 @@ TEST_F(Ck44SndArguments, ABufferIndexThatIsNoNumberNamesNoBuffer)
     ASSERT_GE(PlaySound(static_cast<int32_t>(sound)), AUDIO_VOICE_BASE);
     Ck44Snd_Frames(2);
     EXPECT_NEAR(tap.Level(0) / audiotest::kPlainVoiceLevel, 1, 1e-3);
+}
+
+// audio_play_sound given an offset of NaN plays from the start, in memory and
+// decoded while playing, with no library error on the console.
+TEST_F(Ck44SndArguments, AStartOffsetThatIsNoNumberPlaysFromTheStart)
+{
+    const int32_t wave = AddWave("ck44snd_wave.wav", 48000);
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(44100, 1, 44100), 1, 44100);
+    const int32_t compressed = AddOgg("ck44snd_compressed.ogg", ogg, audiotest::KIND_COMPRESSED);
+    StartHearing();
+    for (const int32_t snd : {wave, compressed}) {
+        SCOPED_TRACE(snd == wave ? "wave" : "compressed");
+        const int32_t v = PlaySound(snd, 1, {N(1), N(NAN)});
+        ASSERT_GE(v, AUDIO_VOICE_BASE);
+        Ck44Snd_Frames(3);
+        EXPECT_EQ(Number("audio_is_playing", {N(v)}), 1);
+        // Three frames in, near the start.
+        EXPECT_LT(Position(v), 0.1);
+        if (snd == wave) {
+            EXPECT_NEAR(tap.Level(0) / audiotest::kPlainVoiceLevel, 1, 1e-3);
+        }
+        Call("audio_stop_sound", {N(v)});
+        Ck44Snd_Frames(5);
+    }
+    EXPECT_EQ(Release().find("OpenAL error"), std::string::npos) << Release();
 }
 
 }  // namespace Ck44Snd
