@@ -569,6 +569,14 @@ void OggPlayer_SetPaused(CAudioVoice* voice, bool paused)
     SOggChannel* c = OggPlayer_Channel(voice, &t);
     if (!c) return;
     std::lock_guard<std::recursive_mutex> guard(t->lock);
+    // A play the channel has not taken yet starts paused or not as asked. The
+    // source may still play the sound the channel had (a voice taken from one
+    // that played): pausing that would not hold the new sound.
+    if (c->request & OGG_REQ_PLAY) {
+        if (paused) c->request |= OGG_REQ_PAUSED;
+        else c->request &= static_cast<uint8_t>(~OGG_REQ_PAUSED);
+        return;
+    }
     int32_t state = 0;
     alGetSourcei(c->source, AL_SOURCE_STATE, &state);
     if (paused && state == AL_PLAYING) {
@@ -576,9 +584,6 @@ void OggPlayer_SetPaused(CAudioVoice* voice, bool paused)
     } else if (!paused && state == AL_PAUSED) {
         alSourcePlayMask(voice->listenerMask);
         alSourcePlay(c->source);
-    } else if (state != AL_PLAYING && state != AL_PAUSED && (c->request & OGG_REQ_PLAY)) {
-        if (paused) c->request |= OGG_REQ_PAUSED;
-        else c->request &= static_cast<uint8_t>(~OGG_REQ_PAUSED);
     } else if (state != AL_PLAYING && state != AL_PAUSED && c->playing) {
         // The channel plays the sound but its source does not play yet (the
         // pass is starting it) or any more (it ran dry and waits for the next
