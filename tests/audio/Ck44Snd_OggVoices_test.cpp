@@ -1,5 +1,6 @@
 // Voices of sounds decoded while they play, heard through the mix: a voice
-// taken from one whose channel still plays, paused as soon as it is played.
+// taken from one whose channel still plays, paused or asked for its track
+// position as soon as it is played.
 #include "MixTap.h"
 #include "OggSoundTest.h"
 
@@ -45,6 +46,34 @@ TEST_F(Ck44SndOggVoices, AVoiceTakenWhileItsChannelPlaysStaysPausedWhenPausedAtO
     EXPECT_EQ(Number("audio_is_paused", {N(v)}), 0);
     EXPECT_GT(tap.SoundingSince(tap.Frames() - 800), 700u);
     EXPECT_GT(Position(v), place + 0.1);
+}
+
+// The tunes have played for half a second when audio_stop_all fades them; a
+// tune played then takes a voice whose channel still plays the old one. Its
+// track position is that of its own start, not of the tune before it.
+TEST_F(Ck44SndOggVoices, AVoiceTakenWhileItsChannelPlaysIsAtItsOwnStart)
+{
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(44100 * 4, 1, 44100), 1, 44100);
+    const int32_t tune = AddOgg("ck44snd_start.ogg", ogg, audiotest::KIND_COMPRESSED);
+    StartHearing();
+    Call("audio_channel_num", {N(2)});
+    int32_t first = -1;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t v = PlaySound(tune, 1, {});
+        ASSERT_GE(v, AUDIO_VOICE_BASE);
+        if (i == 0) first = v;
+    }
+    Ck44Snd_Frames(30);
+    ASSERT_GT(Position(first), 0.4);
+
+    Call("audio_stop_all", {});
+    const int32_t v = PlaySound(tune, 1, {});
+    ASSERT_GE(v, AUDIO_VOICE_BASE);
+    EXPECT_LT(Position(v), 0.05);
+    Ck44Snd_Frames(1);
+    EXPECT_LT(Position(v), 0.05);
+    Ck44Snd_Frames(10);
+    EXPECT_NEAR(Position(v), 10 * 0.0166667, 0.05);
 }
 
 }  // namespace Ck44Snd
