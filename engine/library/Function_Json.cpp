@@ -25,7 +25,8 @@ bool RefuseLongText(RValue& result, const char* builtin, bool tooLong)
 
 void F_JsonEncode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    int32_t index = ZBGetInt32(args, 0);
+    // An index no int32 holds (2^32, NaN) names no map, not the map of its low word.
+    int32_t index = ZBGetIdHeld(args, 0, -1);
     bool pretty = argc >= 2 && ZBGetBool(args, 1);
     std::string text;
     {

@@ -118,7 +118,8 @@ int32_t MarkedIndex(const RValue* v)
     // A number past int32 (NaN among them) names no structure.
     case VALUE_NUMBER: return v->val > -1 && v->val < 2147483648.0 ? static_cast<int32_t>(v->val) : -1;
     case VALUE_INT32: case VALUE_REF: return v->v32;
-    case VALUE_INT64: return static_cast<int32_t>(v->v64);
+    // Past int32 too: its low word is another structure's index.
+    case VALUE_INT64: return v->v64 >= 0 && v->v64 <= INT32_MAX ? static_cast<int32_t>(v->v64) : -1;
     default: return -1;
     }
 }
