@@ -1,10 +1,13 @@
 // The gesture_* built-ins: the recognisers' settings (input/IO_GestureTypes.h).
 #include "input/Function_Gesture.h"
 
+#include <cmath>
+
 #include "core/Code_Function.h"
 #include "core/VM_Trunc.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -15,16 +18,47 @@ namespace {
 // count, which would start every drag at once and time out every double tap.
 int64_t Gesture_Micros(RValue* args) { return VM_TruncHeld64(ZBGetReal(args, 0) * 1000000.0); }
 
+// A distance, speed or angle that is not a number matches no motion at all,
+// or every one (a NaN pinch distance lets the least move start a pinch): the
+// setting is kept and the call reported.
+void Gesture_SetFloat(const char* name, RValue* args, float GestureSettings::*setting)
+{
+    const float value = ZBGetFloat(args, 0);
+    if (std::isnan(value)) {
+        ErrorConsole_Output("%s :: the value is not a number, the setting is kept\n", name);
+        return;
+    }
+    g_IO.gestures.settings.*setting = value;
+}
+
 GESTURE_BUILTIN(F_GestureDragTime) { g_IO.gestures.settings.dragTime = Gesture_Micros(args); }
-GESTURE_BUILTIN(F_GestureDragDistance) { g_IO.gestures.settings.dragDistance = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GestureFlickSpeed) { g_IO.gestures.settings.flickSpeed = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureDragDistance)
+{
+    Gesture_SetFloat("gesture_drag_distance", args, &GestureSettings::dragDistance);
+}
+GESTURE_BUILTIN(F_GestureFlickSpeed) { Gesture_SetFloat("gesture_flick_speed", args, &GestureSettings::flickSpeed); }
 GESTURE_BUILTIN(F_GestureDoubleTapTime) { g_IO.gestures.settings.doubleTapTime = Gesture_Micros(args); }
-GESTURE_BUILTIN(F_GestureDoubleTapDistance) { g_IO.gestures.settings.doubleTapDistance = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GesturePinchDistance) { g_IO.gestures.settings.pinchDistance = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GesturePinchAngleTowards) { g_IO.gestures.settings.pinchAngleTowards = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GesturePinchAngleAway) { g_IO.gestures.settings.pinchAngleAway = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureDoubleTapDistance)
+{
+    Gesture_SetFloat("gesture_double_tap_distance", args, &GestureSettings::doubleTapDistance);
+}
+GESTURE_BUILTIN(F_GesturePinchDistance)
+{
+    Gesture_SetFloat("gesture_pinch_distance", args, &GestureSettings::pinchDistance);
+}
+GESTURE_BUILTIN(F_GesturePinchAngleTowards)
+{
+    Gesture_SetFloat("gesture_pinch_angle_towards", args, &GestureSettings::pinchAngleTowards);
+}
+GESTURE_BUILTIN(F_GesturePinchAngleAway)
+{
+    Gesture_SetFloat("gesture_pinch_angle_away", args, &GestureSettings::pinchAngleAway);
+}
 GESTURE_BUILTIN(F_GestureRotateTime) { g_IO.gestures.settings.rotateTime = Gesture_Micros(args); }
-GESTURE_BUILTIN(F_GestureRotateAngle) { g_IO.gestures.settings.rotateAngle = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureRotateAngle)
+{
+    Gesture_SetFloat("gesture_rotate_angle", args, &GestureSettings::rotateAngle);
+}
 GESTURE_BUILTIN(F_GestureTapCount) { g_IO.gestures.settings.tapCount = ZBGetBool(args, 0); }
 GESTURE_BUILTIN(F_GestureGetDragTime) { RValue_SetReal(&result, g_IO.gestures.settings.dragTime / 1e6); }
 GESTURE_BUILTIN(F_GestureGetDragDistance) { RValue_SetReal(&result, g_IO.gestures.settings.dragDistance); }
