@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Assets.h"
@@ -148,16 +149,32 @@ void F_ObjectSetPersistent(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
     ObjAsset_SetFlag(args, OBJECT_PERSISTENT);
 }
 
+// The type and its descendants, each before its children (children-map
+// order); walked with a stack of its own, as a line of descendants may be as
+// long as the table.
+std::vector<CObjectType*> ObjAsset_Subtree(CObjectType* top)
+{
+    std::vector<CObjectType*> out, pending{top}, children;
+    while (!pending.empty()) {
+        CObjectType* t = pending.back();
+        pending.pop_back();
+        out.push_back(t);
+        children.clear();
+        for (auto& c : t->m_children) children.push_back(c.value);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return out;
+}
+
 // The inherited events of the type and of its descendants, taken again
 // through the chain of parents as it now stands: the type before its
 // children, which inherit what it now has.
 void ObjAsset_Reinherit(CObjectType* t)
 {
-    t->DropInheritedEvents();
-    t->InheritParentEvents();
-    std::vector<CObjectType*> children;
-    for (auto& c : t->m_children) children.push_back(c.value);
-    for (CObjectType* c : children) ObjAsset_Reinherit(c);
+    for (CObjectType* d : ObjAsset_Subtree(t)) {
+        d->DropInheritedEvents();
+        d->InheritParentEvents();
+    }
 }
 
 // The collision event that `t` answers `other` with: its definition for the
@@ -173,12 +190,6 @@ CEvent* ObjAsset_NearestCollision(const CObjectType* t, const CObjectType* other
     return nullptr;
 }
 
-void ObjAsset_CollectSubtree(CObjectType* t, std::vector<CObjectType*>& out)
-{
-    out.push_back(t);
-    for (auto& c : t->m_children) ObjAsset_CollectSubtree(c.value, out);
-}
-
 // Every type's collision events with the moved types (a type given another
 // parent and its descendants), taken again through their chain of parents as
 // it now stands: the expansion the load made of a collision event with an
@@ -187,14 +198,29 @@ void ObjAsset_CollectSubtree(CObjectType* t, std::vector<CObjectType*>& out)
 // definition for a moved type stays.
 void ObjAsset_ReexpandCollisions(CObjectType* moved)
 {
-    std::vector<CObjectType*> others;
-    ObjAsset_CollectSubtree(moved, others);
-    Object_ForEach([&others](CObjectType* t) {
-        for (const CObjectType* other : others) {
+    const std::vector<CObjectType*> others = ObjAsset_Subtree(moved);
+    // Each one's parent's place among them, when it comes before it (not so
+    // for the moved type's parent, which is not one of them).
+    std::unordered_map<const CObjectType*, size_t> place;
+    std::vector<size_t> parentAt(others.size(), SIZE_MAX);
+    for (size_t k = 0; k < others.size(); ++k) {
+        if (auto p = place.find(others[k]->m_parent); p != place.end()) parentAt[k] = p->second;
+        place.emplace(others[k], k);
+    }
+    std::vector<CEvent*> nearest(others.size(), nullptr);
+    Object_ForEach([&](CObjectType* t) {
+        for (size_t k = 0; k < others.size(); ++k) {
+            const CObjectType* other = others[k];
             const int64_t key = Event_Key(EVENT_COLLISION, other->m_index);
             CEvent* const* held = t->m_events.FindValue(key);
-            if (held && *held && (*held)->m_definedSub == other->m_index) continue;
-            CEvent* e = ObjAsset_NearestCollision(t, other);
+            const bool own = held && *held && (*held)->m_definedSub == other->m_index;
+            // The nearest definition: its own, else its parent's nearest
+            // (the walk up taken once, for the moved type's parent).
+            nearest[k] = own                       ? *held
+                         : parentAt[k] == SIZE_MAX ? ObjAsset_NearestCollision(t, other->m_parent)
+                                                   : nearest[parentAt[k]];
+            if (own) continue;
+            CEvent* e = nearest[k];
             if (held) t->m_events.Delete(key);
             if (e) t->m_events.Insert(key, e);
         }

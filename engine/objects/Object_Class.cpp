@@ -134,23 +134,39 @@ void CObjectType::DropInheritedEvents()
     for (int64_t key : drop) m_events.Delete(key);
 }
 
+// The tree below `other` is walked with a stack of its own, and the chain of
+// parents in a loop: a data file's line of types may be as long as the table.
 void CObjectType::AddCollisionEventForDescendants(CEvent* event, CObjectType* other)
 {
-    std::vector<CObjectType*> children;
-    for (auto& c : other->m_children) children.push_back(c.value);
-    for (CObjectType* child : children) {
+    // Each child in children-map order, its own descendants before the next
+    // child: a child's children go on top of the stack, in reverse.
+    std::vector<CObjectType*> pending, children;
+    const auto pushChildren = [&pending, &children](const CObjectType* o) {
+        children.clear();
+        for (auto& c : o->m_children) children.push_back(c.value);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    };
+    pushChildren(other);
+    while (!pending.empty()) {
+        CObjectType* child = pending.back();
+        pending.pop_back();
         int64_t key = Event_Key(EVENT_COLLISION, child->m_index);
         if (m_events.Find(key) != nullptr) continue;
         m_events.Insert(key, event);
-        AddCollisionEventForDescendants(event, child);
+        pushChildren(child);
     }
 }
 
 void CObjectType::ExpandCollisionEvents()
 {
-    if (m_flags & OBJECT_COLLISIONS_EXPANDED) return;
-    if (m_parent && !(m_parent->m_flags & OBJECT_COLLISIONS_EXPANDED)) m_parent->ExpandCollisionEvents();
+    // The ancestors not yet expanded first, the topmost first.
+    std::vector<CObjectType*> chain;
+    for (CObjectType* t = this; t && !(t->m_flags & OBJECT_COLLISIONS_EXPANDED); t = t->m_parent) chain.push_back(t);
+    for (auto t = chain.rbegin(); t != chain.rend(); ++t) (*t)->ExpandOwnCollisionEvents();
+}
 
+void CObjectType::ExpandOwnCollisionEvents()
+{
     struct Pair {
         CEvent* event;
         CObjectType* other;
@@ -207,8 +223,19 @@ void CObjectType::ClearInstanceLists()
 void CObjectType::MarkCollisionTracked()
 {
     if (m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS)) return;
-    m_flags |= OBJECT_COLLISION_TRACKED;
-    for (auto& c : m_children) c.value->MarkCollisionTracked();
+    // The descendants through a stack of its own (a line of them may be as
+    // long as the table), each child in children-map order: a type's
+    // children go on top of the stack in reverse.
+    std::vector<CObjectType*> pending{this}, children;
+    while (!pending.empty()) {
+        CObjectType* t = pending.back();
+        pending.pop_back();
+        if (t->m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS)) continue;
+        t->m_flags |= OBJECT_COLLISION_TRACKED;
+        children.clear();
+        for (auto& c : t->m_children) children.push_back(c.value);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -324,27 +351,80 @@ void Object_ClearAllInstanceLists()
     Object_ForEach([](CObjectType* t) { t->ClearInstanceLists(); });
 }
 
-// True when following parent indices up from `from` reaches `target`.
-static bool ParentChainReaches(int32_t from, int32_t target)
+std::vector<CObjectType*> Object_TypesByIndex()
 {
-    int32_t steps = 0;
-    for (int32_t p = from; p >= 0 && steps <= g_ObjectCount + 1; ++steps) {
-        if (p == target) return true;
-        CObjectType* t = Object_FindByIndex(p);
-        if (t == nullptr) return false;
-        p = t->m_parentIndex;
+    std::vector<CObjectType*> byIndex(g_ObjectCount > 0 ? g_ObjectCount : 0, nullptr);
+    Object_ForEach([&byIndex](CObjectType* t) {
+        if (t->m_index < 0) return;
+        if (static_cast<size_t>(t->m_index) >= byIndex.size()) byIndex.resize(t->m_index + 1, nullptr);
+        if (byIndex[t->m_index] == nullptr) byIndex[t->m_index] = t;
+    });
+    return byIndex;
+}
+
+// The types whose parent link the load drops (by object index): in each cycle
+// of parent indices, the type the table walk meets first. Dropping it ends
+// that cycle and no other, so it is the type a check of each type in table
+// order finds on a cycle. Each type is judged once: its line of parent
+// indices is followed until a type already judged, or around a cycle.
+static std::vector<bool> CycleBreaks(const std::vector<CObjectType*>& byIndex)
+{
+    const size_t n = byIndex.size();
+    std::vector<int32_t> tableOrder(n, 0);
+    int32_t order = 0;
+    Object_ForEach([&](CObjectType* t) {
+        if (t->m_index >= 0 && byIndex[t->m_index] == t) tableOrder[t->m_index] = order++;
+    });
+    const auto parentOf = [&byIndex, n](int32_t i) {
+        const int32_t p = byIndex[i]->m_parentIndex;
+        return (p >= 0 && static_cast<size_t>(p) < n && byIndex[p]) ? p : -1;
+    };
+    enum : uint8_t { UNSEEN, ON_LINE, JUDGED };
+    std::vector<uint8_t> state(n, UNSEEN);
+    std::vector<bool> breaks(n, false);
+    std::vector<int32_t> line;
+    for (size_t start = 0; start < n; ++start) {
+        if (byIndex[start] == nullptr || state[start] != UNSEEN) continue;
+        line.clear();
+        int32_t i = static_cast<int32_t>(start);
+        for (; i >= 0 && state[i] == UNSEEN; i = parentOf(i)) {
+            state[i] = ON_LINE;
+            line.push_back(i);
+        }
+        if (i >= 0 && state[i] == ON_LINE) {
+            // The line came back to i: the cycle is i and the types after it.
+            size_t at = line.size();
+            while (line[at - 1] != i) --at;
+            int32_t first = i;
+            for (size_t k = at - 1; k < line.size(); ++k)
+                if (tableOrder[line[k]] < tableOrder[first]) first = line[k];
+            breaks[first] = true;
+        }
+        for (int32_t k : line) state[k] = JUDGED;
     }
-    return false;
+    return breaks;
+}
+
+// The parent's events, own and inherited, that the type lacks: the events of
+// all its ancestors, the nearest definition winning, once the parent has
+// taken its own.
+static void InheritFromLinkedParent(CObjectType* t)
+{
+    if (t->m_parent == nullptr) return;
+    for (auto& e : t->m_parent->m_events)
+        if (t->m_events.Find(e.key) == nullptr) t->m_events.Insert(e.key, e.value);
 }
 
 void Object_LinkParents()
 {
-    Object_ForEach([](CObjectType* t) {
+    const std::vector<CObjectType*> byIndex = Object_TypesByIndex();
+    const std::vector<bool> breaks = CycleBreaks(byIndex);
+    Object_ForEach([&byIndex, &breaks](CObjectType* t) {
         int32_t p = t->m_parentIndex;
         if (p < 0 || p > 99999) return;
-        CObjectType* parent = Object_FindByIndex(p);
+        CObjectType* parent = static_cast<size_t>(p) < byIndex.size() ? byIndex[p] : nullptr;
         if (parent == nullptr) return;
-        if (ParentChainReaches(p, t->m_index)) {
+        if (breaks[t->m_index]) {
             ErrorConsole_Output("Object %s (%d): parent %d makes a cycle in the parent relation; ignored\n",
                                 t->m_name ? t->m_name : "", t->m_index, p);
             t->m_parentIndex = -1;
@@ -354,7 +434,19 @@ void Object_LinkParents()
         parent->m_children.Insert(t->m_index, t);
     });
     int64_t start = Timing_Time();
-    Object_ForEach([](CObjectType* t) { t->InheritParentEvents(); });
+    // Each type's ancestors take their events before it, the topmost first, so
+    // that every type takes its parent's once; a type already done (its
+    // parent met first in table order) ends the climb.
+    std::vector<bool> inherited(byIndex.size(), false);
+    std::vector<CObjectType*> climb;
+    Object_ForEach([&inherited, &climb](CObjectType* t) {
+        climb.clear();
+        for (CObjectType* a = t; a && !inherited[a->m_index]; a = a->m_parent) climb.push_back(a);
+        for (auto a = climb.rbegin(); a != climb.rend(); ++a) {
+            InheritFromLinkedParent(*a);
+            inherited[(*a)->m_index] = true;
+        }
+    });
     Object_ForEach([](CObjectType* t) { t->ExpandCollisionEvents(); });
     ReleaseConsole_Output("Collision Event time(microsecs)=%ld\n", static_cast<long>(Timing_Time() - start));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "objects/Event_Kinds.h"
 #include "platform/CHashMap.h"
@@ -91,6 +92,7 @@ public:
 
     void InheritParentEvents();
     void DropInheritedEvents();
+    // Expands the unexpanded ancestors first, then the type itself.
     void ExpandCollisionEvents();
     void AddCollisionEventForDescendants(CEvent* event, CObjectType* other);
 
@@ -134,6 +136,10 @@ public:
     int32_t m_parentIndex = -1;
     int32_t m_maskIndex = -1;
     int32_t m_index;
+
+private:
+    // The load-time expansion of this type alone, its parent done already.
+    void ExpandOwnCollisionEvents();
 };
 
 // The object table (512 buckets by index AND 511).
@@ -153,7 +159,13 @@ const char* Object_GetName(int32_t index);
 bool Object_Prepare();
 int32_t Object_Add();
 bool Object_Delete(int32_t index);
+// At the end of "OBJT": the parent links (a link that closes a cycle of
+// parents is dropped with a line), the inherited events, the collision events
+// expanded to the descendants of their other objects.
 void Object_LinkParents();
+// The types by object index, null where an index has none (one walk of the
+// table, for the walks that look up every index).
+std::vector<CObjectType*> Object_TypesByIndex();
 void Object_ClearAllInstanceLists();
 // Visits every type in table order.
 template <typename F>
