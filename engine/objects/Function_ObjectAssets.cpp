@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Assets.h"
@@ -168,12 +169,18 @@ std::vector<CObjectType*> ObjAsset_Subtree(CObjectType* top)
 
 // The inherited events of the type and of its descendants, taken again
 // through the chain of parents as it now stands: the type before its
-// children, which inherit what it now has.
+// children, which inherit what it now has. A parent taken again already
+// holds every key of the maps further up, so a descendant whose parent is
+// done takes the parent's map alone: what the walk up would add.
 void ObjAsset_Reinherit(CObjectType* t)
 {
+    std::unordered_set<const CObjectType*> done;
     for (CObjectType* d : ObjAsset_Subtree(t)) {
         d->DropInheritedEvents();
-        d->InheritParentEvents();
+        const CObjectType* parent = Object_FindByIndex(d->m_parentIndex);
+        if (parent && parent == d->m_parent && done.count(parent)) d->InheritEventsOf(parent);
+        else d->InheritParentEvents();
+        done.insert(d);
     }
 }
 
@@ -209,6 +216,10 @@ void ObjAsset_ReexpandCollisions(CObjectType* moved)
     }
     std::vector<CEvent*> nearest(others.size(), nullptr);
     Object_ForEach([&](CObjectType* t) {
+        // A type with no collision event has none to take or drop.
+        bool collides = false;
+        for (auto& e : t->m_events) collides = collides || Event_KeyType(e.key) == EVENT_COLLISION;
+        if (!collides) return;
         for (size_t k = 0; k < others.size(); ++k) {
             const CObjectType* other = others[k];
             const int64_t key = Event_Key(EVENT_COLLISION, other->m_index);

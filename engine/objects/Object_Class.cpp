@@ -120,10 +120,15 @@ void CObjectType::InheritParentEvents()
     for (int32_t p = m_parentIndex; p >= 0 && steps <= g_ObjectCount; ++steps) {
         CObjectType* ancestor = Object_FindByIndex(p);
         if (ancestor == nullptr) break;
-        for (auto& e : ancestor->m_events)
-            if (m_events.Find(e.key) == nullptr) m_events.Insert(e.key, e.value);
+        InheritEventsOf(ancestor);
         p = ancestor->m_parentIndex;
     }
+}
+
+void CObjectType::InheritEventsOf(const CObjectType* source)
+{
+    for (auto& e : source->m_events)
+        if (m_events.Find(e.key) == nullptr) m_events.Insert(e.key, e.value);
 }
 
 void CObjectType::DropInheritedEvents()
@@ -405,16 +410,6 @@ static std::vector<bool> CycleBreaks(const std::vector<CObjectType*>& byIndex)
     return breaks;
 }
 
-// The parent's events, own and inherited, that the type lacks: the events of
-// all its ancestors, the nearest definition winning, once the parent has
-// taken its own.
-static void InheritFromLinkedParent(CObjectType* t)
-{
-    if (t->m_parent == nullptr) return;
-    for (auto& e : t->m_parent->m_events)
-        if (t->m_events.Find(e.key) == nullptr) t->m_events.Insert(e.key, e.value);
-}
-
 void Object_LinkParents()
 {
     const std::vector<CObjectType*> byIndex = Object_TypesByIndex();
@@ -435,15 +430,16 @@ void Object_LinkParents()
     });
     int64_t start = Timing_Time();
     // Each type's ancestors take their events before it, the topmost first, so
-    // that every type takes its parent's once; a type already done (its
-    // parent met first in table order) ends the climb.
+    // that every type takes its parent's map once, which then holds the events
+    // of all its ancestors (the nearest definition winning); a type already
+    // done ends the climb.
     std::vector<bool> inherited(byIndex.size(), false);
     std::vector<CObjectType*> climb;
     Object_ForEach([&inherited, &climb](CObjectType* t) {
         climb.clear();
         for (CObjectType* a = t; a && !inherited[a->m_index]; a = a->m_parent) climb.push_back(a);
         for (auto a = climb.rbegin(); a != climb.rend(); ++a) {
-            InheritFromLinkedParent(*a);
+            if ((*a)->m_parent) (*a)->InheritEventsOf((*a)->m_parent);
             inherited[(*a)->m_index] = true;
         }
     });

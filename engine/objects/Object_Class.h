@@ -91,6 +91,8 @@ public:
     bool HasAncestor(int32_t index) const;
 
     void InheritParentEvents();
+    // Enters every event of the source's map whose key this type lacks.
+    void InheritEventsOf(const CObjectType* source);
     void DropInheritedEvents();
     // Expands the unexpanded ancestors first, then the type itself.
     void ExpandCollisionEvents();
