@@ -268,7 +268,12 @@ static bool s_unhandledHandlerRunning = false;
 int32_t Exception_HandleUnhandled(const RValue* value)
 {
     // Debugger code's exceptions are not the game's: its handler is not called.
-    if (s_unhandledHandlerRunning || !JS_IsCallable(&g_ExceptionUnhandledHandler) ||
+    // Only a struct can be callable: the callable test of another kind (one a
+    // call made with reports suppressed stored) reports, and nothing is left
+    // here to catch that.
+    const bool callable =
+        KindOf(&g_ExceptionUnhandledHandler) == VALUE_STRUCT && JS_IsCallable(&g_ExceptionUnhandledHandler);
+    if (s_unhandledHandlerRunning || !callable ||
         (g_ErrorDebuggerCodeHook && g_ErrorDebuggerCodeHook()))
         return ReportUnhandled(value);
     RValue result, arg;
