@@ -28,7 +28,7 @@ VMBuffer* g_inner = nullptr;
 void F_Ck44TryCallback(RValue& result, CInstance* self, CInstance* other, int32_t, RValue*)
 {
     RValue r;
-    RValue_InitUnset(&r);
+    RValue_InitUndefined(&r);
     VM_ExecuteBuffer(g_inner, "inner", self, other, &r, 0, nullptr);
     RValue_Release(&result);
     result = r;
@@ -114,6 +114,59 @@ TEST_F(Ck44TryCrossing, AThrowFromACallbackRunReachesTheOuterCatch)
     }
     GC_Collect();
     GC_Collect();
+}
+
+}  // namespace Ck44Try
+
+namespace Ck44Try {
+
+// try { ck44try_callback() } catch (e) { caught = e }
+// try { } finally { } return caught
+// where the callback's run is try { throw 7 } finally { exit } (or return):
+// the end of that run ends its throw, so nothing reaches the outer catch and
+// the later finally block, which no throw entered, throws nothing.
+TEST_F(Ck44TryCrossing, AnExitFromFinallyCodeInACallbackEndsItsThrow)
+{
+    VMAsm a;
+    a.PushD(-1).Conv(D, V).PopVar(-7, kCaught, V);
+    Hook(a, 1, -1);
+    a.Call(callback, 0).PopZ(V);
+    a.Call(rows.unhook, 0).PopZ(V).Branch(0xB6, 2);
+    a.Label(1).PopVar(-7, kCaught, V).Call(rows.finishCatch, 0).PopZ(V).Call(rows.unhook, 0).PopZ(V);
+    a.Label(2);
+    Hook(a, -1, 3);
+    a.Call(rows.unhook, 0).PopZ(V).Call(rows.finishFinally, 0).PopZ(V).Branch(0xB6, 5);
+    a.Label(3).PopZ(V).Call(rows.finishFinally, 0).PopZ(V).Call(rows.unhook, 0).PopZ(V);
+    a.Label(5).PushVar(-7, kCaught).Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer outer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+
+    for (int32_t exits = 0; exits < 2; exits++) {
+        VMAsm inner;
+        Hook(inner, -1, 3);
+        inner.PushD(7).Conv(D, V).Call(rows.thrower, 1).PopZ(V);
+        inner.Call(rows.unhook, 0).PopZ(V).Branch(0xB6, 4);
+        inner.Label(3).PopZ(V);
+        if (exits) inner.Exit();
+        else inner.PushD(1).Conv(D, V).RetOf(V);
+        inner.Label(4).PushD(0).Conv(D, V).RetOf(V);
+        std::vector<uint8_t> innerBytes = inner.Bytes();
+        VMBuffer innerBuffer(innerBytes.data(), static_cast<int32_t>(innerBytes.size()), false);
+        g_inner = &innerBuffer;
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            RValue r;
+            RValue_InitUnset(&r);
+            EXPECT_EQ(ReportOf([&] { VM_ExecuteBuffer(&outer, "main", nullptr, nullptr, &r, 0, nullptr); }), "")
+                << exits;
+            ASSERT_EQ(KindOf(&r), VALUE_NUMBER) << exits;
+            EXPECT_EQ(r.val, -1) << exits;
+            EXPECT_EQ(g_pVMCurrent, nullptr);
+            EXPECT_EQ(g_StackTraceHead, nullptr);
+        }
+        g_inner = nullptr;
+    }
+    Exception_Reset();  // the value the ended throws left pending
 }
 
 }  // namespace Ck44Try
