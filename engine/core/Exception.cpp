@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
@@ -104,10 +105,17 @@ void Exception_Reset()
     Exception_ForgetHandler();
 }
 
+ZBObjectBase* Exception_HandlerObject(const RValue* handler)
+{
+    if (KindOf(handler) == VALUE_STRUCT) return handler->pObj;
+    if (KindOf(handler) == VALUE_ARRAY && handler->pRefArray)
+        return reinterpret_cast<ZBObjectBase*>(handler->pRefArray->thing);
+    return nullptr;
+}
+
 void Exception_ForgetHandler()
 {
-    if (KindOf(&g_ExceptionUnhandledHandler) == VALUE_STRUCT && g_ExceptionUnhandledHandler.pObj)
-        GC_RemoveRoot(g_ExceptionUnhandledHandler.pObj);
+    if (ZBObjectBase* held = Exception_HandlerObject(&g_ExceptionUnhandledHandler)) GC_RemoveRoot(held);
     RValue_Release(&g_ExceptionUnhandledHandler);
     RValue_InitUndefined(&g_ExceptionUnhandledHandler);
 }

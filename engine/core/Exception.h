@@ -57,6 +57,10 @@ void F_FinishCatch(RValue& result, CInstance* self, CInstance* other, int32_t ar
 void F_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
+// The collector object a handler value holds (a struct, or an array's; a
+// call made with reports suppressed may store any value), which is a root
+// while it is the handler; null for other kinds.
+ZBObjectBase* Exception_HandlerObject(const RValue* handler);
 // Forgets the pending exception and the handler (restart and shut-down).
 void Exception_Reset();
 // Lets go of the game's unhandled-exception handler (its root too): an error

@@ -103,8 +103,8 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
         throw;
     }
     RValue previous = g_ExceptionUnhandledHandler;
-    if (KindOf(&previous) == VALUE_STRUCT && previous.pObj) GC_RemoveRoot(previous.pObj);
-    if (KindOf(&handler) == VALUE_STRUCT && handler.pObj) GC_AddRoot(handler.pObj);
+    if (ZBObjectBase* held = Exception_HandlerObject(&previous)) GC_RemoveRoot(held);
+    if (ZBObjectBase* held = Exception_HandlerObject(&handler)) GC_AddRoot(held);
     RValue_Release(&result);
     result = previous;  // the result takes the old handler's reference
     g_ExceptionUnhandledHandler = handler;

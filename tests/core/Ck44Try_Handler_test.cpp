@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/Exception.h"
 #include "core/Function_Internal.h"
+#include "core/GC.h"
 
 namespace Ck44Try {
 
@@ -60,6 +61,41 @@ TEST_F(Ck44TryHandler, AnArrayLeftAsTheHandlerStillLetsTheReportBeMade)
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("uncaught"), std::string::npos) << out;
     RValue_Release(&thrown);
+}
+
+}  // namespace Ck44Try
+
+namespace Ck44Try {
+
+// The array a suppressed call stored stays the handler across collections:
+// the next call hands it back whole.
+TEST_F(Ck44TryHandler, AnArrayLeftAsTheHandlerOutlivesACollection)
+{
+    ASSERT_GE(row, 0);
+    RValue array, previous, element;
+    RValue_InitArray(&array);
+    RValue_InitReal(&element, 41);
+    Array_SetValue(&array, &element, nullptr, 0);
+    RValue_InitUndefined(&previous);
+    RValue* args[1] = {&array};
+    g_ErrorSuppress = true;
+    Builtin_Call(nullptr, nullptr, previous, 1, row, args);
+    g_ErrorSuppress = false;
+    RValue_Release(&previous);
+    RValue_Release(&array);
+    GC_Collect();
+    GC_Collect();
+
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    RValue_InitUndefined(&previous);
+    args[0] = &undefined;
+    Builtin_Call(nullptr, nullptr, previous, 1, row, args);
+    ASSERT_EQ(KindOf(&previous), VALUE_ARRAY);
+    ASSERT_NE(previous.pRefArray, nullptr);
+    ASSERT_EQ(previous.pRefArray->length, 1);
+    EXPECT_EQ(previous.pRefArray->items[0].val, 41);
+    RValue_Release(&previous);
 }
 
 }  // namespace Ck44Try
