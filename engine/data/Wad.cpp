@@ -1,5 +1,6 @@
 #include "data/Wad.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -16,6 +17,23 @@ struct WadRewritten {
 };
 WadRewritten s_rewritten;
 
+struct WadImageChunk {
+    const uint8_t* data = nullptr;  // the file the range is of
+    uint32_t size = 0;
+    uint32_t offset = 0, length = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> texts;  // records handed out there: first, end
+};
+WadImageChunk s_imageChunk;
+
+// Notes a text record [first, end) that meets the texture-page chunk.
+void Wad_NoteTextInImageChunk(uint32_t first, uint64_t end)
+{
+    WadImageChunk& c = s_imageChunk;
+    if (c.length == 0 || c.data != g_WadFile.data || c.size != g_WadFile.size) return;
+    if (first < static_cast<uint64_t>(c.offset) + c.length && c.offset < end)
+        c.texts.push_back({first, static_cast<uint32_t>(end)});
+}
+
 // Whether bytes [first, end) of the loaded file meet the rewritten range.
 bool Wad_MeetsRewritten(uint64_t first, uint64_t end)
 {
@@ -29,6 +47,26 @@ bool Wad_MeetsRewritten(uint64_t first, uint64_t end)
 void Wad_SetRewrittenRange(uint32_t offset, uint32_t length)
 {
     s_rewritten = length == 0 ? WadRewritten() : WadRewritten{g_WadFile.data, g_WadFile.size, offset, length};
+}
+
+void Wad_SetImageChunkRange(uint32_t offset, uint32_t length)
+{
+    s_imageChunk = length == 0 ? WadImageChunk() : WadImageChunk{g_WadFile.data, g_WadFile.size, offset, length, {}};
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Wad_TextsInImageChunk()
+{
+    const WadImageChunk& c = s_imageChunk;
+    if (c.length == 0 || c.data != g_WadFile.data || c.size != g_WadFile.size) return {};
+    std::vector<std::pair<uint32_t, uint32_t>> texts = c.texts, merged;
+    std::sort(texts.begin(), texts.end());
+    for (const auto& t : texts) {
+        if (!merged.empty() && t.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, t.second);
+        else
+            merged.push_back(t);
+    }
+    return merged;
 }
 
 uint32_t Wad_Tag(const char* text)
@@ -62,6 +100,7 @@ bool Wad_String(uint32_t reference, const char*& text)
                             reference);
         return false;
     }
+    Wad_NoteTextInImageChunk(reference - 4, static_cast<uint64_t>(reference) + length + 1);
     text = reinterpret_cast<const char*>(file.data + reference);
     return true;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct WadFile {
     const uint8_t* data = nullptr;
@@ -60,6 +62,15 @@ bool Wad_String(uint32_t reference, const char*& text);
 // texts, and a rewritten word can take a text's terminating zero. Holds for
 // the file now in g_WadFile only; a length of 0 forgets it.
 void Wad_SetRewrittenRange(uint32_t offset, uint32_t length);
+
+// The body of the file's texture-page chunk, whose page images the end of the
+// load gives back to the system (read again from the file when a page is
+// decoded). A text Wad_String hands out there (a damaged file) is noted: its
+// bytes must stay, for the readers keep pointers to them. Holds for the file
+// now in g_WadFile only; a length of 0 forgets it and the texts noted.
+void Wad_SetImageChunkRange(uint32_t offset, uint32_t length);
+// The texts noted inside that chunk, as sorted, merged [first, end) offsets.
+std::vector<std::pair<uint32_t, uint32_t>> Wad_TextsInImageChunk();
 
 // Whether a number read from the file truncates to an int32 (not for NaN,
 // infinities or anything past the range): the conversion is defined only then.

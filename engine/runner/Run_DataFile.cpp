@@ -1,5 +1,6 @@
 #include "runner/Run_DataFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,17 @@ bool Code_Load(const uint8_t* data, uint32_t size)
     Header_BeginFirstPass();
     // The code chunk of this file, once read, says where no text may lie.
     Wad_SetRewrittenRange(0, 0);
+    // The page list read is the file's first one (a second is refused): the
+    // texts met in it are kept when its images are given back.
+    Wad_SetImageChunkRange(0, 0);
+    bool pagesFound = false;
+    WalkChunks(data, size, [&pagesFound](const WadChunk& chunk) {
+        if (chunk.tag == Wad_Tag("TXTR") && !pagesFound) {
+            pagesFound = true;
+            Wad_SetImageChunkRange(chunk.offset, chunk.length);
+        }
+        return true;
+    });
     // The header's bytecode version gives the layout of the code and variable
     // chunks: one met before any header would be read in the oldest layout,
     // its entries' fields taken from the wrong bytes. It is not read; once a
@@ -273,6 +285,7 @@ bool Runner_ReadGameFile(const char* path)
 void Runner_GiveBackPageImages()
 {
     uint64_t given = 0;
+    const std::vector<std::pair<uint32_t, uint32_t>> texts = Wad_TextsInImageChunk();
     for (const TexturePageRecord& page : g_TexturePages) {
         // A JPEG's size may stand anywhere in it: its header readers need it whole.
         if (!page.image || page.kind == TextureImageKind::Jpeg) continue;
@@ -280,7 +293,17 @@ void Runner_GiveBackPageImages()
         // is other chunks' data (strings, code), read where it lies.
         const uint8_t* at = nullptr;
         uint32_t length = 0;
-        if (TexturePages_ImageInChunk(page, &at, &length)) given += WadBack_GiveBack(at, length);
+        if (!TexturePages_ImageInChunk(page, &at, &length)) continue;
+        // Texts the readers handed out there (a damaged file) stay: their
+        // pointers are kept, and given back they would read as zeros.
+        uint64_t from = static_cast<uint64_t>(at - g_WadFile.data);
+        const uint64_t end = from + length;
+        for (const auto& [first, last] : texts) {
+            if (last <= from || first >= end) continue;
+            if (first > from) given += WadBack_GiveBack(g_WadFile.data + from, first - from);
+            from = std::max<uint64_t>(from, last);
+        }
+        if (end > from) given += WadBack_GiveBack(g_WadFile.data + from, end - from);
     }
     if (given)
         DebugConsole_Output("Texture page images given back until needed: %llu bytes\n",
@@ -315,6 +338,7 @@ void RunnerUnloadGame()
     Tags_Clear();
     TimeLine_FreeAll();
     DebugSideFile_Free();
+    Wad_SetImageChunkRange(0, 0);
     g_WadFile = WadFile();
     WadBack_End();
     if (s_dataFile.ownedData) MEM_FREE(s_dataFile.ownedData);
