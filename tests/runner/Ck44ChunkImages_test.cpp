@@ -12,6 +12,7 @@
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "Pack_Textures.h"
+#include "data/Game_Lists.h"
 #include "data/Strings.h"
 #include "data/Wad_Back.h"
 
@@ -66,38 +67,50 @@ struct Ck44ChunkImages : LoaderFixture {
     }
 };
 
-// A string record inside a page's image bytes (a damaged file): the string
-// table points at it, and its text stays what the load read.
-TEST_F(Ck44ChunkImages, AStringInsideAPageImageKeepsItsText)
+// A text inside a page's image bytes (a damaged file), named by the string
+// table (which lists records) or by the feature list (which names texts):
+// once the images are given back it still reads as the load read it.
+TEST_F(Ck44ChunkImages, ATextInsideAPageImageKeepsItsBytes)
 {
-    PackGame g;
-    g.stringConstants = {"placeholder"};
-    PackTexturePage page;
-    page.kind = PackImageKind::Raw;
-    page.image = Pack_RawImage(128, 128, 0, std::vector<uint8_t>(128 * 128 * 4, 0x80));
-    g.texturePages = {page};
-    std::vector<uint8_t> file;
-    std::string error;
-    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
-    const Ck44ChunkSpan strings = Ck44ChunkImages_Find(file, "STRG"), pages = Ck44ChunkImages_Find(file, "TXTR");
-    ASSERT_NE(strings.at, 0u);
-    ASSERT_NE(pages.at, 0u);
-    const uint32_t record = Ck44ChunkImages_Word(file, pages.at + 12);
-    const uint32_t imageAt = Ck44ChunkImages_Word(file, record + 24);
-    const uint32_t imageLength = Ck44ChunkImages_Word(file, record + 8);
-    ASSERT_GT(imageLength, 40000u);
-    // A record in the middle of the image, well inside the pages given back.
-    const std::string text = "inside_the_image";
-    const uint32_t at = imageAt + imageLength / 2;
-    Ck44ChunkImages_SetWord(file, at, static_cast<uint32_t>(text.size()));
-    memcpy(file.data() + at + 4, text.c_str(), text.size() + 1);
-    Ck44ChunkImages_SetWord(file, strings.at + 12, at);
+    struct Case {
+        const char* tag;
+        uint32_t pointsPast;  // what the reference names: the record (0) or its text (4)
+    };
+    for (const Case& c : {Case{"STRG", 0}, Case{"FEAT", 4}}) {
+        SCOPED_TRACE(c.tag);
+        UnloadGame();
+        PackGame g;
+        g.stringConstants = {"placeholder"};
+        g.features = {"placeholder"};
+        PackTexturePage page;
+        page.kind = PackImageKind::Raw;
+        page.image = Pack_RawImage(128, 128, 0, std::vector<uint8_t>(128 * 128 * 4, 0x80));
+        g.texturePages = {page};
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        const Ck44ChunkSpan list = Ck44ChunkImages_Find(file, c.tag), pages = Ck44ChunkImages_Find(file, "TXTR");
+        ASSERT_NE(list.at, 0u);
+        ASSERT_NE(pages.at, 0u);
+        const uint32_t record = Ck44ChunkImages_Word(file, pages.at + 12);
+        const uint32_t imageAt = Ck44ChunkImages_Word(file, record + 24);
+        const uint32_t imageLength = Ck44ChunkImages_Word(file, record + 8);
+        ASSERT_GT(imageLength, 40000u);
+        // A string record in the middle of the image, well inside the pages given back.
+        const std::string text = "inside_the_image";
+        const uint32_t at = imageAt + imageLength / 2;
+        Ck44ChunkImages_SetWord(file, at, static_cast<uint32_t>(text.size()));
+        memcpy(file.data() + at + 4, text.c_str(), text.size() + 1);
+        Ck44ChunkImages_SetWord(file, list.at + 12, at + c.pointsPast);
 
-    LoadFromDisk(file);
-    ASSERT_NE(Strings_Get(0), nullptr);
-    EXPECT_EQ(std::string(Strings_Get(0)), text);
-    // The rest of the image still goes.
-    EXPECT_GT(WadBack_GivenBackBytes(), 0u);
+        LoadFromDisk(file);
+        const char* read = std::string(c.tag) == "STRG" ? Strings_Get(0)
+                                                         : (g_FeatureList.empty() ? nullptr : g_FeatureList[0]);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(std::string(read), text);
+        // The rest of the image still goes.
+        EXPECT_GT(WadBack_GivenBackBytes(), 0u);
+    }
 }
 
 }  // namespace Ck44Chunk
