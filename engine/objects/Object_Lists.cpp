@@ -1,7 +1,5 @@
 #include "objects/Object_Lists.h"
 
-#include <vector>
-
 #include "objects/Collision.h"
 #include "platform/MemoryManager.h"
 
@@ -43,8 +41,6 @@ static void Append(EventObjectList& list, int32_t& count, CObjectType* t)
 void Object_RebuildEventLists()
 {
     ++g_EventListsStamp;
-    // Each index is looked up once, not once per list.
-    const std::vector<CObjectType*> byIndex = Object_TypesByIndex();
     for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type) {
         int32_t last = LastBuiltSubKind(type);
         if (last < 0) {
@@ -56,8 +52,10 @@ void Object_RebuildEventLists()
             EventObjectList& list = g_EventObjectLists[type][sub];
             count = 0;
             list.tableStamp = g_ObjectTableStamp;
-            for (CObjectType* t : byIndex)
+            for (int32_t index = 0; index < g_ObjectCount; ++index) {
+                CObjectType* t = Object_FindByIndex(index);
                 if (t && t->GetEvent(type, sub)) Append(list, count, t);
+            }
         }
     }
     CreateColPairs();
