@@ -12,6 +12,7 @@
 #include "core/GC.h"
 #include "core/Struct.h"
 #include "core/VM_Trunc.h"
+#include "core/Variable_GlobalBuiltIn.h"
 #include "data/Code_Chunks.h"
 #include "data/Game_Lists.h"
 #include "data/Header.h"
@@ -655,6 +656,8 @@ void Command_RoomGoto(int32_t index)
         return;
     }
     g_RoomSwitchCode = index;
+    // Room transitions are not drawn: a kind a loaded save put back goes with the change.
+    g_GlobalGame.transitionKind = 0;
 }
 
 void Command_RoomGotoNext()

@@ -16,6 +16,7 @@
 #include "RunnerEventGame.h"
 #include "TestValues.h"
 #include "core/Code_Link.h"
+#include "core/IBuffer.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
@@ -274,6 +275,30 @@ TEST_F(Ck33RoomGame, SeededRoomEditsKeepTheRunningRoomAndTheRoomCamerasSound)
         Real("game_restart", {});
         ASSERT_TRUE(Run_Step());
     }
+}
+
+// A saved game's transition kind (a save of another runner may hold one) is
+// put back by the load and cleared by the next room change.
+TEST_F(Ck33RoomGame, ARoomChangeClearsTheTransitionKindALoadPutBack)
+{
+    const double buffer = Real("buffer_create", {Num(16), Num(1), Num(1)});
+    Real("game_save_buffer", {Num(buffer)});
+    // The rows: marker, game id, room, room change, then the transition kind.
+    Real("buffer_poke", {Num(buffer), Num(16), Num(buffer_s32), Num(3)});
+    Real("game_load_buffer", {Num(buffer)});
+    ASSERT_TRUE(Run_Step());
+    const auto kind = [] {
+        RValue v;
+        RValue_InitUndefined(&v);
+        Variable_GetBuiltIn(nullptr, Variable_BuiltIn_Find("transition_kind"), NO_ARRAY_INDEX, &v);
+        const double d = RValue_AsReal(&v);
+        RValue_Release(&v);
+        return d;
+    };
+    ASSERT_EQ(kind(), 3);
+    GoTo(1);
+    EXPECT_EQ(kind(), 0);
+    Real("buffer_delete", {Num(buffer)});
 }
 
 }  // namespace
