@@ -11,6 +11,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Struct.h"
+#include "core/Variable.h"
 #include "core/Variable_Names.h"
 #include "core/Script.h"
 #include "core/ZBObjectBase.h"
@@ -24,9 +25,8 @@
 
 namespace {
 
-// The function index that names no function, and the target noone.
+// The function index that names no function.
 constexpr int32_t kNoFunction = -1;
-constexpr int32_t kNoInstance = -4;
 
 inline ZBObjectBase* ObjectOf(const RValue* v) { return KindOf(v) == VALUE_STRUCT ? v->pObj : nullptr; }
 
@@ -168,7 +168,7 @@ bool MethodSelf(const RValue* arg, CInstance* self, CInstance* other, ZBObjectBa
     }
     if (kind == VALUE_UNDEFINED) return true;
     // A number that no int32 holds (2^32 + an id, NaN) names no instance.
-    const int32_t id = ZBGetIdHeld(const_cast<RValue*>(arg), 0, kNoInstance);
+    const int32_t id = ZBGetIdHeld(const_cast<RValue*>(arg), 0, TARGET_NOONE);
     if (id == -16) return true;
     InstanceIterator it;
     it.Start(id, AsObject(self), AsObject(other), false);

@@ -150,20 +150,14 @@ void F_ObjectSetPersistent(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
     ObjAsset_SetFlag(args, OBJECT_PERSISTENT);
 }
 
-// The type and its descendants, each before its children (children-map
-// order); walked with a stack of its own, as a line of descendants may be as
-// long as the table.
+// The type and its descendants, each before its children (children-map order).
 std::vector<CObjectType*> ObjAsset_Subtree(CObjectType* top)
 {
-    std::vector<CObjectType*> out, pending{top}, children;
-    while (!pending.empty()) {
-        CObjectType* t = pending.back();
-        pending.pop_back();
+    std::vector<CObjectType*> out;
+    Object_WalkSubtree(top, true, [&out](CObjectType* t) {
         out.push_back(t);
-        children.clear();
-        for (auto& c : t->m_children) children.push_back(c.value);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+        return true;
+    });
     return out;
 }
 

@@ -139,27 +139,17 @@ void CObjectType::DropInheritedEvents()
     for (int64_t key : drop) m_events.Delete(key);
 }
 
-// The tree below `other` is walked with a stack of its own, and the chain of
-// parents in a loop: a data file's line of types may be as long as the table.
+// The chain of parents is climbed in a loop, the tree below `other` walked
+// with a stack of its own: a data file's line of types may be as long as the
+// table.
 void CObjectType::AddCollisionEventForDescendants(CEvent* event, CObjectType* other)
 {
-    // Each child in children-map order, its own descendants before the next
-    // child: a child's children go on top of the stack, in reverse.
-    std::vector<CObjectType*> pending, children;
-    const auto pushChildren = [&pending, &children](const CObjectType* o) {
-        children.clear();
-        for (auto& c : o->m_children) children.push_back(c.value);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    };
-    pushChildren(other);
-    while (!pending.empty()) {
-        CObjectType* child = pending.back();
-        pending.pop_back();
+    Object_WalkSubtree(other, false, [this, event](CObjectType* child) {
         int64_t key = Event_Key(EVENT_COLLISION, child->m_index);
-        if (m_events.Find(key) != nullptr) continue;
+        if (m_events.Find(key) != nullptr) return false;
         m_events.Insert(key, event);
-        pushChildren(child);
-    }
+        return true;
+    });
 }
 
 void CObjectType::ExpandCollisionEvents()
@@ -227,20 +217,11 @@ void CObjectType::ClearInstanceLists()
 
 void CObjectType::MarkCollisionTracked()
 {
-    if (m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS)) return;
-    // The descendants through a stack of its own (a line of them may be as
-    // long as the table), each child in children-map order: a type's
-    // children go on top of the stack in reverse.
-    std::vector<CObjectType*> pending{this}, children;
-    while (!pending.empty()) {
-        CObjectType* t = pending.back();
-        pending.pop_back();
-        if (t->m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS)) continue;
+    Object_WalkSubtree(this, true, [](CObjectType* t) {
+        if (t->m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS)) return false;
         t->m_flags |= OBJECT_COLLISION_TRACKED;
-        children.clear();
-        for (auto& c : t->m_children) children.push_back(c.value);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------

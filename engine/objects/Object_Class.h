@@ -144,6 +144,28 @@ private:
     void ExpandOwnCollisionEvents();
 };
 
+// Walks `top` (with withTop) and its descendants, each type before its
+// children and the children in children-map order; visit(type) answers
+// whether to go on into that type's children. The walk keeps a stack of its
+// own: a data file's line of descendants may be as long as the table.
+template <typename Visit>
+void Object_WalkSubtree(CObjectType* top, bool withTop, Visit visit)
+{
+    std::vector<CObjectType*> pending, children;
+    const auto pushChildren = [&pending, &children](const CObjectType* o) {
+        children.clear();
+        for (auto& c : o->m_children) children.push_back(c.value);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    };
+    if (withTop) pending.push_back(top);
+    else pushChildren(top);
+    while (!pending.empty()) {
+        CObjectType* t = pending.back();
+        pending.pop_back();
+        if (visit(t)) pushChildren(t);
+    }
+}
+
 // The object table (512 buckets by index AND 511).
 extern CHash<CObjectType>* g_ObjectHash;
 extern int32_t g_ObjectCount;          // one past the highest index used
