@@ -4,9 +4,11 @@
 // sees the answer and makes the record ready.
 #include "services/Dialogs.h"
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <condition_variable>
@@ -170,7 +172,7 @@ int32_t Dialog_TextResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
     const SysDialogAnswer& a = r->job->answer;
     const std::string text = a.ok ? a.text : "";
     *asyncLoad = DsMap_CreateWithPairs(4, "id", double(r->m_id), kDialogNoText, "result", 0.0, text.c_str(), "value",
-                                       atof(text.c_str()), kDialogNoText, "status", a.ok ? 1.0 : 0.0, kDialogNoText);
+                                       Dialog_AnswerNumber(text.c_str()), kDialogNoText, "status", a.ok ? 1.0 : 0.0, kDialogNoText);
     return ASYNC_DIALOG;
 }
 
@@ -389,6 +391,33 @@ int32_t Dialog_ShowErrorCode(const char* text, bool canIgnore)
     SysDialogAnswer answer;
     SysDialog_Run(request, &answer);
     return answer.ok || !canIgnore ? 1 : 0;
+}
+
+double Dialog_AnswerNumber(const char* text)
+{
+    if (text == nullptr) return 0;
+    const char* p = text;
+    while (isspace(static_cast<unsigned char>(*p))) ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    size_t digits = 0;
+    for (; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+    if (*p == '.')
+        for (++p; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+    if (digits == 0) return 0;
+    // An exponent counts only when digits follow its sign.
+    if (*p == 'e' || *p == 'E') {
+        const char* e = p + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (isdigit(static_cast<unsigned char>(*e))) {
+            p = e;
+            while (isdigit(static_cast<unsigned char>(*p))) ++p;
+        }
+    }
+    // The decimal text alone goes to the converter, with the C locale's point.
+    static const locale_t s_cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string number(start, p);
+    return strtod_l(number.c_str(), nullptr, s_cLocale);
 }
 
 void Dialog_WaitIdle()

@@ -21,6 +21,11 @@ const char* Dialog_GetOpenFileName(const char* filter, const char* name, const c
 const char* Dialog_GetSaveFileName(const char* filter, const char* name, const char* folder, const char* title);
 // The error dialog: 1 for Abort, 0 for Ignore.
 int32_t Dialog_ShowErrorCode(const char* text, bool canIgnore);
+// An input dialog's answer as a number: its longest leading decimal number
+// (spaces, sign, digits, fraction, exponent), 0 when it starts with none.
+// Hexadecimal, "inf" and "nan" are no decimal numbers: a typed "nan" must not
+// give the game a NaN.
+double Dialog_AnswerNumber(const char* text);
 // Waits until every queued asynchronous dialog has been answered (tests,
 // shut-down).
 void Dialog_WaitIdle();

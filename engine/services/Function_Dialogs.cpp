@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -93,7 +92,7 @@ bool DialogRows_InputQuery(RValue* args, std::string* text)
 DIALOG_BUILTIN(F_GetInteger)
 {
     std::string text;
-    if (DialogRows_InputQuery(args, &text)) RValue_SetReal(&result, atof(text.c_str()));
+    if (DialogRows_InputQuery(args, &text)) RValue_SetReal(&result, Dialog_AnswerNumber(text.c_str()));
 }
 DIALOG_BUILTIN(F_GetString)
 {
