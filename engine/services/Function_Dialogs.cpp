@@ -22,13 +22,14 @@ namespace {
 
 // Every dialog of these rows shows the game's display name as its caption (a
 // copy made at registration) until the game gives the window a caption of its
-// own (window_set_caption). Taken after the rows' texts: a struct's toString,
-// run to make one, may set the caption (and free the one read before).
+// own (window_set_caption), an empty one included: then the window's, as
+// show_message's box shows it. Taken after the rows' texts: a struct's
+// toString, run to make one, may set the caption (and free the one read before).
 std::string s_dialogCaption;
 const char* DialogRows_Caption()
 {
     const char* window = Window_GetCaption();
-    return window && *window ? window : s_dialogCaption.c_str();
+    return window ? window : s_dialogCaption.c_str();
 }
 
 // The modal dialogs end with the frame state cleared, so keys held when the

@@ -1,4 +1,5 @@
-// The input dialogs' answers read as decimal numbers.
+// The input dialogs' answers read as decimal numbers, and the dialogs'
+// caption once the game has set the window's caption, an empty one included.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,10 +10,12 @@
 
 #include "ConsoleCapture.h"
 #include "ServicesTestUtil.h"
+#include "data/Header.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
 #include "services/Dialogs.h"
+#include "services/Function_Dialogs.h"
 #include "sys/window/SysDialogs.h"
 
 using namespace services_test;
@@ -103,6 +106,27 @@ TEST_F(Ck45ServicesDialogs, AnswersAreReadAsDecimalNumbers)
         Deliver(before + 1);
         EXPECT_EQ(g_eventValue, c.value);
     }
+}
+
+// window_set_caption("") gives the window no caption: the dialogs show none
+// either (show_message's box already showed none), not the game's name.
+TEST_F(Ck45ServicesDialogs, AnEmptyWindowCaptionIsTheDialogsCaption)
+{
+    const std::string savedName = g_GameHeader.displayName.value_or("");
+    const bool hadName = g_GameHeader.displayName.has_value();
+    g_GameHeader.displayName = "Name Of The Game";
+    Dialogs_RegisterBuiltins();
+    g_typed = "1";
+    Call("window_set_caption", {V("Shown")});
+    Call("window_set_caption", {V("")});
+    Call("show_question", {V("Quit?")});
+    Call("get_string", {V("Name?"), V("")});
+    Call("show_message_async", {V("Saved.")});
+    Deliver(1);
+    if (hadName) g_GameHeader.displayName = savedName;
+    else g_GameHeader.displayName.reset();
+    Dialogs_RegisterBuiltins();
+    EXPECT_EQ(g_captions, std::vector<std::string>({"", "", ""}));
 }
 
 }  // namespace Ck45ServicesDialogs
