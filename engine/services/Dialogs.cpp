@@ -172,7 +172,8 @@ int32_t Dialog_TextResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
     const SysDialogAnswer& a = r->job->answer;
     const std::string text = a.ok ? a.text : "";
     *asyncLoad = DsMap_CreateWithPairs(4, "id", double(r->m_id), kDialogNoText, "result", 0.0, text.c_str(), "value",
-                                       Dialog_AnswerNumber(text.c_str()), kDialogNoText, "status", a.ok ? 1.0 : 0.0, kDialogNoText);
+                                       Dialog_AnswerNumber(text.c_str()), kDialogNoText, "status", a.ok ? 1.0 : 0.0,
+                                       kDialogNoText);
     return ASYNC_DIALOG;
 }
 
@@ -414,7 +415,8 @@ double Dialog_AnswerNumber(const char* text)
             while (isdigit(static_cast<unsigned char>(*p))) ++p;
         }
     }
-    // The decimal text alone goes to the converter, with the C locale's point.
+    // The decimal text alone goes to the converter, with the C locale's point
+    // (one past the range of a double reads as its infinity).
     static const locale_t s_cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string number(start, p);
     return strtod_l(number.c_str(), nullptr, s_cLocale);
