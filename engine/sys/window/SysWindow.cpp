@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -44,7 +45,9 @@ struct WindowLayer {
     // are held back to follow it, the order the engine's pointer table needs
     // (the finger takes its slot, then the mouse's press takes slot 0 over).
     std::deque<SysMessage> touchMouse;
-    uint8_t keyDown[256] = {};          // by virtual key, as key events were translated
+    // By virtual key, as key events were translated; the mouse buttons' codes
+    // (VK_LBUTTON ... VK_XBUTTON2) as button events were.
+    uint8_t keyDown[256] = {};
     // By scan code while the key is down: the virtual key it went down as.
     struct KeyDownAs {
         uint8_t vk = 0;
@@ -52,6 +55,9 @@ struct WindowLayer {
     } keyDownAs[SDL_NUM_SCANCODES];
 };
 WindowLayer g_layer;
+// The virtual-key codes of the mouse buttons, and the SDL buttons they name.
+constexpr uint32_t kMouseButtonKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2};
+constexpr uint32_t kMouseButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
 // Set when the system shows part of the window anew (the pump thread may set it).
 std::atomic<bool> g_windowExposed{false};
 
@@ -235,6 +241,8 @@ void Translate(const SDL_Event& e) {
             Queue(WM_SETFOCUS, 0, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // A button let go away from the window may never come up here.
+            for (const uint32_t vk : kMouseButtonKeys) g_layer.keyDown[vk] = 0;
             Queue(WM_NCACTIVATE, 0, 0);
             Queue(WM_ACTIVATE, WA_INACTIVE, 0);
             Queue(WM_ACTIVATEAPP, 0, 0);
@@ -299,14 +307,16 @@ void Translate(const SDL_Event& e) {
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         uint32_t msg = 0;
         uint64_t w = MouseKeyState(SDL_GetMouseState(nullptr, nullptr), SDL_GetModState());
+        uint32_t vk = 0;
         switch (e.button.button) {
-        case SDL_BUTTON_LEFT: msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case SDL_BUTTON_RIGHT: msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-        case SDL_BUTTON_MIDDLE: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-        case SDL_BUTTON_X1: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; w |= XBUTTON1 << 16; break;
-        case SDL_BUTTON_X2: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; w |= XBUTTON2 << 16; break;
+        case SDL_BUTTON_LEFT: msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; vk = VK_LBUTTON; break;
+        case SDL_BUTTON_RIGHT: msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; vk = VK_RBUTTON; break;
+        case SDL_BUTTON_MIDDLE: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; vk = VK_MBUTTON; break;
+        case SDL_BUTTON_X1: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; w |= XBUTTON1 << 16; vk = VK_XBUTTON1; break;
+        case SDL_BUTTON_X2: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; w |= XBUTTON2 << 16; vk = VK_XBUTTON2; break;
         default: break;
         }
+        if (vk != 0) g_layer.keyDown[vk] = down ? 1 : 0;
         if (msg) QueueMouse(e.button.which, msg, w, MakePointLParam(e.button.x, e.button.y));
         break;
     }
@@ -767,11 +777,12 @@ bool SysWindow_SetClipboardText(const char* utf8) {
 
 bool SysWindow_IsVirtualKeyDown(uint32_t vk) {
     if (vk >= 256) return false;
-    if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
-        if (!g_layer.videoStarted) return false;
-        const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
-        const uint32_t mask = vk == VK_LBUTTON ? SDL_BUTTON_LMASK : vk == VK_RBUTTON ? SDL_BUTTON_RMASK : SDL_BUTTON_MMASK;
-        return (buttons & mask) != 0;
+    for (size_t i = 0; i < std::size(kMouseButtonKeys); ++i) {
+        if (vk != kMouseButtonKeys[i]) continue;
+        // The mouse as the system has it, or as the button events left it
+        // (events made for the window count too, as for keys).
+        const uint32_t buttons = g_layer.videoStarted ? SDL_GetMouseState(nullptr, nullptr) : 0;
+        return (buttons & SDL_BUTTON(kMouseButtons[i])) != 0 || g_layer.keyDown[vk] != 0;
     }
     if (vk == VK_SHIFT) return g_layer.keyDown[VK_LSHIFT] || g_layer.keyDown[VK_RSHIFT] || g_layer.keyDown[VK_SHIFT];
     if (vk == VK_CONTROL) return g_layer.keyDown[VK_LCONTROL] || g_layer.keyDown[VK_RCONTROL] || g_layer.keyDown[VK_CONTROL];

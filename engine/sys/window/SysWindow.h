@@ -121,7 +121,7 @@ bool SysWindow_SetClipboardText(const char* utf8);
 
 // Key state by virtual-key code as the queued key events leave it (synthetic
 // events included); the side keys (VK_LSHIFT ... VK_RMENU) are told apart, and
-// VK_LBUTTON / VK_RBUTTON / VK_MBUTTON read the mouse.
+// VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1 and VK_XBUTTON2 read the mouse.
 bool SysWindow_IsVirtualKeyDown(uint32_t vk);
 // Queues a synthetic key event for the key (false when it has no SDL key).
 bool SysWindow_PushKeyEvent(uint32_t vk, bool down);
