@@ -1,5 +1,6 @@
 #include "core/IBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -274,15 +275,18 @@ bool IBuffer::Encode(int32_t type, const RValue* value, bool terminator, uint8_t
     case buffer_string:
     case buffer_text: {
         if ((value->kind & KIND_MASK) == VALUE_STRING) {
+            // The value's own text, which outlives the call: no copy to make
+            // (a large text may find no memory for one).
             const char* t = RValue_GetText(value);
             if (t == nullptr) return false;
-            *text = t;
-        } else {
-            TextBuffer tb;
-            tb.AppendValue(value);
-            *text = tb.text ? tb.text : "";
-            tb.Free();
+            *length = static_cast<int32_t>(strlen(t)) + (terminator ? 1 : 0);
+            *src = reinterpret_cast<const uint8_t*>(t);
+            break;
         }
+        TextBuffer tb;
+        tb.AppendValue(value);
+        *text = tb.text ? tb.text : "";
+        tb.Free();
         *length = static_cast<int32_t>(text->size()) + (terminator ? 1 : 0);
         *src = reinterpret_cast<const uint8_t*>(text->c_str());
         break;
@@ -393,6 +397,21 @@ void Buffer_DecodeValue(int32_t type, const uint8_t* bytes, RValue* out)
     }
 }
 
+bool Buffer_TextAt(const uint8_t* data, int32_t size, int32_t offset, RValue* out, int32_t* end)
+{
+    const void* zero = offset < size ? memchr(data + offset, 0, static_cast<size_t>(size - offset)) : nullptr;
+    const int32_t stop = zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - data) : std::max(offset, size);
+    const size_t length = static_cast<size_t>(stop - offset);
+    // One block, taken over by the value (the text is not copied twice).
+    char* text = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (text == nullptr) return false;
+    if (length > 0) memcpy(text, data + offset, length);
+    text[length] = '\0';
+    RValue_InitStringOwned(out, text);
+    if (end) *end = stop;
+    return true;
+}
+
 int32_t IBuffer::Read(int32_t type, RValue* out)
 {
     RValue_Release(out);
@@ -406,10 +425,11 @@ int32_t IBuffer::Read(int32_t type, RValue* out)
         }
     }
     if (type == buffer_string || type == buffer_text) {
-        int32_t start = m_position, end = m_position;
-        while (end < m_size && m_data[end] != 0) ++end;
-        std::string text(reinterpret_cast<const char*>(m_data + start), static_cast<size_t>(end - start));
-        RValue_InitString(out, text.c_str());
+        int32_t end = m_position;
+        if (!Buffer_TextAt(m_data, m_size, m_position, out, &end)) {
+            RValue_InitReal(out, 0.0);
+            return -1;
+        }
         m_position = end + 1;
         return 0;
     }

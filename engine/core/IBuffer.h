@@ -37,6 +37,10 @@ uint16_t FloatToHalf(float x);
 float HalfToFloat(uint16_t h);
 // A fixed-size value from its little-endian bytes, as Read gives it.
 void Buffer_DecodeValue(int32_t type, const uint8_t* bytes, RValue* out);
+// The text from offset up to the first zero byte or the end of the size
+// bytes at data, as a new string value (its end offset in *end, may be null);
+// false, with out untouched, when there is no memory for it.
+bool Buffer_TextAt(const uint8_t* data, int32_t size, int32_t offset, RValue* out, int32_t* end);
 
 // A block of bytes several buffers look into (one network read holding many
 // packets): each buffer over it holds one count, and whoever drops the last
@@ -131,15 +135,14 @@ protected:
     void AlignPosition();
     void FoldPosition();
     void RaiseUsed(int32_t offset);
-    // Encoded bytes of a value for Write/Poke/Fill; false for an unknown type.
+    // Encoded bytes of a value for Write/Poke/Fill (in small, in text, or in a
+    // string value's own text); false for an unknown type.
     bool Encode(int32_t type, const RValue* value, bool terminator, uint8_t* small, const uint8_t** bytes,
                 int32_t* length, std::string* text);
     // Span over the whole size for the digests (may continue at 0 for wrap).
     bool DigestSpan(int32_t* offset, int32_t* size) const;
     // Span over the used bytes.
     bool UsedSpan(int32_t* offset, int32_t* size) const;
-    // Bytes of the span, wrapping at the end for wrap buffers.
-    void SpanBytes(int32_t offset, int32_t size, std::string* out) const;
 };
 
 class Buffer_Standard : public IBuffer {

@@ -245,11 +245,10 @@ void IBuffer::Peek(int32_t offset, int32_t type, RValue* out)
     if (type == buffer_string || type == buffer_text) {
         if (m_type == buffer_wrap) offset = FoldInto(offset, m_size);
         if (offset >= m_size) return;
-        int32_t end = offset;
-        while (end < m_size && m_data[end] != 0) ++end;
-        std::string text(reinterpret_cast<const char*>(m_data + offset), static_cast<size_t>(end - offset));
+        RValue text;
+        if (!Buffer_TextAt(m_data, m_size, offset, &text, nullptr)) return;
         RValue_Release(out);
-        RValue_InitString(out, text.c_str());
+        *out = text;
         return;
     }
     int32_t length = Buffer_SizeOfType(type);
@@ -366,16 +365,6 @@ bool IBuffer::DigestSpan(int32_t* offset, int32_t* size) const
     return true;
 }
 
-void IBuffer::SpanBytes(int32_t offset, int32_t size, std::string* out) const
-{
-    out->clear();
-    out->reserve(static_cast<size_t>(size));
-    for (int32_t i = 0, p = offset; i < size; ++i) {
-        out->push_back(static_cast<char>(m_data[p++]));
-        if (p >= m_size) p = 0;
-    }
-}
-
 static void SetString(RValue* out, const std::string& text)
 {
     RValue_Release(out);
@@ -404,11 +393,15 @@ void IBuffer::SHA1(RValue* out, int32_t offset, int32_t size)
 
 void IBuffer::CRC32(RValue* out, int32_t offset, int32_t size)
 {
-    std::string bytes;
     if (!DigestSpan(&offset, &size)) return;
-    SpanBytes(offset, size, &bytes);
+    // Over the bytes in place, with no copy to run out of memory for. A span
+    // that continues at the start is taken on in zlib's form of the same
+    // checksum, which differs from Crc32_Compute only in its final inversion.
+    const int32_t first = std::min(size, m_size - offset);
+    uint32_t crc = Crc32_Compute(m_data + offset, first);
+    if (size > first) crc = ~static_cast<uint32_t>(crc32(~crc, m_data, static_cast<uInt>(size - first)));
     RValue_Release(out);
-    RValue_InitReal(out, static_cast<double>(Crc32_Compute(bytes.data(), static_cast<int64_t>(bytes.size()))));
+    RValue_InitReal(out, static_cast<double>(crc));
 }
 
 void IBuffer::Base64Encode(RValue* out, int32_t offset, int32_t size)
@@ -417,7 +410,17 @@ void IBuffer::Base64Encode(RValue* out, int32_t offset, int32_t size)
         SetString(out, "");
         return;
     }
-    SetString(out, Base64_EncodeBytes(m_data + offset, size));
+    // The text goes into the result as made; when there is no memory for it
+    // (the manager reports that) the result is the empty text.
+    const int64_t room = (static_cast<int64_t>(size) + 2) / 3 * 4 + 1;
+    char* text = room <= INT32_MAX ? static_cast<char*>(MEM_ALLOC(static_cast<uint64_t>(room))) : nullptr;
+    if (text == nullptr) {
+        SetString(out, "");
+        return;
+    }
+    Base64_EncodeBytes(m_data + offset, size, text, static_cast<int32_t>(room));
+    RValue_Release(out);
+    RValue_InitStringOwned(out, text);
 }
 
 bool IBuffer::Base64Decode(const char* text, int32_t offset, int32_t size)
@@ -440,8 +443,9 @@ bool IBuffer::Save(const char* file, int32_t offset, int32_t size)
     // All or nothing: a write that fails part-way (a full disk) leaves the
     // file that was there as it was.
     if (!UsedSpan(&offset, &size)) return LoadSave_WriteFileAtomic(file, "", 0);
-    std::string copy(reinterpret_cast<const char*>(m_data + offset), static_cast<size_t>(size));
-    return LoadSave_WriteFileAtomic(file, copy.data(), size);
+    // Written from the bytes themselves: nothing runs meanwhile that could
+    // change them, and a copy of a large buffer may find no memory.
+    return LoadSave_WriteFileAtomic(file, m_data + offset, size);
 }
 
 int32_t IBuffer::Load(const char* file, int32_t fileOffset, int32_t size, int32_t bufferOffset)

@@ -485,14 +485,22 @@ int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t of
     if (offset < 0) offset = 0;
     if (offset > used) offset = used;
     if (size < 0 || static_cast<int64_t>(offset) + size > used) size = used - offset;
+    // The bytes are copied now, so that later changes do not reach the file;
+    // without memory for the copy no save is queued.
+    auto* bytes = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(size) + 1));
+    if (bytes == nullptr) {
+        ErrorConsole_Output("buffer_save_async: no memory to copy %d bytes of buffer %d; %s is not saved\n", size,
+                            index, file ? file : "");
+        return -1;
+    }
+    if (size > 0) std::memcpy(bytes, b->Data() + offset, static_cast<size_t>(size));
     auto* item = new AsyncItem();
     item->bufferIndex = index;
     item->file = file ? file : "";
     item->size = size;
     item->offset = offset;
     item->user = user;
-    item->data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(size) + 1));
-    if (size > 0) std::memcpy(item->data, b->Data() + offset, static_cast<size_t>(size));
+    item->data = bytes;
     item->next = s_pending.saves;
     s_pending.saves = item;
 
