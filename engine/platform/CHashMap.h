@@ -150,9 +150,10 @@ public:
 
     // Inserts or, for an equal key, overwrites (releasing the old key and value).
     // Returns the entry now holding the key; valid until the next change.
+    // Null only when the map needed to grow, could not, and has no room left.
     Element* Insert(const K& key, const V& value)
     {
-        if (m_count > m_growThreshold) Grow();
+        if (m_count > m_growThreshold && !Grow() && !HasRoomFor(key)) return nullptr;
         ++m_count;
         Element carried{value, key, StoredHash(key)};
         Element* placed = nullptr;
@@ -278,31 +279,57 @@ public:
 private:
     Element* EndPtr() const { return m_elements ? m_elements + m_capacity : nullptr; }
 
+    static Element* NewElements(int32_t capacity)
+    {
+        return static_cast<Element*>(MEM_ALLOC_CLEAR(static_cast<uint64_t>(capacity) * sizeof(Element)));
+    }
+
+    // Takes an empty block of the current capacity. Without one the map
+    // stays empty and the next insertion asks again.
     void AllocElements()
     {
         m_mask = m_capacity - 1;
-        m_elements = static_cast<Element*>(
-            MEM_ALLOC_CLEAR(static_cast<uint64_t>(m_capacity) * sizeof(Element)));
+        m_elements = NewElements(m_capacity);
         m_count = 0;
+        SetGrowThreshold();
+    }
+
+    void SetGrowThreshold()
+    {
         // Single precision, truncated: capacity 8 -> 4, 128 -> 76.
-        m_growThreshold = static_cast<int32_t>(static_cast<float>(m_capacity) * 0.6f);
+        m_growThreshold = m_elements ? static_cast<int32_t>(static_cast<float>(m_capacity) * 0.6f) : -1;
     }
 
     // Doubles the capacity and re-inserts every entry (or, after
-    // ClearWithCallback, makes a fresh block at the same capacity).
-    void Grow()
+    // ClearWithCallback, makes a fresh block at the same capacity). The new
+    // block is taken before anything changes: when it is refused (null, or
+    // the out-of-memory report throws) the map is as it was.
+    bool Grow()
     {
         if (m_elements == nullptr) {
             AllocElements();
-            return;
+            return m_elements != nullptr;
         }
+        Element* fresh = NewElements(m_capacity * 2);
+        if (fresh == nullptr) return false;
         Element* old = m_elements;
         const int32_t oldCapacity = m_capacity;
         m_capacity = oldCapacity * 2;
-        AllocElements();
+        m_mask = m_capacity - 1;
+        m_elements = fresh;
+        m_count = 0;
+        SetGrowThreshold();
         for (int32_t j = 0; j < oldCapacity; ++j)
             if (old[j].hash != 0) Place(old[j]);
         MEM_FREE(old);
+        return true;
+    }
+
+    // After a refused growth: whether the key still fits (a free slot, or
+    // its own entry to overwrite).
+    bool HasRoomFor(const K& key) const
+    {
+        return m_elements != nullptr && (m_count < m_capacity || FindIndex(key) >= 0);
     }
 
     // Robin-Hood placement of an entry whose key is known not to be present.
