@@ -153,7 +153,7 @@ public:
     // Null only when the map needed to grow, could not, and has no room left.
     Element* Insert(const K& key, const V& value)
     {
-        if (m_count > m_growThreshold && !Grow() && !HasRoomFor(key)) return nullptr;
+        if (m_count > m_growThreshold && !GrowForInsert(key)) return nullptr;
         ++m_count;
         Element carried{value, key, StoredHash(key)};
         Element* placed = nullptr;
@@ -325,10 +325,12 @@ private:
         return true;
     }
 
-    // After a refused growth: whether the key still fits (a free slot, or
-    // its own entry to overwrite).
-    bool HasRoomFor(const K& key) const
+    // An insertion past the load limit: grows, or after a refused growth
+    // says whether the key still fits (a free slot, or its own entry to
+    // overwrite). Kept out of line: Insert's own path stays as short.
+    [[gnu::noinline]] bool GrowForInsert(const K& key)
     {
+        if (Grow()) return true;
         return m_elements != nullptr && (m_count < m_capacity || FindIndex(key) >= 0);
     }
 
