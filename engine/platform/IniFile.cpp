@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
@@ -37,10 +38,38 @@ static void FreeSection(IniSection* section)
     MEM_FREE(section);
 }
 
+// Blocks held while a change is made: each part of an entry is made before
+// the entry joins a list, so that one the memory cannot hold (a null block,
+// or an out-of-memory report that throws) leaves the lists as they were.
+struct IniBlockFree {
+    void operator()(char* text) const { MEM_FREE(text); }
+    void operator()(IniKey* key) const { FreeKey(key); }
+    void operator()(IniSection* section) const { FreeSection(section); }
+};
+template <typename T>
+using IniHeld = std::unique_ptr<T, IniBlockFree>;
+
+// A key record of two copies; null when either could not be made.
+static IniKey* NewKey(const char* key, size_t keyLength, const char* value, size_t valueLength)
+{
+    IniHeld<char> keyText(CopyText(key, keyLength));
+    IniHeld<char> valueText(keyText ? CopyText(value, valueLength) : nullptr);
+    if (!valueText) return nullptr;
+    IniKey* k = static_cast<IniKey*>(MEM_ALLOC_CLEAR(sizeof(IniKey)));
+    if (!k) return nullptr;
+    k->key = keyText.release();
+    k->value = valueText.release();
+    return k;
+}
+
+// An empty section; null when it could not be made.
 static IniSection* NewSection(const char* name, size_t length)
 {
+    IniHeld<char> nameText(CopyText(name, length));
+    if (!nameText) return nullptr;
     IniSection* s = static_cast<IniSection*>(MEM_ALLOC_CLEAR(sizeof(IniSection)));
-    s->name = CopyText(name, length);
+    if (!s) return nullptr;
+    s->name = nameText.release();
     return s;
 }
 
@@ -99,8 +128,14 @@ void IniFile::OpenFromString(const char* text)
     }
     m_sections = nullptr;
     if (m_text) MEM_FREE(m_text);
+    m_text = nullptr;
+    m_size = 0;
     size_t length = text ? strlen(text) : 0;
     m_text = reinterpret_cast<uint8_t*>(CopyText(text ? text : "", length));
+    if (!m_text) {
+        ErrorConsole_Output("INI: out of memory for a text of %zu bytes; it opens empty\n", length);
+        return;
+    }
     m_size = static_cast<int32_t>(length);
     Parse();
 }
@@ -189,7 +224,10 @@ IniSection* IniFile::ReadSection()
         return nullptr;
     }
     m_position = end + 1;
-    return NewSection(reinterpret_cast<const char*>(m_text + start), static_cast<size_t>(end - start));
+    IniSection* section = NewSection(reinterpret_cast<const char*>(m_text + start), static_cast<size_t>(end - start));
+    if (!section)
+        ErrorConsole_Output("INI: out of memory for the section of line %d; its keys are left out\n", m_line + 1);
+    return section;
 }
 
 IniKey* IniFile::ReadKey()
@@ -257,9 +295,12 @@ IniKey* IniFile::ReadKey()
             value.assign(reinterpret_cast<const char*>(m_text + vStart), static_cast<size_t>(vEnd - vStart));
         }
 
-        IniKey* key = static_cast<IniKey*>(MEM_ALLOC_CLEAR(sizeof(IniKey)));
-        key->key = CopyText(reinterpret_cast<const char*>(m_text + start), static_cast<size_t>(keyEnd - start));
-        key->value = CopyText(value.data(), value.size());
+        IniKey* key = NewKey(reinterpret_cast<const char*>(m_text + start), static_cast<size_t>(keyEnd - start),
+                             value.data(), value.size());
+        if (!key) {
+            ErrorConsole_Output("INI: out of memory for a key of line %d; it is left out\n", m_line + 1);
+            continue;
+        }
         return key;
     }
 }
@@ -353,6 +394,12 @@ static bool IsWritableKey(const char* key)
     return !strchr(" \t#;[", key[0]) && !strchr(" \t#;", last);
 }
 
+static bool IniFile_RefuseWrite(const char* section, const char* key)
+{
+    ErrorConsole_Output("INI: out of memory writing section '%.64s' key '%.64s'; nothing is changed\n", section, key);
+    return false;
+}
+
 bool IniFile::SetValue(const char* section, const char* key, const char* value)
 {
     if (!IsWritableSection(section) || !IsWritableKeyName(key)) {
@@ -377,19 +424,24 @@ bool IniFile::SetValue(const char* section, const char* key, const char* value)
     }
     if (!section || !key) return false;
 
-    IniKey* k = Find(section, key);
-    if (!k) {
-        IniSection* s = FindSection(section);
-        if (!s) {
-            s = NewSection(section, strlen(section));
-            AppendSection(s);
-        }
-        k = static_cast<IniKey*>(MEM_ALLOC_CLEAR(sizeof(IniKey)));
-        k->key = CopyText(key);
-        AppendKey(s, k);
+    // Everything new is made before anything changes.
+    const char* text = value ? value : "";
+    if (IniKey* k = Find(section, key)) {
+        char* copy = CopyText(text);
+        if (!copy) return IniFile_RefuseWrite(section, key);
+        MEM_FREE(k->value);
+        k->value = copy;
+        return true;
     }
-    if (k->value) MEM_FREE(k->value);
-    k->value = CopyText(value);
+    IniSection* s = FindSection(section);
+    IniHeld<IniSection> newSection(s ? nullptr : NewSection(section, strlen(section)));
+    IniHeld<IniKey> newKey(s || newSection ? NewKey(key, strlen(key), text, strlen(text)) : nullptr);
+    if (!newKey) return IniFile_RefuseWrite(section, key);
+    if (!s) {
+        s = newSection.release();
+        AppendSection(s);
+    }
+    AppendKey(s, newKey.release());
     return true;
 }
 
