@@ -68,7 +68,10 @@ int64_t JobWorker::PushJob(JobEntry entry, void* data, int32_t token, const int3
     if (job->token >= 0) m_manager->AcquireTaskToken(job->token);
 
     int64_t id = job->id;
-    {
+    // An out-of-memory report that throws from the ring's growth must not
+    // leave the job's reference on its token behind: a follow-up waiting for
+    // the token would wait for good.
+    try {
         MutexGuard guard(m_lock);
         if (m_count.load() >= m_capacity - 1) {
             int32_t oldCapacity = m_capacity;
@@ -91,6 +94,10 @@ int64_t JobWorker::PushJob(JobEntry entry, void* data, int32_t token, const int3
             m_tail = (m_tail + 1) % m_capacity;
             m_count.fetch_add(1);
         }
+    } catch (...) {
+        if (job->token >= 0) m_manager->ReleaseTaskToken(job->token);
+        FreeJob(job);
+        throw;
     }
     if (id >= 0 && m_withThread) Wake(false);
     if (id < 0) {
