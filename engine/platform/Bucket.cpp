@@ -51,7 +51,9 @@ bool CBucketBase::AddPage(int elementSize, int pageSize, bool registered)
     uint64_t allocSize = (uint64_t)pageSize + (uint64_t)elementSize + kPageHeader;
     void* page;
     if (registered) {
-        page = MemoryManager::Alloc(allocSize, __FILE__, __LINE__, true);
+        // Not reported when refused: the request then falls through to a
+        // large block, and only when that fails too is it a failed allocation.
+        page = MemoryManager::AllocBlock(allocSize, __FILE__, __LINE__, true);
     } else {
         page = ::operator new((size_t)allocSize, std::nothrow);
     }
