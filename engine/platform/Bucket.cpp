@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -49,14 +48,13 @@ int32_t CBucketBase::UsedCount() const
 bool CBucketBase::AddPage(int elementSize, int pageSize, bool registered)
 {
     uint64_t allocSize = (uint64_t)pageSize + (uint64_t)elementSize + kPageHeader;
-    void* page;
-    if (registered) {
-        // Not reported when refused: the request then falls through to a
-        // large block, and only when that fails too is it a failed allocation.
-        page = MemoryManager::AllocBlock(allocSize, __FILE__, __LINE__, true);
-    } else {
-        page = ::operator new((size_t)allocSize, std::nothrow);
-    }
+    // A size-class pool's refused page is not reported: the request then
+    // falls through to a large block, and only when that fails too is it a
+    // failed allocation. An owner's pool has no such fallback: its refused
+    // page is reported, and a script error the report throws reaches the
+    // owner (the allocation operators' null-returning form would swallow it).
+    void* page = registered ? MemoryManager::AllocBlock(allocSize, __FILE__, __LINE__, true)
+                            : MemoryManager::Alloc(allocSize, __FILE__, __LINE__, true);
     if (page == nullptr) return false;
     uintptr_t base = (uintptr_t)page;
     ((void**)page)[0] = m_pPages;

@@ -1,8 +1,10 @@
-// A pool that cannot add a page leaves the request to a large block without
-// a report of its own: a small request that the memory can still serve is
-// served, and nothing says an allocation failed. The page is refused under a
-// cap of the address space in a child copy of this program, where the
-// allocator may give null instead of stopping.
+// A size-class pool that cannot add a page leaves the request to a large
+// block without a report of its own: a small request that the memory can
+// still serve is served, and nothing says an allocation failed. A pool of
+// its owner's (the member records, the interpreter's stacks) that cannot add
+// one reports it, and the report's script error reaches the owner. The page
+// is refused under a cap of the address space in a child copy of this
+// program, where the allocator may give null instead of stopping.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "ChildProcess.h"
 #include "HugeSizeCap.h"
+#include "platform/Bucket.h"
 #include "platform/MemoryManager.h"
 
 namespace Ck45PlatformPoolPage {
@@ -75,6 +78,33 @@ TEST(Ck45PlatformPoolPageChild, PageRefused)
     fflush(stdout);
 }
 
+// The child's side for a pool of its owner's, as the interpreter's stacks
+// have it: one element from a page that cannot be had.
+TEST(Ck45PlatformPoolPageChild, OwnPageRefused)
+{
+    const char* mode = getenv(kPoolPageChild);
+    if (mode == nullptr) GTEST_SKIP() << "runs only as the child of the tests below";
+    static CBucket<32768, 1048576, false> pool;
+    pool.SetHeapOnly(false);
+    pool.Init();
+    MemoryManager::SetFatalCallback(strcmp(mode, "throw") == 0 ? PoolPageThrowingReport : PoolPageCountingReport);
+    int threw = 0;
+    void* element = nullptr;
+    {
+        HugeSizeCap cap(uint64_t(200) << 10);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        try {
+            element = pool.Alloc(false);
+        } catch (const PoolPageOutOfMemory&) {
+            threw = 1;
+        }
+    }
+    MemoryManager::SetFatalCallback(nullptr);
+    printf("<<own threw %d reports %d element %d free %d>>\n", threw, g_poolPageReports, element ? 1 : 0,
+           pool.FreeCount());
+    fflush(stdout);
+}
+
 void PoolPageCheck(const char* mode)
 {
     const ChildRun run =
@@ -91,5 +121,29 @@ void PoolPageCheck(const char* mode)
 TEST(Ck45PlatformPoolPage, ARefusedPageDoesNotThrowOutOfASmallRequest) { PoolPageCheck("throw"); }
 
 TEST(Ck45PlatformPoolPage, ARefusedPageIsNotReportedAsAFailedAllocation) { PoolPageCheck("count"); }
+
+void PoolPageOwnCheck(const char* mode, const char* expected)
+{
+    const ChildRun run =
+        RunChildProcess(PoolPageSelfPath(), "--gtest_filter=Ck45PlatformPoolPageChild.OwnPageRefused",
+                        std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kPoolPageChild + "=" + mode + " ");
+    const std::string shown = run.output.substr(0, 4000);
+    EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
+    EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << shown;
+    EXPECT_EQ(run.exitCode, 0) << shown;
+    EXPECT_NE(run.output.find(expected), std::string::npos) << shown;
+}
+
+// Swallowed, the script error would leave the owner with a null element and
+// the game without the error.
+TEST(Ck45PlatformPoolPage, AnOwnPoolsRefusedPageThrowsTheReportsError)
+{
+    PoolPageOwnCheck("throw", "<<own threw 1 reports 0 element 0 free 0>>");
+}
+
+TEST(Ck45PlatformPoolPage, AnOwnPoolsRefusedPageIsReportedOnceAndGivesNull)
+{
+    PoolPageOwnCheck("count", "<<own threw 0 reports 1 element 0 free 0>>");
+}
 
 }  // namespace Ck45PlatformPoolPage
