@@ -516,7 +516,11 @@ bool TextureLoadManager::RequestPage(int32_t textureId, bool fetch, bool synchro
     if (TextureLoad_HasOwnTexture(t)) return true;
     const TextureGroup* g = TextureGroup_Get(t->group);
     if (g && g->loadType == 1) {
-        LoadGroup(t->group, fetch, !synchronous);
+        // A page that failed is not asked for again by the draws that follow, as
+        // a page of a group loaded page by page is not: the group load would
+        // read (and name) its missing file every frame. texturegroup_load
+        // tries it again.
+        if (!t->loadFailed) LoadGroup(t->group, fetch, !synchronous);
     } else if (synchronous) {
         TextureLoadPageSteps::Start(*this, textureId, fetch ? 1 : 0, true);
     } else if (!HasPageRequest(textureId) && !t->loadFailed) {

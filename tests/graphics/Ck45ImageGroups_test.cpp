@@ -1,0 +1,139 @@
+// Texture groups whose page files are missing, driven as game code drives
+// them: pages drawn frame after frame while their file stays missing.
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "ImageFixtures.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "TextureGroupGame.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
+#include "sprites/Sprite_Main.h"
+
+namespace Ck45ImageGroups {
+
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kGreen = PackRGBA(0, 255, 0), kBlue = PackRGBA(0, 0, 255), kRed = PackRGBA(255, 0, 0),
+                   kYellow = PackRGBA(255, 255, 0), kBlack = PackRGBA(0, 0, 0);
+
+PackTexturePage Page(bool external, uint32_t groupIndex, uint32_t rgba)
+{
+    PackTexturePage p;
+    p.external = external;
+    p.groupIndex = groupIndex;
+    p.width = p.height = 8;
+    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, rgba));
+    return p;
+}
+
+// Pages 0 (green) and 1 (blue) beside the file in group "whole" (load type 1);
+// page 2 (red) in the file; page 3 (yellow) beside the file in group "late"
+// (load type 2). One 8 x 8 sprite shows each page whole.
+PackGame Game()
+{
+    PackGame g;
+    g.texturePages = {Page(true, 0, kGreen), Page(true, 1, kBlue), Page(false, 0, kRed), Page(true, 0, kYellow)};
+    const char* const names[] = {"spr_green", "spr_blue", "spr_red", "spr_yellow"};
+    for (uint32_t p = 0; p < 4; ++p) {
+        PackTPageEntry e;
+        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
+        e.page = p;
+        g.texturePageEntries.push_back(e);
+        PackSprite s;
+        s.name = names[p];
+        s.width = s.height = 8;
+        s.frames = {p};
+        g.sprites.push_back(s);
+    }
+    g.textureGroups = {PackTextureGroup{"whole", {}, std::string(".png"), 1, {0, 1}, {0, 1}, {}, {}},
+                       PackTextureGroup{"default", {}, {}, 0, {2}, {2}, {}, {}},
+                       PackTextureGroup{"late", {}, std::string(".png"), 2, {3}, {3}, {}, {}}};
+    return g;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class Ck45ImageGroups : public TextureGroupGameTest {
+protected:
+    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
+    uint32_t DrawAndRead(const char* sprite)
+    {
+        EXPECT_TRUE(Start_Frame());
+        GR_Clear(kBlack, 1.0f, 3);
+        CallBuiltin("draw_sprite", {Num(Sprite_Find(sprite)), Num(0), Num(10), Num(10)});
+        GR_D3D_FrameEnd();
+        const std::vector<uint32_t> frame = ReadFrame();
+        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
+    }
+    // The per-frame pass until nothing of the group is queued any more.
+    void Settle(const char* group)
+    {
+        int32_t index = -1;
+        TextureGroup_FindByName(group, &index);
+        for (int i = 0; i < 5000; ++i) {
+            g_TextureLoadManager.Update();
+            if (g_TextureLoadManager.FindGroupRequest(index, 0) < 0 && Idle()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << "the loads of " << group << " never settled";
+    }
+    bool Idle()
+    {
+        for (int32_t id : g_Render.textures.pageMap)
+            if (g_TextureLoadManager.HasPageRequest(id)) return false;
+        return true;
+    }
+};
+
+// A page whose file is missing is drawn frame after frame: whether its group
+// loads page by page or whole, the file is named once, the fallback sprite
+// stands in every frame, and the group reads unloaded. texturegroup_load
+// tries the file again.
+TEST_F(Ck45ImageGroups, AMissingPageDrawnEveryFrameIsNamedOnce)
+{
+    LoadGroupGame(Game(), 2, false, [](const std::string& bundle) {
+        unlink((bundle + "/whole_0.png").c_str());
+        unlink((bundle + "/late_0.png").c_str());
+    });
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
+    const struct {
+        const char* sprite;
+        const char* group;
+        const char* file;
+    } cases[] = {{"spr_yellow", "late", "late_0.png"}, {"spr_green", "whole", "whole_0.png"}};
+    for (const auto& c : cases) {
+        capture.error.m_text.clear();
+        for (int frame = 0; frame < 6; ++frame) {
+            EXPECT_EQ(DrawAndRead(c.sprite), kRed) << c.group << " frame " << frame;
+            Settle(c.group);
+        }
+        const std::string line = std::string("Texture page file ") + c.file + " could not be read";
+        EXPECT_EQ(Count(capture.error.m_text, line), 1u) << c.group << ":\n" << capture.error.m_text;
+        EXPECT_EQ(Call("texturegroup_get_status", {Str(c.group)}), 0) << c.group;
+        EXPECT_EQ(Call("texturegroup_load", {Str(c.group)}), 0) << c.group;
+        Settle(c.group);
+        EXPECT_EQ(Count(capture.error.m_text, line), 2u) << c.group << ":\n" << capture.error.m_text;
+    }
+    // The page of the load-type-1 group that is there came with the first load.
+    EXPECT_EQ(DrawAndRead("spr_blue"), kBlue);
+}
+
+}  // namespace Ck45ImageGroups
