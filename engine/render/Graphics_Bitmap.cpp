@@ -75,15 +75,18 @@ TBitmap::~TBitmap()
 
 int32_t TBitmap::PitchFor(int32_t format, int32_t width)
 {
+    int64_t pitch = 0;
     switch (format) {
-    case 1: return width / 8;
-    case 2: return width / 2;
-    case 3: return width;
+    case 1: pitch = width / 8; break;
+    case 2: pitch = width / 2; break;
+    case 3: pitch = width; break;
     case 4:
-    case 5: return 2 * width;
-    case 6: return 3 * width;
-    default: return 4 * width;
+    case 5: pitch = 2 * int64_t(width); break;
+    case 6: pitch = 3 * int64_t(width); break;
+    default: pitch = 4 * int64_t(width); break;
     }
+    // A row no int32 counts the bytes of is held at the limit, so that Lock refuses the block.
+    return int32_t(std::clamp<int64_t>(pitch, INT32_MIN, INT32_MAX));
 }
 
 void TBitmap::SetWidth(int32_t width)
@@ -121,8 +124,14 @@ uint8_t* TBitmap::Lock(int32_t row, uint8_t** rowPointer, int32_t* pitch)
 {
     if (!m_block) {
         const int64_t bytes = int64_t(std::max(m_pitch, 0)) * std::max(m_height, 0) + kHeaderSize;
-        if (bytes > INT32_MAX)
+        if (bytes > INT32_MAX) {
+            // No block: no row either, whatever the caller's variable held.
+            if (pitch)
+                *pitch = m_pitch;
+            if (rowPointer)
+                *rowPointer = nullptr;
             return nullptr;
+        }
         m_block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(bytes)));
         m_blockSize = int32_t(bytes);
         // The whole header, so that a copy of this bitmap reads back its size and format.
@@ -430,7 +439,14 @@ void CBitmap32::Resize(int32_t width, int32_t height)
 {
     if (!m_valid || width <= 0 || height <= 0 || (width == m_width && height == m_height))
         return;
+    // A size past the int32 byte count is refused as Allocate refuses it: the bitmap stays as it was.
+    if (int64_t(width) * height * 4 > INT32_MAX) {
+        ErrorConsole_Output("CBitmap32 :: cannot resize to %d x %d pixels\n", width, height);
+        return;
+    }
     uint32_t* resized = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(size_t(width) * size_t(height) * 4));
+    if (!resized)
+        return;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             resized[size_t(y) * size_t(width) + size_t(x)] =
