@@ -518,9 +518,9 @@ bool TextureLoadManager::RequestPage(int32_t textureId, bool fetch, bool synchro
     if (g && g->loadType == 1) {
         // A page that failed is not asked for again by the draws that follow, as
         // a page of a group loaded page by page is not: the group load would
-        // read (and name) its missing file every frame. texturegroup_load
-        // tries it again.
-        if (!t->loadFailed) LoadGroup(t->group, fetch, !synchronous);
+        // read (and name) its missing file every frame. A synchronous request
+        // and texturegroup_load try it again.
+        if (synchronous || !t->loadFailed) LoadGroup(t->group, fetch, !synchronous);
     } else if (synchronous) {
         TextureLoadPageSteps::Start(*this, textureId, fetch ? 1 : 0, true);
     } else if (!HasPageRequest(textureId) && !t->loadFailed) {
