@@ -248,8 +248,7 @@ struct TextureLoadPageSteps {
                     GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(0), r->pixels, r->width, r->height);
                     r->state = TLR_LOADED;
                 } else {
-                    t->loadFailed = -1;
-                    r->state = TLR_BAD_DECODE;
+                    Undecodable(r, t);
                 }
             }
             MEM_FREE(r->data);
@@ -269,13 +268,14 @@ struct TextureLoadPageSteps {
             r->succeeded = true;
             Finish(r, t);
             break;
+        // A page that could not be read or decoded is failed (said once, as it
+        // fails): its group reports the error.
         case TLR_NO_DATA:
-            // A read that came back empty is said once, as the page fails.
             if (t) NoData(r, t);
-            [[fallthrough]];
+            Finish(r, t);
+            break;
         case TLR_BAD_DECODE:
-            // A page that could not be read or decoded is failed: its group reports the error.
-            if (t) t->loadFailed = -1;
+            if (t) Undecodable(r, t);
             Finish(r, t);
             break;
         case TLR_DONE: break;
@@ -292,6 +292,17 @@ struct TextureLoadPageSteps {
             ErrorConsole_Output("Texture page file %s could not be read\n", r->fileName ? r->fileName : "");
         t->loadFailed = -1;
         r->state = TLR_NO_DATA;
+    }
+
+    // A page file that is there but gives no image (damaged, or of no kind the
+    // decoders know): named once, as NoData names a missing one; the
+    // decoder's own line says what was wrong with it.
+    static void Undecodable(TextureLoadRequest* r, CTexture* t)
+    {
+        if (t->loadFailed == 0)
+            ErrorConsole_Output("Texture page file %s could not be decoded\n", r->fileName ? r->fileName : "");
+        t->loadFailed = -1;
+        r->state = TLR_BAD_DECODE;
     }
 
     static void Finish(TextureLoadRequest* r, CTexture* t)
@@ -367,8 +378,7 @@ struct TextureLoadPageSteps {
                     TextureLoad_Adopt(r->textureId, t, texture);
                     r->state = Ready(r);
                 } else {
-                    t->loadFailed = -1;
-                    r->state = TLR_BAD_DECODE;
+                    Undecodable(r, t);
                 }
             } else {
                 NoData(r, t);

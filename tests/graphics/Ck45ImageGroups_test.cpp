@@ -1,8 +1,9 @@
-// Texture groups whose page files are missing, driven as game code drives
-// them: pages drawn frame after frame while their file stays missing.
+// Texture groups whose page files are missing or damaged, driven as game
+// code drives them: pages drawn frame after frame while their file stays so.
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -134,6 +135,51 @@ TEST_F(Ck45ImageGroups, AMissingPageDrawnEveryFrameIsNamedOnce)
     }
     // The page of the load-type-1 group that is there came with the first load.
     EXPECT_EQ(DrawAndRead("spr_blue"), kBlue);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+}
+
+// A page file that is there but gives no image, drawn frame after frame:
+// one cut inside its pixels (decoded on a worker) and one of no image kind
+// at all. The file is named once with the decoder's own line, the fallback
+// sprite stands in, and the group reads unloaded.
+TEST_F(Ck45ImageGroups, ADamagedPageFileIsNamedOnce)
+{
+    LoadGroupGame(Game(), 2, false, [](const std::string& bundle) {
+        std::vector<uint8_t> cut = MakePNG(8, 8, std::vector<uint32_t>(64, kYellow));
+        cut.resize(cut.size() - 30);
+        WriteFile(bundle + "/late_0.png", cut);
+        const std::string text = "no image in here";
+        WriteFile(bundle + "/whole_0.png", std::vector<uint8_t>(text.begin(), text.end()));
+    });
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
+    const struct {
+        const char* sprite;
+        const char* group;
+        const char* file;
+        const char* decoderLine;
+    } cases[] = {{"spr_yellow", "late", "late_0.png", "ReadPNG :: a PNG error occured"},
+                 {"spr_green", "whole", "whole_0.png", "unknown image kind"}};
+    for (const auto& c : cases) {
+        capture.error.m_text.clear();
+        for (int frame = 0; frame < 4; ++frame) {
+            EXPECT_EQ(DrawAndRead(c.sprite), kRed) << c.group << " frame " << frame;
+            Settle(c.group);
+        }
+        const std::string& errors = capture.error.m_text;
+        const std::string line = std::string("Texture page file ") + c.file + " could not be decoded\n";
+        EXPECT_EQ(Count(errors, line), 1u) << c.group << ":\n" << errors;
+        EXPECT_EQ(Count(errors, c.decoderLine), 1u) << c.group << ":\n" << errors;
+        EXPECT_EQ(Count(errors, "could not be read"), 0u) << c.group << ":\n" << errors;
+        EXPECT_EQ(Call("texturegroup_get_status", {Str(c.group)}), 0) << c.group;
+        EXPECT_EQ(Call("texture_is_ready", {Str(c.group)}), 0) << c.group;
+    }
 }
 
 }  // namespace Ck45ImageGroups
