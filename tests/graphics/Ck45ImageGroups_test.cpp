@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,7 +16,10 @@
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "render/Texture_Groups.h"
@@ -180,6 +184,51 @@ TEST_F(Ck45ImageGroups, ADamagedPageFileIsNamedOnce)
         EXPECT_EQ(Call("texturegroup_get_status", {Str(c.group)}), 0) << c.group;
         EXPECT_EQ(Call("texture_is_ready", {Str(c.group)}), 0) << c.group;
     }
+}
+
+// A page of a whole-loaded group whose file was missing when it was first
+// drawn, and arrives later: the draws that follow leave it alone, a request
+// that needs its pixels now (merging its sprite into another) reads it, and
+// the merged frame saves and the sprite draws with them.
+TEST_F(Ck45ImageGroups, AFailedPageIsReadAgainWhenItsPixelsAreNeeded)
+{
+    std::string bundle;
+    LoadGroupGame(Game(), 2, false, [&](const std::string& folder) {
+        bundle = folder;
+        unlink((folder + "/whole_0.png").c_str());
+    });
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
+    EXPECT_EQ(DrawAndRead("spr_green"), kRed);
+    Settle("whole");
+    WriteFile(bundle + "/whole_0.png", MakePNG(8, 8, std::vector<uint32_t>(64, kGreen)));
+    capture.error.m_text.clear();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(DrawAndRead("spr_green"), kRed) << frame;
+        Settle("whole");
+    }
+    const double merged = CallBuiltin("sprite_duplicate", {Num(Sprite_Find("spr_blue"))}).val;
+    ASSERT_GE(merged, 0);
+    CallBuiltin("sprite_merge", {Num(merged), Num(Sprite_Find("spr_green"))});
+    EXPECT_EQ(Call("sprite_get_number", {Num(merged)}), 2);
+    // The game has no name, so loading it left it no save area: the file goes to the test's.
+    LoadSave_SetSaveFolder((m_folder + "/save").c_str());
+    CallBuiltin("sprite_save", {Num(merged), Num(1), Str("green.png")});
+    EXPECT_EQ(capture.error.m_text, "");
+    FILE* f = fopen((m_folder + "/save/green.png").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes;
+    for (int c = fgetc(f); c != EOF; c = fgetc(f)) bytes.push_back(uint8_t(c));
+    fclose(f);
+    int32_t w = 0, h = 0;
+    uint8_t* pixels = GR_DecodePNGUnscaled(bytes.data(), bytes.size(), &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 8);
+    uint32_t first = 0;
+    memcpy(&first, pixels, 4);
+    MEM_FREE(pixels);
+    EXPECT_EQ(first, kGreen);
+    EXPECT_EQ(DrawAndRead("spr_green"), kGreen);
 }
 
 }  // namespace Ck45ImageGroups
