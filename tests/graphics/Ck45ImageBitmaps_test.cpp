@@ -7,6 +7,7 @@
 
 #include "ConsoleCapture.h"
 #include "render/Graphics_Bitmap.h"
+#include "render/Graphics_BitmapLoader.h"
 
 namespace Ck45ImageBitmaps {
 
@@ -66,6 +67,23 @@ TEST(Ck45ImageBitmaps, ARawBitmapPastTheByteCountGetsNoBlock)
     ASSERT_NE(small.Lock(1, &row, &pitch), nullptr);
     EXPECT_EQ(pitch, 12);
     EXPECT_EQ(row, small.Pixels() + 12);
+}
+
+// Bitmaps made at a size whose byte count passes the int32 range are
+// refused whole: no pixels, no loader, nothing allocated for them.
+TEST(Ck45ImageBitmaps, BitmapsMadePastTheByteCountAreRefused)
+{
+    const int32_t sizes[][2] = {{46341, 46341}, {INT32_MAX, 2}, {1 << 16, 1 << 15}, {23171, 23171}};
+    for (const auto& s : sizes) {
+        CBitmap32 filled;
+        filled.ConstructFilled(s[0], s[1], 0xFFFFFF);
+        EXPECT_FALSE(filled.IsValid()) << s[0] << " x " << s[1];
+        int32_t bytes = -1;
+        EXPECT_EQ(filled.GetPixelBlock(&bytes), nullptr);
+        EXPECT_EQ(bytes, 0);
+        EXPECT_EQ(filled.ToTBitmap(), nullptr);
+        EXPECT_EQ(BitmapLoader_Create(nullptr, s[0], s[1]), nullptr) << s[0] << " x " << s[1];
+    }
 }
 
 }  // namespace Ck45ImageBitmaps
