@@ -158,14 +158,17 @@ CDS_Priority::~CDS_Priority()
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
 {
+    // Each array grows when it is full: one the memory refused (reported
+    // there) is grown again by the next add, not left short of the other.
+    const int64_t n = static_cast<int64_t>(m_count) + 16;
     if (m_count >= m_valueCapacity) {
-        int64_t n = static_cast<int64_t>(m_count) + 16;
         if (!DsValues_Resize(&m_values, m_valueCapacity, n)) return;
         m_valueCapacity = static_cast<int32_t>(n);
+    }
+    if (m_count >= m_priorityCapacity) {
         if (!DsValues_Resize(&m_priorities, m_priorityCapacity, n)) return;
         m_priorityCapacity = static_cast<int32_t>(n);
     }
-    if (m_count >= m_priorityCapacity) return;
     DsStoreScope scope(&m_proxy, DS_TYPE_PRIORITY, this, value, priority);
     RValue_Assign(&m_values[m_count], value);
     RValue_Assign(&m_priorities[m_count], priority);
