@@ -121,6 +121,7 @@ void Ds_SortValues(RValue* items, int32_t n, int32_t (*cmp)(const RValue* a, con
 {
     if (n < 2) return;
     auto* tmp = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(n)));
+    if (tmp == nullptr) return;  // no work space (the memory manager has reported it): left as it was
     // Bottom-up merges of runs; values move bit for bit (no reference changes).
     RValue* from = items;
     RValue* to = tmp;

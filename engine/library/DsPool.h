@@ -222,6 +222,7 @@ T* DsPool_Again(const DsPool<T>& pool, int32_t index, int32_t i, uint32_t refTyp
 
 // Sorts n values in place by cmp(a, b) < 0 meaning a before b. A merge sort:
 // safe whatever the comparison answers (epsilon ties, incomparable values).
+// Without memory for its work space the values stay as they were.
 void Ds_SortValues(RValue* items, int32_t n, int32_t (*cmp)(const RValue* a, const RValue* b, void* ctx), void* ctx);
 
 // Largest value block a structure may hold (2 GiB of values).

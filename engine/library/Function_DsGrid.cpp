@@ -684,6 +684,7 @@ static void F_DsGridSort(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     int64_t w = g->m_width;
     uint64_t cells = static_cast<uint64_t>(DsGrid_CellCount(g->m_width, g->m_height));
     auto* sorted = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * cells));
+    if (sorted == nullptr) return;  // the memory manager has reported it: the grid stays as it was
     for (int32_t j = 0; j < g->m_height; ++j)
         memcpy(static_cast<void*>(&sorted[j * w]), g->Cell(0, rows[static_cast<size_t>(j)]),
                sizeof(RValue) * static_cast<size_t>(w));
