@@ -405,11 +405,13 @@ void CDS_Map::ForgetShape()
     m_shapeEntries = nullptr;
 }
 
-void CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
+bool CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
 {
     ForgetShape();
     m_hash.Link(&entry->node, static_cast<int32_t>(hash), entry);
-    m_index.Add(hash, DsMap_IndexPair(entry));
+    if (m_index.Add(hash, DsMap_IndexPair(entry))) return true;
+    delete m_hash.Unlink(&entry->node);
+    return false;
 }
 
 // Deletes every pair without touching the values' children.
@@ -451,14 +453,14 @@ DsMapEntry* CDS_Map::Find(const RValue* key) const
     return FindEntry(key, DsMap_HashKey(key));
 }
 
-void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash)
+bool CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash)
 {
     DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, key, value);
     auto* e = new DsMapEntry();
     RValue_CopyConstruct(&e->key, key);
     RValue_CopyConstruct(&e->value, value);
     if (value->kind & DS_MARKS) m_marked = true;
-    Link(hash, e);
+    return Link(hash, e);
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
@@ -469,8 +471,7 @@ bool CDS_Map::Add(const RValue* key, const RValue* value)
 bool CDS_Map::AddHashed(const RValue* key, uint32_t hash, const RValue* value)
 {
     if (FindEntry(key, hash)) return false;
-    Insert(key, value, hash);
-    return true;
+    return Insert(key, value, hash);
 }
 
 bool CDS_Map::AddByName(const char* name, double number, const char* text)

@@ -90,8 +90,12 @@ private:
     friend struct DsMapShape;
 
     DsMapEntry* FindEntry(const RValue* key, uint32_t hash) const;
-    void Insert(const RValue* key, const RValue* value, uint32_t hash);
-    void Link(uint32_t hash, DsMapEntry* entry);
+    // False when the pair could not be indexed (see Link).
+    bool Insert(const RValue* key, const RValue* value, uint32_t hash);
+    // Links a new pair into its chain and the index. A pair the index has no
+    // room for (the memory refused it, reported there) is unlinked and
+    // deleted: false.
+    bool Link(uint32_t hash, DsMapEntry* entry);
     void DropPairs();
     // Clear's work with DsMutex held; with keepKeys only the values go.
     void Empty(bool keepKeys);

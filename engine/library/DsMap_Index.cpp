@@ -13,11 +13,13 @@ DsMapIndex::~DsMapIndex()
     if (m_slots) MEM_FREE(m_slots);
 }
 
-void DsMapIndex::Resize(uint32_t capacity)
+bool DsMapIndex::Resize(uint32_t capacity)
 {
+    auto* fresh = static_cast<Slot*>(MEM_ALLOC_CLEAR(sizeof(Slot) * static_cast<uint64_t>(capacity)));
+    if (fresh == nullptr) return false;  // the memory manager has reported it: the table stays
     Slot* old = m_slots;
     uint32_t oldCapacity = old ? m_mask + 1 : 0;
-    m_slots = static_cast<Slot*>(MEM_ALLOC_CLEAR(sizeof(Slot) * static_cast<uint64_t>(capacity)));
+    m_slots = fresh;
     m_mask = capacity - 1;
     m_shift = 32u - static_cast<uint32_t>(std::countr_zero(capacity));
     for (uint32_t i = 0; i < oldCapacity; ++i) {
@@ -27,22 +29,27 @@ void DsMapIndex::Resize(uint32_t capacity)
         m_slots[at] = old[i];
     }
     if (old) MEM_FREE(old);
+    return true;
 }
 
-void DsMapIndex::Add(uint32_t hash, Pair pair)
+bool DsMapIndex::Add(uint32_t hash, Pair pair)
 {
     if (Slot* s = Find(hash)) {
         ++s->count;
-        return;
+        return true;
     }
-    // The table doubles once more than 5/8 of it would be taken: probe runs stay short.
+    // The table doubles once more than 5/8 of it would be taken: probe runs
+    // stay short. Without memory for the larger one the hash goes into this
+    // one while a free slot is left after it (a lookup stops at one).
     uint32_t capacity = m_slots ? m_mask + 1 : 0;
-    if (static_cast<uint64_t>(m_used + 1) * 8 > static_cast<uint64_t>(capacity) * 5)
-        Resize(capacity ? capacity * 2 : kDsMapIndexMinCapacity);
+    if (static_cast<uint64_t>(m_used + 1) * 8 > static_cast<uint64_t>(capacity) * 5 &&
+        !Resize(capacity ? capacity * 2 : kDsMapIndexMinCapacity) && static_cast<uint64_t>(m_used) + 2 > capacity)
+        return false;
     uint32_t at = Home(hash);
     while (m_slots[at].count != 0) at = (at + 1) & m_mask;
     m_slots[at] = Slot{pair.entry, pair.text, hash, 1};
     ++m_used;
+    return true;
 }
 
 // Fills the hole with the later slots of its run that may move back to it
@@ -83,7 +90,7 @@ void DsMapIndex::Reserve(int32_t pairs)
     uint32_t wanted = capacity ? capacity : kDsMapIndexMinCapacity;
     // The same load limit as Add's: at most 5/8 of the table taken.
     while (static_cast<uint64_t>(pairs) * 8 > static_cast<uint64_t>(wanted) * 5) wanted *= 2;
-    if (wanted != capacity) Resize(wanted);
+    if (wanted != capacity) Resize(wanted);  // without the memory, Add grows it as it can
 }
 
 int64_t DsMapIndex::PairCount() const

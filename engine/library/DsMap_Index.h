@@ -47,8 +47,9 @@ public:
         }
     }
 
-    // Counts one more pair carrying hash.
-    void Add(uint32_t hash, Pair pair);
+    // Counts one more pair carrying hash; false (nothing changed) when a new
+    // hash finds no room, the memory refusing a larger table.
+    bool Add(uint32_t hash, Pair pair);
     // Counts one pair fewer for hash. When one pair is left, remaining (given
     // the hash) names it (a Pair).
     template <typename Remaining>
@@ -84,7 +85,8 @@ public:
 private:
     uint32_t Home(uint32_t hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
     void Erase(Slot* slot);
-    void Resize(uint32_t capacity);
+    // False, the table as it was, when the memory refuses the new one.
+    bool Resize(uint32_t capacity);
 
     Slot* m_slots = nullptr;
     uint32_t m_mask = 0;

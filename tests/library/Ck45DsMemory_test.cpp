@@ -112,6 +112,40 @@ TEST_F(Ck45DsMemoryChild, SortsWithoutWorkSpace)
     fflush(stdout);
 }
 
+// A map whose lookup index cannot grow: 640,000 keys are added, then more
+// under a cap 32 MiB above what the child maps, until the index's next
+// table (48 MiB) is refused. The pairs go on into the table it has; every
+// key added is found, and keys added with the memory back are found too.
+TEST_F(Ck45DsMemoryChild, MapIndexWithoutRoomToGrow)
+{
+    if (getenv(kMemoryChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    constexpr int32_t kBuilt = 640000, kMost = 720000;
+    V map = Call("ds_map_create");
+    for (int32_t i = 0; i < kBuilt; ++i) Call("ds_map_add", {map, V(i), V(i)});
+    MemoryManager::SetFatalCallback(Ck45DsMemoryReport);
+    g_ErrorSuppress = true;
+    int32_t next = kBuilt;
+    {
+        HugeSizeCap cap(uint64_t(32) << 20);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        while (!g_ErrorFlag && next < kMost) {
+            Call("ds_map_add", {map, V(next), V(next)});
+            ++next;
+        }
+    }
+    const bool flagged = g_ErrorFlag;
+    g_ErrorSuppress = false;
+    g_ErrorFlag = false;
+    MemoryManager::SetFatalCallback(nullptr);
+    for (int32_t i = 0; i < 3; ++i, ++next) Call("ds_map_add", {map, V(next), V(next)});
+    int32_t missing = 0;
+    for (int32_t i = 0; i < next; ++i)
+        if (Call("ds_map_find_value", {map, V(i)}).Num() != i) ++missing;
+    printf("<<map flag %d grew %d size %d missing %d>>\n", flagged ? 1 : 0, next < kMost ? 1 : 0,
+           static_cast<int>(Call("ds_map_size", {map}).Num()) - next, static_cast<int>(missing));
+    fflush(stdout);
+}
+
 TEST(Ck45DsMemory, RefusalsKeepTheStructure)
 {
     const ChildRun run =
@@ -130,6 +164,7 @@ TEST(Ck45DsMemory, RefusalsKeepTheStructure)
               std::string::npos)
         << shown;
     EXPECT_NE(run.output.find("<<grid sort flag 1 cells 5 3>>"), std::string::npos) << shown;
+    EXPECT_NE(run.output.find("<<map flag 1 grew 1 size 0 missing 0>>"), std::string::npos) << shown;
 }
 
 }  // namespace Ck45DsMemory
