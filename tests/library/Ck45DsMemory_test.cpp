@@ -47,7 +47,8 @@ using Ck45DsMemoryChild = DsTest;
 // priority array grow one after the other, and the refusal falls on the
 // second. The add it refused is lost; the adds after it are stored again.
 // The child's side: a full queue takes one add under a cap that holds one more
-// array of its size but not two, then two adds with the memory back.
+// array of its size but not two (the block a growth leaves stays mapped for a
+// while in the sanitizer build), then two adds with the memory back.
 TEST_F(Ck45DsMemoryChild, PriorityArrayRefused)
 {
     if (getenv(kMemoryChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
