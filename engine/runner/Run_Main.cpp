@@ -71,17 +71,20 @@ std::string Run_JoinArguments(int argc, char** argv)
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (!line.empty()) line += ' ';
-        const char* a = argv[i];
-        bool quote = *a == '\0';
-        for (const char* p = a; *p; ++p) {
-            if ((unsigned char)*p <= 32) quote = true;
-        }
         // A double quote cannot be carried inside a token; it is dropped, as the
         // tokenizer would drop it.
-        if (quote) line += '"';
-        for (const char* p = a; *p; ++p) {
-            if (*p != '"') line += *p;
+        std::string token;
+        bool quote = false;
+        for (const char* p = argv[i]; *p; ++p) {
+            if (*p == '"') continue;
+            if ((unsigned char)*p <= 32) quote = true;
+            token += *p;
         }
+        // An argument left empty (or made of quotes only) is still one: unquoted
+        // it would vanish, and every argument after it would read one place early.
+        if (token.empty()) quote = true;
+        if (quote) line += '"';
+        line += token;
         if (quote) line += '"';
     }
     return line;
