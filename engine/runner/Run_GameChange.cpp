@@ -1,5 +1,6 @@
 #include "runner/Run_GameChange.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -70,6 +71,22 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     return p;
 }
 
+// Child signals back at their default when this process was started with
+// them ignored (a launcher may leave them so): ended children would be
+// reaped unseen, and the wait for the chain's last game would see none end
+// but go on until every process adopted on the way had ended. The started
+// game inherits the default too.
+void KeepChildExitStatuses()
+{
+    struct sigaction current = {};
+    if (sigaction(SIGCHLD, nullptr, &current) != 0) return;
+    if (current.sa_handler != SIG_IGN && !(current.sa_flags & SA_NOCLDWAIT)) return;
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGCHLD, &fallback, nullptr);
+}
+
 // Where this window stands, for the started game.
 void HandOverWindow()
 {
@@ -128,6 +145,7 @@ bool Runner_LaunchGame(const char* program, const char* arguments, const char* f
     // The first runner adopts every game the chain starts, so that it can
     // wait for the last one.
     if (!SharedRunnerBlock_IsInherited()) prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    KeepChildExitStatuses();
     fflush(stdout);
     fflush(stderr);
     pid_t child = 0;
