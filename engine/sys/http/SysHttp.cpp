@@ -421,6 +421,11 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     // "Content-Type" in the response headers would find nothing.
     s_curl.curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     s_curl.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer ended while its host name is still being looked up (cancelled,
+    // timed out, or the worker stopping at shut-down) leaves the lookup to end
+    // on its own: otherwise the worker, and the game's exit with it, waits for
+    // a resolver that may take minutes to answer.
+    s_curl.curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     s_curl.curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
     s_curl.curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.limits.totalMs));
     s_curl.curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(t.limits.lowSpeedBytes));

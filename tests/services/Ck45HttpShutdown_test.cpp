@@ -1,0 +1,94 @@
+// The game's process ends while an HTTP request still waits for its host
+// name to be looked up: the end does not wait for the lookup. The lookup is
+// made slow in a child process with a network and mount namespace of its
+// own, whose resolver (a loopback socket of the child) never answers.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "../platform/Services_TestUtil.h"
+#include "../support/ChildProcess.h"
+#include "HttpEventsTest.h"
+#include "library/Async_Queue.h"
+
+using namespace services_test;
+
+namespace Ck45HttpShutdown {
+
+constexpr const char* kCk45ShutdownChild = "CK45HTTP_SLOW_LOOKUP_CHILD";
+constexpr const char* kCk45ShutdownMark = "lookup asked and unanswered";
+
+void Ck45ShutdownIgnore(CRoom*, int32_t, int32_t) {}
+
+struct Ck45HttpShutdown : HttpEventsTest<Ck45ShutdownIgnore> {};
+
+// The loopback interface of a fresh network namespace starts down.
+bool Ck45ShutdownLoopbackUp()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return false;
+    ifreq request{};
+    snprintf(request.ifr_name, sizeof request.ifr_name, "lo");
+    bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    up = up && ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    close(s);
+    return up;
+}
+
+// Runs only as the child: asks for a name the silent resolver is asked
+// about, then ends the process the way the game ends it.
+TEST_F(Ck45HttpShutdown, ChildEndsWhileTheLookupWaits)
+{
+    if (getenv(kCk45ShutdownChild) == nullptr) GTEST_SKIP() << "runs in the child of the test below";
+    ASSERT_TRUE(Ck45ShutdownLoopbackUp());
+    const int resolver = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(resolver, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_GE(Call("http_get", {V("http://slow-lookup.test/file")}).Num(), 0);
+    pollfd p{resolver, POLLIN, 0};
+    for (int i = 0; i < 200 && poll(&p, 1, 50) == 0; ++i) Http_ProcessResponses();
+    ASSERT_TRUE(p.revents & POLLIN) << "the name was never looked up";
+    printf("%s\n", kCk45ShutdownMark);
+    fflush(stdout);
+    // The engine's exit: the finalisers run, then the process ends.
+    std::exit(0);
+}
+
+TEST_F(Ck45HttpShutdown, TheGameEndsWithoutWaitingForAHostNameLookup)
+{
+    if (getenv(kCk45ShutdownChild) != nullptr) GTEST_SKIP();
+    if (system("unshare -mn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no namespaces may be made here";
+    svc_test::TempDir dir;
+    const std::string resolv = dir / "resolv.conf";
+    // A resolver that the lookup keeps asking for minutes.
+    std::ofstream(resolv) << "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
+    char self[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string inner = std::string(kCk45ShutdownChild) + "=1 ASAN_OPTIONS=detect_leaks=0 " + self +
+                              " --gtest_filter=Ck45HttpShutdown.ChildEndsWhileTheLookupWaits";
+    const std::string script = "mount --make-rprivate / && mount --bind '" + resolv + "' /etc/resolv.conf && " + inner;
+    // The child is killed after a minute: a process still waiting then fails.
+    const ChildRun run = RunChildProcess("unshare", "-mn sh -c \"" + script + "\"");
+    EXPECT_NE(run.output.find(kCk45ShutdownMark), std::string::npos) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+}  // namespace Ck45HttpShutdown
