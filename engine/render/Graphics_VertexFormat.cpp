@@ -40,6 +40,19 @@ VertexFormatReportFn g_report = DefaultReport;
 const char* const kSemantics[] = {"INVALID", "POSITION", "COLOR", "NORMAL", "TEXCOORD", "BLENDWEIGHT", "BLENDINDICES", "PSIZE",
                                   "TANGENT", "BINORMAL", "TESSFACTOR", "POSITIONT", "FOG", "DEPTH", "SAMPLE"};
 
+// The next id from the counter. Past 2^24 formats the counter's own bit 24
+// gives the ids of the first formats again: one still in the table is passed
+// over, so that no two formats share an id (and none is -1, "no format").
+int32_t NextFormatId()
+{
+    for (;;) {
+        const uint32_t counter = uint32_t(g_idCounter);
+        g_idCounter = int32_t(counter + 1);
+        const int32_t id = int32_t(counter | VERTEX_FORMAT_ID_BIT);
+        if (id != -1 && !VertexFormat_Find(id)) return id;
+    }
+}
+
 void FreeFormat(VertexFormat* f)
 {
     VertexFormat::ReleaseLayout(f);
@@ -222,8 +235,7 @@ int32_t VertexFormat_End()
         return -1;
     }
     VertexFormat* f = g_building;
-    f->id = int32_t(uint32_t(g_idCounter) | VERTEX_FORMAT_ID_BIT);
-    ++g_idCounter;
+    f->id = NextFormatId();
     FormatNode* node = static_cast<FormatNode*>(MEM_ALLOC_CLEAR(sizeof(FormatNode)));
     node->key = f->id;
     node->format = f;
