@@ -404,7 +404,9 @@ int32_t zbSocket::Connect(const char* host, int32_t port)
     if (m_handle < 0 && Create() != 0 && m_handle < 0) return -1;
     sockaddr_in6 peer{};
     socklen_t peerLength = sizeof peer;
-    if (getpeername(m_handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
+    // A datagram socket's connect only names where its datagrams go: a new
+    // one replaces the old on the same handle, which keeps its port.
+    if (Socket_IsStream(m_type) && getpeername(m_handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
         // The handle still holds its earlier connection, whose peer may be
         // long gone: connect would report it made (a non-blocking connect
         // leaves the socket "connecting" for the system). As Winsock answers
