@@ -424,6 +424,14 @@ int32_t zbSocket::Connect(const char* host, int32_t port)
         ErrorConsole_Output("Error (0x%08x): Could not set socket option\n", errno);
     setsockopt(m_handle, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
     if (SetNonBlocking(m_handle, true) != 0) ErrorConsole_Output("fcntl failed with error: %d\n", errno);
+    if (Socket_IsDatagram(m_type)) {
+        // A refusal the old peer sent back (its port closed) waits on the
+        // handle until read: it is no answer of the new peer, and would fail
+        // this connect or the next send.
+        int stale = 0;
+        socklen_t staleLength = sizeof stale;
+        getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &stale, &staleLength);
+    }
     int r = connect(m_handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
     g_LastNetworkError = r == 0 ? 0 : errno;
     if (r != 0 && errno != EINPROGRESS) {

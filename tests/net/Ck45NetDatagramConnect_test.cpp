@@ -64,3 +64,43 @@ TEST_F(Ck45NetDatagramConnect, ASecondConnectPointsTheSocketAtTheNewPeer)
 }
 
 }  // namespace Ck45NetDatagramConnect
+
+namespace Ck45NetDatagramConnect {
+
+// The old peer was gone: the datagram sent to it came back refused, and the
+// system holds that refusal for the socket. It belongs to the old peer; the
+// connect to the new one succeeds, waiting or not, and keeps the handle.
+TEST_F(Ck45NetDatagramConnect, ARefusalFromTheOldPeerDoesNotFailTheConnectToTheNext)
+{
+    for (const char* connect : {"network_connect_raw", "network_connect_raw_async"}) {
+        SCOPED_TRACE(connect);
+        Events().clear();
+        int32_t gonePort = 0, nextPort = 0;
+        close(LoopbackSocket(SOCK_DGRAM, &gonePort));
+        const int next = LoopbackSocket(SOCK_DGRAM, &nextPort);
+        const double s = Call("network_create_socket", {N(SOCKET_UDP)});
+        ASSERT_GE(s, 0);
+        const int32_t buffer = Buffer_Create(4, buffer_fixed, 1);
+        Buffer_WriteBytesByIndex(buffer, reinterpret_cast<const uint8_t*>("ping"), 4);
+        ASSERT_EQ(Call("network_connect_raw", {N(s), S("127.0.0.1"), N(gonePort)}), 0);
+        EXPECT_EQ(Call("network_send_raw", {N(s), N(buffer), N(4)}), 4);
+        // The refusal has come back by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double made = std::string(connect) == "network_connect_raw" ? 0 : s;
+        {
+            ConsoleCapture console;
+            EXPECT_EQ(Call(connect, {N(s), S("127.0.0.1"), N(nextPort)}), made) << console.error.Text();
+            if (made != 0) {
+                ASSERT_TRUE(PumpUntil([] { return !EventsOfType(4).empty(); }));
+                EXPECT_EQ(EventsOfType(4)[0].N("succeeded"), 1) << console.error.Text();
+            }
+        }
+        EXPECT_EQ(Call("network_send_raw", {N(s), N(buffer), N(4)}), 4);
+        EXPECT_EQ(Ck45DgReceived(next), Bytes("ping"));
+        Buffer_Free(buffer);
+        Call("network_destroy", {N(s)});
+        close(next);
+    }
+}
+
+}  // namespace Ck45NetDatagramConnect
