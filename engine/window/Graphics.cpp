@@ -6,6 +6,7 @@
 
 #include "data/Header.h"
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
@@ -14,6 +15,7 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Splash.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexBuffer.h"
 #include "render/Render_State.h"
@@ -25,9 +27,27 @@ namespace {
 
 // ---- splash renderer ---------------------------------------------------------------------------
 
+// Decoded now, not when first drawn: an image whose data is cut off would
+// have a texture, and be drawn as a white rectangle instead of not at all.
 void* SplashCreateTexture(const uint8_t* data, size_t size, int32_t* width, int32_t* height)
 {
-    return GR_Texture_CreateFromBlob(data, size, width, height);
+    int32_t w = -1, h = -1;
+    uint32_t format = 6;
+    bool owned = false;
+    uint8_t* pixels = GR_Texture_DecodeBlob(data, size, true, &w, &h, &format, &owned);
+    if (!pixels || w <= 0 || h <= 0) {
+        if (pixels && owned)
+            MEM_FREE(pixels);
+        ErrorConsole_Output("%s cannot be decoded; no splash is shown\n", SPLASH_FILE_NAME);
+        return nullptr;
+    }
+    GRTexture* texture =
+        GR_Texture_CreateFromPixels(pixels, size_t(w) * size_t(h) * GR_Texture_BytesPerPixel(format), w, h, format);
+    if (owned)
+        MEM_FREE(pixels);
+    *width = w;
+    *height = h;
+    return texture;
 }
 
 void SplashFreeTexture(void* texture)
