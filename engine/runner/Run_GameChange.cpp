@@ -1,6 +1,5 @@
 #include "runner/Run_GameChange.h"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include "platform/SharedRunnerBlock.h"
 #include "platform/Window_State.h"
 #include "runner/Run_CommandLine.h"
+#include "runner/Run_Signals.h"
 #include "sys/window/SysWindow.h"
 #include "window/Window_Messages.h"
 
@@ -69,22 +69,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     for (std::string& t : texts) p.push_back(t.data());
     p.push_back(nullptr);
     return p;
-}
-
-// Child signals back at their default when this process was started with
-// them ignored (a launcher may leave them so): ended children would be
-// reaped unseen, and the wait for the chain's last game would see none end
-// but go on until every process adopted on the way had ended. The started
-// game inherits the default too.
-void KeepChildExitStatuses()
-{
-    struct sigaction current = {};
-    if (sigaction(SIGCHLD, nullptr, &current) != 0) return;
-    if (current.sa_handler != SIG_IGN && !(current.sa_flags & SA_NOCLDWAIT)) return;
-    struct sigaction fallback = {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(SIGCHLD, &fallback, nullptr);
 }
 
 // Where this window stands, for the started game.
@@ -145,7 +129,10 @@ bool Runner_LaunchGame(const char* program, const char* arguments, const char* f
     // The first runner adopts every game the chain starts, so that it can
     // wait for the last one.
     if (!SharedRunnerBlock_IsInherited()) prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-    KeepChildExitStatuses();
+    // The wait for the chain's last game reads the ends of the games started;
+    // with child signals ignored it would see none end, but go on until every
+    // process adopted on the way had ended.
+    Run_KeepChildExitStatuses();
     fflush(stdout);
     fflush(stderr);
     pid_t child = 0;

@@ -57,6 +57,7 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_GameChange.h"
 #include "runner/Run_Room.h"
+#include "runner/Run_Signals.h"
 #include "runner/Run_Startup.h"
 #include "runner/Run_Video.h"
 #include "services/Function_File.h"
@@ -304,6 +305,10 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
     g_ExitCode = 0;
     Thread_SetMainThread();
     Run_KeepRunningOnBrokenPipe();
+    // The exit statuses of the programs the game starts (dialogs, games
+    // started by game_change) are read: SIGCHLD ignored by whoever started
+    // this process would have them reaped unseen.
+    Run_KeepChildExitStatuses();
     // The block shared with a game this one starts, or with the runner that
     // started this one; a block handed down that cannot be mapped ends here.
     if (!SharedRunnerBlock_Init()) return 1;
