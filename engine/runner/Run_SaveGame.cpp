@@ -21,6 +21,7 @@
 #include "library/Buffer_Manager.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
+#include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "particles/Particle_Effects.h"
