@@ -80,6 +80,13 @@ PHY_FN(F_PhysicsWorldCreate)
         Error_Report("physics_world_create: the pixels-to-metres scale must be a non-zero number");
         return;
     }
+    // A negative one turns the world over: gravity pulls up the room, every
+    // box gets negative half extents (and never binds), every circle a
+    // radius whose bounds are inside out.
+    if (scale < 0) {
+        Error_Report("physics_world_create: the pixels-to-metres scale must be a positive number");
+        return;
+    }
     if (CPhysicsWorld* w = Physics_CurrentWorld()) {
         w->m_pixelsToMetres = scale;
         w->m_updateSpeed = Physics_GameUpdateSpeed(g_RunRoom);
