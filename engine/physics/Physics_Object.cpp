@@ -462,13 +462,21 @@ void PhysicsFixture_FreeAll()
     s_lastFixtureId = 0;
 }
 
-void PhysicsFixture_SetCircle(CPhysicsFixture* f, float radius)
+bool PhysicsFixture_SetCircle(CPhysicsFixture* f, float radius)
 {
     ResetShape(f);
+    // Box2D takes a radius below 0 with bounds inside out and a total radius
+    // below 0 against every shape: the body would meet nothing at all. (One
+    // of no number is refused when bound, as every such shape is.)
+    if (radius < 0) {
+        Physics_ReportAssert("radius >= 0.0f");
+        return false;
+    }
     f->circle.m_p.SetZero();
     f->circle.m_radius = radius;
     f->kind = PhysicsShapeKind::Circle;
     f->def.shape = &f->circle;
+    return true;
 }
 
 bool PhysicsFixture_SetBox(CPhysicsFixture* f, float halfWidth, float halfHeight)

@@ -40,7 +40,8 @@ CPhysicsFixture* PhysicsFixture_Create();
 CPhysicsFixture* PhysicsFixture_Find(int32_t id);
 bool PhysicsFixture_Delete(int32_t id);
 void PhysicsFixture_FreeAll();
-void PhysicsFixture_SetCircle(CPhysicsFixture* f, float radius);
+// False (reported) for a radius below 0.
+bool PhysicsFixture_SetCircle(CPhysicsFixture* f, float radius);
 // False (reported) for a box Box2D cannot give mass to.
 bool PhysicsFixture_SetBox(CPhysicsFixture* f, float halfWidth, float halfHeight);
 void PhysicsFixture_SetEdge(CPhysicsFixture* f, float x1, float y1, float x2, float y2);
