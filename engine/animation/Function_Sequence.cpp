@@ -42,12 +42,16 @@ constexpr int32_t kNoOverrideObject = -1;
 // remove sequence 0.
 int32_t SeqFn_Int32(RValue* args, int32_t i) { return ZBGetInt32Held(args, i); }
 
+// Names no sequence, curve, object or track.
+constexpr int32_t kNoHandle = -1;
+
 // An index argument of an asset table: a reference of another asset type
-// names nothing (-1; refused with its line unless quiet), any other value is
-// read as a 32-bit integer.
+// names nothing (refused with its line unless quiet), and so does a number
+// that no int32 holds (NaN is not index 0); any other value is read as a
+// 32-bit integer.
 int32_t SeqFn_AssetIndex(RValue* args, int32_t i, uint32_t refType, bool quiet)
 {
-    if (KindOf(&args[i]) != VALUE_REF) return SeqFn_Int32(args, i);
+    if (KindOf(&args[i]) != VALUE_REF) return ZBGetIdHeld(args, i, kNoHandle);
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ZBGetRefTyped(args, i, refType, quiet))));
 }
 
@@ -55,7 +59,7 @@ CSequenceTrack* SeqFn_Track(RValue* args, int32_t i)
 {
     if (KindOf(&args[i]) == VALUE_STRUCT)
         return static_cast<CSequenceTrack*>(SequenceScript_FromValue(&args[i], SEQKIND_TRACK));
-    return SequenceTrack_Find(SeqFn_Int32(args, i));
+    return SequenceTrack_Find(ZBGetIdHeld(args, i, kNoHandle));
 }
 
 // A curve argument: a curve struct (also one outside the table), else an index.
