@@ -101,6 +101,14 @@ SEQ_FN(F_SequenceDestroy)
     else {
         // Nodes that show its tracks keep plain pointers to them.
         SequenceInstance_ForgetSequence(seq);
+        // What game code still holds of it (tracks, keyframes, keys, also
+        // below others) outlives it, as it outlives a list that lets it go.
+        for (auto& t : seq->tracks) SequenceScript_Drop(std::move(t));
+        seq->tracks.clear();
+        for (CKeyFrameStore* store : {&seq->messageStore, &seq->momentStore}) {
+            for (auto& k : store->keys) SequenceScript_Drop(std::move(k));
+            store->keys.clear();
+        }
         const int32_t index = seq->index;
         Sequence_Destroy(seq);
         Asset_ForgetTags(index, ASSET_SEQUENCE);
