@@ -453,7 +453,7 @@ SEQ_FN(F_SequenceKeyframedataNew)
 
 SEQ_FN(F_SequenceCreate)
 {
-    RValue_SetReal(&result, -1);
+    if (!SequenceArg_Begin(result, -1, argc, 0, "sequence_create")) return;
     if (CSequence* seq = Sequence_Create()) {
         Asset_ForgetTags(seq->index, ASSET_SEQUENCE);
         SequenceScript_SetValue(&result, seq);

@@ -1,7 +1,7 @@
-// Sequence and animation-curve arguments given as numbers that no int32
-// holds: NaN names no sequence or curve, as it names no other asset. It was
-// read as index 0, so sequence_destroy(NaN) removed sequence 0 and
-// animcurve_destroy(NaN) curve 0.
+// The arguments of the sequence and animation-curve asset built-ins. A
+// number that no int32 holds names no sequence or curve, as it names no
+// other asset: NaN was read as index 0, so sequence_destroy(NaN) removed
+// sequence 0 and animcurve_destroy(NaN) curve 0.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -79,6 +79,21 @@ TEST_F(Ck45SeqHandles, ANumberWithoutAnIntegerNamesNoSequenceOrCurve)
     EXPECT_EQ(ds_test::Call("sequence_exists", {seq}).Num(), 1);
     EXPECT_EQ(ds_test::Call("animcurve_exists", {curve}).Num(), 1);
     EXPECT_EQ(SequenceInstance_Count(), 0);
+}
+
+// sequence_create takes no arguments: given any, it refuses the call with its
+// count line and makes no sequence (it made one and said nothing).
+TEST_F(Ck45SeqHandles, SequenceCreateRefusesArguments)
+{
+    for (const std::vector<V>& args : {std::vector<V>{V(1)}, std::vector<V>{V("a"), V(2)}}) {
+        const auto [result, error] = Run("sequence_create", args);
+        EXPECT_EQ(error, "sequence_create() - wrong number of arguments");
+        EXPECT_EQ(Sequence_Count(), 0);
+    }
+    const auto [made, error] = Run("sequence_create", {});
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(made.Kind(), uint32_t(VALUE_STRUCT));
+    EXPECT_EQ(Sequence_Count(), 1);
 }
 
 }  // namespace Ck45SeqHandles
