@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <system_error>
 
 #include "sys/SysHost.h"
 
@@ -107,6 +109,56 @@ bool IsHeaderValue(const std::string& text)
         if ((b < 0x20 && b != '\t') || b == 0x7F) return false;
     }
     return true;
+}
+
+// A host name lookup on a thread of its own, which shares only this record
+// with the client's worker: a worker told to stop leaves the lookup, which
+// may take minutes with a resolver that does not answer, to end on its own
+// and free what it found, so that destroying the client never waits for it.
+struct HostLookup {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    int result = 0;
+    addrinfo* answers = nullptr;
+};
+
+// getaddrinfo's result for a stream connection, with the answers in *out;
+// EAI_CANCELED when stop was set before the lookup ended.
+int LookUpHost(const std::string& host, const std::string& port, const std::atomic<bool>& stop, addrinfo** out)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    auto lookup = std::make_shared<HostLookup>();
+    try {
+        std::thread([lookup, host, port, hints] {
+            addrinfo* answers = nullptr;
+            const int result = getaddrinfo(host.c_str(), port.c_str(), &hints, &answers);
+            std::lock_guard<std::mutex> hold(lookup->lock);
+            if (lookup->abandoned) {
+                if (result == 0) freeaddrinfo(answers);
+                return;
+            }
+            lookup->result = result;
+            lookup->answers = answers;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the lookup runs here.
+        return getaddrinfo(host.c_str(), port.c_str(), &hints, out);
+    }
+    std::unique_lock<std::mutex> hold(lookup->lock);
+    while (!lookup->finished) {
+        if (stop) {
+            lookup->abandoned = true;
+            return EAI_CANCELED;
+        }
+        lookup->done.wait_for(hold, std::chrono::milliseconds(kSliceMs));
+    }
+    *out = lookup->answers;
+    return lookup->result;
 }
 
 }  // namespace
@@ -380,11 +432,10 @@ bool WebSocketClient::Open()
 {
     // The connect time-out bounds the connect and the TLS greeting (none when 0).
     const int64_t deadline = m_timeoutMs > 0 ? SteadyMs() + m_timeoutMs : 0;
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
     addrinfo* answers = nullptr;
-    const std::string port = std::to_string(m_url.port);
-    if (getaddrinfo(m_url.host.c_str(), port.c_str(), &hints, &answers) != 0) {
+    const int found = LookUpHost(m_url.host, std::to_string(m_url.port), m_stop, &answers);
+    if (found == EAI_CANCELED) return false;  // the client is being destroyed
+    if (found != 0) {
         SysHost_Error("Socket(%d): Cannot resolve %s\n", m_id, m_url.host.c_str());
         return false;
     }

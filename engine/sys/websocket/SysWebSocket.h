@@ -5,7 +5,8 @@
 // the accept value, then sends masked frames from a queue and gathers the
 // server's frames into whole messages the game thread takes one at a time.
 // The worker's socket is non-blocking and its waits short, so connecting is
-// bounded by the connect time-out. Destroying a connected client runs the
+// bounded by the connect time-out; the host name is looked up on a thread of
+// its own, which a client destroyed meanwhile leaves to end by itself. Destroying a connected client runs the
 // closing handshake (a Close frame, then the server's answer), bounded by
 // kWebSocketCloseWaitMs.
 #pragma once
