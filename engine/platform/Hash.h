@@ -98,22 +98,31 @@ public:
     CHash(const CHash&) = delete;
     CHash& operator=(const CHash&) = delete;
 
-    // Appends {key, value} at the tail of bucket key AND mask.
+    // Appends {key, value} at the tail of bucket key AND mask; null when the
+    // bucket table could not be made (see Link).
     Node* Insert(int32_t key, T* value)
     {
         auto* node = static_cast<Node*>(MEM_ALLOC_CLEAR(sizeof(Node)));
-        Link(node, key, value);
+        if (!Link(node, key, value)) {
+            MEM_FREE(node);
+            return nullptr;
+        }
         return node;
     }
 
     // Insert with a node whose storage the caller owns (inside the value, so
     // that a pair costs one allocation). A table links either its own nodes or
     // the caller's, never both: Delete, Clear and the destructor free nodes,
-    // Unlink and Drain do not.
-    void Link(Node* node, int32_t key, T* value)
+    // Unlink and Drain do not. False, with the node left out and the table
+    // as it was, when the memory for the bucket table the first insertion
+    // makes was refused (the memory manager reports it); a later insertion
+    // tries again.
+    bool Link(Node* node, int32_t key, T* value)
     {
-        if (m_buckets == nullptr)
+        if (m_buckets == nullptr) {
             m_buckets = static_cast<Bucket*>(MEM_ALLOC_CLEAR(sizeof(Bucket) * static_cast<uint64_t>(m_mask + 1)));
+            if (m_buckets == nullptr) return false;
+        }
         node->key = key;
         node->value = value;
         node->next = nullptr;
@@ -123,6 +132,7 @@ public:
         else b.head = node;
         b.tail = node;
         ++m_count;
+        return true;
     }
 
     // The earliest inserted node with this key, or null.
