@@ -63,6 +63,45 @@ struct BatchModuleState {
 };
 BatchModuleState g_batchState;
 
+// The caches that hold entries, linked through their nextListed. Kept out of the
+// state record: caches with static storage leave the list from their destructors
+// at exit, and a constant-initialised pointer outlives them all.
+constinit InputLayoutCache* g_listedCaches = nullptr;
+
+void ListCache(InputLayoutCache* cache)
+{
+    if (cache->listed)
+        return;
+    cache->nextListed = g_listedCaches;
+    g_listedCaches = cache;
+    cache->listed = true;
+}
+
+void UnlistCache(InputLayoutCache* cache)
+{
+    if (!cache->listed)
+        return;
+    for (InputLayoutCache** link = &g_listedCaches; *link; link = &(*link)->nextListed) {
+        if (*link == cache) {
+            *link = cache->nextListed;
+            break;
+        }
+    }
+    cache->nextListed = nullptr;
+    cache->listed = false;
+}
+
+// A deleted format's layouts are released from every cache: its id never
+// comes back, so they would only pile up (one per format a game makes).
+void ForgetFormatLayouts(int32_t format)
+{
+    for (InputLayoutCache* cache = g_listedCaches; cache;) {
+        InputLayoutCache* next = cache->nextListed;
+        cache->Forget(format);
+        cache = next;
+    }
+}
+
 const InputSignatureItem kColourSignature[] = {{1, 0}, {2, 0}};
 const InputSignatureItem kTexturedSignature[] = {{1, 0}, {2, 0}, {4, 0}};
 const InputSignatureItem k3DSignature[] = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
@@ -124,6 +163,7 @@ GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVert
 // Formats are freed only after the batch drew what it holds in them.
 const bool s_batchFormatHookInstalled = [] {
     g_pVertexFormatBeforeFree = GR_Batch_Flush;
+    g_pVertexFormatFreed = ForgetFormatLayouts;
     return true;
 }();
 
@@ -188,7 +228,9 @@ GR_BatchInfo GR_Batch_GetInfo()
             b.capacityVertices,
             g_batchState.ringCount,
             g_batchState.ringCurrent,
-            g_batchState.frame};
+            g_batchState.frame,
+            g_batchState.colourCache.count + g_batchState.texturedCache.count + g_batchState.unlitCache.count +
+                g_batchState.litCache.count};
 }
 
 // ---- reservation and flush ---------------------------------------------------------------
@@ -421,6 +463,28 @@ void GR_Batch_EndFrame()
 
 // ---- input layouts ---------------------------------------------------------------------------
 
+InputLayoutCache& InputLayoutCache::operator=(InputLayoutCache&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    entries = other.entries;
+    count = other.count;
+    lastHit = other.lastHit;
+    other.entries = nullptr;
+    other.count = 0;
+    other.lastHit = -1;
+    UnlistCache(&other);
+    if (count > 0)
+        ListCache(this);
+    return *this;
+}
+
+InputLayoutCache::~InputLayoutCache()
+{
+    UnlistCache(this);
+}
+
 void InputLayoutCache::Clear()
 {
     for (int32_t i = 0; i < count; ++i) {
@@ -431,6 +495,28 @@ void InputLayoutCache::Clear()
     entries = nullptr;
     count = 0;
     lastHit = -1;
+    UnlistCache(this);
+}
+
+void InputLayoutCache::Forget(int32_t format)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (entries[i]->format != format)
+            continue;
+        // The flush before the format was freed drew everything that used it;
+        // a context that still has the layout set holds its own reference.
+        Gpu_SafeRelease(entries[i]->layout);
+        MEM_FREE(entries[i]);
+        memmove(&entries[i], &entries[i + 1], sizeof(InputLayoutCacheEntry*) * size_t(count - i - 1));
+        --count;
+        if (lastHit == i)
+            lastHit = -1;
+        else if (lastHit > i)
+            --lastHit;
+        break;
+    }
+    if (count == 0)
+        Clear();
 }
 
 GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, const InputSignatureItem* items, int32_t itemCount,
@@ -496,6 +582,7 @@ GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, cons
     entry->layout = layout;
     cache->entries = static_cast<InputLayoutCacheEntry**>(MEM_REALLOC(cache->entries, sizeof(InputLayoutCacheEntry*) * (cache->count + 1)));
     cache->entries[cache->count++] = entry;
+    ListCache(cache);
     return layout;
 }
 

@@ -39,12 +39,25 @@ struct InputLayoutCacheEntry {
     GpuInputLayout* layout;
 };
 
+// A cache with entries is on the list of caches, so that the layouts made for a
+// vertex format are released when the format is deleted; it leaves the list when
+// cleared or destroyed.
 struct InputLayoutCache {
     int32_t lastHit = -1;
     InputLayoutCacheEntry** entries = nullptr;
     int32_t count = 0;
+    InputLayoutCache* nextListed = nullptr;
+    bool listed = false;
 
+    InputLayoutCache() = default;
+    InputLayoutCache(const InputLayoutCache&) = delete;
+    InputLayoutCache& operator=(const InputLayoutCache&) = delete;
+    // Only an empty, unlisted cache is assigned (a shader's state reset after Clear).
+    InputLayoutCache& operator=(InputLayoutCache&& other) noexcept;
+    ~InputLayoutCache();
     void Clear();
+    // Releases the layout cached for the format, if any.
+    void Forget(int32_t format);
 };
 
 GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, const InputSignatureItem* items, int32_t itemCount,
@@ -98,6 +111,7 @@ struct GR_BatchInfo {
     int32_t ringCount;
     const GRVertexBuffer* ringCurrent;
     uint64_t frame;
+    int32_t layoutEntries;  // input layouts cached for the built-in shaders
 };
 GR_BatchInfo GR_Batch_GetInfo();
 

@@ -8,6 +8,7 @@
 #include "platform/MemoryManager.h"
 
 void (*g_pVertexFormatBeforeFree)() = nullptr;
+void (*g_pVertexFormatFreed)(int32_t id) = nullptr;
 
 namespace {
 
@@ -271,6 +272,7 @@ void VertexFormat_Delete(uint32_t id)
     FreeFormat(n->format);
     MEM_FREE(n);
     --g_count;
+    if (g_pVertexFormatFreed) g_pVertexFormatFreed(key);
 }
 
 void VertexFormat_FreeAll()

@@ -61,6 +61,9 @@ void VertexFormat_FreeAll();
 // Same-folder: breaks the include cycle Graphics_VertexFormat <-> Graphics_Batch; filled by Graphics_Batch.
 // A hook (wiring, not state): stays out of g_Render.
 extern void (*g_pVertexFormatBeforeFree)();
+// Run when a finished format is deleted, with its id, so that the input layouts
+// made for it are released; filled by the vertex batch (same cycle as above).
+extern void (*g_pVertexFormatFreed)(int32_t id);
 
 // The cores of the vertex_format_* built-ins. Refusals are reported with the
 // built-in's message and change nothing; the fixed adds take the first name of
