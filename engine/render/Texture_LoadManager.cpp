@@ -360,6 +360,24 @@ struct TextureLoadPageSteps {
         }
     }
 
+    // Whether the image of a page just read decodes, found now so that a
+    // damaged file fails the load and not the page's first draw: a fetch makes
+    // the page's GPU copy at once (the fetch step then has nothing to do), a
+    // load alone decodes the image and lets the pixels go.
+    static bool Decodes(const TextureLoadRequest* r, GRTexture* texture)
+    {
+        if (r->kind == 1) {
+            GR_Texture_Prefetch(texture);
+            return !(texture->flags & kGR_TextureUndecodable);
+        }
+        int32_t w = 0, h = 0;
+        uint32_t format = 0;
+        bool owned = false;
+        uint8_t* pixels = GR_Texture_DecodeBlob(texture->blob, texture->blobSize, false, &w, &h, &format, &owned);
+        if (owned) MEM_FREE(pixels);
+        return pixels != nullptr && w > 0 && h > 0;
+    }
+
     static void Create(TextureLoadRequest* r, CTexture* t)
     {
         if (!Settled(r, t, Ready(r))) {
@@ -374,8 +392,13 @@ struct TextureLoadPageSteps {
                 GRTexture* texture =
                     GR_Texture_AdoptBlob(r->data, size_t(r->size), nullptr, nullptr, TextureLoad_Scaled(t));
                 r->data = nullptr;
+                if (texture) TextureLoad_Adopt(r->textureId, t, texture);
+                if (texture && !Decodes(r, texture)) {
+                    t->texture = nullptr;
+                    GR_Texture_FreeNative(texture);
+                    texture = nullptr;
+                }
                 if (texture) {
-                    TextureLoad_Adopt(r->textureId, t, texture);
                     r->state = Ready(r);
                 } else {
                     Undecodable(r, t);

@@ -1,0 +1,138 @@
+// Texture groups whose page file is damaged: the load itself fails the page,
+// not the page's first draw.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "ImageFixtures.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "TextureGroupGame.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
+#include "sprites/Sprite_Main.h"
+
+namespace Ck45RLeadsGroups {
+
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kRed = PackRGBA(255, 0, 0), kYellow = PackRGBA(255, 255, 0), kBlue = PackRGBA(0, 0, 255),
+                   kBlack = PackRGBA(0, 0, 0);
+
+std::vector<uint8_t> Png(uint32_t rgba) { return MakePNG(8, 8, std::vector<uint32_t>(64, rgba)); }
+
+// Page 0 (red, spr_red) in the file, group "default"; page 1 (yellow,
+// spr_yellow) beside it as late_0.png in group "late" (load type 2); page 2
+// (blue, spr_blue) in the data file, listed by group "mixed" (load type 2).
+PackGame Game()
+{
+    PackGame g;
+    const uint32_t colours[] = {kRed, kYellow, kBlue};
+    const char* names[] = {"spr_red", "spr_yellow", "spr_blue"};
+    for (uint32_t p = 0; p < 3; ++p) {
+        PackTexturePage page;
+        page.external = p == 1;
+        page.groupIndex = 0;
+        page.width = page.height = 8;
+        page.image = Png(colours[p]);
+        g.texturePages.push_back(page);
+        PackTPageEntry e;
+        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
+        e.page = p;
+        g.texturePageEntries.push_back(e);
+        PackSprite s;
+        s.name = names[p];
+        s.width = s.height = 8;
+        s.frames = {p};
+        g.sprites.push_back(s);
+    }
+    g.textureGroups = {PackTextureGroup{"default", {}, {}, 0, {0}, {0}, {}, {}},
+                       PackTextureGroup{"late", {}, std::string(".png"), 2, {1}, {1}, {}, {}},
+                       PackTextureGroup{"mixed", {}, std::string(".png"), 2, {2}, {2}, {}, {}}};
+    return g;
+}
+
+class Ck45RLeadsGroupsRun : public TextureGroupGameTest {
+protected:
+    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
+    double Status(const char* group) { return Call("texturegroup_get_status", {Str(group)}); }
+    uint32_t DrawnAt(const char* sprite)
+    {
+        EXPECT_TRUE(Start_Frame());
+        GR_Clear(kBlack, 1.0f, 3);
+        CallBuiltin("draw_sprite", {Num(Sprite_Find(sprite)), Num(0), Num(10), Num(10)});
+        GR_D3D_FrameEnd();
+        const std::vector<uint32_t> frame = ReadFrame();
+        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
+    }
+    bool Pump(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            g_TextureLoadManager.Update();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+};
+
+// The page file's header reads right (an 8 x 8 image) but its image data end
+// after the first pixel: a decoder that reads the size from the header alone
+// takes it for an image.
+// Loaded with a fetch or without, at once or on the workers.
+class Ck45RLeadsDamagedPage : public Ck45RLeadsGroupsRun, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(Ck45RLeadsDamagedPage, TheLoadFindsTheDamagedPage)
+{
+    const bool async = std::get<0>(GetParam());
+    const bool fetch = std::get<1>(GetParam());
+    g_TextureLoadManager.m_asynchronous = async;
+    LoadGroupGame(Game(), async ? 2 : 0, false, [&](const std::string& bundle) {
+        std::vector<uint8_t> bytes = FioqHeader(8, 8);
+        bytes.insert(bytes.end(), {0xFE, 255, 255, 0});
+        FILE* f = fopen((bundle + "/late_0.png").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        fclose(f);
+    });
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
+    capture.error.m_text.clear();
+    const double loaded = Call("texturegroup_load", {Str("late"), testval::Bool(fetch)});
+    if (!async) {
+        EXPECT_EQ(loaded, -1.0);
+    }
+    ASSERT_TRUE(Pump([&] { return Status("late") != 1; }));
+    // Never "loaded": the page failed when its file was read.
+    EXPECT_EQ(Status("late"), 0);
+    EXPECT_TRUE(g_Render.textures.groups[1].loadError);
+    EXPECT_NE(capture.error.m_text.find("QOI_Decode :: the image data ends early"), std::string::npos)
+        << capture.error.m_text;
+    EXPECT_NE(capture.error.m_text.find("late_0.png could not be decoded"), std::string::npos) << capture.error.m_text;
+    EXPECT_EQ(DrawnAt("spr_yellow"), kRed) << capture.error.m_text;
+    EXPECT_EQ(Status("late"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Ck45RLeadsDamagedPage, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+TEST_F(Ck45RLeadsGroupsRun, ASoundPageFileLoadedWithoutFetchReadsLoaded)
+{
+    g_TextureLoadManager.m_asynchronous = false;
+    LoadGroupGame(Game(), 0, false);
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
+    EXPECT_EQ(Call("texturegroup_load", {Str("late"), testval::Bool(false)}), 0.0);
+    EXPECT_EQ(Status("late"), 2);
+    EXPECT_EQ(DrawnAt("spr_yellow"), kYellow) << capture.error.m_text;
+}
+
+}  // namespace Ck45RLeadsGroups
