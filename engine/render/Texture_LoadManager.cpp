@@ -331,6 +331,19 @@ struct TextureLoadPageSteps {
     static void Locate(TextureLoadRequest* r, CTexture* t, bool sync)
     {
         if (Settled(r, t, Ready(r))) return;
+        // A page whose image is in the data file (listed by a group that names
+        // files of its own) is decoded from there, as its draws decode it: it
+        // has no file to read.
+        if (t->pageNumber >= 0 && size_t(t->pageNumber) < g_TexturePages.size() &&
+            g_TexturePages[size_t(t->pageNumber)].image) {
+            if (!GR_Texture_LoadPage(r->textureId)) {
+                r->state = TLR_BAD_DECODE;
+                return;
+            }
+            if (r->kind == 1) GR_Texture_Prefetch(t->texture);
+            r->state = Ready(r);
+            return;
+        }
         char name[260];
         if (!TextureGroup_PageFileName(r->textureId, name, sizeof name)) {
             t->loadFailed = -1;

@@ -1,5 +1,7 @@
-// Texture groups whose page file is damaged: the load itself fails the page,
-// not the page's first draw.
+// Texture groups loaded without a fetch, and groups that list a page kept in
+// the data file: a damaged page file fails the load itself, not the first
+// draw of the page; a page inside the data file comes back from there after
+// the group was unloaded and loaded again.
 #include <unistd.h>
 
 #include <chrono>
@@ -134,5 +136,33 @@ TEST_F(Ck45RLeadsGroupsRun, ASoundPageFileLoadedWithoutFetchReadsLoaded)
     EXPECT_EQ(Status("late"), 2);
     EXPECT_EQ(DrawnAt("spr_yellow"), kYellow) << capture.error.m_text;
 }
+
+// A page kept in the data file but listed by a group whose pages are files of
+// their own: unloaded and loaded again, it is decoded from the data file.
+class Ck45RLeadsDataFilePage : public Ck45RLeadsGroupsRun, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(Ck45RLeadsDataFilePage, ComesBackAfterUnloadAndLoad)
+{
+    const bool async = std::get<0>(GetParam());
+    const bool fetch = std::get<1>(GetParam());
+    g_TextureLoadManager.m_asynchronous = async;
+    LoadGroupGame(Game(), async ? 2 : 0, false);
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
+    ASSERT_EQ(DrawnAt("spr_blue"), kBlue);
+    capture.error.m_text.clear();
+    ASSERT_EQ(Call("texturegroup_unload", {Str("mixed")}), 0.0);
+    EXPECT_EQ(Status("mixed"), 0);
+    const double loaded = Call("texturegroup_load", {Str("mixed"), testval::Bool(fetch)});
+    if (!async) {
+        EXPECT_EQ(loaded, 0.0);
+    }
+    ASSERT_TRUE(Pump([&] { return Status("mixed") != 1; }));
+    EXPECT_EQ(Status("mixed"), fetch ? 3 : 2);
+    EXPECT_FALSE(g_Render.textures.groups[2].loadError);
+    EXPECT_EQ(capture.error.m_text.find("could not be read"), std::string::npos) << capture.error.m_text;
+    EXPECT_EQ(DrawnAt("spr_blue"), kBlue) << capture.error.m_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Ck45RLeadsDataFilePage, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 }  // namespace Ck45RLeadsGroups
