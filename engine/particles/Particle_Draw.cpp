@@ -28,8 +28,9 @@ GRTexture* s_partShapeTextures[PART_SHAPE_COUNT] = {};
 // Copies of the game data's page entries for the shapes it replaces.
 std::optional<TPageEntry> s_partShapeImages[PART_SHAPE_COUNT];
 
-// The render states of the blend: source, destination, and their alpha pair.
-constexpr int32_t kPartBlendStates[4] = {6, 7, 34, 35};
+// The render states of the blend (those GR_SetBlendMode sets): source,
+// destination, and their alpha pair.
+constexpr int32_t kPartBlendStates[4] = {RS_SRC_BLEND, RS_DEST_BLEND, RS_SRC_BLEND_ALPHA, RS_DEST_BLEND_ALPHA};
 
 // A triangle wave from -1 to 1 over 16 steps.
 float PartWave(int32_t phase)
