@@ -230,6 +230,8 @@ void Particle_NoteLayersBeforeLoad()
         CParticleSystem* s = ParticleSystem_Get(id);
         CLayer* layer = nullptr;
         if (PartElementOf(id, s, &layer) && layer) s->elementLayerId = layer->m_id;
+        // An element a script removed stays removed through the load.
+        else if (s) s->elementLayerId = -1;
     }
 }
 
@@ -239,13 +241,14 @@ void Particle_RestoreAfterLoad()
     if (!Layer_InUse() || g_RunRoom == nullptr) return;
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
         CParticleSystem* s = ParticleSystem_Get(id);
-        if (s == nullptr || s->elementId < 0 || PartElementOf(id, s, nullptr)) continue;
-        CLayer* layer = s->elementLayerId < 0 ? nullptr : Room_FindLayer(g_RunRoom, s->elementLayerId);
-        if (layer == nullptr) continue;
+        if (s == nullptr || s->elementId < 0 || s->elementLayerId < 0 || PartElementOf(id, s, nullptr)) continue;
+        // A layer made after the save does not come back: the system goes to
+        // its depth, as into a room it enters.
+        CLayer* layer = Room_FindLayer(g_RunRoom, s->elementLayerId);
         const auto look = s->elementLook;
         const int32_t asset = s->elementAsset;
         s->elementId = -1;
-        const bool onLayer = PartPlaceOnLayer(id, s, g_RunRoom, layer);
+        const bool onLayer = layer && PartPlaceOnLayer(id, s, g_RunRoom, layer);
         if (!onLayer) PartPlaceAtDepth(id, s, PartWholeDepth(s));
         if (CLayerParticleElement* e = PartElementOf(id, s, nullptr)) {
             e->m_x = look.x, e->m_y = look.y, e->m_xscale = look.xscale, e->m_yscale = look.yscale;

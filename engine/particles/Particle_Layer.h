@@ -42,15 +42,17 @@ void ParticleSystem_DestroyAll();
 void Particle_RoomEnd();
 void Particle_RoomStart();
 // A game load of the running room builds its layers again, keeping their
-// ids, without particle elements: every system whose element went while its
-// layer stayed goes back onto that layer (kept without one it would be drawn
-// nowhere until the next room). One whose layer went as well is left as it
-// is. Only then: an element a script removes leaves its system off every
-// layer.
+// ids, without particle elements: every system whose element the load took
+// goes back onto its layer (kept without one it would be drawn nowhere until
+// the next room), or to its depth when the load did not bring that layer
+// back (one made after the save). One whose element a script removed before
+// the load stays off every layer, and so does one whose element a script
+// removes afterwards.
 void Particle_RestoreAfterLoad();
 // Before such a load takes the running room's layers down: every system notes
 // the layer its element is on now (a script may have moved the element to
-// another layer), the one Particle_RestoreAfterLoad puts it back on.
+// another layer), the one Particle_RestoreAfterLoad puts it back on, or that
+// it has none.
 void Particle_NoteLayersBeforeLoad();
 // Fills the layer module's element hook and the instance lists' depth hook.
 void ParticleLayer_InstallHooks();
