@@ -209,6 +209,34 @@ void Views_PasteRef(const DebugRef* ref, const char* key, json_object* value)
     RValue_Release(&v);
 }
 
+// The widget library makes room for four vertices per byte of a line it
+// draws, however little of the line shows, and keeps that room: a value or
+// label of one line of some million bytes held hundreds of megabytes, and one
+// of some hundred million overflowed the library's counts and crashed it. No
+// view shows more of a line than this (its sections do not scroll sideways),
+// so what a control shows is cut there in each line, on a character's boundary.
+constexpr size_t kViewShownLineBytes = 4096;
+
+std::string Views_ShownText(std::string text)
+{
+    size_t write = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t keep = end - start;
+        if (keep > kViewShownLineBytes) {
+            keep = kViewShownLineBytes;
+            while (keep > 0 && (static_cast<uint8_t>(text[start + keep]) & 0xC0) == 0x80) --keep;
+        }
+        if (write != start) std::memmove(&text[write], &text[start], keep);
+        write += keep;
+        if (end < text.size()) text[write++] = '\n';
+        start = end + 1;
+    }
+    text.resize(write);
+    return text;
+}
+
 // Controls drawn as a label in the first column and a widget in the second.
 struct LabelledControl : DBGControl {
     DebugRef* ref = nullptr;
@@ -421,14 +449,20 @@ struct DBGTextInput final : LabelledControl {
 };
 
 struct DBGWatch final : LabelledControl {
-    void DrawWidget(const char*) override { ImGui::TextUnformatted(DebugView_WatchText(ref).c_str()); }
+    void DrawWidget(const char*) override
+    {
+        ImGui::TextUnformatted(Views_ShownText(DebugView_WatchText(ref)).c_str());
+    }
     void CopyTo(json_object*) const override {}
     void PasteFrom(const char*, json_object*) const override {}
 };
 
 struct DBGText final : DBGControl {
     DebugRef* ref = nullptr;
-    void Draw() override { ImGui::TextUnformatted(ref ? DebugView_WatchText(ref).c_str() : label.c_str()); }
+    void Draw() override
+    {
+        ImGui::TextUnformatted(ref ? Views_ShownText(DebugView_WatchText(ref)).c_str() : label.c_str());
+    }
 };
 
 // A sprite's frame shown as an image beside its label: the sprite (the
@@ -537,7 +571,7 @@ Control* Views_AddLabelled(const char* label, int32_t ref)
     if (!r) return nullptr;
     auto* c = new Control();
     c->ref = r;
-    c->label = label ? label : r->name;
+    c->label = Views_ShownText(label ? label : r->name);
     return Views_Add(c);
 }
 
@@ -652,7 +686,7 @@ void DBGSection::PasteText(const char* text) const
 DBGView* DebugView_Create(const char* name, bool visible, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     auto* v = new DBGView();
-    v->label = name ? name : "";
+    v->label = Views_ShownText(name ? name : "");
     v->visible = visible;
     v->x = x;
     v->y = y;
@@ -666,7 +700,7 @@ DBGView* DebugView_Create(const char* name, bool visible, int32_t x, int32_t y, 
 DBGSection* DebugView_AddSection(const char* name)
 {
     auto* s = new DBGSection();
-    s->label = name ? name : "";
+    s->label = Views_ShownText(name ? name : "");
     Views_DefaultView()->sections.push_back(s);
     DebugOverlayFlags |= kViewsOpen;
     return s;
@@ -709,7 +743,7 @@ DBGControl* DebugView_AddButton(const char* label, int32_t ref, int32_t width, i
     if (!r) return nullptr;
     auto* b = new DBGButton();
     b->ref = r;
-    b->label = label ? label : r->name;
+    b->label = Views_ShownText(label ? label : r->name);
     b->width = width;
     b->height = height;
     b->fullWidth = 1;
@@ -729,7 +763,7 @@ DBGControl* DebugView_AddSprite(const char* label, int32_t spriteRef, int32_t im
     auto* c = new DBGSprite();
     c->ref = s;
     c->image = i;
-    c->label = label ? label : s->name;
+    c->label = Views_ShownText(label ? label : s->name);
     return Views_Add(c);
 }
 
@@ -748,7 +782,7 @@ DBGControl* DebugView_AddDropDown(const char* label, int32_t ref, const char* sp
             counter = strtoll(piece.c_str() + colon + 1, nullptr, 10);
             piece.resize(colon);
         }
-        d->names.push_back(piece);
+        d->names.push_back(Views_ShownText(piece));
         d->integers.push_back(counter);
         if (counter < INT64_MAX) ++counter;  // a number read at the top of the range stays there
         if (comma == std::string::npos) break;
@@ -764,7 +798,7 @@ DBGControl* DebugView_AddDropDownArray(const char* label, int32_t ref, const std
     if (names.size() < values.size() || values.empty()) return nullptr;
     DBGDropDown* d = Views_AddLabelled<DBGDropDown>(label, ref);
     if (!d) return nullptr;
-    d->names.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) d->names.push_back(Views_ShownText(names[i]));
     for (const RValue& v : values) {
         RValue copy;
         RValue_CopyConstruct(&copy, &v);
@@ -805,7 +839,7 @@ DBGControl* DebugView_AddText(const char* label, int32_t ref)
 {
     auto* t = new DBGText();
     t->ref = Ref_Get(ref);
-    t->label = label ? label : (t->ref ? t->ref->name : "");
+    t->label = Views_ShownText(label ? label : (t->ref ? t->ref->name : ""));
     t->fullWidth = 1;
     return Views_Add(t);
 }
