@@ -88,8 +88,14 @@ int32_t TXLogWindow::OnInput(void* raw)
         } else {
             if (m_popupChosen < count) {
                 const int32_t start = LogWindow_WordStart(data);
-                data->DeleteChars(start, data->CursorPos - start);
-                data->InsertChars(start, m_completions[m_popupChosen]);
+                const int32_t word = data->CursorPos - start;
+                const char* name = m_completions[m_popupChosen];
+                // The line refuses an insertion that does not fit: the word
+                // deleted first would be gone with nothing in its place.
+                if (data->BufTextLen - word + static_cast<int32_t>(strlen(name)) < data->BufSize) {
+                    data->DeleteChars(start, word);
+                    data->InsertChars(start, name);
+                }
             }
             m_popupOpen = false;
             m_popupChosen = m_popupSelected = -1;
