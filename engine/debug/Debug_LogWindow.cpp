@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "debug/Debug_Log.h"
+#include "debug/Debug_Views.h"
 #include "platform/Console.h"
 
 namespace {
@@ -190,7 +191,8 @@ void TXLogWindow::DrawPopup()
         const bool selected = i == m_popupSelected;
         if (selected) ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(1, 0, 0, 1));
         ImGui::PushID(i);
-        if (ImGui::Selectable(m_completions[i], selected)) m_popupChosen = i;
+        // A game string offered can be one long line (a minified JSON text).
+        if (ImGui::Selectable(DebugView_ShownText(m_completions[i]).c_str(), selected)) m_popupChosen = i;
         ImGui::PopID();
         if (selected) {
             if (m_scrollPopup) {

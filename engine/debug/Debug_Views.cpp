@@ -209,34 +209,6 @@ void Views_PasteRef(const DebugRef* ref, const char* key, json_object* value)
     RValue_Release(&v);
 }
 
-// The widget library makes room for four vertices per byte of a line it
-// draws, however little of the line shows, and keeps that room: a value or
-// label of one line of some million bytes held hundreds of megabytes, and one
-// of some hundred million overflowed the library's counts and crashed it. No
-// view shows more of a line than this (its sections do not scroll sideways),
-// so what a control shows is cut there in each line, on a character's boundary.
-constexpr size_t kViewShownLineBytes = 4096;
-
-std::string Views_ShownText(std::string text)
-{
-    size_t write = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        size_t keep = end - start;
-        if (keep > kViewShownLineBytes) {
-            keep = kViewShownLineBytes;
-            while (keep > 0 && (static_cast<uint8_t>(text[start + keep]) & 0xC0) == 0x80) --keep;
-        }
-        if (write != start) std::memmove(&text[write], &text[start], keep);
-        write += keep;
-        if (end < text.size()) text[write++] = '\n';
-        start = end + 1;
-    }
-    text.resize(write);
-    return text;
-}
-
 // Controls drawn as a label in the first column and a widget in the second.
 struct LabelledControl : DBGControl {
     DebugRef* ref = nullptr;
@@ -451,7 +423,7 @@ struct DBGTextInput final : LabelledControl {
 struct DBGWatch final : LabelledControl {
     void DrawWidget(const char*) override
     {
-        ImGui::TextUnformatted(Views_ShownText(DebugView_WatchText(ref)).c_str());
+        ImGui::TextUnformatted(DebugView_ShownText(DebugView_WatchText(ref)).c_str());
     }
     void CopyTo(json_object*) const override {}
     void PasteFrom(const char*, json_object*) const override {}
@@ -461,7 +433,7 @@ struct DBGText final : DBGControl {
     DebugRef* ref = nullptr;
     void Draw() override
     {
-        ImGui::TextUnformatted(ref ? Views_ShownText(DebugView_WatchText(ref)).c_str() : label.c_str());
+        ImGui::TextUnformatted(ref ? DebugView_ShownText(DebugView_WatchText(ref)).c_str() : label.c_str());
     }
 };
 
@@ -571,13 +543,40 @@ Control* Views_AddLabelled(const char* label, int32_t ref)
     if (!r) return nullptr;
     auto* c = new Control();
     c->ref = r;
-    c->label = Views_ShownText(label ? label : r->name);
+    c->label = DebugView_ShownText(label ? label : r->name);
     return Views_Add(c);
 }
 
 }  // namespace
 
 DBGControl::DBGControl() : id(s_ControlIds++) {}
+
+// The widget library makes room for four vertices per byte of a line it
+// draws, however little of the line shows, and keeps that room: a value or
+// label of one line of some million bytes held hundreds of megabytes, and one
+// of some hundred million overflowed the library's counts and crashed it.
+// Each line the overlay shows is cut there; no window shows more of it.
+constexpr size_t kViewShownLineBytes = 4096;
+
+std::string DebugView_ShownText(std::string text)
+{
+    size_t write = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t keep = end - start;
+        if (keep > kViewShownLineBytes) {
+            keep = kViewShownLineBytes;
+            while (keep > 0 && (static_cast<uint8_t>(text[start + keep]) & 0xC0) == 0x80) --keep;
+        }
+        if (write != start) std::memmove(&text[write], &text[start], keep);
+        write += keep;
+        if (end < text.size()) text[write++] = '\n';
+        start = end + 1;
+    }
+    text.resize(write);
+    return text;
+}
 
 DBGSection::~DBGSection()
 {
@@ -686,7 +685,7 @@ void DBGSection::PasteText(const char* text) const
 DBGView* DebugView_Create(const char* name, bool visible, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     auto* v = new DBGView();
-    v->label = Views_ShownText(name ? name : "");
+    v->label = DebugView_ShownText(name ? name : "");
     v->visible = visible;
     v->x = x;
     v->y = y;
@@ -700,7 +699,7 @@ DBGView* DebugView_Create(const char* name, bool visible, int32_t x, int32_t y, 
 DBGSection* DebugView_AddSection(const char* name)
 {
     auto* s = new DBGSection();
-    s->label = Views_ShownText(name ? name : "");
+    s->label = DebugView_ShownText(name ? name : "");
     Views_DefaultView()->sections.push_back(s);
     DebugOverlayFlags |= kViewsOpen;
     return s;
@@ -743,7 +742,7 @@ DBGControl* DebugView_AddButton(const char* label, int32_t ref, int32_t width, i
     if (!r) return nullptr;
     auto* b = new DBGButton();
     b->ref = r;
-    b->label = Views_ShownText(label ? label : r->name);
+    b->label = DebugView_ShownText(label ? label : r->name);
     b->width = width;
     b->height = height;
     b->fullWidth = 1;
@@ -763,7 +762,7 @@ DBGControl* DebugView_AddSprite(const char* label, int32_t spriteRef, int32_t im
     auto* c = new DBGSprite();
     c->ref = s;
     c->image = i;
-    c->label = Views_ShownText(label ? label : s->name);
+    c->label = DebugView_ShownText(label ? label : s->name);
     return Views_Add(c);
 }
 
@@ -782,7 +781,7 @@ DBGControl* DebugView_AddDropDown(const char* label, int32_t ref, const char* sp
             counter = strtoll(piece.c_str() + colon + 1, nullptr, 10);
             piece.resize(colon);
         }
-        d->names.push_back(Views_ShownText(piece));
+        d->names.push_back(DebugView_ShownText(piece));
         d->integers.push_back(counter);
         if (counter < INT64_MAX) ++counter;  // a number read at the top of the range stays there
         if (comma == std::string::npos) break;
@@ -798,7 +797,7 @@ DBGControl* DebugView_AddDropDownArray(const char* label, int32_t ref, const std
     if (names.size() < values.size() || values.empty()) return nullptr;
     DBGDropDown* d = Views_AddLabelled<DBGDropDown>(label, ref);
     if (!d) return nullptr;
-    for (size_t i = 0; i < values.size(); ++i) d->names.push_back(Views_ShownText(names[i]));
+    for (size_t i = 0; i < values.size(); ++i) d->names.push_back(DebugView_ShownText(names[i]));
     for (const RValue& v : values) {
         RValue copy;
         RValue_CopyConstruct(&copy, &v);
@@ -839,7 +838,7 @@ DBGControl* DebugView_AddText(const char* label, int32_t ref)
 {
     auto* t = new DBGText();
     t->ref = Ref_Get(ref);
-    t->label = Views_ShownText(label ? label : (t->ref ? t->ref->name : ""));
+    t->label = DebugView_ShownText(label ? label : (t->ref ? t->ref->name : ""));
     t->fullWidth = 1;
     return Views_Add(t);
 }

@@ -76,6 +76,9 @@ void DebugView_Reset();
 int32_t DebugView_DropDownIndex(const DBGControl* dropDown, const RValue* value);
 // The value a watch or text shows: the value's text, or "Unable to evaluate".
 std::string DebugView_WatchText(const DebugRef* ref);
+// What the overlay draws of a text: each line cut at 4,096 bytes, on a
+// character's boundary.
+std::string DebugView_ShownText(std::string text);
 
 // Queues a call of the callable with the argument 0 (or the JSON text's value).
 void DebugButton_QueueAction(const RValue* callable, const char* json);

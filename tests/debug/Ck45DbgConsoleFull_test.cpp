@@ -1,12 +1,15 @@
 // The overlay's command console with its input line nearly full: a name
-// chosen from the completions that no longer fits leaves the line as typed.
+// chosen from the completions that no longer fits leaves the line as typed;
+// and a completion that is one very long game string.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "OverlayGame.h"
+#include "data/Strings.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "input/IO_State.h"
 
@@ -58,6 +61,31 @@ TEST_F(Ck45DbgConsoleFull, ANameThatDoesNotFitLeavesTheTypedWord)
     Press(kKeyEnter);
     Press(kKeyEnter);
     EXPECT_NE(Printed().find(">" + shorter + "gth\n"), std::string::npos) << EchoEnd();
+}
+
+// A game string offered as a completion can be one long line (a minified
+// JSON text): the popup drew it whole, and the widget library kept room for
+// four vertices per byte of it.
+TEST_F(Ck45DbgConsoleFull, ALongGameStringIsOfferedWithRoomForWhatShows)
+{
+    const std::string blob = "{\"ck45\":\"" + std::string(2000000, 'q') + "\"}";
+    g_StringTable.push_back(blob.c_str());
+    Discard(CallBuiltin("show_debug_log", {testval::Bool(true)}));
+    Step(3);
+    // The log window at the top left and low enough for the popup below it to show.
+    ImGui::SetWindowPos("console", ImVec2(0, 0));
+    ImGui::SetWindowSize("console", ImVec2(300, 100));
+    Type("ck45");
+    Press(kKeyTab);
+    Step(2);
+    const ImDrawData* data = ImGui::GetDrawData();
+    ASSERT_NE(data, nullptr);
+    int room = 0;
+    for (int l = 0; l < data->CmdListsCount; ++l) room = std::max(room, data->CmdLists[l]->VtxBuffer.Capacity);
+    EXPECT_LT(room, 200000);
+    Press(kKeyEscape);
+    Step(1);
+    g_StringTable.pop_back();
 }
 
 }  // namespace Ck45DbgConsoleFull
