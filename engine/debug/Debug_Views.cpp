@@ -567,7 +567,9 @@ std::string DebugView_ShownText(std::string text)
         size_t keep = end - start;
         if (keep > kViewShownLineBytes) {
             keep = kViewShownLineBytes;
-            while (keep > 0 && (static_cast<uint8_t>(text[start + keep]) & 0xC0) == 0x80) --keep;
+            // Back to the start of the character cut (at most three bytes: a
+            // longer run of continuation bytes is no character).
+            for (int32_t k = 0; k < 3 && (static_cast<uint8_t>(text[start + keep]) & 0xC0) == 0x80; ++k) --keep;
         }
         if (write != start) std::memmove(&text[write], &text[start], keep);
         write += keep;
