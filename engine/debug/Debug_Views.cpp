@@ -1,6 +1,7 @@
 #include "debug/Debug_Views.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <json-c/json.h>
 
 #include <algorithm>
@@ -64,6 +65,20 @@ struct ViewsDeferral {
     ViewsDeferral(const ViewsDeferral&) = delete;
     ViewsDeferral& operator=(const ViewsDeferral&) = delete;
 };
+
+// The id the sections of the view being drawn make their column sets under.
+// The widget library keeps the state of every column set it meets (and the
+// room its drawing took) for as long as the window lives: made under each
+// control's id, a view deleted and made again under its name brought new
+// sets each time, and every frame searched them all.
+ImGuiID s_ViewColumnsId = 0;
+
+void Views_Columns(int count)
+{
+    ImGui::PushOverrideID(s_ViewColumnsId);
+    ImGui::Columns(count, nullptr, true);
+    ImGui::PopID();
+}
 
 template <typename T>
 bool Views_Holds(const std::vector<T*>& list, const T* item)
@@ -603,6 +618,7 @@ void DBGView::Draw()
     const std::string window = label.empty() ? "##DebugView" + std::to_string(id) : label;
     if (ImGui::Begin(window.c_str(), &visible, 0)) {
         ImGui::BeginChild("##Sections", ImVec2(0, 0), false);
+        s_ViewColumnsId = ImGui::GetID("##Columns");
         const std::vector<DBGSection*> drawn = sections;
         for (DBGSection* s : drawn) {
             if (!Views_Holds(sections, s)) continue;  // deleted while an earlier one drew
@@ -645,13 +661,13 @@ void DBGSection::Draw()
     for (DBGControl* c : drawn) {
         ImGui::PushID(c->id);
         if ((columns & (current ^ c->fullWidth)) != 0) {
-            ImGui::Columns((c->fullWidth & columns) ? 1 : 2, nullptr, true);
+            Views_Columns((c->fullWidth & columns) ? 1 : 2);
             current = c->fullWidth;
         }
         c->Draw();
         ImGui::PopID();
     }
-    ImGui::Columns(1, nullptr, true);
+    Views_Columns(1);
 }
 
 // A value's JSON and its store run game code (a struct's accessors), which
