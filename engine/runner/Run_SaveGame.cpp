@@ -273,10 +273,10 @@ void CountDestroyedInstances(CRoom* room)
         }
 }
 
-// No physics state is saved (a save is refused while a room has a world): a
-// room read back has the world its definition gives it, made anew, and none
-// the game made after saving. Kept, that world would step the loaded room in
-// place of its instances' motion and collisions.
+// No physics state is saved (a save is refused while a room's data turns
+// physics on): a room read back has the world its definition gives it, made
+// anew, and none the game made itself. Kept, that world would step the loaded
+// room in place of its instances' motion and collisions.
 void ResetPhysicsWorld(CRoom* room, const CRoom* definition)
 {
     if (room->m_physicsWorld && g_RoomPhysicsHooks.destroyWorld) g_RoomPhysicsHooks.destroyWorld(room);
@@ -431,11 +431,13 @@ bool LoadState(IBuffer* b, bool checked, bool& applied)
     return ok;
 }
 
-// Rooms with a physics world are saved without it: said once for the whole save.
+// Rooms with a physics world are saved without it: said once for the whole
+// save, for a room whose data turns physics on. A world the game made itself
+// (physics_world_create) does not refuse the save.
 void ReportPhysicsRooms()
 {
     for (CRoom* room : Run_RoomSlots())
-        if (room && room->m_physicsWorld) {
+        if (room && room->m_physicsOn) {
             Error_Report("ERROR: game_save unavailable for rooms using physics");
             return;
         }

@@ -496,19 +496,18 @@ TEST_F(SaveGameTest, FailedSaveKeepsTheOldFileAndSaysSo)
 
 }  // namespace
 
-// A room with a physics world is reported once, before anything is written.
+// A room whose data turns physics on is reported once, before anything is written.
 TEST_F(SaveGameTest, PhysicsRoomIsReportedOnceBeforeWriting)
 {
     ASSERT_NO_FATAL_FAILURE(Play());
     const std::vector<uint8_t> plain = SaveToBytes();
-    int worldStandIn = 0;
-    g_RunRoom->m_physicsWorld = &worldStandIn;  // only its presence is looked at
-    Run_GetRoom(1)->m_physicsWorld = &worldStandIn;
+    g_RunRoom->m_physicsOn = true;  // the settings only: no world is made
+    Run_GetRoom(1)->m_physicsOn = true;
     struct Restore {
         ~Restore()
         {
-            g_RunRoom->m_physicsWorld = nullptr;
-            Run_GetRoom(1)->m_physicsWorld = nullptr;
+            g_RunRoom->m_physicsOn = false;
+            Run_GetRoom(1)->m_physicsOn = false;
             g_ErrorSuppress = false;
         }
     } restore;
