@@ -413,9 +413,11 @@ bool CRoom::LoadFromData(uint32_t at)
         }
         m_physicsOn = i32(56) != 0;
         // Pixels are metres divided by the scale: a world of scale 0 (or of
-        // no number) would put every instance with a body nowhere.
-        if (m_physicsOn && (scale == 0 || !std::isfinite(scale))) {
-            ErrorConsole_Output("Bad ROOM record at %u: its physics scale %g is not a non-zero number\n", at,
+        // no number) would put every instance with a body nowhere, and one of
+        // a negative scale turns over (gravity pulls up the room, no box
+        // shape binds), as physics_world_create refuses it.
+        if (m_physicsOn && !(scale > 0 && std::isfinite(scale))) {
+            ErrorConsole_Output("Bad ROOM record at %u: its physics scale %g is not a positive number\n", at,
                                 static_cast<double>(scale));
             return false;
         }
