@@ -86,7 +86,10 @@ void Window_SetCaption(const char* text)
 {
     g_WindowState.caption = text ? text : "";
     g_WindowState.captionSet = true;
-    SysWindow_SetTitle(g_WindowState.caption.c_str());
+    // The window takes UTF-8 text only when it is well-formed (an X server
+    // keeps the caption before it otherwise): each malformed sequence is
+    // shown as U+FFFD, as a conversion to the system's text leaves it.
+    SysWindow_SetTitle(SysWindow_WellFormedUtf8(g_WindowState.caption.c_str()).c_str());
     // show_message's box is titled with it, as the window shows it: a title
     // past what the window system takes would keep the box from showing.
     Common_SetWindowCaption(SysWindow_GetTitle());

@@ -48,10 +48,12 @@ TEST_F(Check17WinCaption, AHugeCaptionIsCutForTheWindowAndReadBackWhole)
     EXPECT_EQ(shown.size() % 3, 0u) << "cut inside a character";
     EXPECT_EQ(text.compare(0, shown.size(), shown), 0);
 
-    // Short texts, odd bytes and all, go to the window as they are.
+    // Short texts go to the window whole, each malformed sequence as U+FFFD
+    // (the window system takes well-formed UTF-8 only); the game reads back
+    // its odd bytes as it set them.
     const char odd[] = "a\xff\xfe\xc3(\xed\xa0\x80z";
     CallBuiltin("window_set_caption", {Str(odd)});
-    EXPECT_STREQ(SysWindow_GetTitle(), odd);
+    EXPECT_EQ(std::string(SysWindow_GetTitle()), SysWindow_WellFormedUtf8(odd));
     EXPECT_EQ(Check17WinReadCaption(), odd);
 }
 
