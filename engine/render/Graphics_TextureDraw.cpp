@@ -209,19 +209,25 @@ void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4])
     for (int32_t k = 0; k < 4; ++k) out[k] = set[k];
 }
 
-bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out)
+CTexture* GR_Texture_GetForDraw(int32_t id)
 {
-    if (!entry)
-        return false;
-    CTexture* t = GR_Texture_Get(entry->texturePage, false, false, false, true);
+    CTexture* t = GR_Texture_Get(id, false, false, false, true);
     // A page drawn for the first time is decoded now, so that an image that does not
     // decode is drawn with the fallback images instead of as a blank quad.
     if (t && t->texture && !t->borrowed && !t->texture->gpu && t->texture->blob) {
         GR_Texture_Prefetch(t->texture);
         if (t->texture->flags & kGR_TextureUndecodable)
-            t = GR_Texture_Get(entry->texturePage, false, false, false, true);
+            t = GR_Texture_Get(id, false, false, false, true);
     }
-    if (!t || !t->texture)
+    return t && t->texture ? t : nullptr;
+}
+
+bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out)
+{
+    if (!entry)
+        return false;
+    CTexture* t = GR_Texture_GetForDraw(entry->texturePage);
+    if (!t)
         return false;
     out->texture = t->texture;
     const float u0 = float(entry->sourceX) * t->texelWidth, v0 = float(entry->sourceY) * t->texelHeight;

@@ -3,11 +3,13 @@
 // draw alpha, a part of a frame, a part with four corner colours, and a frame
 // tiled over the view. All write quads into the vertex batch at the depth of
 // 2D drawing and answer false when the entry is null or its texture cannot be
-// had. Also the corner colours every textured quad carries.
+// had. Also the corner colours every textured quad carries, and the texture
+// entry a draw takes (decoded on its first draw).
 #pragma once
 
 #include <cstdint>
 
+struct CTexture;
 struct GRTexture;
 struct TPageEntry;
 
@@ -15,6 +17,12 @@ struct TPageEntry;
 // million (a tiny scale over a room) is refused with a line on the error
 // console, once per `reported` flag, instead of holding the game in its loop.
 bool GR_TiledDrawAllowed(int64_t tiles, bool* reported);
+
+// The table entry of the texture id taken for a draw; null when its texture
+// cannot be had. A page drawn for the first time is decoded here, so that one
+// whose image does not decode is drawn with the fallback images from its first
+// draw on.
+CTexture* GR_Texture_GetForDraw(int32_t id);
 
 // What every quad drawn from a page entry starts from: the page's texture, the
 // entry's source rectangle in texture coordinates and the colour with the alpha,

@@ -38,8 +38,8 @@ struct FontQuadTexture {
 bool FontQuad_Texture(const CFontTX* font, FontQuadTexture* out)
 {
     const TPageEntry* e = font->GetPageEntry();
-    CTexture* tex = GR_Texture_Get(e != nullptr ? e->texturePage : font->m_ownTexture);
-    if (tex == nullptr || tex->texture == nullptr) return false;
+    CTexture* tex = GR_Texture_GetForDraw(e != nullptr ? e->texturePage : font->m_ownTexture);
+    if (tex == nullptr) return false;
     out->texture = tex->texture;
     out->du = tex->texelWidth;
     out->dv = tex->texelHeight;
