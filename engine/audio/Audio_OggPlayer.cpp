@@ -164,9 +164,13 @@ int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool 
     OggPositionMap map{{0, pos}};
     int32_t filled = 0;
     bool jumpedDry = false;  // the last jump back has read nothing yet
+    // A stream whose last page tells no length has a total of 0, and the
+    // decoder's sample seeks keep their place on it: its loop is the whole
+    // stream, from its first byte.
+    const bool unmeasured = c.streamTotal <= 0;
     // Back to the loop start, noted in the block's map; false when the seek failed.
     auto jumpBack = [&] {
-        const int result = ov_pcm_seek(&c.file, s);
+        const int result = unmeasured ? ov_raw_seek(&c.file, 0) : ov_pcm_seek(&c.file, s);
         if (result != 0) {
             OggThread_Error(t, "ov_pcm_seek returned %d -> %s\n", result, Ogg_ErrorText(result));
             return false;
@@ -201,7 +205,7 @@ int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool 
             // moved before the position), as a looping voice in memory does.
             // Not when the jump itself gave nothing to read.
             const bool pastLoop = pos >= loopEnd && s < e;
-            if (!looping || !(inside || pastLoop) || jumpedDry || !jumpBack()) break;
+            if (!looping || !(inside || pastLoop || unmeasured) || jumpedDry || !jumpBack()) break;
             jumpedDry = true;
             continue;
         }

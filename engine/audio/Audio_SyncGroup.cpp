@@ -153,8 +153,11 @@ int32_t SyncGroup_MixTrack(CAudioSyncGroup* g, SyncTrack& t, bool loop)
         }
         // The end of the stream: back to the start when looping (an empty
         // stream, or one that gives nothing after the seek, ends the block).
-        if (!loop || t.total <= 0 || ++emptyReads > 1) break;
-        const int result = ov_pcm_seek(&t.file, ov_pcm_tell(&t.file) % t.total);
+        // A stream whose last page tells no length (a total of 0) goes back by
+        // byte: the decoder's sample seeks keep their place on it.
+        if (!loop || ++emptyReads > 1) break;
+        const int result =
+            t.total > 0 ? ov_pcm_seek(&t.file, ov_pcm_tell(&t.file) % t.total) : ov_raw_seek(&t.file, 0);
         if (result != 0) {
             g->Error("ov_pcm_seek returned %d -> %s\n", result, Ogg_ErrorText(result));
             break;
