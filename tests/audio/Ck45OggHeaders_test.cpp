@@ -105,4 +105,27 @@ TEST_F(Ck45OggHeadersNoLength, LoopingVoicesAndGroupsLoopTheWholeStream)
     EXPECT_EQ(Release().find("ov_pcm_seek returned"), std::string::npos) << Release();
 }
 
+TEST_F(Ck45OggHeadersNoLength, MovedToTheStartPlaysFromTheStart)
+{
+    const std::vector<uint8_t> ogg = EncodeOgg(SinePcm(kCk45Rate * 2, 1, kCk45Rate), 1, kCk45Rate);
+    SaveFile("nolength.ogg", Ck45OggHeaders_WithLastGranule(ogg, 0));
+    const int32_t sound = AddOgg("snd_nolength", Ck45OggHeaders_WithLastGranule(ogg, 0), audiotest::KIND_COMPRESSED);
+    StartHearing();
+    const double stream = Number("audio_create_stream", {testval::Str("nolength.ogg")});
+    for (const double id : {static_cast<double>(sound), stream}) {
+        SCOPED_TRACE(testing::Message() << "sound " << id);
+        for (const double loop : {0.0, 1.0}) {
+            const int32_t v = static_cast<int32_t>(Number("audio_play_sound", {N(id), N(1), N(loop)}));
+            ASSERT_GE(v, AUDIO_VOICE_BASE);
+            HeardOver(60);
+            EXPECT_GT(Number("audio_sound_get_track_position", {N(v)}), 0.8);
+            Call("audio_sound_set_track_position", {N(v), N(0)});
+            EXPECT_GT(HeardOver(6), 3200u);
+            EXPECT_LT(Number("audio_sound_get_track_position", {N(v)}), 0.2);
+            Call("audio_stop_sound", {N(v)});
+            HeardOver(2);
+        }
+    }
+}
+
 }  // namespace Ck45OggHeaders
