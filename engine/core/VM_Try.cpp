@@ -9,6 +9,7 @@
 #include "core/Exception.h"
 #include "core/GC.h"
 #include "core/VM_State.h"
+#include "core/VM_Trunc.h"
 #include "core/VM_Verify.h"
 
 namespace {
