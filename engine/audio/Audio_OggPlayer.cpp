@@ -64,6 +64,9 @@ struct SOggChannel {
     std::deque<OggPositionMap> maps;
     bool playing = false;
     uint8_t request = 0;
+    // The requests this pass took over (written and read by the channel
+    // thread only): kept here so that a pass allocates nothing.
+    uint8_t passRequest = 0;
     CSound* requestedSound = nullptr;
     CAudioVoice* requestedVoice = nullptr;
     uint32_t listenerMask = 1;
@@ -404,14 +407,13 @@ void OggChannel_Open(SOggThread* t, SOggChannel& c)
 // One pass over the thread's channels; true when the thread must end.
 bool OggThread_Pass(SOggThread* t)
 {
-    std::vector<uint8_t> snapshot(t->channels.size());
     bool stop;
     {
         std::lock_guard<std::recursive_mutex> guard(t->lock);
         stop = t->stop.load() != 0;
         for (size_t k = 0; k < t->channels.size(); ++k) {
             SOggChannel& c = t->channels[k];
-            snapshot[k] = c.request;
+            c.passRequest = c.request;
             c.sound = c.requestedSound;
             c.voice = c.requestedVoice;
             c.seekMs = OggChannel_Milliseconds(c.seekSeconds);
@@ -424,7 +426,7 @@ bool OggThread_Pass(SOggThread* t)
     }
     for (size_t k = 0; k < t->channels.size(); ++k) {
         SOggChannel& c = t->channels[k];
-        const uint8_t d = snapshot[k];
+        const uint8_t d = c.passRequest;
         if (c.state == OGG_OPENING) continue;
         if (c.state == OGG_OPENED) {
             OggChannel_Start(t, c, false);
