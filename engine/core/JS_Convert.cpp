@@ -7,6 +7,7 @@
 
 #include <double-conversion/double-to-string.h>
 
+#include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/MachineStack.h"
 #include "core/Struct.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Array.h"
 #include "core/Conversions.h"
 #include "library/DsGrid.h"
 #include "library/DsList.h"

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/RValue.h"
+#include "objects/Event_Kinds.h"
 #include "platform/MemoryManager.h"
 
 static const char kUnknown[] = "<unknown>";

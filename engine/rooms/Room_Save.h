@@ -3,6 +3,7 @@
 // buffer values.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class CInstance;

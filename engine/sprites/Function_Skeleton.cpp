@@ -12,6 +12,7 @@
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/VM_Trunc.h"
@@ -21,6 +22,7 @@
 #include "platform/Console.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_Skeleton.h"
 #include "sprites/Sprite_SkeletonRun.h"

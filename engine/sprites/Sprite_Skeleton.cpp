@@ -13,6 +13,7 @@
 
 #include "core/Array.h"
 #include "core/RValue.h"
+#include "core/Struct.h"
 #include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
