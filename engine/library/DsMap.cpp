@@ -408,7 +408,10 @@ void CDS_Map::ForgetShape()
 bool CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
 {
     ForgetShape();
-    m_hash.Link(&entry->node, static_cast<int32_t>(hash), entry);
+    if (!m_hash.Link(&entry->node, static_cast<int32_t>(hash), entry)) {
+        delete entry;  // its key and value with it
+        return false;
+    }
     if (m_index.Add(hash, DsMap_IndexPair(entry))) return true;
     delete m_hash.Unlink(&entry->node);
     return false;
@@ -754,7 +757,8 @@ int32_t DsMap_CreateWithPairs(int32_t count, ...)
     return g_DsMapPool.Insert(map);
 }
 
-// Adds key -> value under DsMutex; false for a null key or a bad index.
+// Adds key -> value under DsMutex; false for a null key, a bad index or a
+// pair the map refused.
 // added (when given) receives whether the key was new.
 static bool AddNamed(int32_t index, const char* key, const RValue* value, bool* added)
 {
@@ -765,9 +769,12 @@ static bool AddNamed(int32_t index, const char* key, const RValue* value, bool* 
     RValue k;
     RValue_InitString(&k, key);
     bool isNew = map->Add(&k, value);
+    // Neither added nor there: the map refused the pair (the memory manager
+    // reported it).
+    bool refused = !isNew && map->Find(&k) == nullptr;
     RValue_Release(&k);
     if (added) *added = isNew;
-    return true;
+    return !refused;
 }
 
 bool DsMap_AddReal(int32_t index, const char* key, double number)

@@ -90,11 +90,11 @@ private:
     friend struct DsMapShape;
 
     DsMapEntry* FindEntry(const RValue* key, uint32_t hash) const;
-    // False when the pair could not be indexed (see Link).
+    // False when the pair could not be stored (see Link).
     bool Insert(const RValue* key, const RValue* value, uint32_t hash);
-    // Links a new pair into its chain and the index. A pair the index has no
-    // room for (the memory refused it, reported there) is unlinked and
-    // deleted: false.
+    // Links a new pair into its chain and the index. A pair the chains or the
+    // index have no room for (the memory refused the bucket table or a larger
+    // index, reported there) is left out and deleted: false.
     bool Link(uint32_t hash, DsMapEntry* entry);
     void DropPairs();
     // Clear's work with DsMutex held; with keepKeys only the values go.
