@@ -7,6 +7,7 @@
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "SpriteSequenceGame.h"
+#include "animation/Sequence.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Sprite.h"
 #include "core/Module_Record.h"

@@ -7,6 +7,7 @@
 
 #include "Builtins.h"
 #include "ValueTest.h"
+#include "core/Array.h"
 #include "core/Error.h"
 #include "core/Exception.h"
 #include "core/Function_Internal.h"

@@ -18,6 +18,7 @@
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
+#include "debug/Debug_LinkState.h"
 #include "library/Buffer_Manager.h"
 
 using namespace link_test;

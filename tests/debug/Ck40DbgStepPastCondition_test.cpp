@@ -17,6 +17,7 @@
 #include "core/VM_Exec.h"
 #include "data/DebugSideFile.h"
 #include "data/Header.h"
+#include "debug/Debug_LinkState.h"
 
 namespace Ck40DbgStepPastCondition {
 

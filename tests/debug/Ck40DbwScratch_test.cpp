@@ -11,6 +11,7 @@
 #include "LinkClient.h"
 #include "LinkGame.h"
 #include "VMAsm.h"
+#include "core/Code_Function.h"
 #include "core/GC.h"
 #include "core/Variable_Names.h"
 #include "debug/Debug_Link.h"

@@ -10,6 +10,7 @@
 #include "TestValues.h"
 #include "WideTarget.h"
 #include "core/Error.h"
+#include "render/Graphics_Batch.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 #include "text/Font_Class.h"

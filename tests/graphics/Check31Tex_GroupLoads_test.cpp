@@ -20,6 +20,7 @@
 #include "TextureGroupGame.h"
 #include "library/Async_Queue.h"
 #include "platform/JobManager.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"

@@ -7,6 +7,7 @@
 #include "CamEdgeTest.h"
 #include "TestValues.h"
 #include "core/Struct.h"
+#include "core/ZBObjectBase.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Room.h"
 #include "render/Render_State.h"

@@ -14,6 +14,7 @@
 #include "library/DsMap.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"

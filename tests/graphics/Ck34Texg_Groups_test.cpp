@@ -15,6 +15,7 @@
 #include "TextureGroupGame.h"
 #include "core/Array.h"
 #include "core/RValue.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"

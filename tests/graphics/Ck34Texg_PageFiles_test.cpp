@@ -17,6 +17,7 @@
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"

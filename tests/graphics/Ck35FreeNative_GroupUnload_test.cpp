@@ -14,6 +14,7 @@
 #include "TestValues.h"
 #include "TextureGroupGame.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "render/Texture_LoadManager.h"

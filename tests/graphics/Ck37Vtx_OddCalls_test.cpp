@@ -10,6 +10,7 @@
 #include "VertexBufferTest.h"
 #include "core/Builtin_Names.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderTarget.h"
 
 namespace Ck37Vtx {
 

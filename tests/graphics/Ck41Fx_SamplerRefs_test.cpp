@@ -5,6 +5,7 @@
 #include "DrawReport.h"
 #include "FilterPassTest.h"
 #include "core/RValue.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureStages.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"

@@ -5,6 +5,7 @@
 #include "../rooms/LayerGame.h"
 #include "NativeMember.h"
 #include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_UserShader.h"
 #include "scene/Graphics_Effects.h"
 
 namespace Ck41FxStepOrder {

@@ -20,6 +20,7 @@
 #include "TestValues.h"
 #include "TextureGroupGame.h"
 #include "core/Builtin_Names.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_LoadManager.h"

@@ -18,6 +18,7 @@
 #include "TextureGroupGame.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"

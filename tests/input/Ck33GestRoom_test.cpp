@@ -18,6 +18,7 @@
 #include "input/IO_State.h"
 #include "library/DsMap.h"
 #include "objects/Event_Dispatch.h"
+#include "objects/Instance.h"
 #include "sys/window/SysWindow.h"
 #include "window/Window_Messages.h"
 

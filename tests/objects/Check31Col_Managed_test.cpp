@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Event_TestGame.h"
 #include "ObjCheck.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"

@@ -7,6 +7,7 @@
 
 #include "Check31LayGame.h"
 #include "core/Error.h"
+#include "rooms/Layer.h"
 
 namespace Ck39LelOddArguments {
 using namespace check31lay;

@@ -2,6 +2,7 @@
 // game save made in another room and loaded: played by the runner in an
 // off-screen window and read back.
 #include "../particles/ParticleRoomsGame.h"
+#include "core/Array.h"
 
 namespace Ck42RoomSave {
 

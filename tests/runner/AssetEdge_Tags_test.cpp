@@ -10,6 +10,7 @@
 #include "../library/DsTestUtil.h"
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
+#include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "objects/Object_Class.h"
 #include "objects/Path.h"

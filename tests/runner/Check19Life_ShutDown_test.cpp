@@ -11,6 +11,7 @@
 #include <string>
 
 #include "RunnerRoomGame.h"
+#include "core/Error.h"
 #include "core/Room_Switch.h"
 #include "net/Net_Wallpaper.h"
 #include "runner/Run_GameChange.h"

@@ -13,6 +13,7 @@
 #include "EventRowLink.h"
 #include "RunnerEventGame.h"
 #include "TestValues.h"
+#include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "runner/Run_Main.h"

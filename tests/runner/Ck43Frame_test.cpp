@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RunnerRoomGame.h"
+#include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_State.h"

@@ -17,6 +17,7 @@
 #include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "render/Texture_Groups.h"

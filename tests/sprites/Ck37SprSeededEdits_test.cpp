@@ -22,6 +22,7 @@
 #include "data/Form.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"

@@ -14,6 +14,7 @@
 #include "CollisionGameTest.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"

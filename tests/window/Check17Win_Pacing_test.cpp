@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../runner/RoomGame.h"
+#include "ConsoleCapture.h"
 #include "platform/Timing.h"
 #include "platform/Window_State.h"
 #include "window/Graphics_Display.h"

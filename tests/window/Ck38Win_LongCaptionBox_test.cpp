@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <X11/Xlib.h>
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,6 +25,8 @@
 #include "core/Builtin_Names.h"
 #include "sys/window/SysWindow.h"
 #include "sys/window/SysWindow_X11.h"
+
+#include <X11/Xlib.h>
 
 namespace Ck38Win {
 
