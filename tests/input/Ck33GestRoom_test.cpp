@@ -16,6 +16,7 @@
 #include "TestValues.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_State.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"

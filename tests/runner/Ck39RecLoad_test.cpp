@@ -16,7 +16,9 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
+#include "objects/Room.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_State.h"
 
