@@ -20,6 +20,8 @@
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
 
+using namespace VMAsmTypes;
+
 namespace {
 
 struct Ck35Phantom2BoundArgs : ValueTest, VMScriptTable {

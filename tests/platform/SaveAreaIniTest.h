@@ -25,7 +25,7 @@ struct SaveAreaIniTest : services_test::ServicesTest {
     }
     void TearDown() override
     {
-        Call("ini_close");
+        ds_test::Call("ini_close");
         cwd.reset();
         LoadSave_SetBundleFolder(nullptr);
         LoadSave_SetSaveFolder(nullptr);
