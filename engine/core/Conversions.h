@@ -26,8 +26,6 @@ bool String_ToInt32(const char* text, int32_t* out);
 bool String_ToInt64(const char* text, int64_t* out);
 bool String_ToBool(const char* text, bool* out);
 
-bool Char_IsHexDigit(uint32_t c, int32_t n);
-bool Char_IsWhiteSpace(uint32_t codePoint);
 bool Real_IsInfOrNaN(double d);
 // A real truncated to 64 bits as the built-ins' argument getters read it: NaN
 // is 0, a number past either end of the range the nearest end.

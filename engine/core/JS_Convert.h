@@ -13,6 +13,12 @@ enum : int32_t {
     JS_STATUS_UNWINDING = 2,
 };
 
+// The script's white space: the ASCII spaces, no-break space, line separator and
+// the wide code points the numeric conversions skip.
+bool Char_IsWhiteSpace(uint32_t codePoint);
+// One of the first n digits of base 16, in either case.
+bool Char_IsHexDigit(uint32_t c, int32_t n);
+
 int32_t JS_ToPrimitive(RValue* out, const RValue* value, uint32_t hint);
 int32_t JS_DefaultValue(ZBObjectBase* object, RValue* out, uint32_t hint);
 int32_t JS_ToNumber(RValue* out, const RValue* value, bool int64Flag);

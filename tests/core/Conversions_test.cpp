@@ -4,6 +4,7 @@
 #include "ValueTest.h"
 #include "core/Array.h"
 #include "core/Conversions.h"
+#include "core/JS_Convert.h"
 #include "core/Struct.h"
 #include "TestValues.h"
 
