@@ -24,13 +24,6 @@ namespace Ck39CnvTextOperators {
 
 constexpr const char* kChildSwitch = "CK39CNV_TEXT_OPERATORS_CHILD";
 
-std::string SelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // As start-up sets it: an allocation failure is a script error report.
 void ReportFailure(const char* format, ...)
 {
@@ -98,7 +91,7 @@ TEST_F(Ck39CnvTextOperatorsChild, RefusedTextResults)
 TEST(Ck39CnvTextOperators, ATextResultWithoutMemoryLeavesTheLeftOperand)
 {
     const ChildRun run =
-        RunChildProcess(SelfPath(), "--gtest_filter=Ck39CnvTextOperatorsChild.RefusedTextResults",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck39CnvTextOperatorsChild.RefusedTextResults",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kChildSwitch + "=1 ");
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;

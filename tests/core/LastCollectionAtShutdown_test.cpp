@@ -44,13 +44,6 @@ void F_Check20Handler(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_Check20DisposeFails(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("dispose failed"); }
 
-std::string Check20SelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 struct Check20ScriptsShutdownChild : ValueTest {};
 
 // The child's side: the handler is installed as a game installs it, a struct
@@ -154,7 +147,7 @@ TEST_F(Check20ScriptsShutdownChild, DisposeOverAFreedScript)
 
 TEST(Check20ScriptsShutdown, ADisposeOverAScriptFreedBeforeTheLastCollectionCallsNothing)
 {
-    const ChildRun run = RunChildProcess(Check20SelfPath(), "--gtest_filter=Check20ScriptsShutdownChild.DisposeOverAFreedScript",
+    const ChildRun run = RunChildProcess(TestSelfPath(), "--gtest_filter=Check20ScriptsShutdownChild.DisposeOverAFreedScript",
                                          std::string(kCheck20ChildSwitch) + "=1 ");
     EXPECT_NE(run.output.find("<<while loaded 1>>"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
@@ -165,7 +158,7 @@ TEST(Check20ScriptsShutdown, ADisposeOverAScriptFreedBeforeTheLastCollectionCall
 
 TEST(Check20ScriptsShutdown, TheReportOfTheLastCollectionIsShownWithoutTheGamesHandler)
 {
-    const ChildRun run = RunChildProcess(Check20SelfPath(), "--gtest_filter=Check20ScriptsShutdownChild.LastCollectionRaises",
+    const ChildRun run = RunChildProcess(TestSelfPath(), "--gtest_filter=Check20ScriptsShutdownChild.LastCollectionRaises",
                                          std::string(kCheck20ChildSwitch) + "=1 ");
     EXPECT_EQ(run.output.find("<<handler ran>>"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;

@@ -23,13 +23,6 @@ namespace Ck40Arr {
 
 constexpr const char* kRefusedCopiesChild = "CK40ARR_REFUSED_COPIES_CHILD";
 
-std::string RefusedCopiesSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // As start-up sets it: an allocation failure is a script error report.
 void RefusedCopiesReport(const char* format, ...)
 {
@@ -183,7 +176,7 @@ TEST_F(Ck40ArrRefusedCopiesChild, GrowthWithoutMemory)
 TEST(Ck40ArrRefusedCopies, GrowthWithoutMemoryChangesNothing)
 {
     const ChildRun run =
-        RunChildProcess(RefusedCopiesSelfPath(), "--gtest_filter=Ck40ArrRefusedCopiesChild.GrowthWithoutMemory",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck40ArrRefusedCopiesChild.GrowthWithoutMemory",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kRefusedCopiesChild + "=1 ");
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output.substr(0, 4000);
@@ -197,7 +190,7 @@ TEST(Ck40ArrRefusedCopies, GrowthWithoutMemoryChangesNothing)
 TEST(Ck40ArrRefusedCopies, ASharedArrayWithoutMemoryForACopyStaysAsItWas)
 {
     const ChildRun run =
-        RunChildProcess(RefusedCopiesSelfPath(), "--gtest_filter=Ck40ArrRefusedCopiesChild.SharedArrayWithoutMemoryForACopy",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck40ArrRefusedCopiesChild.SharedArrayWithoutMemoryForACopy",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kRefusedCopiesChild + "=1 ");
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
@@ -212,7 +205,7 @@ TEST(Ck40ArrRefusedCopies, ASharedArrayWithoutMemoryForACopyStaysAsItWas)
 TEST(Ck40ArrRefusedCopies, ANewArrayWithoutMemoryStaysEmpty)
 {
     const ChildRun run =
-        RunChildProcess(RefusedCopiesSelfPath(), "--gtest_filter=Ck40ArrRefusedCopiesChild.NewArraysWithoutMemory",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck40ArrRefusedCopiesChild.NewArraysWithoutMemory",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kRefusedCopiesChild + "=1 ");
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;

@@ -20,13 +20,6 @@ namespace Ck41DsText {
 
 constexpr const char* kGridMemoryChild = "CK41DSTEXT_GRID_MEMORY_CHILD";
 
-std::string GridMemorySelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // As start-up sets it: an allocation failure is a script error report.
 void GridMemoryReport(const char* format, ...)
 {
@@ -78,7 +71,7 @@ TEST(Ck41DsTextGridMemory, AGridTextWithoutMemoryForItsCellsStoresNothing)
     int refused = 0;
     for (int headroom = 140; headroom <= 260; headroom += 20) {
         const ChildRun run = RunChildProcess(
-            GridMemorySelfPath(), "--gtest_filter=Ck41DsTextGridMemoryChild.ReadWithoutMemoryForTheCells",
+            TestSelfPath(), "--gtest_filter=Ck41DsTextGridMemoryChild.ReadWithoutMemoryForTheCells",
             std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kGridMemoryChild + "=" +
                 std::to_string(headroom) + " ");
         const std::string shown = "headroom " + std::to_string(headroom) + "\n" + run.output.substr(0, 4000);

@@ -21,13 +21,6 @@ namespace Ck43Ds {
 constexpr const char* kCopyMemoryChild = "CK43DS_COPY_MEMORY_CHILD";
 constexpr int32_t kCopySourceSlots = 1 << 23;  // 128 MiB of values
 
-std::string Ck43DsSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // As start-up sets it: an allocation failure is a script error report.
 void Ck43DsMemoryReport(const char* format, ...)
 {
@@ -128,7 +121,7 @@ TEST_F(Ck43DsCopyMemoryChild, GridCopyWithoutMemory)
 TEST(Ck43DsCopyMemory, ARefusedCopyKeepsTheDestination)
 {
     const ChildRun run =
-        RunChildProcess(Ck43DsSelfPath(), "--gtest_filter=Ck43DsCopyMemoryChild.*",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck43DsCopyMemoryChild.*",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kCopyMemoryChild + "=1 ");
     const std::string shown = run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;

@@ -27,13 +27,6 @@ constexpr const char* kChildVariable = "CK45BUFFER_LOW_MEMORY_CHILD";
 constexpr int32_t kBig = int32_t{64} << 20;  // the buffer's bytes, all 'x'
 constexpr int32_t kText = int32_t{32} << 20;  // a text of 'y' poked and written
 
-std::string Ck45BufferLowMemorySelf()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // As start-up sets it: an allocation failure is a script error report.
 void Ck45BufferLowMemoryReport(const char* format, ...)
 {
@@ -127,7 +120,7 @@ TEST_F(Ck45BufferLowMemoryChild, CallsOverALargeBuffer)
 TEST(Ck45BufferLowMemory, CallsOverALargeBufferFailCleanlyOrNeedNoCopy)
 {
     const ChildRun run =
-        RunChildProcess(Ck45BufferLowMemorySelf(), "--gtest_filter=Ck45BufferLowMemoryChild.CallsOverALargeBuffer",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck45BufferLowMemoryChild.CallsOverALargeBuffer",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kChildVariable + "=1 ");
     const std::string out = run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << out;

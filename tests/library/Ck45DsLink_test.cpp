@@ -27,13 +27,6 @@ constexpr const char* kCk45DsLinkChild = "CK45DSLINK_CHILD";
 // The largest bucket count a map takes: far more table than the cap leaves.
 constexpr int32_t kCk45DsLinkBuckets = 1 << 20;
 
-std::string Ck45DsLinkSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // As start-up sets it: an allocation failure is a script error report.
 void Ck45DsLinkReport(const char* format, ...)
 {
@@ -125,7 +118,7 @@ TEST_F(Ck45DsLinkChild, PairsWithoutRoomForTheBucketTable)
 TEST(Ck45DsLink, APairWithoutRoomForTheBucketTableIsRefused)
 {
     const ChildRun run =
-        RunChildProcess(Ck45DsLinkSelfPath(), "--gtest_filter=Ck45DsLinkChild.PairsWithoutRoomForTheBucketTable",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck45DsLinkChild.PairsWithoutRoomForTheBucketTable",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kCk45DsLinkChild + "=1 ");
     const std::string shown = run.output.substr(0, 6000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;

@@ -23,13 +23,6 @@ constexpr const char* kMemoryChild = "CK45DS_MEMORY_CHILD";
 // array of them is 1 MiB of values.
 constexpr int32_t kFullEntries = 1 << 16;
 
-std::string Ck45DsMemorySelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // As start-up sets it: an allocation failure is a script error report.
 void Ck45DsMemoryReport(const char* format, ...)
 {
@@ -150,7 +143,7 @@ TEST_F(Ck45DsMemoryChild, MapIndexWithoutRoomToGrow)
 TEST(Ck45DsMemory, RefusalsKeepTheStructure)
 {
     const ChildRun run =
-        RunChildProcess(Ck45DsMemorySelfPath(), "--gtest_filter=Ck45DsMemoryChild.*",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck45DsMemoryChild.*",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kMemoryChild + "=1 ");
     const std::string shown = run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;

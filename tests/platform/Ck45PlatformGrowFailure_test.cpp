@@ -19,13 +19,6 @@ namespace Ck45PlatformGrowFailure {
 constexpr const char* kGrowChild = "CK45PLATFORM_GROW_FAILURE_CHILD";
 constexpr int32_t kMapCapacity = 1 << 20;
 
-std::string GrowFailureSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 struct GrowFailureOutOfMemory {};
 
 // Stands in for the script error report that start-up installs: it throws.
@@ -81,7 +74,7 @@ TEST(Ck45PlatformGrowFailureChild, MapGrowthRefused)
 
 ChildRun GrowFailureRunChild(const char* mode)
 {
-    return RunChildProcess(GrowFailureSelfPath(), "--gtest_filter=Ck45PlatformGrowFailureChild.MapGrowthRefused",
+    return RunChildProcess(TestSelfPath(), "--gtest_filter=Ck45PlatformGrowFailureChild.MapGrowthRefused",
                            std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kGrowChild + "=" + mode + " ");
 }
 

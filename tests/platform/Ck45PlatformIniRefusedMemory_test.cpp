@@ -22,13 +22,6 @@ namespace Ck45PlatformIniRefusedMemory {
 
 constexpr const char* kIniRefusedChild = "CK45PLATFORM_INI_REFUSED_CHILD";
 
-std::string IniRefusedSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 struct IniRefusedOutOfMemory {};
 
 // Stands in for the script error report that start-up installs once the
@@ -84,7 +77,7 @@ TEST_F(Ck45PlatformIniRefusedMemoryChild, WritesRefused)
 void IniRefusedCheck(const char* mode, int throws)
 {
     const ChildRun run =
-        RunChildProcess(IniRefusedSelfPath(), "--gtest_filter=Ck45PlatformIniRefusedMemoryChild.WritesRefused",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck45PlatformIniRefusedMemoryChild.WritesRefused",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kIniRefusedChild + "=" + mode + " ");
     const std::string shown = run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;

@@ -21,13 +21,6 @@ namespace Ck45PlatformJobRefusedMemory {
 constexpr const char* kJobRefusedChild = "CK45PLATFORM_JOB_REFUSED_CHILD";
 constexpr int32_t kJobRefusedRing = 1 << 19;
 
-std::string JobRefusedSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 struct JobRefusedOutOfMemory {};
 
 // Stands in for the script error report that start-up installs: it throws.
@@ -72,7 +65,7 @@ TEST(Ck45PlatformJobRefusedMemoryChild, QueueGrowthRefused)
 void JobRefusedCheck(const char* mode, const char* expected)
 {
     const ChildRun run =
-        RunChildProcess(JobRefusedSelfPath(), "--gtest_filter=Ck45PlatformJobRefusedMemoryChild.QueueGrowthRefused",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck45PlatformJobRefusedMemoryChild.QueueGrowthRefused",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kJobRefusedChild + "=" + mode + " ");
     const std::string shown = run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;

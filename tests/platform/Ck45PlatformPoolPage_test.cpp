@@ -25,13 +25,6 @@ constexpr const char* kPoolPageChild = "CK45PLATFORM_POOL_PAGE_CHILD";
 constexpr uint64_t kPoolPageElement = 16384;  // the pool of 15 elements a page
 constexpr int kPoolPageRequests = 4;
 
-std::string PoolPageSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 struct PoolPageOutOfMemory {};
 
 int g_poolPageReports = 0;
@@ -108,7 +101,7 @@ TEST(Ck45PlatformPoolPageChild, OwnPageRefused)
 void PoolPageCheck(const char* mode)
 {
     const ChildRun run =
-        RunChildProcess(PoolPageSelfPath(), "--gtest_filter=Ck45PlatformPoolPageChild.PageRefused",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck45PlatformPoolPageChild.PageRefused",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kPoolPageChild + "=" + mode + " ");
     const std::string shown = run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
@@ -125,7 +118,7 @@ TEST(Ck45PlatformPoolPage, ARefusedPageIsNotReportedAsAFailedAllocation) { PoolP
 void PoolPageOwnCheck(const char* mode, const char* expected)
 {
     const ChildRun run =
-        RunChildProcess(PoolPageSelfPath(), "--gtest_filter=Ck45PlatformPoolPageChild.OwnPageRefused",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck45PlatformPoolPageChild.OwnPageRefused",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kPoolPageChild + "=" + mode + " ");
     const std::string shown = run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;

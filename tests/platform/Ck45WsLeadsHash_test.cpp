@@ -26,13 +26,6 @@ int g_ck45HashReports = 0;
 // A report that does not throw, as while errors are suppressed.
 void Ck45HashCountReport(const char*, ...) { ++g_ck45HashReports; }
 
-std::string Ck45HashSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // The child's side: a caller-owned node and a table-owned one (each table
 // links only one kind) offered while the bucket tables cannot be had, then
 // both again with the memory back.
@@ -65,7 +58,7 @@ TEST(Ck45WsLeadsHashChild, FirstInsertionWithoutRoomForTheBuckets)
 
 TEST(Ck45WsLeadsHash, AnInsertionWithoutRoomForTheBucketTableIsRefused)
 {
-    const ChildRun run = RunChildProcess(Ck45HashSelfPath(),
+    const ChildRun run = RunChildProcess(TestSelfPath(),
                                          "--gtest_filter=Ck45WsLeadsHashChild.FirstInsertionWithoutRoomForTheBuckets",
                                          std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kCk45HashChild + "=1 ");
     const std::string shown = run.output.substr(0, 4000);

@@ -26,18 +26,11 @@ constexpr const char* kWarning =
     "WARNING: game_change() called while in full-screen mode! This will not transition cleanly due to mode "
     "switching. Use of windowed/borderless full-screen is suggested instead.\n";
 
-std::string SelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // Runs the child test with its mode: "1" or "0" (the window in full screen or
 // not), or a folder in which two launches try to make one file each.
 ChildRun RunChild(const std::string& mode)
 {
-    return RunChildProcess(SelfPath(), "--gtest_filter=MemGcOsGameChangeChild.*",
+    return RunChildProcess(TestSelfPath(), "--gtest_filter=MemGcOsGameChangeChild.*",
                            std::string(kChildSwitch) + "='" + mode + "' ");
 }
 

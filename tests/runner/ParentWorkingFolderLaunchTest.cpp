@@ -19,13 +19,6 @@ namespace {
 
 constexpr const char* kParentLaunchSwitch = "CHECK28PARENT_LAUNCH_WORKING";
 
-std::string ParentLaunchSelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 }  // namespace
 
 // The child's side: its working folder is the switch's value ("-" for none).
@@ -47,7 +40,7 @@ TEST(Check28ParentLaunch, StartedGameGetsThisGamesWorkingFolder)
     const std::string variable = PARENT_WORKING_DIR_VARIABLE;
     // An older value in this environment (this game's own parent) is not passed on.
     const std::string prefix = variable + "=/grandparent/ ";
-    const ChildRun r = RunChildProcess(ParentLaunchSelfPath(), "--gtest_filter=Check28ParentLaunchChild.*",
+    const ChildRun r = RunChildProcess(TestSelfPath(), "--gtest_filter=Check28ParentLaunchChild.*",
                                        prefix + kParentLaunchSwitch + "='/games/first one/' ");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("\n" + variable + "=/games/first one/\n"), std::string::npos) << r.output;
@@ -57,7 +50,7 @@ TEST(Check28ParentLaunch, StartedGameGetsThisGamesWorkingFolder)
         << r.output;
 
     // A game without a working folder passes none on.
-    const ChildRun none = RunChildProcess(ParentLaunchSelfPath(), "--gtest_filter=Check28ParentLaunchChild.*",
+    const ChildRun none = RunChildProcess(TestSelfPath(), "--gtest_filter=Check28ParentLaunchChild.*",
                                           prefix + kParentLaunchSwitch + "='-' ");
     EXPECT_EQ(none.exitCode, 0) << none.output;
     EXPECT_EQ(none.output.find(variable + "="), std::string::npos) << none.output;
