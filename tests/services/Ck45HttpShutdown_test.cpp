@@ -108,19 +108,10 @@ TEST_F(Ck45HttpShutdown, ChildEndsWhileTheLookupWaits)
 TEST_F(Ck45HttpShutdown, TheGameEndsWithoutWaitingForAHostNameLookup)
 {
     if (getenv(kCk45ShutdownChild) != nullptr) GTEST_SKIP();
-    if (system("unshare -mn sh -c 'mount --make-rprivate /' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no namespaces may be made here";
+    if (!CanMakeNamespaces()) GTEST_SKIP() << "no namespaces may be made here";
     svc_test::TempDir dir;
-    const std::string resolv = dir / "resolv.conf";
-    // A resolver that the lookup keeps asking for minutes.
-    std::ofstream(resolv) << "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
-    char self[PATH_MAX] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string inner = std::string(kCk45ShutdownChild) + "=1 ASAN_OPTIONS=detect_leaks=0 " + self +
-                              " --gtest_filter=Ck45HttpShutdown.ChildEndsWhileTheLookupWaits";
-    const std::string script = "mount --make-rprivate / && mount --bind '" + resolv + "' /etc/resolv.conf && " + inner;
-    // The child is killed after a minute: a process still waiting then fails.
-    const ChildRun run = RunChildProcess("unshare", "-mn sh -c \"" + script + "\"");
+    const ChildRun run =
+        RunWithSilentResolver(dir.path, kCk45ShutdownChild, "Ck45HttpShutdown.ChildEndsWhileTheLookupWaits");
     EXPECT_NE(run.output.find(kCk45ShutdownMark), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(kCk45ShutdownNextMark), std::string::npos) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;

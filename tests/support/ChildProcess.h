@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 struct ChildRun {
@@ -39,4 +41,25 @@ inline std::string TestSelfPath()
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+// Whether this machine lets a test make network and mount namespaces.
+inline bool CanMakeNamespaces()
+{
+    return system("unshare -mn sh -c 'mount --make-rprivate /' >/dev/null 2>&1") == 0;
+}
+
+// Runs the test `filter` of this program again, with `variable`=1 set, in a
+// network and mount namespace of its own whose /etc/resolv.conf names only a
+// resolver on its loopback that the lookup keeps asking for minutes (the child
+// opens it, or nothing answers). `folder` holds the resolver file.
+inline ChildRun RunWithSilentResolver(const std::string& folder, const char* variable, const std::string& filter)
+{
+    const std::string resolv = folder + "/resolv.conf";
+    std::ofstream(resolv) << "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
+    const std::string inner =
+        std::string(variable) + "=1 ASAN_OPTIONS=detect_leaks=0 " + TestSelfPath() + " --gtest_filter=" + filter;
+    const std::string script = "mount --make-rprivate / && mount --bind '" + resolv + "' /etc/resolv.conf && " + inner;
+    // The child is killed after a minute: a process still waiting then fails.
+    return RunChildProcess("unshare", "-mn sh -c \"" + script + "\"");
 }
