@@ -48,29 +48,22 @@ void CInstance::ComputeHVSpeed()
 // A direction or speed that is no finite number gives hspeed and vspeed of
 // none or infinite ones (the cosine of such a direction is no number, and so
 // is 0 times it: an instance at rest too), and the next step put the
-// instance at no place for good. The motion is kept.
-static bool FiniteMotionValue(const char* what, float v)
+// instance at no place for good. So does a speed component of no number; an
+// infinite one is taken (finiteOnly false): it has a direction, which
+// move_towards_point to a point at infinity sets through it before it sets
+// the speed. A refused value keeps the motion.
+static bool UsableMotionValue(const char* what, float v, bool finiteOnly)
 {
-    if (std::isfinite(v)) [[likely]]
+    if (finiteOnly ? std::isfinite(v) : !std::isnan(v)) [[likely]]
         return true;
-    ErrorConsole_Output("%s %g is not a finite number, the motion is kept\n", what, static_cast<double>(v));
-    return false;
-}
-
-// So is a speed component of no number. An infinite one is taken: it has a
-// direction, which move_towards_point to a point at infinity sets through
-// it before it sets the speed.
-static bool NumberMotionValue(const char* what, float v)
-{
-    if (!std::isnan(v)) [[likely]]
-        return true;
-    ErrorConsole_Output("%s %g is not a number, the motion is kept\n", what, static_cast<double>(v));
+    ErrorConsole_Output("%s %g is not a %s, the motion is kept\n", what, static_cast<double>(v),
+                        finiteOnly ? "finite number" : "number");
     return false;
 }
 
 void CInstance::SetDirection(float d)
 {
-    if (!FiniteMotionValue("direction", d)) return;
+    if (!UsableMotionValue("direction", d, true)) return;
     d = std::fmod(d, 360.0f);
     if (d < 0) d += 360.0f;
     m_direction = d;
@@ -80,7 +73,7 @@ void CInstance::SetDirection(float d)
 void CInstance::SetSpeed(float s)
 {
     if (s == m_speed) return;
-    if (!FiniteMotionValue("speed", s)) return;
+    if (!UsableMotionValue("speed", s, true)) return;
     m_speed = s;
     ComputeHVSpeed();
 }
@@ -88,7 +81,7 @@ void CInstance::SetSpeed(float s)
 void CInstance::SetHSpeed(float h)
 {
     if (h == m_hspeed) return;
-    if (!NumberMotionValue("hspeed", h)) return;
+    if (!UsableMotionValue("hspeed", h, false)) return;
     m_hspeed = h;
     ComputeDirectionSpeed();
 }
@@ -96,7 +89,7 @@ void CInstance::SetHSpeed(float h)
 void CInstance::SetVSpeed(float v)
 {
     if (v == m_vspeed) return;
-    if (!NumberMotionValue("vspeed", v)) return;
+    if (!UsableMotionValue("vspeed", v, false)) return;
     m_vspeed = v;
     ComputeDirectionSpeed();
 }
