@@ -246,8 +246,14 @@ int OpenURL(const char* address)
     }
     std::string program = s_urlLauncher;
     char* argv[] = {program.data(), url, nullptr};
+    // The launcher gets the standard streams and nothing else the game holds
+    // open (the shared runner block, files, sockets, the audio device).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     MEM_FREE(url);
     if (rc != 0) {
         ErrorConsole_Output("OpenURL: ShellExecute failed.\n");
