@@ -324,15 +324,20 @@ void Unzip_QueueWrites(void* data)
     int32_t queued = 0;
     for (UnzipItem& item : r->items) {
         item.buffer = Buffer_Create(0, buffer_grow, 1);
+        // A buffer that cannot take the bytes would write an empty file over
+        // the one the save area holds: the entry is not written.
+        if (item.buffer >= 0 && !item.bytes.empty() &&
+            Buffer_WriteBytesByIndex(item.buffer, item.bytes.data(), static_cast<int32_t>(item.bytes.size())) != 0) {
+            Buffer_Free(item.buffer);
+            item.buffer = -1;
+        }
+        std::vector<uint8_t>().swap(item.bytes);
         if (item.buffer < 0) {
             ErrorConsole_Output("Couldn't allocate buffer for file %s in zip %s\n", item.path.c_str(),
                                 r->archive.c_str());
             r->status = -1;
             continue;
         }
-        if (!item.bytes.empty())
-            Buffer_WriteBytesByIndex(item.buffer, item.bytes.data(), static_cast<int32_t>(item.bytes.size()));
-        std::vector<uint8_t>().swap(item.bytes);
         ++Buffer_Get(item.buffer)->m_pendingOperations;
         ++queued;
     }
