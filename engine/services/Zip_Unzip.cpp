@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -324,10 +325,12 @@ void Unzip_QueueWrites(void* data)
     int32_t queued = 0;
     for (UnzipItem& item : r->items) {
         item.buffer = Buffer_Create(0, buffer_grow, 1);
-        // A buffer that cannot take the bytes would write an empty file over
-        // the one the save area holds: the entry is not written.
+        // A buffer that cannot take the bytes (no memory to grow it, or past
+        // the 2 GiB a buffer holds) would write an empty file over the one
+        // the save area holds: the entry is not written.
         if (item.buffer >= 0 && !item.bytes.empty() &&
-            Buffer_WriteBytesByIndex(item.buffer, item.bytes.data(), static_cast<int32_t>(item.bytes.size())) != 0) {
+            (item.bytes.size() > static_cast<size_t>(INT32_MAX) ||
+             Buffer_WriteBytesByIndex(item.buffer, item.bytes.data(), static_cast<int32_t>(item.bytes.size())) != 0)) {
             Buffer_Free(item.buffer);
             item.buffer = -1;
         }
