@@ -21,6 +21,7 @@
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "platform/SharedRunnerBlock.h"
 #include "sys/os/OsServices.h"
 
 namespace {
@@ -219,6 +220,11 @@ const BuiltinFunctionRow kZabroRows[] = {
 void Platform_RegisterBuiltins()
 {
     Function_Attach(kZabroRows);
+    // The browser launcher is started without this game's descriptors, and so
+    // without the variables that hand a game it starts the shared block and
+    // this game's folder: a game it starts begins on its own.
+    OpenURL_WithholdVariable(SHARED_RUNNER_BLOCK_VARIABLE);
+    OpenURL_WithholdVariable(PARENT_WORKING_DIR_VARIABLE);
     // The other platforms' rows, by the fixed number each family answers.
     static std::vector<BuiltinFunctionRow> s_stubs;
     if (s_stubs.empty()) {

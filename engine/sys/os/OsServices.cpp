@@ -1,6 +1,7 @@
 #include "sys/os/OsServices.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "sys/SysHost_Names.h"
 #include "sys/window/SysWindow.h"
@@ -218,6 +220,27 @@ static std::string s_urlLauncher = "xdg-open";
 
 void OpenURL_SetLauncher(const char* program) { s_urlLauncher = program ? program : "xdg-open"; }
 
+static std::vector<std::string> s_urlWithheld;
+
+void OpenURL_WithholdVariable(const char* name)
+{
+    if (name && *name && std::find(s_urlWithheld.begin(), s_urlWithheld.end(), name) == s_urlWithheld.end())
+        s_urlWithheld.emplace_back(name);
+}
+
+// This process's environment less the withheld variables.
+static std::vector<char*> LauncherEnvironment()
+{
+    std::vector<char*> env;
+    for (char** e = environ; e && *e; ++e) {
+        const char* equals = strchr(*e, '=');
+        const std::string name(*e, equals ? static_cast<size_t>(equals - *e) : strlen(*e));
+        if (std::find(s_urlWithheld.begin(), s_urlWithheld.end(), name) == s_urlWithheld.end()) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
 char* OpenURL_NormaliseAddress(const char* address)
 {
     std::string out;
@@ -247,12 +270,14 @@ int OpenURL(const char* address)
     std::string program = s_urlLauncher;
     char* argv[] = {program.data(), url, nullptr};
     // The launcher gets the standard streams and nothing else the game holds
-    // open (the shared runner block, files, sockets, the audio device).
+    // open (the shared runner block, files, sockets, the audio device), and
+    // no variable that names one of them.
+    std::vector<char*> env = LauncherEnvironment();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     MEM_FREE(url);
     if (rc != 0) {

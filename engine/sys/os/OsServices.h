@@ -55,6 +55,9 @@ int OpenURL(const char* address);
 char* OpenURL_NormaliseAddress(const char* address);
 // Test seam: the program OpenURL starts (null restores "xdg-open").
 void OpenURL_SetLauncher(const char* program);
+// An environment variable the launcher is started without: those that hand a
+// started game this one's descriptors, which the launcher does not get.
+void OpenURL_WithholdVariable(const char* name);
 
 // The open-file dialog for a game file. No system dialog is available to the
 // runner here, so this is always "cancelled" (null).
