@@ -133,6 +133,17 @@ float CameraFollowAxis(float view, float size, float border, float speed, float 
     return n;
 }
 
+// The saved dirty word. An older save holds 0 or 1, the dirty flag alone;
+// the bits above it keep what the manager knows of the camera, which a load
+// would otherwise lose: a room's view copies loaded as plain cameras were
+// never released with their room, and the fallback came back as a camera
+// of no use while another was made for the next draw.
+constexpr int32_t kSavedCameraDirty = 1;
+constexpr int32_t kSavedCameraRoomCopy = 2;
+constexpr int32_t kSavedCameraPersistent = 4;
+constexpr int32_t kSavedCameraBuiltRoomCopy = 8;
+constexpr int32_t kSavedCameraFallback = 16;
+
 }  // namespace
 
 CInstance* View_FindFollowTarget(int32_t target)
@@ -340,7 +351,7 @@ void CCamera::CopyFrom(const CCamera& other)
     angle = other.angle;
 }
 
-void CCamera::Serialise(IBuffer* b) const
+void CCamera::Serialise(IBuffer* b, bool isFallback) const
 {
     SaveI32(b, id);
     for (const float* m : {projMat, viewMat, viewProjMat, invProjMat, invViewMat, invViewProjMat})
@@ -350,10 +361,12 @@ void CCamera::Serialise(IBuffer* b) const
     for (const RValue* v : {&beginScript, &endScript, &updateScript})
         SaveI32(b, CameraScriptIndex(*v));
     SaveI32(b, is2D ? 1 : 0);
-    SaveI32(b, dirty ? 1 : 0);
+    SaveI32(b, (dirty ? kSavedCameraDirty : 0) | (roomCopy ? kSavedCameraRoomCopy : 0) |
+                   (persistent ? kSavedCameraPersistent : 0) | (builtRoomCopy ? kSavedCameraBuiltRoomCopy : 0) |
+                   (isFallback ? kSavedCameraFallback : 0));
 }
 
-bool CCamera::Deserialise(IBuffer* b)
+bool CCamera::Deserialise(IBuffer* b, bool* isFallback)
 {
     SaveReader r{b};
     id = r.S32();
@@ -366,8 +379,12 @@ bool CCamera::Deserialise(IBuffer* b)
         RValue_InitReal(v, r.S32());
     }
     is2D = r.S32() != 0;
-    dirty = r.S32() != 0;
-    roomCopy = persistent = builtRoomCopy = false;
+    const int32_t flags = r.S32();
+    dirty = (flags & kSavedCameraDirty) != 0;
+    roomCopy = (flags & kSavedCameraRoomCopy) != 0;
+    persistent = (flags & kSavedCameraPersistent) != 0;
+    builtRoomCopy = (flags & kSavedCameraBuiltRoomCopy) != 0;
+    if (isFallback) *isFallback = (flags & kSavedCameraFallback) != 0;
     return r.ok;
 }
 
@@ -582,7 +599,7 @@ void CCameraManager::Serialise(IBuffer* b) const
     SaveI32(b, slotCount);
     for (int32_t i = 0; i < slotCount; ++i) {
         SaveI32(b, slots[i] ? 1 : 0);
-        if (slots[i]) slots[i]->Serialise(b);
+        if (slots[i]) slots[i]->Serialise(b, slots[i] == fallback);
     }
 }
 
@@ -595,12 +612,14 @@ bool CCameraManager::Deserialise(IBuffer* b)
     for (int32_t i = 0; i < count && r.ok; ++i) {
         if (r.S32() == 0) continue;
         auto* camera = new CCamera();
-        if (!camera->Deserialise(b) || camera->id < 0 || camera->id >= count) {
+        bool isFallback = false;
+        if (!camera->Deserialise(b, &isFallback) || camera->id < 0 || camera->id >= count) {
             delete camera;
             r.ok = false;
             break;
         }
         AddCamera(camera, camera->id);
+        if (isFallback) fallback = camera;
     }
     RebindViewCameras();
     return r.ok;

@@ -57,9 +57,12 @@ public:
     void SetUpdateScript(const RValue* value) { SetScript(&updateScript, value, "camera_set_update_script"); }
     void CopyFrom(const CCamera& other);
     void UpdateIs2D();
-    // The save record (typed buffer values).
-    void Serialise(IBuffer* buffer) const;
-    bool Deserialise(IBuffer* buffer);
+    // The save record (typed buffer values). Its dirty word also keeps the
+    // room-copy, persistent and built-room-copy flags and whether the camera
+    // is the manager's fallback (isFallback); a save without them reads as
+    // none set.
+    void Serialise(IBuffer* buffer, bool isFallback = false) const;
+    bool Deserialise(IBuffer* buffer, bool* isFallback = nullptr);
     // Forgets the collector proxy (the camera is going).
     void DetachProxy();
 
@@ -78,7 +81,7 @@ public:
     bool persistent = false;
     // Made for a view of a room built at run time from another (room_assign,
     // room_duplicate): that room's own, gone when room_assign replaces it.
-    // Not saved, like roomCopy.
+    // Saved with roomCopy.
     bool builtRoomCopy = false;
 
 private:
