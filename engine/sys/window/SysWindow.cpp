@@ -792,14 +792,23 @@ bool SysWindow_IsVirtualKeyDown(uint32_t vk) {
 
 bool SysWindow_PushKeyEvent(uint32_t vk, bool down) {
     if (!g_layer.videoStarted) return false;
-    const SDL_Scancode sc = Keys_VirtualKeyToScancode(vk);
+    SDL_Scancode sc = Keys_VirtualKeyToScancode(vk);
     if (sc == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Keycode sym = SDL_GetKeyFromScancode(sc);
+    // A letter's code names the key of that letter on every layout, not the
+    // key in its US place (on a German keyboard that one types "y" for Z):
+    // the key that types it, where the layout has one.
+    if (vk >= 'A' && vk <= 'Z') {
+        sym = static_cast<SDL_Keycode>('a' + (vk - 'A'));
+        const SDL_Scancode typing = SDL_GetScancodeFromKey(sym);
+        if (typing != SDL_SCANCODE_UNKNOWN) sc = typing;
+    }
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = g_layer.window ? SDL_GetWindowID(g_layer.window) : 0;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.sym = sym;
     uint16_t mod = static_cast<uint16_t>(SDL_GetModState());
     // The event reads back as the key asked for: a keypad digit is one only
     // with Num Lock on, whatever the keyboard's Num Lock is.
