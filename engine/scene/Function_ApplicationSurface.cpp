@@ -12,11 +12,13 @@
 namespace {
 
 // application_surface_enable(on): switching it off remembers the size, which
-// the next draw with it on again takes back.
+// the next draw with it on again takes back. Only a surface that a draw has
+// in use has a size of its own: switched on and off again before one, it
+// would remember the window's.
 void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     AppSurfaceState& a = g_Render.surfaces.app;
-    if (a.enabled) {
+    if (a.enabled && a.inUse) {
         a.rememberedWidth = a.cachedWidth;
         a.rememberedHeight = a.cachedHeight;
     }
