@@ -53,6 +53,12 @@ struct WindowLayer {
         uint8_t vk = 0;
         bool extended = false;
     } keyDownAs[SDL_NUM_SCANCODES];
+    // The client-size limits the game set (a maximum below its side's
+    // minimum given way to it); SDL holds them widened to the window's size.
+    struct SizeLimits {
+        int minW = kNoMinimumSize, minH = kNoMinimumSize;
+        int maxW = kNoMaximumSize, maxH = kNoMaximumSize;
+    } limits;
 };
 WindowLayer g_layer;
 // The virtual-key codes of the mouse buttons, and the SDL buttons they name.
@@ -171,6 +177,26 @@ int32_t FingerPixel(float across, int32_t size) {
     return static_cast<int32_t>(std::clamp(v, static_cast<float>(INT16_MIN), static_cast<float>(INT16_MAX)));
 }
 
+// Hands the game's size limits to SDL, widened so that the window's size
+// now lies within them: SDL resizes a window outside new limits at once,
+// where a limit is only to hold what the player (or a size asked for) does
+// next. Applied again whenever the size changes, the limits close in on the
+// game's as the window comes within them.
+void ApplySizeLimits() {
+    if (!g_layer.window) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(g_layer.window, &w, &h);
+    const WindowLayer::SizeLimits& l = g_layer.limits;
+    const int minW = std::max(std::min(l.minW, w), kNoMinimumSize), minH = std::max(std::min(l.minH, h), kNoMinimumSize);
+    const int maxW = std::max(l.maxW, w), maxH = std::max(l.maxH, h);
+    // SDL refuses a minimum above the maximum it holds (and a maximum below
+    // its minimum) and keeps the old one: the old minimum is lifted first, so
+    // that the new limits hold whatever limits came before them.
+    SDL_SetWindowMinimumSize(g_layer.window, kNoMinimumSize, kNoMinimumSize);
+    SDL_SetWindowMaximumSize(g_layer.window, maxW, maxH);
+    SDL_SetWindowMinimumSize(g_layer.window, minW, minH);
+}
+
 uint64_t MouseKeyState(uint32_t buttons, uint16_t mod) {
     uint64_t w = 0;
     if (buttons & SDL_BUTTON_LMASK) w |= MK_LBUTTON;
@@ -227,6 +253,7 @@ void Translate(const SDL_Event& e) {
         if (e.window.windowID != ownId) break;
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            ApplySizeLimits();
             const uint32_t flags = SDL_GetWindowFlags(g_layer.window);
             Queue(WM_SIZE, (flags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED, SizeLParam());
             break;
@@ -492,6 +519,7 @@ void SysWindow_Destroy() {
         SDL_CaptureMouse(SDL_FALSE);
         SDL_DestroyWindow(g_layer.window);
         g_layer.window = nullptr;
+        g_layer.limits = WindowLayer::SizeLimits{};
     }
     // Events of the gone window never reach the next one.
     g_layer.translated.clear();
@@ -572,7 +600,16 @@ void SysWindow_SetTitle(const char* utf8) {
 const char* SysWindow_GetTitle() { return g_layer.title.c_str(); }
 
 void SysWindow_SetClientSize(int32_t width, int32_t height) {
-    if (g_layer.window && width > 0 && height > 0) SDL_SetWindowSize(g_layer.window, width, height);
+    if (!g_layer.window || width <= 0 || height <= 0) return;
+    // A size asked for is held within the game's limits, and the window's
+    // limits follow it there.
+    const WindowLayer::SizeLimits& l = g_layer.limits;
+    width = std::clamp(width, l.minW, l.maxW);
+    height = std::clamp(height, l.minH, l.maxH);
+    SDL_SetWindowMinimumSize(g_layer.window, kNoMinimumSize, kNoMinimumSize);
+    SDL_SetWindowMaximumSize(g_layer.window, kNoMaximumSize, kNoMaximumSize);
+    SDL_SetWindowSize(g_layer.window, width, height);
+    ApplySizeLimits();
 }
 
 void SysWindow_GetClientSize(int32_t* width, int32_t* height) {
@@ -672,17 +709,13 @@ void SysWindow_SetMinMaxSize(int32_t minWidth, int32_t minHeight, int32_t maxWid
     if (!g_layer.window) return;
     // SDL refuses 0 or less for any limit, so "no limit" is the smallest
     // minimum and the largest maximum there is, for each value on its own.
-    const int minW = minWidth > 0 ? minWidth : kNoMinimumSize;
-    const int minH = minHeight > 0 ? minHeight : kNoMinimumSize;
+    WindowLayer::SizeLimits& l = g_layer.limits;
+    l.minW = minWidth > 0 ? minWidth : kNoMinimumSize;
+    l.minH = minHeight > 0 ? minHeight : kNoMinimumSize;
     // A maximum below the minimum of its side gives way to it.
-    const int maxW = std::max(maxWidth > 0 ? maxWidth : kNoMaximumSize, minW);
-    const int maxH = std::max(maxHeight > 0 ? maxHeight : kNoMaximumSize, minH);
-    // SDL refuses a minimum above the maximum it holds (and a maximum below
-    // its minimum) and keeps the old one: the old minimum is lifted first, so
-    // that the new limits hold whatever limits came before them.
-    SDL_SetWindowMinimumSize(g_layer.window, kNoMinimumSize, kNoMinimumSize);
-    SDL_SetWindowMaximumSize(g_layer.window, maxW, maxH);
-    SDL_SetWindowMinimumSize(g_layer.window, minW, minH);
+    l.maxW = std::max(maxWidth > 0 ? maxWidth : kNoMaximumSize, l.minW);
+    l.maxH = std::max(maxHeight > 0 ? maxHeight : kNoMaximumSize, l.minH);
+    ApplySizeLimits();
 }
 
 void SysWindow_Show() {
