@@ -182,21 +182,23 @@ void PartComputeColour(CParticle* p, const CParticleType* t)
 }
 
 // Spawns n of type at (x, y) for a step or death spawn; a negative -k spawns
-// one with chance 1/k. Returns the number added (for the pass's bound).
+// one with chance 1/k. Returns the number added (for the pass's bound): a
+// spawn refused (its type gone, no room) adds none.
 int32_t PartSpawn(int32_t id, int32_t index, float x, float y, int32_t type, int32_t number)
 {
     int32_t n = number;
     if (n < 0) n = static_cast<int32_t>(Random_Real(1) * -static_cast<double>(number)) == 0 ? 1 : 0;
     if (n <= 0) return 0;
+    const int32_t before = ParticleEmitter_Get(id, index)->count;
     ParticleEmitter_AddParticles(id, index, x, y, type, n, false, 0);
-    return n;
+    return ParticleEmitter_Get(id, index)->count - before;
 }
 
 void PartAgeAndSpawn(int32_t id, int32_t index)
 {
     // Counted wide: one particle may ask for up to the largest integer.
     int64_t spawned = 0;
-    bool limitReported = false;
+    bool cut = false;
     bool ownType = false;
     for (int32_t i = 0;; ++i) {
         CParticleEmitter* e = ParticleEmitter_Get(id, index);
@@ -216,10 +218,12 @@ void PartAgeAndSpawn(int32_t id, int32_t index)
         }
         if (spawnNumber == 0) continue;
         if (spawned >= kPartSpawnLimit) {
-            if (!limitReported)
+            // A chain that loops is cut in every update it goes on: told once.
+            if (!e->spawnCutTold)
                 ErrorConsole_Output("Particle spawns stopped: more than %d in one update of an emitter\n",
                                     kPartSpawnLimit);
-            limitReported = true;
+            cut = true;
+            e->spawnCutTold = true;
             continue;
         }
         spawned += PartSpawn(id, index, px, py, spawnType, spawnNumber);
@@ -236,6 +240,8 @@ void PartAgeAndSpawn(int32_t id, int32_t index)
         ++live;
     }
     e->count = live;
+    // An update that was not cut: a later cut is news again.
+    if (!cut) e->spawnCutTold = false;
     // Reported once the list is whole again: the report may end the step.
     if (ownType) Error_Report("Error: a particle cannot spawn another of the same type");
 }

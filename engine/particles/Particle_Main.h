@@ -69,6 +69,9 @@ struct CParticleEmitter {
     int32_t records;
     // A refused count was told; further refusals are quiet until it has room.
     bool refusalTold;
+    // A spawn chain cut at the bound of one update was told; further cuts are
+    // quiet until an update runs all its spawns.
+    bool spawnCutTold;
     bool inUse;
     bool draining;
     std::string name;
