@@ -183,22 +183,30 @@ void PartComputeColour(CParticle* p, const CParticleType* t)
 
 // Spawns n of type at (x, y) for a step or death spawn; a negative -k spawns
 // one with chance 1/k. Returns the number added (for the pass's bound): a
-// spawn refused (its type gone, no room) adds none.
-int32_t PartSpawn(int32_t id, int32_t index, float x, float y, int32_t type, int32_t number)
+// spawn refused (its type gone, no room) adds none; one refused for room sets
+// `refused`. A spawn that fits does not make the next refusal news: a chain
+// at the bound has some of its spawns fit in every update.
+int32_t PartSpawn(int32_t id, int32_t index, float x, float y, int32_t type, int32_t number, bool& refused)
 {
     int32_t n = number;
     if (n < 0) n = static_cast<int32_t>(Random_Real(1) * -static_cast<double>(number)) == 0 ? 1 : 0;
     if (n <= 0) return 0;
-    const int32_t before = ParticleEmitter_Get(id, index)->count;
+    CParticleEmitter* e = ParticleEmitter_Get(id, index);
+    const int32_t before = e->count;
+    const bool told = e->refusalTold;
     ParticleEmitter_AddParticles(id, index, x, y, type, n, false, 0);
-    return ParticleEmitter_Get(id, index)->count - before;
+    e = ParticleEmitter_Get(id, index);
+    e->refusalTold = e->refusalTold || told;
+    const int32_t added = e->count - before;
+    if (added < n && ParticleType_Exists(type)) refused = true;
+    return added;
 }
 
 void PartAgeAndSpawn(int32_t id, int32_t index)
 {
     // Counted wide: one particle may ask for up to the largest integer.
     int64_t spawned = 0;
-    bool cut = false;
+    bool cut = false, refused = false;
     bool ownType = false;
     for (int32_t i = 0;; ++i) {
         CParticleEmitter* e = ParticleEmitter_Get(id, index);
@@ -226,7 +234,7 @@ void PartAgeAndSpawn(int32_t id, int32_t index)
             e->spawnCutTold = true;
             continue;
         }
-        spawned += PartSpawn(id, index, px, py, spawnType, spawnNumber);
+        spawned += PartSpawn(id, index, px, py, spawnType, spawnNumber, refused);
     }
     CParticleEmitter* e = ParticleEmitter_Get(id, index);
     if (e == nullptr) return;
@@ -240,8 +248,11 @@ void PartAgeAndSpawn(int32_t id, int32_t index)
         ++live;
     }
     e->count = live;
-    // An update that was not cut: a later cut is news again.
-    if (!cut) e->spawnCutTold = false;
+    // An update whose spawns were all made: a later cut or refusal is news.
+    if (!cut && !refused) {
+        e->spawnCutTold = false;
+        if (spawned > 0) e->refusalTold = false;
+    }
     // Reported once the list is whole again: the report may end the step.
     if (ownType) Error_Report("Error: a particle cannot spawn another of the same type");
 }

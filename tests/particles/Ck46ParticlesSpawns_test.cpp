@@ -2,6 +2,7 @@
 // at the bound of one update and told once, not every frame it goes on
 // looping; spawns that were refused (a type that does not exist) do not use
 // up the bound that other particles' spawns share.
+#include <algorithm>
 #include <cstring>
 
 #include "ConsoleCapture.h"
@@ -65,6 +66,32 @@ TEST_F(ParticleGame, Ck46ParticlesRefusedSpawnsLeaveTheBoundToOthers)
     // The asker and the three born where the other died.
     EXPECT_EQ(Real("part_particles_count", {Num(ps)}), 4);
     EXPECT_EQ(std::strstr(console.error.Text(), kStopped), nullptr) << console.error.Text();
+}
+
+// A loop that fills every particle record: its spawns are refused until its
+// particles die, then some fit again and the rest are refused once more, in
+// every life of the chain. Each line is written once while it goes on.
+TEST_F(ParticleGame, Ck46ParticlesALoopAtTheRecordBoundIsToldOnce)
+{
+    const int32_t ps = Handle("part_system_create", {});
+    const int32_t a = Handle("part_type_create", {});
+    const int32_t b = Handle("part_type_create", {});
+    Real("part_type_life", {Num(a), Num(12), Num(12)});
+    Real("part_type_life", {Num(b), Num(12), Num(12)});
+    Real("part_type_step", {Num(a), Num(1), Num(b)});
+    Real("part_type_step", {Num(b), Num(1), Num(a)});
+    Real("part_particles_create", {Num(ps), Num(0), Num(0), Num(a), Num(1)});
+
+    ConsoleCapture console;
+    double least = 1e9;
+    for (int32_t frame = 0; frame < 30; ++frame) {
+        Real("part_system_update", {Num(ps)});
+        if (frame >= 12) least = std::min(least, Real("part_particles_count", {Num(ps)}));
+    }
+    // The chain died down and grew again in between.
+    EXPECT_LT(least, 1000000);
+    EXPECT_EQ(Ck46ParticlesSpawns_Count(console.error.Text(), kStopped), 1);
+    EXPECT_EQ(Ck46ParticlesSpawns_Count(console.error.Text(), "Particles not created"), 1);
 }
 
 }  // namespace Ck46ParticlesSpawns
