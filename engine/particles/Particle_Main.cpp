@@ -226,12 +226,13 @@ void PartAgeAndSpawn(int32_t id, int32_t index)
         }
         if (spawnNumber == 0) continue;
         if (spawned >= kPartSpawnLimit) {
-            // A chain that loops is cut in every update it goes on: told once.
+            // A chain that loops is cut in every update it goes on, or in
+            // every one that a stream feeds it: told once for the emitter.
             if (!e->spawnCutTold)
                 ErrorConsole_Output("Particle spawns stopped: more than %d in one update of an emitter\n",
                                     kPartSpawnLimit);
-            cut = true;
             e->spawnCutTold = true;
+            cut = true;
             continue;
         }
         spawned += PartSpawn(id, index, px, py, spawnType, spawnNumber, refused);
@@ -248,11 +249,8 @@ void PartAgeAndSpawn(int32_t id, int32_t index)
         ++live;
     }
     e->count = live;
-    // An update whose spawns were all made: a later cut or refusal is news.
-    if (!cut && !refused) {
-        e->spawnCutTold = false;
-        if (spawned > 0) e->refusalTold = false;
-    }
+    // An update whose spawns were all made: a later refusal is news.
+    if (spawned > 0 && !cut && !refused) e->refusalTold = false;
     // Reported once the list is whole again: the report may end the step.
     if (ownType) Error_Report("Error: a particle cannot spawn another of the same type");
 }
@@ -582,6 +580,7 @@ int32_t ParticleEmitter_Create(int32_t id)
     }
     CParticleEmitter* e = s->emitters[index];
     e->inUse = true;
+    e->spawnCutTold = false;
     PartEmitterReset(e);
     ++s_partEmitterLive;
     return index;

@@ -70,7 +70,7 @@ struct CParticleEmitter {
     // A refused count was told; further refusals are quiet until it has room.
     bool refusalTold;
     // A spawn chain cut at the bound of one update was told; further cuts are
-    // quiet until an update runs all its spawns.
+    // quiet while the emitter lives.
     bool spawnCutTold;
     bool inUse;
     bool draining;

@@ -38,12 +38,33 @@ TEST_F(ParticleGame, Ck46ParticlesALoopingChainIsToldOnceWhileItLoops)
     EXPECT_GT(Real("part_particles_count", {Num(ps)}), 300000);
     EXPECT_EQ(Ck46ParticlesSpawns_Count(console.error.Text(), kStopped), 1);
 
-    // Once an update ran its spawns to the end, a new loop is told again.
+    // Started again, it is the same emitter's loop.
     Real("part_particles_clear", {Num(ps)});
     Real("part_system_update", {Num(ps)});
     Real("part_particles_create", {Num(ps), Num(0), Num(0), Num(a), Num(1)});
     Real("part_system_update", {Num(ps)});
-    Real("part_system_update", {Num(ps)});
+    EXPECT_EQ(Ck46ParticlesSpawns_Count(console.error.Text(), kStopped), 1);
+}
+
+// A stream that feeds a chain whose particles die at once and spawn two each:
+// every emission is cut, with updates of nothing to spawn in between.
+TEST_F(ParticleGame, Ck46ParticlesALoopAStreamFeedsIsToldOnce)
+{
+    const int32_t ps = Handle("part_system_create", {});
+    const int32_t t = Handle("part_type_create", {});
+    const int32_t e = Handle("part_emitter_create", {Num(ps)});
+    Real("part_type_life", {Num(t), Num(1), Num(1)});
+    Real("part_type_death", {Num(t), Num(2), Num(t)});
+    Real("part_emitter_interval", {Num(ps), Num(e), Num(3), Num(3), Num(1)});
+    Real("part_emitter_stream", {Num(ps), Num(e), Num(t), Num(1)});
+
+    ConsoleCapture console;
+    for (int32_t frame = 0; frame < 12; ++frame) Real("part_system_update", {Num(ps)});
+    EXPECT_EQ(Ck46ParticlesSpawns_Count(console.error.Text(), kStopped), 1);
+    // Another emitter's loop is its own.
+    const int32_t other = Handle("part_system_create", {});
+    Real("part_particles_create", {Num(other), Num(0), Num(0), Num(t), Num(1)});
+    Real("part_system_update", {Num(other)});
     EXPECT_EQ(Ck46ParticlesSpawns_Count(console.error.Text(), kStopped), 2);
 }
 
