@@ -8,10 +8,10 @@
 #include "ConsoleCapture.h"
 #include "ParticleGame.h"
 
-using namespace parttest;
-using testval::Num;
-
 namespace Ck46ParticlesSpawns {
+
+using parttest::ParticleGame;
+using testval::Num;
 
 int32_t Ck46ParticlesSpawns_Count(const char* text, const char* what)
 {
