@@ -408,13 +408,25 @@ void CDS_Map::ForgetShape()
 bool CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
 {
     ForgetShape();
-    if (!m_hash.Link(&entry->node, static_cast<int32_t>(hash), entry)) {
-        delete entry;  // its key and value with it
-        return false;
-    }
-    if (m_index.Add(hash, DsMap_IndexPair(entry))) return true;
-    delete m_hash.Unlink(&entry->node);
-    return false;
+    // The memory's refusal may be reported by a script exception: the pair
+    // is taken out of the chains again and deleted (its key and value with
+    // it) on either way out, so that no pair is left unindexed or unowned.
+    struct Undo {
+        CHash<DsMapEntry>& chains;
+        DsMapEntry* entry;
+        bool linked = false;
+        ~Undo()
+        {
+            if (entry == nullptr) return;
+            if (linked) chains.Unlink(&entry->node);
+            delete entry;
+        }
+    } undo{m_hash, entry};
+    if (!m_hash.Link(&entry->node, static_cast<int32_t>(hash), entry)) return false;
+    undo.linked = true;
+    if (!m_index.Add(hash, DsMap_IndexPair(entry))) return false;
+    undo.entry = nullptr;
+    return true;
 }
 
 // Deletes every pair without touching the values' children.
