@@ -230,12 +230,21 @@ void CDS_Priority::CopyFrom(const CDS_Priority* source)
     RValue* values = nullptr;
     RValue* priorities = nullptr;
     if (!NewBlockCopy(&values, source->m_values, source->m_valueCapacity, &m_proxy, DS_TYPE_PRIORITY, this)) return;
+    // The copied values go again when the priorities find no memory, also
+    // when the refusal is reported by a script exception.
+    struct Unused {
+        RValue* block;
+        int32_t slots;
+        ~Unused()
+        {
+            ReleaseRange(block, 0, slots);
+            DsValues_Resize(&block, slots, 0);
+        }
+    } unused{values, source->m_valueCapacity};
     if (!NewBlockCopy(&priorities, source->m_priorities, source->m_priorityCapacity, &m_proxy, DS_TYPE_PRIORITY,
-                      this)) {
-        ReleaseRange(values, 0, source->m_valueCapacity);
-        DsValues_Resize(&values, source->m_valueCapacity, 0);
+                      this))
         return;
-    }
+    unused.block = nullptr;
     ReplaceBlock(&m_values, &m_valueCapacity, values, source->m_valueCapacity);
     ReplaceBlock(&m_priorities, &m_priorityCapacity, priorities, source->m_priorityCapacity);
     int32_t limit = m_valueCapacity < m_priorityCapacity ? m_valueCapacity : m_priorityCapacity;

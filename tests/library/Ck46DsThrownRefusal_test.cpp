@@ -6,6 +6,10 @@
 // map whose index cannot grow for one more. The allocations are refused under
 // a cap of the address space in a child copy of this program, where the
 // allocator may give null instead of stopping.
+//
+// The same for a priority-queue copy whose second array (the priorities)
+// finds no memory once the first (the values) has been copied: the copied
+// values are let go.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,8 @@ constexpr int32_t kCk46DsThrownBuckets = 1 << 20;
 // Pairs that fill an index of 2^17 slots to its load limit (5/8): the next
 // new key asks for 2^18 slots (6 MiB).
 constexpr int32_t kCk46DsThrownFullIndex = 81920;
+// Entries of a priority queue whose arrays are 1 MiB of values each.
+constexpr int32_t kCk46DsThrownEntries = 1 << 16;
 
 // As start-up sets it: an allocation failure is a script error report.
 void Ck46DsThrownReport(const char* format, ...)
@@ -95,10 +101,38 @@ TEST_F(Ck46DsThrownChild, PairsRefusedByAThrownReport)
         }
 }
 
-TEST(Ck46DsThrownRefusal, APairRefusedByAThrownReportIsLetGoAndLeavesTheMapWhole)
+// A copy of a queue of 2^16 entries under a cap that holds one more array of
+// its size but not two.
+TEST_F(Ck46DsThrownChild, PriorityCopyRefusedByAThrownReport)
+{
+    if (getenv(kCk46DsThrownChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    V held("held");
+    V source = Call("ds_priority_create");
+    for (int32_t i = 0; i < kCk46DsThrownEntries; ++i) Call("ds_priority_add", {source, held, V(i)});
+    V copy = Call("ds_priority_create");
+    Call("ds_priority_add", {copy, V("mine"), V(5)});
+    const int32_t refs = Ck46DsThrownRefs(held);
+    MemoryManager::SetFatalCallback(Ck46DsThrownReport);
+    bool thrown = false;
+    {
+        HugeSizeCap cap(uint64_t(3) << 19);  // 1.5 MiB
+        if (!cap.Active()) printf("<<no cap>>\n");
+        try {
+            Call("ds_priority_copy", {copy, source});
+        } catch (const ZBTXSException&) {
+            thrown = true;
+        }
+    }
+    MemoryManager::SetFatalCallback(nullptr);
+    printf("<<priority copy thrown %d extra refs %d size %g max %s>>\n", thrown ? 1 : 0, Ck46DsThrownRefs(held) - refs,
+           Call("ds_priority_size", {copy}).Num(), Call("ds_priority_find_max", {copy}).Text().c_str());
+    fflush(stdout);
+}
+
+TEST(Ck46DsThrownRefusal, AllocationsRefusedByAThrownReportLetGoOfWhatTheyHeld)
 {
     const ChildRun run =
-        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck46DsThrownChild.PairsRefusedByAThrownReport",
+        RunChildProcess(TestSelfPath(), "--gtest_filter=Ck46DsThrownChild.*",
                         std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kCk46DsThrownChild + "=1 ");
     const std::string shown = run.output.substr(0, 6000);
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
@@ -113,6 +147,8 @@ TEST(Ck46DsThrownRefusal, APairRefusedByAThrownReportIsLetGoAndLeavesTheMapWhole
             EXPECT_NE(run.output.find(refused), std::string::npos) << refused << "\n" << shown;
             EXPECT_NE(run.output.find(again), std::string::npos) << again << "\n" << shown;
         }
+    // The copy is refused whole: the destination keeps its entry.
+    EXPECT_NE(run.output.find("<<priority copy thrown 1 extra refs 0 size 1 max mine>>"), std::string::npos) << shown;
 }
 
 }  // namespace Ck46DsThrownRefusal
