@@ -840,19 +840,17 @@ void DsMap_ClearLocked(int32_t index)
     if (CDS_Map* map = g_DsMapPool.Get(index)) map->Clear();
 }
 
-void DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex)
+bool DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex)
 {
     DsLock lock;
-    CDS_Map* map = g_DsMapPool.Get(index);
-    if (map == nullptr || key == nullptr) return;
+    if (g_DsMapPool.Get(index) == nullptr || key == nullptr) return false;
     if (g_DsListPool.Get(listIndex) == nullptr) {
         Error_Report("%s argument %d invalid reference to (%s)", "DsMap_AddMarkedListLocked", 3, "ds_list");
-        return;
+        return false;
     }
-    RValue k, v;
-    RValue_InitString(&k, key);
+    RValue v;
     RValue_InitReal(&v, listIndex);
     v.kind |= DS_MARK_LIST;
-    map->Add(&k, &v);
-    RValue_Release(&k);
+    bool added = false;
+    return AddNamed(index, key, &v, &added) && added;
 }

@@ -185,7 +185,9 @@ bool DsMap_AddStringLocked(int32_t index, const char* key, const char* text);
 bool DsMap_AddInt64Locked(int32_t index, const char* key, int64_t number);
 void DsMap_Free(int32_t index);
 void DsMap_ClearLocked(int32_t index);
-void DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex);
+// True when the pair was added: false for a key already there (the list is
+// then not the map's), a bad map or list or a pair the map refused.
+bool DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex);
 
 // Secure map files: this machine's tag (80 lower-case hexadecimal characters,
 // a digest of the machine identity) and the comparison of a file's first 80
