@@ -60,6 +60,8 @@ struct DsPool {
     int32_t firstFree = 0;
 
     // The lowest free slot (still null): the table grows by 16 when full.
+    // -1 when the memory refuses the larger table (reported there): the
+    // table and every structure in it stay as they were.
     int32_t AllocIndex()
     {
         for (int32_t i = firstFree; i < used; ++i)
@@ -70,16 +72,23 @@ struct DsPool {
         firstFree = used;
         if (used >= capacity) {
             int32_t grown = used + 16;
-            slots = static_cast<T**>(MEM_REALLOC(slots, sizeof(T*) * static_cast<uint64_t>(grown)));
+            auto* table = static_cast<T**>(MEM_REALLOC(slots, sizeof(T*) * static_cast<uint64_t>(grown)));
+            if (table == nullptr) return -1;
+            slots = table;
             for (int32_t i = capacity; i < grown; ++i) slots[i] = nullptr;
             capacity = grown;
         }
         return used++;
     }
-    // Stores obj at a fresh slot and returns the index.
+    // Stores obj at a fresh slot and returns the index; -1, obj deleted, when
+    // there is no slot for it.
     int32_t Insert(T* obj)
     {
         int32_t index = AllocIndex();
+        if (index < 0) {
+            delete obj;
+            return -1;
+        }
         slots[index] = obj;
         return index;
     }
