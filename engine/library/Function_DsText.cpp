@@ -350,6 +350,34 @@ void ReportRefused(const char* builtin)
     ReleaseConsole_Output("%s() - the text is damaged or cut short, nothing was read\n", builtin);
 }
 
+// New storage for what a text read (its slots the number 0), made before the
+// structure lets go of its own: a text the memory cannot hold twice leaves
+// the structure as it was. Freed unless a structure takes it.
+struct FreshSlots {
+    RValue* items = nullptr;
+    int32_t slots = 0;
+    FreshSlots() = default;
+    FreshSlots(const FreshSlots&) = delete;
+    FreshSlots& operator=(const FreshSlots&) = delete;
+    ~FreshSlots() { DsValues_Resize(&items, slots, 0); }
+    // False (reported there) when the memory refuses them.
+    bool Make(int32_t n)
+    {
+        if (n > 0 && !DsValues_Resize(&items, 0, n)) return false;
+        slots = n;
+        return true;
+    }
+    // The structure's storage becomes this block; its own (every slot
+    // released already) is freed.
+    void Into(RValue** storage, int32_t storageSlots)
+    {
+        DsValues_Resize(storage, storageSlots, 0);
+        *storage = items;
+        items = nullptr;
+        slots = 0;
+    }
+};
+
 template <typename T>
 void StoreInto(T* ds, int32_t kind, RValue* cell, const RValue* v)
 {
@@ -433,12 +461,13 @@ BUILTIN(F_DsQueueRead)
         ReportRefused("ds_queue_read");
         return;
     }
+    FreshSlots fresh;
+    if (!fresh.Make(capacity)) return;
     q->Clear();
-    if (!q->SizeStorage(capacity)) return;
     // Only the window holds items: the collector sees no other slot, so the
-    // slots outside it hold the number 0, as a dequeue leaves them (storage a
-    // clear kept is undefined, and holds nothing to release).
-    for (int32_t i = 0; i < capacity; ++i) RValue_InitReal(&q->m_items[i], 0.0);
+    // slots outside it hold the number 0, as a dequeue leaves them.
+    fresh.Into(&q->m_items, q->m_storage);
+    q->m_storage = q->m_capacity = capacity;
     for (int32_t i = head; i < tail; ++i) StoreInto(q, DS_TYPE_QUEUE, &q->m_items[i], &vals.items[i]);
     q->m_tail = tail;
     q->m_head = head;
@@ -476,11 +505,14 @@ BUILTIN(F_DsListRead)
         ReportRefused("ds_list_read");
         return;
     }
-    list->Clear();
     // The storage holds exactly the items read: slots a later ds_list_set
     // grows into are new, so they hold the number 0.
     const auto n = static_cast<int32_t>(vals.items.size());
-    if (DsValues_Resize(&list->m_items, list->m_capacity, n)) list->m_capacity = n;
+    FreshSlots fresh;
+    if (!fresh.Make(n)) return;
+    list->Clear();
+    fresh.Into(&list->m_items, list->m_capacity);
+    list->m_capacity = n;
     for (RValue& v : vals.items) list->Add(&v);
 }
 
