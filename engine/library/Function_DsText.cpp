@@ -350,8 +350,9 @@ void ReportRefused(const char* builtin)
     ReleaseConsole_Output("%s() - the text is damaged or cut short, nothing was read\n", builtin);
 }
 
-// New storage for what a text read (its slots the number 0), made before the
-// structure lets go of its own: a text the memory cannot hold twice leaves
+// New storage for what a text read (its slots the number 0, as many as the
+// text's values: the storage is sized exactly), made before the structure
+// lets go of its own: a text the memory cannot hold twice leaves
 // the structure as it was. Freed unless a structure takes it.
 struct FreshSlots {
     RValue* items = nullptr;
@@ -419,7 +420,13 @@ BUILTIN(F_DsStackRead)
         ReportRefused("ds_stack_read");
         return;
     }
+    // The storage holds exactly the items read.
+    const auto n = static_cast<int32_t>(vals.items.size());
+    FreshSlots fresh;
+    if (!fresh.Make(n)) return;
     st->Clear();
+    fresh.Into(&st->m_items, st->m_capacity);
+    st->m_capacity = n;
     for (RValue& v : vals.items) st->Push(&v);
 }
 
@@ -678,7 +685,14 @@ BUILTIN(F_DsPriorityRead)
         ReportRefused("ds_priority_read");
         return;
     }
+    // Both arrays hold exactly the entries read.
+    const auto entries = static_cast<int32_t>(pri.items.size());
+    FreshSlots freshValues, freshPriorities;
+    if (!freshValues.Make(entries) || !freshPriorities.Make(entries)) return;
     pq->Clear();
+    freshValues.Into(&pq->m_values, pq->m_valueCapacity);
+    freshPriorities.Into(&pq->m_priorities, pq->m_priorityCapacity);
+    pq->m_valueCapacity = pq->m_priorityCapacity = entries;
     for (size_t i = 0; i < pri.items.size(); ++i) pq->Add(&vals.items[i], &pri.items[i]);
 }
 

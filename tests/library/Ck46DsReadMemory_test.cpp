@@ -1,4 +1,4 @@
-// A list or queue text whose values the memory can hold once parsed but not a
+// A list, queue, stack or priority-queue text whose values the memory can hold once parsed but not a
 // second time as the structure's storage: the read is refused whole and the
 // structure keeps what it held, never a part of the text nor nothing. The
 // allocations are refused under caps of the address space in child copies of
@@ -20,14 +20,34 @@ constexpr const char* kCk46DsReadChild = "CK46DSREAD_CHILD";
 // Values of the text: 1 MiB of them once read.
 constexpr int32_t kCk46DsReadValues = 1 << 16;
 
-// The text of kind 303 (a list) or 203 (a queue of the whole storage) holding
-// the number 1 kCk46DsReadValues times.
-std::string Ck46DsReadText(bool queue)
+// One kind: its built-ins and the head of its text (the version and the
+// counts of 2^16 values, little-endian); the text then holds the number 1
+// that many times (twice for the priorities and the values of a priority
+// queue).
+struct Ck46DsReadKind {
+    const char* name;
+    const char* create;
+    const char* read;
+    const char* size;
+    const char* first;  // the value a game takes first
+    const char* head;
+    int32_t runs;
+};
+const Ck46DsReadKind kCk46DsReadKinds[] = {
+    {"list", "ds_list_create", "ds_list_read", "ds_list_size", "ds_list_find_value", "2F010000" "00000100", 1},
+    {"queue", "ds_queue_create", "ds_queue_read", "ds_queue_size", "ds_queue_head",
+     "CB000000" "00000100" "00000000" "00000100", 1},
+    {"stack", "ds_stack_create", "ds_stack_read", "ds_stack_size", "ds_stack_top", "67000000" "00000100", 1},
+    {"priority", "ds_priority_create", "ds_priority_read", "ds_priority_size", "ds_priority_find_max",
+     "F7010000" "00000100", 2},
+};
+
+std::string Ck46DsReadText(const Ck46DsReadKind& k)
 {
-    const std::string count = "00000100";  // 2^16, little-endian
-    std::string text = queue ? "CB000000" + count + "00000000" + count : "2F010000" + count;
-    text.reserve(text.size() + size_t{24} * kCk46DsReadValues);
-    for (int32_t i = 0; i < kCk46DsReadValues; ++i) text += "00000000000000000000F03F";
+    std::string text = k.head;
+    const int32_t values = k.runs * kCk46DsReadValues;
+    text.reserve(text.size() + size_t{24} * static_cast<size_t>(values));
+    for (int32_t i = 0; i < values; ++i) text += "00000000000000000000F03F";
     return text;
 }
 
@@ -39,28 +59,30 @@ TEST_F(Ck46DsReadMemoryChild, ReadsWithoutMemoryForTheStorage)
 {
     if (getenv(kCk46DsReadChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
     const uint64_t headroom = uint64_t(atoi(getenv(kCk46DsReadChild))) << 18;
-    for (const bool queue : {false, true}) {
-        const char* kind = queue ? "queue" : "list";
-        V text(Ck46DsReadText(queue).c_str());
-        V ds = Call(queue ? "ds_queue_create" : "ds_list_create");
-        Call(queue ? "ds_queue_enqueue" : "ds_list_add", {ds, V(7)});
+    for (const Ck46DsReadKind& k : kCk46DsReadKinds) {
+        V text(Ck46DsReadText(k).c_str());
+        V ds = Call(k.create);
+        const std::string kind = k.name;
+        if (kind == "list") Call("ds_list_add", {ds, V(7)});
+        else if (kind == "queue") Call("ds_queue_enqueue", {ds, V(7)});
+        else if (kind == "stack") Call("ds_stack_push", {ds, V(7)});
+        else Call("ds_priority_add", {ds, V(7), V(7)});
         g_ErrorSuppress = true;
         bool badAlloc = false;
         {
             HugeSizeCap cap(headroom);
             if (!cap.Active()) printf("<<no cap>>\n");
             try {
-                Call(queue ? "ds_queue_read" : "ds_list_read", {ds, text});
+                Call(k.read, {ds, text});
             } catch (const std::bad_alloc&) {
                 badAlloc = true;
             }
         }
         g_ErrorSuppress = false;
         g_ErrorFlag = false;
-        const double size = Call(queue ? "ds_queue_size" : "ds_list_size", {ds}).Num();
-        const double first =
-            (queue ? Call("ds_queue_head", {ds}) : Call("ds_list_find_value", {ds, V(0)})).Num();
-        printf("<<%s%s size %g first %g>>\n", kind, badAlloc ? " bad_alloc" : "", size, first);
+        const double size = Call(k.size, {ds}).Num();
+        const double first = (kind == "list" ? Call(k.first, {ds, V(0)}) : Call(k.first, {ds})).Num();
+        printf("<<%s%s size %g first %g>>\n", k.name, badAlloc ? " bad_alloc" : "", size, first);
         fflush(stdout);
     }
 }
@@ -68,7 +90,7 @@ TEST_F(Ck46DsReadMemoryChild, ReadsWithoutMemoryForTheStorage)
 TEST(Ck46DsReadMemory, AReadWithoutMemoryForTheStorageKeepsTheStructure)
 {
     int refused = 0;
-    for (int steps = 8; steps <= 24; ++steps) {
+    for (int steps = 8; steps <= 32; ++steps) {
         const ChildRun run = RunChildProcess(
             TestSelfPath(), "--gtest_filter=Ck46DsReadMemoryChild.*",
             std::string("ASAN_OPTIONS=allocator_may_return_null=1 ") + kCk46DsReadChild + "=" +
@@ -77,7 +99,8 @@ TEST(Ck46DsReadMemory, AReadWithoutMemoryForTheStorageKeepsTheStructure)
         EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
         EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << shown;
         EXPECT_EQ(run.exitCode, 0) << shown;
-        for (const std::string kind : {"list", "queue"}) {
+        for (const Ck46DsReadKind& k : kCk46DsReadKinds) {
+            const std::string kind = k.name;
             const bool read = run.output.find("<<" + kind + " size 65536 first 1>>") != std::string::npos;
             const bool kept = run.output.find("<<" + kind + " size 1 first 7>>") != std::string::npos ||
                               run.output.find("<<" + kind + " bad_alloc size 1 first 7>>") != std::string::npos;
