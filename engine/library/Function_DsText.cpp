@@ -350,10 +350,10 @@ void ReportRefused(const char* builtin)
     ReleaseConsole_Output("%s() - the text is damaged or cut short, nothing was read\n", builtin);
 }
 
-// New storage for what a text read (its slots the number 0, as many as the
-// text's values: the storage is sized exactly), made before the structure
-// lets go of its own: a text the memory cannot hold twice leaves
-// the structure as it was. Freed unless a structure takes it.
+// New storage for what a text read, sized exactly (its slots the number 0),
+// made before the structure lets go of its own: a text the memory cannot hold
+// a second time leaves the structure as it was. Freed unless a structure
+// takes it.
 struct FreshSlots {
     RValue* items = nullptr;
     int32_t slots = 0;
