@@ -19,6 +19,7 @@
 #include "library/DsGrid.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
+#include "library/DsQueue.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "platform/Console.h"
@@ -35,8 +36,9 @@ void FuzzLink_Discard(int32_t map, int32_t buffer)
     if (buffer >= 0) Buffer_Free(buffer);
 }
 
-// The structures the data requests of the seeds name (list, map and grid 0,
-// buffer 0 in a fresh process).
+// The structures the data requests of the seeds name (list, map, grid,
+// stack, queue and priority 0, buffer 0 in a fresh process). The queue has
+// given up its first entry, so that its head is past the storage's start.
 void FuzzLink_MakeData()
 {
     const int32_t list = DsList_CreateIndex();
@@ -46,6 +48,25 @@ void FuzzLink_MakeData()
     DsMap_AddStringLocked(map, "name", "probe");
     CDS_Grid* grid = g_DsGridPool.Get(DsGrid_Create(3, 2));
     DsGrid_SetCellString(grid, 1, 1, "cell");
+    auto* stack = new CDS_Stack();
+    auto* queue = new CDS_Queue();
+    auto* priority = new CDS_Priority();
+    for (int32_t i = 0; i < 4; ++i) {
+        RValue value, weight;
+        RValue_InitReal(&value, i * 3);
+        RValue_InitString(&weight, i % 2 ? "odd" : "even");
+        stack->Push(&value);
+        queue->Enqueue(&weight);
+        priority->Add(&weight, &value);
+        RValue_Release(&weight);
+    }
+    RValue first;
+    RValue_InitUndefined(&first);
+    queue->Dequeue(&first);
+    RValue_Release(&first);
+    g_DsStackPool.Insert(stack);
+    g_DsQueuePool.Insert(queue);
+    g_DsPriorityPool.Insert(priority);
     const int32_t buffer = Buffer_Create(3000, buffer_grow, 1);
     std::vector<uint8_t> bytes(3000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
@@ -148,8 +169,8 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     pages.S32(0);
     pages.U32(2);
     DebugWriter ds;
-    ds.U32(3);
-    for (const int32_t kind : {0, 1, 5}) {
+    ds.U32(6);
+    for (const int32_t kind : {0, 1, 2, 3, 4, 5}) {
         ds.U32(static_cast<uint32_t>(kind));
         ds.S32(0);
         ds.S32(kind == 5 ? 1 : -1);
@@ -161,6 +182,21 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     set.S32(0);
     set.U32(1);
     set.String("fast");
+    // A number into the queue's last entry and the stack's top.
+    DebugWriter setQueue;
+    setQueue.U32(3);
+    setQueue.S32(0);
+    setQueue.S32(2);
+    setQueue.S32(0);
+    setQueue.U32(0);
+    setQueue.F64(9.5);
+    DebugWriter setStack;
+    setStack.U32(2);
+    setStack.S32(0);
+    setStack.S32(0);
+    setStack.S32(0);
+    setStack.U32(0);
+    setStack.F64(-1);
     DebugWriter instances;
     instances.U32(1);
     instances.S32(100000);
@@ -180,7 +216,8 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
 
     const std::vector<std::vector<uint8_t>> requests = {
         FuzzLink_Request(1, poll),       FuzzLink_Request(19, batch),    FuzzLink_Request(16, pages),
-        FuzzLink_Request(13, ds),        FuzzLink_Request(17, set),      FuzzLink_Request(7, instances),
+        FuzzLink_Request(13, ds),        FuzzLink_Request(17, set),      FuzzLink_Request(17, setQueue),
+        FuzzLink_Request(17, setStack), FuzzLink_Request(7, instances),
         FuzzLink_Request(8, handles),    FuzzLink_Request(12, arrays),   FuzzLink_Request(11, state),
         FuzzLink_Request(3),             FuzzLink_Request(6, step),      FuzzLink_Request(4),
         FuzzLink_Request(2),             FuzzLink_Request(15),           FuzzLink_Request(21),
