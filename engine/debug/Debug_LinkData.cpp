@@ -390,6 +390,27 @@ double PriorityNumber(const RValue* p)
     }
 }
 
+// The data-structure lock around a request's reads and stores. The
+// keep-alive thread takes none (as for buffer pages): the dialog's caller
+// may hold it (the asynchronous step runs its events and the views' button
+// calls under it), and would wait at the dialog's end for this thread.
+class RequestDsLock {
+public:
+    RequestDsLock() : m_taken(!Debug_OnModalThread())
+    {
+        if (m_taken) DsLock::Enter();
+    }
+    ~RequestDsLock()
+    {
+        if (m_taken) DsLock::Leave();
+    }
+    RequestDsLock(const RequestDsLock&) = delete;
+    RequestDsLock& operator=(const RequestDsLock&) = delete;
+
+private:
+    bool m_taken;
+};
+
 int32_t WritePageHeader(DebugWriter& out, int32_t size, int32_t start)
 {
     out.U32(static_cast<uint32_t>(size));
@@ -405,7 +426,7 @@ void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
     const int32_t from = start < 0 ? 0 : start;
     // Every kind under the lock: a native library's thread makes and fills
     // lists and maps (moving their items as they grow) under it.
-    DsLock lock;
+    RequestDsLock lock;
     switch (kind) {
         case 0: {
             CDS_List* list = g_DsListPool.Get(index);
@@ -563,7 +584,7 @@ void SetElement(DebugReader& in, DebugWriter& out)
     }
     bool stored = false;
     {
-        DsLock lock;
+        RequestDsLock lock;
         if (RValue* target = StoreTarget(kind, index, position, row)) {
             RValue_Assign(target, &value);
             stored = true;
