@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Exception.h"
+#include "core/GC.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
 #include "data/Header.h"
@@ -126,6 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Debug_IsConnected()) g_NetDebuggerHooks.setConnected(false);
     Debug_LinkReset();
     Network_FlushEvents();
+    // What the watches made (their scratch instance, the errors they raised)
+    // goes as a game's frame would collect it.
+    Exception_Reset();
+    GC_Collect();
     return 0;
 }
 
