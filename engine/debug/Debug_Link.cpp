@@ -611,6 +611,7 @@ void Debug_BeginModal()
 {
     Profiler::SetSuspended(true);
     if (g_ModalKeepAlive != nullptr) return;
+    g_DebugLink.modalDsUnavailable = false;
     g_ModalKeepAlive = std::make_unique<ModalKeepAlive>();
     ModalKeepAlive* keep = g_ModalKeepAlive.get();
     keep->thread = std::thread([keep] {

@@ -5,7 +5,12 @@
 // structs and code blocks travel as handles handed out on the connection,
 // never as addresses; a request naming a handle this connection was never
 // given closes it.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/Array.h"
 #include "core/Error.h"
@@ -390,26 +395,76 @@ double PriorityNumber(const RValue* p)
     }
 }
 
-// The data-structure lock around a request's reads and stores. The
-// keep-alive thread takes none (as for buffer pages): the dialog's caller
-// may hold it (the asynchronous step runs its events and the views' button
-// calls under it), and would wait at the dialog's end for this thread.
+// How long the keep-alive thread waits for the data-structure lock: a
+// library's thread holds it for moments; a dialog's caller that holds it
+// holds it until the dialog closes.
+constexpr auto kModalDsLockWait = std::chrono::milliseconds(100);
+
+// The data-structure lock around a request's reads and stores. The dialog
+// the keep-alive thread serves for may have been opened with it held (the
+// asynchronous step runs its events and the views' button calls under it),
+// and the dialog's close waits for that thread: there a helper thread takes
+// it on the request's behalf, and when it has not within a short wait the
+// structures are unavailable to this request and the dialog's later ones.
 class RequestDsLock {
 public:
-    RequestDsLock() : m_taken(!Debug_OnModalThread())
-    {
-        if (m_taken) DsLock::Enter();
-    }
-    ~RequestDsLock()
-    {
-        if (m_taken) DsLock::Leave();
-    }
+    RequestDsLock();
+    ~RequestDsLock();
     RequestDsLock(const RequestDsLock&) = delete;
     RequestDsLock& operator=(const RequestDsLock&) = delete;
+    bool Held() const { return m_held; }
 
 private:
-    bool m_taken;
+    struct Handoff {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool taken = false;  // the helper holds the lock
+        bool done = false;   // the helper may let it go
+    };
+    std::shared_ptr<Handoff> m_handoff;  // null when this thread holds it itself
+    bool m_held = false;
 };
+
+RequestDsLock::RequestDsLock()
+{
+    if (!Debug_OnModalThread()) {
+        DsLock::Enter();
+        m_held = true;
+        return;
+    }
+    if (g_DebugLink.modalDsUnavailable) return;
+    m_handoff = std::make_shared<Handoff>();
+    std::thread([handoff = m_handoff] {
+        DsLock::Enter();
+        {
+            std::unique_lock<std::mutex> lock(handoff->mutex);
+            handoff->taken = true;
+            handoff->changed.notify_all();
+            handoff->changed.wait(lock, [&] { return handoff->done; });
+        }
+        DsLock::Leave();
+    }).detach();
+    std::unique_lock<std::mutex> lock(m_handoff->mutex);
+    m_held = m_handoff->changed.wait_for(lock, kModalDsLockWait, [&] { return m_handoff->taken; });
+    if (m_held) return;
+    // The helper lets the lock go as soon as it has it.
+    m_handoff->done = true;
+    g_DebugLink.modalDsUnavailable = true;
+    DebugConsole_Output("Debugger: the data structures are held by the dialog's caller until it closes\n");
+}
+
+RequestDsLock::~RequestDsLock()
+{
+    if (m_handoff == nullptr) {
+        if (m_held) DsLock::Leave();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_handoff->mutex);
+        m_handoff->done = true;
+    }
+    m_handoff->changed.notify_all();
+}
 
 int32_t WritePageHeader(DebugWriter& out, int32_t size, int32_t start)
 {
@@ -424,9 +479,6 @@ int32_t WritePageHeader(DebugWriter& out, int32_t size, int32_t start)
 void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
 {
     const int32_t from = start < 0 ? 0 : start;
-    // Every kind under the lock: a native library's thread makes and fills
-    // lists and maps (moving their items as they grow) under it.
-    RequestDsLock lock;
     switch (kind) {
         case 0: {
             CDS_List* list = g_DsListPool.Get(index);
@@ -499,6 +551,9 @@ void WriteDsPages(DebugReader& in, DebugWriter& out)
 {
     const uint32_t n = in.U32();
     if (!in.Count(n, 12)) return;
+    // Every kind under the lock: a native library's thread makes and fills
+    // lists and maps (moving their items as they grow) under it.
+    const RequestDsLock lock;
     out.U32(n);
     for (uint32_t i = 0; i < n; ++i) {
         if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
@@ -508,7 +563,8 @@ void WriteDsPages(DebugReader& in, DebugWriter& out)
         out.U32(kind);
         out.U32(static_cast<uint32_t>(index));
         out.U32(static_cast<uint32_t>(start < 0 ? 0 : start));
-        WriteDsPage(out, static_cast<int32_t>(kind), index, start);
+        if (lock.Held()) WriteDsPage(out, static_cast<int32_t>(kind), index, start);
+        else out.U32(0xFFFFFFFFu);  // as for a structure that is not there
     }
 }
 
@@ -584,8 +640,8 @@ void SetElement(DebugReader& in, DebugWriter& out)
     }
     bool stored = false;
     {
-        RequestDsLock lock;
-        if (RValue* target = StoreTarget(kind, index, position, row)) {
+        const RequestDsLock lock;
+        if (RValue* target = lock.Held() ? StoreTarget(kind, index, position, row) : nullptr) {
             RValue_Assign(target, &value);
             stored = true;
         }

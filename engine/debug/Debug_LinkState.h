@@ -44,6 +44,9 @@ struct DebugLinkState {
     bool breakpointsReceived = false;
     bool breakpointsHeld = false;  // a restart holds breakpoints disarmed
     bool raiseAfterModal = false;  // a resume during a modal dialog raises the window after it
+    // The keep-alive thread did not get the data-structure lock: the dialog's
+    // caller holds it until the dialog closes.
+    bool modalDsUnavailable = false;
     int32_t selectedInstance = -1;
     uint8_t lastLeftButton = 0;
     int32_t stepMode = -1;
