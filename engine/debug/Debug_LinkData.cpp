@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "core/Array.h"
@@ -434,16 +435,22 @@ RequestDsLock::RequestDsLock()
     }
     if (g_DebugLink.modalDsUnavailable) return;
     m_handoff = std::make_shared<Handoff>();
-    std::thread([handoff = m_handoff] {
-        DsLock::Enter();
-        {
-            std::unique_lock<std::mutex> lock(handoff->mutex);
-            handoff->taken = true;
-            handoff->changed.notify_all();
-            handoff->changed.wait(lock, [&] { return handoff->done; });
-        }
-        DsLock::Leave();
-    }).detach();
+    try {
+        std::thread([handoff = m_handoff] {
+            DsLock::Enter();
+            {
+                std::unique_lock<std::mutex> lock(handoff->mutex);
+                handoff->taken = true;
+                handoff->changed.notify_all();
+                handoff->changed.wait(lock, [&] { return handoff->done; });
+            }
+            DsLock::Leave();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: this request goes without the structures.
+        m_handoff.reset();
+        return;
+    }
     std::unique_lock<std::mutex> lock(m_handoff->mutex);
     m_held = m_handoff->changed.wait_for(lock, kModalDsLockWait, [&] { return m_handoff->taken; });
     if (m_held) return;
