@@ -6,12 +6,7 @@
 // never as addresses; a request naming a handle this connection was never
 // given closes it.
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "core/Array.h"
 #include "core/Error.h"
@@ -28,6 +23,7 @@
 #include "library/DsGrid.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
+#include "library/DsPool.h"
 #include "library/DsQueue.h"
 #include "objects/Function_Instance.h"
 #include "objects/Geometry.h"
@@ -35,6 +31,7 @@
 #include "physics/Physics_BodyAccess.h"
 #include "platform/MemoryManager.h"
 #include "platform/List.h"
+#include "platform/Mutex.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_Device.h"
@@ -404,25 +401,21 @@ constexpr auto kModalDsLockWait = std::chrono::milliseconds(100);
 // The data-structure lock around a request's reads and stores. The dialog
 // the keep-alive thread serves for may have been opened with it held (the
 // asynchronous step runs its events and the views' button calls under it),
-// and the dialog's close waits for that thread: there a helper thread takes
-// it on the request's behalf, and when it has not within a short wait the
-// structures are unavailable to this request and the dialog's later ones.
+// and the dialog's close waits for that thread: there the lock is only
+// waited for a short while, and when it is not had the structures are
+// unavailable to this request and the dialog's later ones.
 class RequestDsLock {
 public:
     RequestDsLock();
-    ~RequestDsLock();
+    ~RequestDsLock()
+    {
+        if (m_held) DsLock::Leave();
+    }
     RequestDsLock(const RequestDsLock&) = delete;
     RequestDsLock& operator=(const RequestDsLock&) = delete;
     bool Held() const { return m_held; }
 
 private:
-    struct Handoff {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool taken = false;  // the helper holds the lock
-        bool done = false;   // the helper may let it go
-    };
-    std::shared_ptr<Handoff> m_handoff;  // null when this thread holds it itself
     bool m_held = false;
 };
 
@@ -434,43 +427,16 @@ RequestDsLock::RequestDsLock()
         return;
     }
     if (g_DebugLink.modalDsUnavailable) return;
-    m_handoff = std::make_shared<Handoff>();
-    try {
-        std::thread([handoff = m_handoff] {
-            DsLock::Enter();
-            {
-                std::unique_lock<std::mutex> lock(handoff->mutex);
-                handoff->taken = true;
-                handoff->changed.notify_all();
-                handoff->changed.wait(lock, [&] { return handoff->done; });
-            }
-            DsLock::Leave();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: this request goes without the structures.
-        m_handoff.reset();
+    if (Mutex_GetLazy(&g_pDsMutex, kDsMutexName)->TryLockFor(kModalDsLockWait)) {
+        // Held once now: the nested holds of the request's readers count
+        // on it, and the last Leave lets go of this entry.
+        DsLock::Enter();
+        g_pDsMutex->Unlock();
+        m_held = true;
         return;
     }
-    std::unique_lock<std::mutex> lock(m_handoff->mutex);
-    m_held = m_handoff->changed.wait_for(lock, kModalDsLockWait, [&] { return m_handoff->taken; });
-    if (m_held) return;
-    // The helper lets the lock go as soon as it has it.
-    m_handoff->done = true;
     g_DebugLink.modalDsUnavailable = true;
     DebugConsole_Output("Debugger: the data structures are held by the dialog's caller until it closes\n");
-}
-
-RequestDsLock::~RequestDsLock()
-{
-    if (m_handoff == nullptr) {
-        if (m_held) DsLock::Leave();
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_handoff->mutex);
-        m_handoff->done = true;
-    }
-    m_handoff->changed.notify_all();
 }
 
 int32_t WritePageHeader(DebugWriter& out, int32_t size, int32_t start)

@@ -1,8 +1,9 @@
-// Named, re-entrant locks (a std::recursive_mutex stands in for the kernel's
-// critical section). Process-wide locks are held in a pointer that stays
+// Named, re-entrant locks (a std::recursive_timed_mutex stands in for the
+// kernel's critical section). Process-wide locks are held in a pointer that stays
 // null until the first use creates the lock (see Mutex_LockLazy).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -16,9 +17,11 @@ public:
 
     void Lock() { m_lock.lock(); }
     void Unlock() { m_lock.unlock(); }
+    // Enters the lock unless another thread holds it for longer than wait.
+    bool TryLockFor(std::chrono::milliseconds wait) { return m_lock.try_lock_for(wait); }
 
 private:
-    std::recursive_mutex m_lock;
+    std::recursive_timed_mutex m_lock;
 };
 
 // Creates *slot on first use (labelled), then enters it. Returns the lock.
