@@ -840,7 +840,8 @@ int32_t DsList_FromJSONArray(json_object* value, const char* member)
     DsLock lock;
     if (member && value && !json_object_object_get_ex(value, member, &value)) value = nullptr;
     int32_t index = g_DsListPool.Insert(new CDS_List());
-    if (value == nullptr || !json_object_is_type(value, json_type_array)) return index;
+    // -1 when the pool's table could not grow (reported there).
+    if (index < 0 || value == nullptr || !json_object_is_type(value, json_type_array)) return index;
     const size_t n = json_object_array_length(value);
     for (size_t i = 0; i < n; ++i) {
         json_object* element = json_object_array_get_idx(value, i);
