@@ -341,7 +341,23 @@ void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
     if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING, startPaused)) OggChannel_StopAndRelease(t, c);
 }
 
-void OggChannel_Service(SOggThread* t, SOggChannel& c, bool looping)
+// The state as the main thread may have just set it (looping on or off).
+int32_t OggChannel_State(SOggThread* t, const SOggChannel& c)
+{
+    std::lock_guard<std::recursive_mutex> guard(t->lock);
+    return c.state;
+}
+
+// A fill made `looping` or not gave nothing more: the channel drains, unless
+// looping was turned on while the fill ran (the buffer is filled again from
+// the loop start).
+void OggChannel_Drain(SOggThread* t, SOggChannel& c, bool looping)
+{
+    std::lock_guard<std::recursive_mutex> guard(t->lock);
+    if (looping || c.state != OGG_LOOPING) c.state = OGG_DRAINING;
+}
+
+void OggChannel_Service(SOggThread* t, SOggChannel& c)
 {
     int32_t processed = 0;
     alGetSourcei(c.source, AL_BUFFERS_PROCESSED, &processed);
@@ -353,19 +369,22 @@ void OggChannel_Service(SOggThread* t, SOggChannel& c, bool looping)
             if (!c.maps.empty()) c.maps.pop_front();
         }
         const int32_t which = OggChannel_BufferIndex(c, buffer);
-        if (c.state == OGG_DRAINING || OggChannel_FillBlock(t, c, which, looping) <= 0) {
-            c.state = OGG_DRAINING;
-            c.idleBuffers |= static_cast<uint8_t>(1 << which);
-        } else {
+        const int32_t state = OggChannel_State(t, c);
+        if (state != OGG_DRAINING && OggChannel_FillBlock(t, c, which, state == OGG_LOOPING) > 0) {
             alSourceQueueBuffers(c.source, 1, &buffer);
+            continue;
         }
+        c.idleBuffers |= static_cast<uint8_t>(1 << which);
+        if (state != OGG_DRAINING) OggChannel_Drain(t, c, state == OGG_LOOPING);
     }
     // Looping turned on while draining: the buffers let go are filled from
     // the loop start and queued behind what still plays.
-    for (int32_t which = 0; which < 2 && c.state != OGG_DRAINING; ++which) {
+    for (int32_t which = 0; which < 2; ++which) {
+        const int32_t state = OggChannel_State(t, c);
+        if (state == OGG_DRAINING) break;
         if (!(c.idleBuffers & (1 << which))) continue;
-        if (OggChannel_FillBlock(t, c, which, looping) <= 0) {
-            c.state = OGG_DRAINING;
+        if (OggChannel_FillBlock(t, c, which, state == OGG_LOOPING) <= 0) {
+            OggChannel_Drain(t, c, state == OGG_LOOPING);
             break;
         }
         alSourceQueueBuffers(c.source, 1, &c.buffers[which]);
@@ -414,6 +433,9 @@ bool OggThread_Pass(SOggThread* t)
         for (size_t k = 0; k < t->channels.size(); ++k) {
             SOggChannel& c = t->channels[k];
             c.passRequest = c.request;
+            // The loop flag of a play is taken here, so that a loop change
+            // coming while the pass opens the sound holds.
+            if (c.request & OGG_REQ_PLAY) c.loop = (c.request & OGG_REQ_LOOP) != 0;
             c.sound = c.requestedSound;
             c.voice = c.requestedVoice;
             c.seekMs = OggChannel_Milliseconds(c.seekSeconds);
@@ -445,7 +467,6 @@ bool OggThread_Pass(SOggThread* t)
             continue;
         }
         if (d & OGG_REQ_PLAY) {
-            c.loop = (d & OGG_REQ_LOOP) != 0;
             c.startOffsetMs = (d & OGG_REQ_SEEK) ? c.seekMs : 0;
             if (c.sound) OggChannel_Open(t, c);
             if (c.state == OGG_OPENED) {
@@ -462,15 +483,18 @@ bool OggThread_Pass(SOggThread* t)
             OggChannel_UnqueueAll(t, c);
             OggChannel_SeekMs(c, c.seekMs);
             c.streamPosition = ov_pcm_tell(&c.file);
-            c.state = c.state == OGG_DRAINING ? (c.loop ? OGG_LOOPING : OGG_PLAYING) : c.state;
-            if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING, before == AL_PAUSED)) {
+            {
+                std::lock_guard<std::recursive_mutex> guard(t->lock);
+                if (c.state == OGG_DRAINING) c.state = c.loop ? OGG_LOOPING : OGG_PLAYING;
+            }
+            if (!OggChannel_QueueAndPlay(t, c, OggChannel_State(t, c) == OGG_LOOPING, before == AL_PAUSED)) {
                 OggChannel_StopAndRelease(t, c);
                 continue;
             }
             // An offset is a float parameter of the layer; as an integer it is refused.
             alSourcef(c.source, AL_SAMPLE_OFFSET, 0.0f);
         }
-        if (c.state != OGG_IDLE) OggChannel_Service(t, c, c.state == OGG_LOOPING);
+        if (c.state != OGG_IDLE) OggChannel_Service(t, c);
     }
     return false;
 }

@@ -1,0 +1,96 @@
+// The game turns looping on for an Ogg-driven voice at the very moment its
+// channel finds the end of the stream (the call lands while the channel's
+// pass is decoding its last, empty, block): the voice loops on instead of
+// ending, as it does when the call comes a moment earlier or later.
+#include <functional>
+
+#include "MixTap.h"
+#include "OggSoundTest.h"
+#include "audio/Audio_Ogg.h"
+
+namespace Ck46AudioOggEnd {
+
+// Runs once, from inside a channel pass, as the n-th block of one sound starts.
+struct Ck46AudioOggEndStep {
+    const CSound* sound = nullptr;
+    int32_t blocksLeft = 0;
+    std::function<void()> action;
+};
+Ck46AudioOggEndStep* s_ck46AudioOggEndStep = nullptr;
+
+void Ck46AudioOggEndHook(const CSound* sound)
+{
+    Ck46AudioOggEndStep* step = s_ck46AudioOggEndStep;
+    if (!step || sound != step->sound || !step->action || --step->blocksLeft > 0) return;
+    const std::function<void()> action = std::move(step->action);
+    step->action = nullptr;
+    action();
+}
+
+struct Ck46AudioOggEndRace : audiotest::Hearing<audiotest::SavedOggTest> {
+    Ck46AudioOggEndStep step;
+
+    void TearDown() override
+    {
+        g_pOggBlockDecodeHook = nullptr;
+        s_ck46AudioOggEndStep = nullptr;
+        audiotest::Hearing<audiotest::SavedOggTest>::TearDown();
+    }
+    void WhenBlockStarts(const CSound* sound, int32_t n, std::function<void()> action)
+    {
+        step.sound = sound;
+        step.blocksLeft = n;
+        step.action = std::move(action);
+        s_ck46AudioOggEndStep = &step;
+        g_pOggBlockDecodeHook = Ck46AudioOggEndHook;
+    }
+    int32_t Ended(int32_t voice)
+    {
+        int32_t n = 0;
+        for (const audiotest::SeenEvent& e : audiotest::SeenEvents())
+            if (e.sub == 80 && e.soundId == voice) ++n;
+        return n;
+    }
+    size_t HeardOver(int32_t frames)
+    {
+        const size_t from = tap.Frames();
+        for (int32_t i = 0; i < frames; ++i) Frame();
+        return tap.SoundingSince(from);
+    }
+};
+
+TEST_F(Ck46AudioOggEndRace, LoopingTurnedOnAsTheStreamEndsLoopsOn)
+{
+    // One second of mono at 48 kHz: blocks of 8192 frames, so the sixth block
+    // holds the last frames and the seventh finds the end of the stream.
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(48000, 1, 48000), 1, 48000);
+    ASSERT_FALSE(ogg.empty());
+    SaveFile("ending.ogg", ogg);
+    const int32_t compressed = AddOgg("snd_ending.ogg", ogg, audiotest::KIND_COMPRESSED);
+    StartHearing();
+    const int32_t stream = static_cast<int32_t>(Number("audio_create_stream", {testval::Str("ending.ogg")}));
+    ASSERT_GE(stream, AUDIO_STREAM_BASE);
+    for (const int32_t sound : {compressed, stream}) {
+        // The block the call lands in: the one that finds the end, and the
+        // one before it (which the loop already covered).
+        for (const int32_t block : {7, 6}) {
+            audiotest::SeenEvents().clear();
+            const int32_t v = PlaySound(sound);
+            ASSERT_GE(v, AUDIO_VOICE_BASE);
+            WhenBlockStarts(Audio_GetSound(sound), block, [this, v] { Call("audio_sound_loop", {N(v), N(1)}); });
+            HeardOver(80);
+            ASSERT_EQ(step.action, nullptr) << sound << " " << block;
+            EXPECT_EQ(Number("audio_sound_get_loop", {N(v)}), 1) << sound << " " << block;
+            // Looped, it sounds on through the next second and a half.
+            EXPECT_GT(HeardOver(90), 70000u) << sound << " " << block;
+            EXPECT_EQ(Number("audio_is_playing", {N(v)}), 1) << sound << " " << block;
+            EXPECT_EQ(Ended(v), 0) << sound << " " << block;
+            Call("audio_stop_sound", {N(v)});
+            HeardOver(5);
+            EXPECT_EQ(Ended(v), 1) << sound << " " << block;
+            EXPECT_EQ(Number("audio_is_playing", {N(v)}), 0) << sound << " " << block;
+        }
+    }
+}
+
+}  // namespace Ck46AudioOggEnd
