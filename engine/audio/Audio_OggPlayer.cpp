@@ -57,7 +57,9 @@ struct SOggChannel {
     CSound* sound = nullptr;
     CAudioVoice* voice = nullptr;
     OggMemoryReader reader;
-    int32_t state = OGG_IDLE;
+    // Changed under the lock (the main thread switches looping on a playing
+    // channel); the pass also reads it between its locked steps.
+    std::atomic<int32_t> state{OGG_IDLE};
     bool loop = false;
     int32_t startOffsetMs = 0;
     int64_t streamPosition = 0, streamTotal = 0, loopStart = 0, loopEnd = 0;
@@ -72,7 +74,8 @@ struct SOggChannel {
     uint32_t listenerMask = 1;
     int32_t seekMs = 0;
     float seekSeconds = 0;
-    // Seconds asked for while no stream was open; applied when one starts.
+    // The voice's loop points in seconds, as the main thread last gave them
+    // (the play, or a change since); applied when a stream starts.
     double loopStartSeconds = 0, loopEndSeconds = 0;
     // A pause asked for while the source had run dry: the pass that plays
     // the source again pauses it at once.
@@ -327,8 +330,8 @@ void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
         c.streamTotal = ov_pcm_total(&c.file, -1);
         c.loopStart = 0;
         c.loopEnd = 0;
-        OggChannel_SetLoopEnd(c, c.voice ? c.voice->loopEnd : 0);
-        OggChannel_SetLoopStart(c, c.voice ? c.voice->loopStart : 0);
+        OggChannel_SetLoopEnd(c, c.loopEndSeconds);
+        OggChannel_SetLoopStart(c, c.loopStartSeconds);
     }
     const int32_t channels = c.info ? c.info->channels : 0;
     if (channels < 1 || channels > 2) {
@@ -339,13 +342,6 @@ void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
         return;
     }
     if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING, startPaused)) OggChannel_StopAndRelease(t, c);
-}
-
-// The state as the main thread may have just set it (looping on or off).
-int32_t OggChannel_State(SOggThread* t, const SOggChannel& c)
-{
-    std::lock_guard<std::recursive_mutex> guard(t->lock);
-    return c.state;
 }
 
 // A fill made `looping` or not gave nothing more: the channel drains, unless
@@ -369,7 +365,7 @@ void OggChannel_Service(SOggThread* t, SOggChannel& c)
             if (!c.maps.empty()) c.maps.pop_front();
         }
         const int32_t which = OggChannel_BufferIndex(c, buffer);
-        const int32_t state = OggChannel_State(t, c);
+        const int32_t state = c.state;
         if (state != OGG_DRAINING && OggChannel_FillBlock(t, c, which, state == OGG_LOOPING) > 0) {
             alSourceQueueBuffers(c.source, 1, &buffer);
             continue;
@@ -380,7 +376,7 @@ void OggChannel_Service(SOggThread* t, SOggChannel& c)
     // Looping turned on while draining: the buffers let go are filled from
     // the loop start and queued behind what still plays.
     for (int32_t which = 0; which < 2; ++which) {
-        const int32_t state = OggChannel_State(t, c);
+        const int32_t state = c.state;
         if (state == OGG_DRAINING) break;
         if (!(c.idleBuffers & (1 << which))) continue;
         if (OggChannel_FillBlock(t, c, which, state == OGG_LOOPING) <= 0) {
@@ -487,7 +483,7 @@ bool OggThread_Pass(SOggThread* t)
                 std::lock_guard<std::recursive_mutex> guard(t->lock);
                 if (c.state == OGG_DRAINING) c.state = c.loop ? OGG_LOOPING : OGG_PLAYING;
             }
-            if (!OggChannel_QueueAndPlay(t, c, OggChannel_State(t, c) == OGG_LOOPING, before == AL_PAUSED)) {
+            if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING, before == AL_PAUSED)) {
                 OggChannel_StopAndRelease(t, c);
                 continue;
             }
@@ -683,6 +679,8 @@ int32_t OggPlayer_PlaySound(CSound* sound, CAudioVoice* voice)
     if (voice->loop) c->request |= OGG_REQ_LOOP;
     c->requestedSound = sound;
     c->requestedVoice = voice;
+    c->loopStartSeconds = voice->loopStart;
+    c->loopEndSeconds = voice->loopEnd;
     c->playing = true;
     alBufferName(c->buffers[0], sound->name.c_str());
     alBufferName(c->buffers[1], sound->name.c_str());
