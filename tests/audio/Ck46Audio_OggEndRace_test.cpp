@@ -93,4 +93,39 @@ TEST_F(Ck46AudioOggEndRace, LoopingTurnedOnAsTheStreamEndsLoopsOn)
     }
 }
 
+// The loop flag given to a voice whose play its channel thread has taken up
+// but not yet reached (the pass is busy with another channel of the thread):
+// the voice loops, instead of the play's flag of a moment before winning.
+TEST_F(Ck46AudioOggEndRace, LoopingTurnedOnAsThePassTakesThePlayHolds)
+{
+    const std::vector<uint8_t> tune = audiotest::EncodeOgg(audiotest::SinePcm(48000 * 8, 2, 48000), 2, 48000);
+    const std::vector<uint8_t> blip = audiotest::EncodeOgg(audiotest::SinePcm(24000, 1, 48000), 1, 48000);
+    const int32_t first = AddOgg("snd_tune.ogg", tune, audiotest::KIND_COMPRESSED);
+    const int32_t second = AddOgg("snd_blip.ogg", blip, audiotest::KIND_COMPRESSED);
+    const int32_t hum = AddWave("snd_hum.wav", 48000);
+    StartHearing();
+    // Voices 0 and 4 are served by one channel thread, voice 0 first.
+    Call("audio_channel_num", {N(8)});
+    ASSERT_GE(PlaySound(first), AUDIO_VOICE_BASE);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_GE(PlaySound(hum, 1, {N(1)}), AUDIO_VOICE_BASE);
+    for (int32_t i = 0; i < 5; ++i) Frame();
+    const int32_t v = PlaySound(second);
+    ASSERT_GE(v, AUDIO_VOICE_BASE);
+    ASSERT_EQ(g_AudioVoices.size(), 5u);
+    ASSERT_EQ(g_AudioVoices[4]->voiceId, static_cast<uint32_t>(v));
+    WhenBlockStarts(Audio_GetSound(first), 1, [this, v] { Call("audio_sound_loop", {N(v), N(1)}); });
+    // Long enough for the first voice's source to finish a block, so that
+    // the pass which takes the new play refills voice 0 first.
+    Frame(100000000);
+    ASSERT_EQ(step.action, nullptr);
+    EXPECT_EQ(Number("audio_sound_get_loop", {N(v)}), 1);
+    // Half a second of sound, looped: it plays on through the next second and a half.
+    for (int32_t i = 0; i < 90; ++i) Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(v)}), 1);
+    EXPECT_EQ(Ended(v), 0);
+    Call("audio_stop_sound", {N(v)});
+    HeardOver(5);
+    EXPECT_EQ(Ended(v), 1);
+}
+
 }  // namespace Ck46AudioOggEnd
