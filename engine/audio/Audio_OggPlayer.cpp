@@ -80,6 +80,10 @@ struct SOggChannel {
     // A pause asked for while the source had run dry: the pass that plays
     // the source again pauses it at once.
     bool holdPaused = false;
+    // A play the pass has taken up and not started yet (the source may still
+    // play the sound the channel had), and whether it starts paused: a pause
+    // or a resume meanwhile changes that instead of the source.
+    bool playTaken = false, startPaused = false;
     // The AL buffers (bit per buffer) not queued on the source: given nothing
     // to hold once the stream was decoded to its end. Filled and queued again
     // when looping is turned on before the last blocks have played.
@@ -262,7 +266,11 @@ void OggChannel_Stop(SOggThread* t, SOggChannel& c)
 // when a play was asked for since the pass took its requests (the voice given
 // to another sound meanwhile), which the next pass carries out. The thread's
 // lock held.
-void OggChannel_EndPlaying(SOggChannel& c) { c.playing = (c.request & OGG_REQ_PLAY) != 0; }
+void OggChannel_EndPlaying(SOggChannel& c)
+{
+    c.playing = (c.request & OGG_REQ_PLAY) != 0;
+    c.playTaken = false;
+}
 
 void OggChannel_StopAndRelease(SOggThread* t, SOggChannel& c)
 {
@@ -271,15 +279,17 @@ void OggChannel_StopAndRelease(SOggThread* t, SOggChannel& c)
     OggChannel_EndPlaying(c);
 }
 
-// Plays the channel's source, paused at once when asked or when a pause came
-// while it was not playing. The thread's lock held: a pause on the main
-// thread reads the source's state and holds the pause under it.
+// Plays the channel's source, paused at once when asked (a play asked for
+// paused) or when a pause came while it was not playing. The thread's lock
+// held: a pause on the main thread reads the source's state and holds the
+// pause under it.
 void OggChannel_PlaySource(SOggChannel& c, bool paused)
 {
     alSourcePlayMask(c.listenerMask);
     alSourcePlay(c.source);
-    if (paused || c.holdPaused) alSourcePause(c.source);
+    if (paused || c.holdPaused || (c.playTaken && c.startPaused)) alSourcePause(c.source);
     c.holdPaused = false;
+    c.playTaken = false;
 }
 
 // Fills both blocks from the current decoder position and plays them.
@@ -312,7 +322,7 @@ void OggChannel_SeekMs(SOggChannel& c, int32_t ms)
     else ov_pcm_seek(&c.file, ov_pcm_total(&c.file, -1));
 }
 
-void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
+void OggChannel_Start(SOggThread* t, SOggChannel& c)
 {
     {
         std::lock_guard<std::recursive_mutex> guard(t->lock);
@@ -341,7 +351,7 @@ void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
         OggChannel_StopAndRelease(t, c);
         return;
     }
-    if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING, startPaused)) OggChannel_StopAndRelease(t, c);
+    if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING, false)) OggChannel_StopAndRelease(t, c);
 }
 
 // A fill made `looping` or not gave nothing more: the channel drains, unless
@@ -429,9 +439,14 @@ bool OggThread_Pass(SOggThread* t)
         for (size_t k = 0; k < t->channels.size(); ++k) {
             SOggChannel& c = t->channels[k];
             c.passRequest = c.request;
-            // The loop flag of a play is taken here, so that a loop change
-            // coming while the pass opens the sound holds.
-            if (c.request & OGG_REQ_PLAY) c.loop = (c.request & OGG_REQ_LOOP) != 0;
+            // The loop flag and the pause of a play are taken here, so that a
+            // loop change or a pause coming before the pass has started the
+            // sound holds.
+            if (c.request & OGG_REQ_PLAY) {
+                c.loop = (c.request & OGG_REQ_LOOP) != 0;
+                c.playTaken = true;
+                c.startPaused = (c.request & OGG_REQ_PAUSED) != 0;
+            }
             c.sound = c.requestedSound;
             c.voice = c.requestedVoice;
             c.seekMs = OggChannel_Milliseconds(c.seekSeconds);
@@ -447,7 +462,7 @@ bool OggThread_Pass(SOggThread* t)
         const uint8_t d = c.passRequest;
         if (c.state == OGG_OPENING) continue;
         if (c.state == OGG_OPENED) {
-            OggChannel_Start(t, c, false);
+            OggChannel_Start(t, c);
             continue;
         }
         if (d != 0) {
@@ -466,7 +481,7 @@ bool OggThread_Pass(SOggThread* t)
             c.startOffsetMs = (d & OGG_REQ_SEEK) ? c.seekMs : 0;
             if (c.sound) OggChannel_Open(t, c);
             if (c.state == OGG_OPENED) {
-                OggChannel_Start(t, c, (d & OGG_REQ_PAUSED) != 0);
+                OggChannel_Start(t, c);
             } else {
                 std::lock_guard<std::recursive_mutex> guard(t->lock);
                 c.state = OGG_IDLE;
@@ -601,6 +616,10 @@ void OggPlayer_SetPaused(CAudioVoice* voice, bool paused)
     if (c->request & OGG_REQ_PLAY) {
         if (paused) c->request |= OGG_REQ_PAUSED;
         else c->request &= static_cast<uint8_t>(~OGG_REQ_PAUSED);
+        return;
+    }
+    if (c->playTaken) {
+        c->startPaused = paused;
         return;
     }
     int32_t state = 0;
