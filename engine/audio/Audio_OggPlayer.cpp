@@ -782,9 +782,9 @@ double OggPlayer_Position(const CAudioVoice* voice)
     int32_t offset = 0, processed = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(t->lock);
-        // Until the channel takes the play, its maps are those of the sound it
-        // had (a voice taken from one that played): the new one has not begun.
-        if (c->request & OGG_REQ_PLAY) return 0;
+        // Until the channel starts the play, its maps are those of the sound
+        // it had (a voice taken from one that played): the new one has not begun.
+        if ((c->request & OGG_REQ_PLAY) || c->playTaken) return 0;
         maps = c->maps;
         alGetSourcei(c->source, AL_SAMPLE_OFFSET, &offset);
         alGetSourcei(c->source, AL_BUFFERS_PROCESSED, &processed);

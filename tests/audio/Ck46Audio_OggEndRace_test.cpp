@@ -128,38 +128,60 @@ TEST_F(Ck46AudioOggEndRace, LoopingTurnedOnAsThePassTakesThePlayHolds)
     EXPECT_EQ(Ended(v), 1);
 }
 
-// A voice taken from an Ogg sound that still plays, paused while its channel's
-// pass has taken up the new play but not yet reached it: the new sound starts
-// paused, as a pause before the pass or after the start holds it.
-TEST_F(Ck46AudioOggEndRace, APauseAsThePassTakesUpATakenVoicesPlayHolds)
+// Eight voices, all taken; voices 0 and 4 (one channel thread's two slots,
+// voice 0 first) play Ogg sounds, voice 4 at the lowest priority. A new Ogg
+// sound takes voice 4 while its old sound still plays there; `during` runs as
+// the channel's next pass has taken up the new play and refills voice 0.
+struct Ck46AudioOggTaken : Ck46AudioOggEndRace {
+    int32_t PlayOnATakenVoice(const std::function<void(int32_t voice)>& during)
+    {
+        const std::vector<uint8_t> tune = audiotest::EncodeOgg(audiotest::SinePcm(48000 * 8, 2, 48000), 2, 48000);
+        const int32_t first = AddOgg("snd_tune.ogg", tune, audiotest::KIND_COMPRESSED);
+        const int32_t old = AddOgg("snd_old.ogg", tune, audiotest::KIND_COMPRESSED);
+        const int32_t fresh = AddOgg("snd_new.ogg", tune, audiotest::KIND_COMPRESSED);
+        const int32_t hum = AddWave("snd_hum.wav", 48000);
+        StartHearing();
+        Call("audio_channel_num", {N(8)});
+        EXPECT_GE(PlaySound(first, 5), AUDIO_VOICE_BASE);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_GE(PlaySound(hum, 5, {N(1)}), AUDIO_VOICE_BASE);
+        EXPECT_GE(PlaySound(old, 1), AUDIO_VOICE_BASE);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_GE(PlaySound(hum, 5, {N(1)}), AUDIO_VOICE_BASE);
+        EXPECT_EQ(g_AudioVoices.size(), 8u);
+        for (int32_t i = 0; i < 5; ++i) Frame();
+        const int32_t v = PlaySound(fresh, 2);
+        EXPECT_GE(v, AUDIO_VOICE_BASE);
+        EXPECT_EQ(g_AudioVoices[4]->voiceId, static_cast<uint32_t>(v));
+        WhenBlockStarts(Audio_GetSound(first), 1, [v, during] { during(v); });
+        // Long enough for voice 0's source to finish a block.
+        Frame(100000000);
+        EXPECT_EQ(step.action, nullptr);
+        return v;
+    }
+};
+
+// Paused then, the new sound starts paused, as a pause before the pass or
+// after the start holds it.
+TEST_F(Ck46AudioOggTaken, APauseAsThePassTakesUpThePlayHolds)
 {
-    const std::vector<uint8_t> tune = audiotest::EncodeOgg(audiotest::SinePcm(48000 * 8, 2, 48000), 2, 48000);
-    const int32_t first = AddOgg("snd_tune.ogg", tune, audiotest::KIND_COMPRESSED);
-    const int32_t old = AddOgg("snd_old.ogg", tune, audiotest::KIND_COMPRESSED);
-    const int32_t fresh = AddOgg("snd_new.ogg", tune, audiotest::KIND_COMPRESSED);
-    const int32_t hum = AddWave("snd_hum.wav", 48000);
-    StartHearing();
-    // Eight voices, all taken; voices 0 and 4 (one channel thread's two
-    // slots, voice 0 first) play Ogg sounds, voice 4 at the lowest priority.
-    Call("audio_channel_num", {N(8)});
-    ASSERT_GE(PlaySound(first, 5), AUDIO_VOICE_BASE);
-    for (int32_t i = 0; i < 3; ++i) ASSERT_GE(PlaySound(hum, 5, {N(1)}), AUDIO_VOICE_BASE);
-    ASSERT_GE(PlaySound(old, 1), AUDIO_VOICE_BASE);
-    for (int32_t i = 0; i < 3; ++i) ASSERT_GE(PlaySound(hum, 5, {N(1)}), AUDIO_VOICE_BASE);
-    ASSERT_EQ(g_AudioVoices.size(), 8u);
-    for (int32_t i = 0; i < 5; ++i) Frame();
-    const int32_t v = PlaySound(fresh, 2);
-    ASSERT_GE(v, AUDIO_VOICE_BASE);
-    ASSERT_EQ(g_AudioVoices[4]->voiceId, static_cast<uint32_t>(v));
-    WhenBlockStarts(Audio_GetSound(first), 1, [this, v] { Call("audio_pause_sound", {N(v)}); });
-    Frame(100000000);
-    ASSERT_EQ(step.action, nullptr);
+    const int32_t v = PlayOnATakenVoice([this](int32_t voice) { Call("audio_pause_sound", {N(voice)}); });
     for (int32_t i = 0; i < 10; ++i) Frame();
     EXPECT_EQ(Number("audio_is_paused", {N(v)}), 1);
     EXPECT_LT(Position(v), 0.1);
     Call("audio_resume_sound", {N(v)});
     for (int32_t i = 0; i < 30; ++i) Frame();
     EXPECT_EQ(Number("audio_is_paused", {N(v)}), 0);
+    EXPECT_GT(Position(v), 0.3);
+}
+
+// Its track position then is that of the new sound, which has not begun,
+// not the old sound's.
+TEST_F(Ck46AudioOggTaken, TheTrackPositionAsThePassTakesUpThePlayIsTheNewSounds)
+{
+    double seen = -1;
+    const int32_t v = PlayOnATakenVoice([this, &seen](int32_t voice) { seen = Position(voice); });
+    EXPECT_EQ(seen, 0.0);
+    EXPECT_LT(Position(v), 0.1);
+    for (int32_t i = 0; i < 30; ++i) Frame();
     EXPECT_GT(Position(v), 0.3);
 }
 
