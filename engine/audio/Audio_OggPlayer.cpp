@@ -57,8 +57,8 @@ struct SOggChannel {
     CSound* sound = nullptr;
     CAudioVoice* voice = nullptr;
     OggMemoryReader reader;
-    // Changed under the lock (the main thread switches looping on a playing
-    // channel); the pass also reads it between its locked steps.
+    // The main thread switches a playing channel's looping under the lock;
+    // the pass reads the state between its locked steps as well.
     std::atomic<int32_t> state{OGG_IDLE};
     bool loop = false;
     int32_t startOffsetMs = 0;
