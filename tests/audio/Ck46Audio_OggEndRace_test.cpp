@@ -1,7 +1,9 @@
-// The game turns looping on for an Ogg-driven voice at the very moment its
-// channel finds the end of the stream (the call lands while the channel's
-// pass is decoding its last, empty, block): the voice loops on instead of
-// ending, as it does when the call comes a moment earlier or later.
+// Calls on an Ogg-driven voice that land while its channel thread's pass is
+// under way (made here from inside the pass, as it starts a block): looping
+// turned on as the channel finds the end of the stream or as the pass takes
+// up the voice's play, a pause and a track position query as the pass takes
+// up the play of a voice taken from another Ogg sound. Each holds as it does
+// when the call comes a moment earlier or later.
 #include <functional>
 
 #include "MixTap.h"
