@@ -421,17 +421,21 @@ void AudioBusStruct::PreFree()
 void AudioBusStruct::PlaceEffect(int32_t slot, AudioEffectStruct* effect)
 {
     CAudioBus* bus = AudioBus_EngineBus(busId);
-    // Take the old effect out of the engine slot and drop its instance.
-    if (bus) {
-        const std::shared_ptr<AudioEffect> old = bus->GetEffect(slot);
-        bus->SetEffect(slot, {});
-        if (old && slots[slot]) slots[slot]->RemoveInstance(old->Id());
-    }
+    AudioEffectStruct* previous = slots[slot];
+    const std::shared_ptr<AudioEffect> old = bus ? bus->GetEffect(slot) : nullptr;
     slots[slot] = effect;
-    if (!effect) return;
-    GC_WriteBarrier(this, effect);
-    const int32_t id = effect->CreateInstance();
-    if (bus && id != -1) bus->SetEffect(slot, g_pAudioBusManager->FindEffect(id));
+    // The new instance is made (a delay line may take a while to allocate)
+    // before it takes the engine slot in one step: the mix never runs the
+    // bus between the two effects without either.
+    std::shared_ptr<AudioEffect> placed;
+    if (effect) {
+        GC_WriteBarrier(this, effect);
+        const int32_t id = effect->CreateInstance();
+        if (bus && id != -1) placed = g_pAudioBusManager->FindEffect(id);
+    }
+    if (bus) bus->SetEffect(slot, placed);
+    // The old effect's instance goes with its place.
+    if (old && previous) previous->RemoveInstance(old->Id());
 }
 
 // A member of a parameter struct as a script reads it: another effect struct
