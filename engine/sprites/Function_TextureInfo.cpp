@@ -244,9 +244,11 @@ TEXINFO_BUILTIN(F_TextureSetPriority)
     ZBGetInt32(args, 1);
 }
 
+// A scale past the 32-bit range is held at its end, which is no power of two,
+// not the one of its low word (2^32 + 4 is no scale of 4).
 TEXINFO_BUILTIN(F_TextureGlobalScale)
 {
-    const int32_t scale = ZBGetInt32(args, 0);
+    const int32_t scale = ZBGetInt32Held(args, 0);
     if (scale <= 0 || (scale & (scale - 1)) != 0) {
         Error_Report("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
         return;
