@@ -104,11 +104,13 @@ bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSpri
     // The events may drop the sprite too: its data stays until the pose is over.
     const SkeletonSpriteHold hold;
     Skel_SetYDown(true);
-    if (!sprite && instance) sprite = Sprite_Data(instance->m_spriteIndex);
     CInstance* previous = g_SkeletonPosingInstance;
     if (instance) g_SkeletonPosingInstance = instance;
     ++state->m_posing;
     if (instance) SkeletonRun_DeliverHeld(state, instance);
+    // Found once the held keys have run: their events may have deleted the
+    // instance's sprite (the data drawn stays while held, the record does not).
+    if (!sprite && instance) sprite = Sprite_Data(instance->m_spriteIndex);
     bool posed = state->Update(frame, x, y, xScale, yScale, angle, SkeletonRun_SpriteRate(sprite));
     g_SkeletonPosingInstance = previous;
     if (posed || instance) {
