@@ -74,6 +74,25 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     std::vector<uint8_t> whole{0};
     whole.insert(whole.end(), f.begin(), f.end());
     seeds.push_back(whole);
+    // The same game in the older code layout (bytecode version 14): its code,
+    // function and variable chunks and the translation of its bytecode, which
+    // a mutation of the version byte alone would reach with the records of
+    // the newer layout only.
+    PackGame older = fuzzdata::Game();
+    older.header.bytecodeVersion = 14;
+    // Each entry owns its bytecode there (a copy of what it shared), and no
+    // chunk holds code locals.
+    for (PackCodeEntry& e : older.codeEntries) {
+        if (!e.sharedWith) continue;
+        e.bytecode = older.codeEntries[*e.sharedWith].bytecode;
+        e.sharedWith.reset();
+        e.startOffset = 0;
+    }
+    older.codeLocals.clear();
+    if (std::vector<uint8_t> bytes; Pack_WriteDataFile(older, bytes)) {
+        bytes.insert(bytes.begin(), 0);
+        seeds.push_back(bytes);
+    }
     for (size_t k = 0; k < FuzzData_Chunks().size(); ++k) {
         const FuzzDataChunk& c = FuzzData_Chunks()[k];
         if (c.length <= 8) continue;
