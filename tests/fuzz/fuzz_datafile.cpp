@@ -74,12 +74,13 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     std::vector<uint8_t> whole{0};
     whole.insert(whole.end(), f.begin(), f.end());
     seeds.push_back(whole);
-    // The same game in the older code layout (bytecode version 14): its code,
-    // function and variable chunks and the translation of its bytecode, which
-    // a mutation of the version byte alone would reach with the records of
-    // the newer layout only.
+    // The same game in the older layouts (bytecode version 13): its header,
+    // options, code, function and variable chunks and the translation of its
+    // bytecode, which a mutation of the version byte alone would reach with
+    // the records of the newer layouts only.
     PackGame older = fuzzdata::Game();
-    older.header.bytecodeVersion = 14;
+    older.header.bytecodeVersion = 13;
+    older.options.oldLayout = true;
     // Each entry owns its bytecode there (a copy of what it shared), and no
     // chunk holds code locals.
     for (PackCodeEntry& e : older.codeEntries) {
