@@ -40,7 +40,8 @@ bool ConstructorValue(RValue* out, CInstance* self, CInstance* other, int32_t ar
         Exception_ThrowReferenceError("Trying to find a constructor which does not exist");
         return false;
     }
-    int32_t n = ZBGetInt32(args, 0);
+    // A number that no int32 holds (2^32 + a script id) names no script.
+    const int32_t n = ZBGetIdHeld(args, 0, -1);
     if (n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n)) {
         // The global named like the script (without its "txs_Script_" prefix).
         const char* globalName = Script_GetName(n);
@@ -273,7 +274,9 @@ void F_Other(RValue& result, CInstance*, CInstance* other, int32_t, RValue*)
 
 void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    int32_t target = ZBGetInt32(args, 0);
+    // A number that no int32 holds (NaN, 2^32 - 1) names no instance, not
+    // the target of its low word (object 0, self).
+    const int32_t target = ZBGetIdHeld(args, 0, TARGET_NOONE);
     SetStruct(result, Instance_FirstOfTarget(self, other, target));
 }
 
