@@ -8,9 +8,9 @@
 #include "TestValues.h"
 #include "core/Struct.h"
 
-using namespace testgame;
-
 namespace Ck46CoreTargets {
+
+using namespace testgame;
 
 struct Ck46CoreTargets : CompiledGameTest {
     void SetUp() override
