@@ -82,11 +82,8 @@ bool Script_Prepare()
     auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
     for (int32_t i = 0; i < s_globalInitCount && g_RoomSwitchCode != ROOM_SWITCH_GAME_END; ++i) {
         int32_t index = static_cast<int32_t>(g_GlobalInitCode[static_cast<size_t>(i)]);
-        // A compiled row, else the entry's bytecode; with neither it is refused.
-        VMEntryCode bytecode;
-        const bool hasBytecode = g_VMDataHooks.entryCode != nullptr && g_VMDataHooks.entryCode(index, &bytecode);
-        if (Code_LinkRow(index, hasBytecode ? nullptr : "Global initialisation entry") == nullptr && !hasBytecode)
-            continue;
+        // The entry's bytecode, else a compiled row; with neither it is refused.
+        if (!Code_EntryHasCode(index, "Global initialisation entry")) continue;
         s_globalInit[i] = new CCode(index, 0);
         RValue result;
         RValue_InitUndefined(&result);

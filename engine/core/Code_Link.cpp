@@ -4,6 +4,7 @@
 
 #include "core/Code_Function.h"
 #include "core/StackTrace.h"
+#include "core/VM_Data.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "data/Code_Chunks.h"
@@ -128,4 +129,11 @@ const CompiledFunctionEntry* Code_LinkRow(int32_t codeIndex, const char* what)
         ErrorConsole_Output("%s: code index %u is past the %d rows of the compiled code\n", what, index,
                             g_CompiledFunctionCount);
     return nullptr;
+}
+
+bool Code_EntryHasCode(int32_t codeIndex, const char* what)
+{
+    VMEntryCode bytecode;
+    if (g_VMDataHooks.entryCode != nullptr && g_VMDataHooks.entryCode(codeIndex, &bytecode)) return true;
+    return Code_LinkRow(codeIndex, what) != nullptr;
 }

@@ -71,5 +71,8 @@ void Code_LinkFree();
 // names the asking record in the error line written for an index past the rows
 // (null: no line).
 const CompiledFunctionEntry* Code_LinkRow(int32_t codeIndex, const char* what);
+// Whether a code index has code to run: the data file's bytecode for it, else
+// a row. With neither, the line for `what` is written (as Code_LinkRow's).
+bool Code_EntryHasCode(int32_t codeIndex, const char* what);
 // Rows named "txs_Script..." or "txs_GlobalScript..." have the script form.
 bool Code_IsScriptName(const char* name);

@@ -11,7 +11,6 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Struct.h"
-#include "core/VM_Data.h"
 #include "core/VM_Trunc.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/Code_Chunks.h"
@@ -95,16 +94,6 @@ private:
 
 // event_type, and the error report's event kind, while a room's creation code runs.
 constexpr int32_t kRoomCreationEventType = -2;
-
-// Whether a game-end list entry has code to run: its bytecode in the data
-// file, else a compiled row. One with neither (a damaged file) is named on
-// the error console, as the global-initialiser list names its own.
-bool GameEndEntryHasCode(int32_t codeIndex)
-{
-    VMEntryCode bytecode;
-    if (g_VMDataHooks.entryCode != nullptr && g_VMDataHooks.entryCode(codeIndex, &bytecode)) return true;
-    return Code_LinkRow(codeIndex, "Game end entry") != nullptr;
-}
 
 bool IsCarried(int32_t id)
 {
@@ -727,7 +716,8 @@ bool Command_GameEnd()
     std::vector<uint32_t> entries;
     entries.swap(g_GameEndCode);
     for (uint32_t codeIndex : entries) {
-        if (!GameEndEntryHasCode(static_cast<int32_t>(codeIndex))) continue;
+        // One with no code (a damaged file) is named on the error console.
+        if (!Code_EntryHasCode(static_cast<int32_t>(codeIndex), "Game end entry")) continue;
         CCode code(static_cast<int32_t>(codeIndex), 0);
         RunCode(reinterpret_cast<CInstance*>(g_pGlobalObject), &code);
     }
