@@ -20,10 +20,14 @@ namespace {
 
 constexpr float kByteToUnit = 0.003921569f;
 
+// An index that no int32 holds (2^32 and past, NaN) names no light, not the
+// one its low word would name.
+constexpr int32_t kLightNoIndex = -1;
+
 // The light index of argument 0, or -1 after reporting one outside 0-7.
 int32_t LightIndexArg(RValue* args)
 {
-    const uint32_t index = uint32_t(ZBGetInt32(args, 0));
+    const uint32_t index = uint32_t(ZBGetIdHeld(args, 0, kLightNoIndex));
     if (index > 7) {
         Error_Report("Light index out of range - must be between 0 and 7 (inclusive)");
         return -1;
@@ -119,7 +123,7 @@ LIGHTFN(F_DrawGetLighting) { RValue_SetReal(&result, GR_GetLighting() ? 1.0 : 0.
 LIGHTFN(F_DrawLightGet)
 {
     if (argc != 1) return Error_Report("draw_light_get() - wrong number of arguments - should take light index");
-    const int32_t index = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetIdHeld(args, 0, kLightNoIndex);
     if (index < 0 || index > 7) return Error_Report("draw_light_get() - light index out of range");
     const LightTable& lights = g_Render.lights.script;
     const float* v = lights.type[index] == 0 ? lights.direction[index] : lights.posRange[index];
