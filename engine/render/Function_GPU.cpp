@@ -390,7 +390,8 @@ bool GpuSampler_Read(const GpuSamplerStem& s, RValue* args, int32_t i, uint32_t*
     case GPU_SAMPLER_INT: *out = uint32_t(ZBGetInt32(args, i)); return true;
     case GPU_SAMPLER_ANISO: break;
     }
-    const int32_t v = ZBGetInt32(args, i);
+    // Held: 2^32 + 4 is past the range, not an anisotropy of 4.
+    const int32_t v = ZBGetInt32Held(args, i);
     if (v < 1 || v > 16) {
         ErrorConsole_Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
         return false;
