@@ -120,8 +120,10 @@ void Prim_RoundRect(float x1, float y1, float x2, float y2, float rx, float ry, 
     bottom += kPrimOffsetY;
     const float w = right - left, h = bottom - top;
     const float cx = (left + right) / 2, cy = (top + bottom) / 2;
-    rx = std::min(rx, w);
-    ry = std::min(ry, h);
+    // A radius that is not a number makes square corners: kept, it would put
+    // every edge vertex at NaN and the rectangle would vanish.
+    rx = std::isnan(rx) ? 0.0f : std::min(rx, w);
+    ry = std::isnan(ry) ? 0.0f : std::min(ry, h);
     const float arcX = rx / 2, arcY = ry / 2;
     const float ex = w / 2 - arcX, ey = h / 2 - arcY;
     const int32_t n = g_PrimPrecision, q = n / 4, total = n + 6;
