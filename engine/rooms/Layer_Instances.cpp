@@ -120,6 +120,16 @@ void ForEachElementById(CRoom* room, Visit visit)
     }
 }
 
+// Whether the instance stands at its layer's depth: its depth truncated is
+// the layer's, or it is the float nearest to the layer's depth (past 2^24 a
+// float holds not every int32, and an instance put on such a layer takes the
+// nearest one).
+bool InstanceAtLayerDepth(const CInstance* instance, const CLayer* layer)
+{
+    return VM_TruncHeld32(instance->m_depth) == layer->m_depth ||
+           instance->m_depth == static_cast<float>(layer->m_depth);
+}
+
 // Wraps an image index once into 0 .. n.
 float WrapIndex(float index, int32_t n)
 {
@@ -348,8 +358,8 @@ void Room_RelayerInstance(CRoom* room, CInstance* instance)
     if (room == nullptr || instance == nullptr || !(instance->m_instanceFlags & INSTANCE_ON_LAYER)) return;
     CLayer* layer = Room_FindLayer(room, instance->m_layerId);
     if (layer == nullptr) return;
+    if (InstanceAtLayerDepth(instance, layer)) return;
     const int32_t depth = VM_TruncHeld32(instance->m_depth);
-    if (depth == layer->m_depth) return;
     CLayerInstanceElement* e = InstanceElementOf(room, instance->m_id);
     if (std::fabs(instance->m_depth - static_cast<float>(layer->m_depth)) < 20.0f && layer->m_dynamic &&
         layer->m_elementCount == 1 && layer->m_elementsHead == e) {
