@@ -16,9 +16,14 @@
 #include "TestValues.h"
 #include "input/IO_State.h"
 
-// Last: the X11 headers' macros (Bool, None...) would clash with names above;
-// they are undefined again at the end, for the files batched after this one.
-#include <X11/Xlib.h>
+// The two calls of the X library this file makes, declared as its header
+// declares them: the header's macros (AnyKey, None, Bool...) would reach the
+// files batched after this one.
+extern "C" {
+struct _XDisplay;
+_XDisplay* XOpenDisplay(const char* name);
+int XCloseDisplay(_XDisplay* display);
+}
 
 namespace Ck46WindowKeyLayout {
 
@@ -46,7 +51,7 @@ protected:
         if (getenv(kCk46WindowKeyLayoutChildVar)) InputBuiltinsWindow::TearDown();
         if (m_layoutHolder) XCloseDisplay(m_layoutHolder);
     }
-    Display* m_layoutHolder = nullptr;
+    _XDisplay* m_layoutHolder = nullptr;
     static double Ck46Check(const char* name, int32_t key) { return CallBuiltin(name, {Num(key)}).val; }
 };
 
@@ -88,10 +93,3 @@ TEST(Ck46WindowKeyLayout, ScriptPressedLettersOnAGermanLayout)
 
 }  // namespace Ck46WindowKeyLayout
 
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef None
-#undef Success
-#undef Always
