@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include "core/Code_Function.h"
@@ -29,6 +30,17 @@ bool RefuseAfterCreate(const char* name)
 }
 
 bool IsStruct(const RValue* v) { return KindOf(v) == VALUE_STRUCT && v->pObj; }
+
+// A player id or object index argument, held at the int32 range's ends. NaN
+// names nothing: it reads as the low end, as the interpreter truncates it,
+// not as 0, which names the first player or object.
+int32_t IdArgument(RValue* args, int32_t i)
+{
+    int32_t id = 0;
+    double whole = 0;
+    if (!ZBGetInt32InRange(args, i, &id, &whole) && std::isnan(whole)) return INT32_MIN;
+    return id;
+}
 
 void F_UseManualStart(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 {
@@ -96,7 +108,7 @@ void F_GetPlayerPrefs(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 {
     if (!g_Rollback.prefsEnabled)
         Error_Report("rollback_use_player_prefs must be called before rollback_get_player_prefs.");
-    const int32_t player = argc >= 1 ? ZBGetInt32Held(args, 0) : g_Rollback.localPlayer;
+    const int32_t player = argc >= 1 ? IdArgument(args, 0) : g_Rollback.localPlayer;
     if (g_Rollback.sessionType == ROLLBACK_REMOTE && !g_Rollback.assigned && player == g_Rollback.localPlayer &&
         g_Rollback.defaultPrefs.valid) {
         Rollback_ValueFromPrefs(g_Rollback.defaultPrefs, &result);
@@ -108,7 +120,7 @@ void F_GetPlayerPrefs(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 
 void F_DefinePlayer(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    const int32_t object = ZBGetInt32Held(args, 0);
+    const int32_t object = IdArgument(args, 0);
     if (g_Rollback.createCalled && object != g_Rollback.playerObject) {
         Error_Report("rollback_define_player must be called before rollback_create_game and rollback_join_game.");
         return;
@@ -279,7 +291,7 @@ bool PlayerArgument(CInstance* self, int32_t argc, RValue* args, const char* nam
     };
     if (!running()) return false;
     if (argc >= 1) {
-        *player = ZBGetInt32Held(args, 0);
+        *player = IdArgument(args, 0);
         return running();
     }
     // Read without making it: an instance without one keeps its variables.
