@@ -341,13 +341,20 @@ void Rollback_DiffStates(const uint8_t* base, int32_t baseLength, const uint8_t*
     while (same < shorter && base[same] == rollback[same]) ++same;
     ErrorConsole_Output("Diff at byte position %d\n", same);
     Header hb, hr;
-    const bool readable = ReadHeader(base, baseLength, &hb) && ReadHeader(rollback, rollbackLength, &hr);
+    const bool baseReadable = ReadHeader(base, baseLength, &hb);
+    const bool rollbackReadable = ReadHeader(rollback, rollbackLength, &hr);
+    const bool readable = baseReadable && rollbackReadable;
+    if (readable && hb.frame != hr.frame)
+        ErrorConsole_Output("Diff in current frame: base: %llu rollback: %llu\n",
+                            static_cast<unsigned long long>(hb.frame), static_cast<unsigned long long>(hr.frame));
+    // A state too short for its header differs in length all the same.
+    if (baseLength != rollbackLength)
+        ErrorConsole_Output("Diff in state len: base: %d rollback: %d\n", baseLength, rollbackLength);
+    if (!readable && (baseLength != rollbackLength || same < shorter))
+        ErrorConsole_Output("Rollback: the %s state of %d bytes is too short for its frame and room; no instance is "
+                            "compared.\n",
+                            baseReadable ? "rollback" : "base", baseReadable ? rollbackLength : baseLength);
     if (readable) {
-        if (hb.frame != hr.frame)
-            ErrorConsole_Output("Diff in current frame: base: %llu rollback: %llu\n",
-                                static_cast<unsigned long long>(hb.frame), static_cast<unsigned long long>(hr.frame));
-        if (baseLength != rollbackLength)
-            ErrorConsole_Output("Diff in state len: base: %d rollback: %d\n", baseLength, rollbackLength);
         std::vector<CInstance*> a, b;
         int32_t pa = 12, pb = 12;
         const bool okA = Rollback_DeserialiseDetached(base, baseLength, &pa, &a);
