@@ -81,6 +81,37 @@ void FuzzRollback_Dress()
     Fuzz_Call("variable_struct_set", {curve, "channels", list});
     FuzzRollback_Set(rock, "curve", curve);
     for (RValue* v : {&array, &s, &method, &curve, &channel, &point, &list}) RValue_Release(v);
+    // The other kinds a value may have: an int64, a bool, undefined, a
+    // reference to a data structure (typed, not mapped), an array without a
+    // record, and a struct holding an instance as its value (its id and
+    // object, settled once every record is read).
+    RValue big, yes, none, typed, bare, holder, rockValue;
+    RValue_InitInt64(&big, INT64_C(0x123456789AB));
+    RValue_InitBool(&yes, 1);
+    RValue_InitUndefined(&none);
+    RValue_InitRef(&typed, REFTYPE_DS_LIST, 7);
+    RValue_InitUndefined(&bare);
+    bare.kind = VALUE_ARRAY;
+    bare.pRefArray = nullptr;
+    RValue_SetNewStruct(&holder);
+    RValue_InitUndefined(&rockValue);
+    if (CInstance* i = Instance_FindById(rock)) {
+        rockValue.kind = VALUE_STRUCT;
+        rockValue.pObj = i;
+        holder.pObj->AddRValue("who", &rockValue, PROP_DEFAULT);
+        // The rock is on a path: its path-and-timeline fields follow its
+        // fixed part.
+        i->SetPathIndex(0);
+        i->SetPathPosition(0.25f);
+        i->SetPathSpeed(2);
+    }
+    FuzzRollback_Set(ship, "big", big);
+    FuzzRollback_Set(ship, "yes", yes);
+    FuzzRollback_Set(ship, "none", none);
+    FuzzRollback_Set(ship, "typed", typed);
+    FuzzRollback_Set(ship, "bare", bare);
+    FuzzRollback_Set(ship, "holder", holder);
+    RValue_Release(&holder);
 }
 
 // The room's state once dressed, which every input goes back to.
