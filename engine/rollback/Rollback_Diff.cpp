@@ -6,6 +6,7 @@
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
 #include "core/Error.h"
+#include "core/VM_Trunc.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "objects/Instance.h"
@@ -232,7 +233,9 @@ struct RollbackDiff {
         const char* p = path.c_str();
         switch (KindOf(a)) {
         case VALUE_NUMBER: F(p, static_cast<float>(a->val), static_cast<float>(b->val)); return;
-        case VALUE_BOOL: D(p, static_cast<int32_t>(a->val), static_cast<int32_t>(b->val)); return;
+        // Truncated as the interpreter truncates: a bool read from damaged
+        // bytes may hold any number.
+        case VALUE_BOOL: D(p, VM_Trunc32(a->val), VM_Trunc32(b->val)); return;
         case VALUE_INT32: D(p, a->v32, b->v32); return;
         case VALUE_STRING: S(p, RValue_GetText(a), RValue_GetText(b)); return;
         case VALUE_ARRAY: Array(path, a, b); return;
