@@ -5,7 +5,12 @@
 //      load does, played for a frame and saved again; a load of the state the
 //      room was in then takes it back, leaving no instance the block made;
 //   1  an instance block decoded into detached instances, then freed;
-//   2  one value in the single-value form.
+//   2  one value in the single-value form;
+//   3  a whole state (frame, room, instance block, inputs, random state) as a
+//      peer would hand it over, loaded through the session listener, played
+//      for a frame; the baseline's load then takes the room back;
+//   4  a whole state printed by the state summary and compared with the
+//      baseline's by the diff report, both ways.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +22,9 @@
 #include "core/Code_Call.h"
 #include "library/Function_Type.h"
 #include "objects/Instance.h"
+#include "platform/Random.h"
+#include "rollback/Rollback_Input.h"
+#include "rollback/Rollback_State.h"
 #include "rollback/Rollback_Stream.h"
 
 namespace {
@@ -128,6 +136,23 @@ const FuzzRollbackState& FuzzRollback_Baseline()
     return baseline;
 }
 
+// The baseline as a whole state: frame and room, the block, the last inputs
+// and the random state.
+std::vector<uint8_t> FuzzRollback_WholeState(const FuzzRollbackState& s)
+{
+    std::vector<uint8_t> state(12, 0);
+    const uint64_t frame = 5;
+    memcpy(state.data(), &frame, 8);
+    state.insert(state.end(), s.block.begin(), s.block.end());
+    const std::vector<uint8_t>& inputs = g_RollbackInputs.last;
+    state.insert(state.end(), inputs.begin(), inputs.end());
+    RandomState r;
+    Random_GetState(&r);
+    const uint8_t* random = reinterpret_cast<const uint8_t*>(&r);
+    state.insert(state.end(), random, random + sizeof r);
+    return state;
+}
+
 std::vector<uint8_t> FuzzRollback_Seed(uint8_t kind, const FuzzRollbackState& s)
 {
     const size_t listBytes = s.list.size() * 4;
@@ -149,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FuzzRollbackState& baseline = FuzzRollback_Baseline();
     Fuzz_QuietConsoles();
     if (size < 1) return 0;
-    switch (data[0] % 3) {
+    switch (data[0] % 5) {
     case 0: {
         if (size < 3) break;
         const size_t listBytes = std::min<size_t>(data[1] | data[2] << 8, size - 3);
@@ -176,6 +201,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int32_t pos = 0;
         Rollback_DeserialiseDetached(block.data(), static_cast<int32_t>(block.size()), &pos, &instances);
         Rollback_FreeDetached(instances);
+        break;
+    }
+    case 3: {
+        const std::vector<uint8_t> state(data + 1, data + size);
+        const RandomState before = [] {
+            RandomState r;
+            Random_GetState(&r);
+            return r;
+        }();
+        SessionListener* listener = Rollback_Listener();
+        if (listener->LoadGameState(state.data(), static_cast<int32_t>(state.size()), baseline.list.data(),
+                                    static_cast<int32_t>(baseline.list.size() * 4)))
+            FuzzGame_Step();
+        Random_SetState(&before);
+        g_Rollback.currentFrame = 0;
+        if (!FuzzRollback_Load(baseline.block.data(), baseline.block.size(), baseline.list.data(),
+                               baseline.list.size() * 4))
+            abort();
+        FuzzGame_Step();
+        if (Instance_IdMapCount() != baseline.instances) abort();
+        break;
+    }
+    case 4: {
+        const std::vector<uint8_t> state(data + 1, data + size);
+        static const std::vector<uint8_t> whole = FuzzRollback_WholeState(baseline);
+        const int32_t length = static_cast<int32_t>(state.size());
+        Rollback_StateSummary(state.data(), length);
+        Rollback_DiffStates(whole.data(), static_cast<int32_t>(whole.size()), state.data(), length, false);
+        Rollback_DiffStates(state.data(), length, whole.data(), static_cast<int32_t>(whole.size()), true);
         break;
     }
     default: {
@@ -207,6 +261,14 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     FuzzRollbackState single;
     single.block.assign(w.Data(), w.Data() + w.Size());
     seeds.push_back(FuzzRollback_Seed(2, single));
+    // A whole state for the listener's load, and for the summary and the
+    // diff report.
+    for (uint8_t kind : {3, 4}) {
+        std::vector<uint8_t> whole{kind};
+        const std::vector<uint8_t> state = FuzzRollback_WholeState(baseline);
+        whole.insert(whole.end(), state.begin(), state.end());
+        seeds.push_back(whole);
+    }
     RValue_Release(&s);
     RValue_Release(&array);
     Fuzz_Collect();
