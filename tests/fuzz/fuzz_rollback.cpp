@@ -10,13 +10,16 @@
 //      peer would hand it over, loaded through the session listener, played
 //      for a frame; the baseline's load then takes the room back;
 //   4  a whole state printed by the state summary and compared with the
-//      baseline's by the diff report, both ways.
+//      baseline's by the diff report, both ways;
+//   5  a session event record as a backend hands it over (a code, then its
+//      fields, of any length), then the session state reset.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "FuzzGame.h"
+#include "core/Error.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "core/Code_Call.h"
@@ -174,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FuzzRollbackState& baseline = FuzzRollback_Baseline();
     Fuzz_QuietConsoles();
     if (size < 1) return 0;
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: {
         if (size < 3) break;
         const size_t listBytes = std::min<size_t>(data[1] | data[2] << 8, size - 3);
@@ -232,6 +235,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Rollback_DiffStates(state.data(), length, whole.data(), static_cast<int32_t>(whole.size()), true);
         break;
     }
+    case 5: {
+        const std::vector<uint8_t> event(data + 1, data + size);
+        // A player joined where the room has no player layer is reported as
+        // a script error, which the game would meet in its frame.
+        try {
+            Rollback_Listener()->OnEvent(event.data(), static_cast<int32_t>(event.size()));
+        } catch (const ZBTXSException&) {
+        }
+        Rollback_ResetGameState();
+        g_Rollback.waitUntil = 0;
+        break;
+    }
     default: {
         const std::vector<uint8_t> bytes(data + 1, data + size);
         RValue v;
@@ -261,6 +276,19 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     FuzzRollbackState single;
     single.block.assign(w.Data(), w.Data() + w.Size());
     seeds.push_back(FuzzRollback_Seed(2, single));
+    // Session events: each code with fields, texts and preference bytes.
+    auto event = [](std::vector<int32_t> fields, const char* text = nullptr) {
+        std::vector<uint8_t> e{5};
+        const uint8_t* f = reinterpret_cast<const uint8_t*>(fields.data());
+        e.insert(e.end(), f, f + fields.size() * 4);
+        if (text) e.insert(e.end(), text, text + strlen(text) + 1);
+        return e;
+    };
+    for (int32_t code = 1000; code <= 1016; ++code) seeds.push_back(event({code, 1, 2, 0}));
+    seeds.push_back(event({1011}, "\x01protocol"));
+    seeds.push_back(event({1012}, "ended"));
+    seeds.push_back(event({1013, 1, -1}, "hello"));
+    seeds.push_back(event({1014, 1, 12, 0, 0, 0}));
     // A whole state for the listener's load, and for the summary and the
     // diff report.
     for (uint8_t kind : {3, 4}) {
