@@ -70,17 +70,6 @@
 
 namespace {
 
-// Allocation failures reach the script error path through this.
-void ReportAllocationFailure(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
-
 TFillCompiledLink s_fillCompiledLink = nullptr;
 
 // Runs f; a script exception escaping it goes to the unhandled-exception report.
@@ -96,6 +85,16 @@ bool Guarded(F f)
 }
 
 }  // namespace
+
+void Run_ReportAllocationFailure(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Report("%s", text);
+}
 
 const char* Run_VersionText() { return kRunVersionText; }
 
@@ -140,7 +139,7 @@ bool Run_PreInit()
         g_CodeExecuteEnabled = g_RunState.launch.executeCode;
         g_DebugVMTrace = g_RunState.launch.traceVM;      // "-vmtrace"
         g_VMTraceCalls = g_RunState.launch.traceRunner;  // "-trace" (options.ini may change it)
-        MemoryManager::SetFatalCallback(ReportAllocationFailure);
+        MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
         Timing_Init();
         MemoryManager::Init();
         Support_GetTempDirectory();

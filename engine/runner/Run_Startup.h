@@ -21,6 +21,9 @@ bool PrepareGame();
 // The skeletons of the data file that could not be read, reported as one
 // script error (nothing when all were read).
 void Run_ReportSkeletonErrors();
+// The memory manager's report of an allocation failure: a script error
+// report (a try block may catch it), as start-up sets it.
+void Run_ReportAllocationFailure(const char* format, ...);
 
 // The compiled game's link record source: every code entry of the data file
 // runs the row of the same position.

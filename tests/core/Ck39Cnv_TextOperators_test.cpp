@@ -19,21 +19,11 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 namespace Ck39CnvTextOperators {
 
 constexpr const char* kChildSwitch = "CK39CNV_TEXT_OPERATORS_CHILD";
-
-// As start-up sets it: an allocation failure is a script error report.
-void ReportFailure(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
 
 struct Ck39CnvTextOperatorsChild : ValueTest {};
 
@@ -41,7 +31,7 @@ struct Ck39CnvTextOperatorsChild : ValueTest {};
 TEST_F(Ck39CnvTextOperatorsChild, RefusedTextResults)
 {
     if (getenv(kChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
-    MemoryManager::SetFatalCallback(ReportFailure);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
 
     // n *= "ab" with n just small enough for a string: about 2 GB asked for.

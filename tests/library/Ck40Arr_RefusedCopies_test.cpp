@@ -18,21 +18,11 @@
 #include "MathBuiltinFixture.h"
 #include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 namespace Ck40Arr {
 
 constexpr const char* kRefusedCopiesChild = "CK40ARR_REFUSED_COPIES_CHILD";
-
-// As start-up sets it: an allocation failure is a script error report.
-void RefusedCopiesReport(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
 
 using Ck40ArrRefusedCopiesChild = LibraryTest;
 
@@ -52,7 +42,7 @@ const char* const kRefusedCopiesNames[] = {"array_reverse", "array_shuffle", "ar
 TEST_F(Ck40ArrRefusedCopiesChild, NewArraysWithoutMemory)
 {
     if (getenv(kRefusedCopiesChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
-    MemoryManager::SetFatalCallback(RefusedCopiesReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     constexpr int32_t kLength = int32_t{4} << 20;  // 64 MB of values
     RValue* source = Own();
@@ -89,7 +79,7 @@ TEST_F(Ck40ArrRefusedCopiesChild, NewArraysWithoutMemory)
 TEST_F(Ck40ArrRefusedCopiesChild, SharedArrayWithoutMemoryForACopy)
 {
     if (getenv(kRefusedCopiesChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
-    MemoryManager::SetFatalCallback(RefusedCopiesReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     const bool copyOnWriteWas = g_ArrayCopyOnWrite;
     g_ArrayCopyOnWrite = true;
@@ -143,7 +133,7 @@ TEST_F(Ck40ArrRefusedCopiesChild, SharedArrayWithoutMemoryForACopy)
 TEST_F(Ck40ArrRefusedCopiesChild, GrowthWithoutMemory)
 {
     if (getenv(kRefusedCopiesChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
-    MemoryManager::SetFatalCallback(RefusedCopiesReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     constexpr int32_t kLength = int32_t{4} << 20;
     RValue* source = Own();

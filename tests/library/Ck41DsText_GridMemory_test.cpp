@@ -13,23 +13,13 @@
 #include "DsTestUtil.h"
 #include "HugeSizeCap.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 using namespace ds_test;
 
 namespace Ck41DsText {
 
 constexpr const char* kGridMemoryChild = "CK41DSTEXT_GRID_MEMORY_CHILD";
-
-// As start-up sets it: an allocation failure is a script error report.
-void GridMemoryReport(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
 
 using Ck41DsTextGridMemoryChild = DsTest;
 
@@ -46,7 +36,7 @@ TEST_F(Ck41DsTextGridMemoryChild, ReadWithoutMemoryForTheCells)
     std::string().swap(text);
     V g = Call("ds_grid_create", {V(2), V(2)});
     Call("ds_grid_set", {g, V(0), V(0), V(5)});
-    MemoryManager::SetFatalCallback(GridMemoryReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     {
         HugeSizeCap cap(uint64_t(atoi(getenv(kGridMemoryChild))) << 20);

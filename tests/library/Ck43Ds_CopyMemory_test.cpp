@@ -13,6 +13,7 @@
 #include "DsTestUtil.h"
 #include "HugeSizeCap.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 using namespace ds_test;
 
@@ -20,17 +21,6 @@ namespace Ck43Ds {
 
 constexpr const char* kCopyMemoryChild = "CK43DS_COPY_MEMORY_CHILD";
 constexpr int32_t kCopySourceSlots = 1 << 23;  // 128 MiB of values
-
-// As start-up sets it: an allocation failure is a script error report.
-void Ck43DsMemoryReport(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
 
 using Ck43DsCopyMemoryChild = DsTest;
 
@@ -43,7 +33,7 @@ TEST_F(Ck43DsCopyMemoryChild, ListCopyWithoutMemory)
     Call("ds_list_set", {source, V(kCopySourceSlots - 17), V(7)});  // grows to exactly the slots
     V list = Call("ds_list_create");
     Call("ds_list_add", {list, V(1), V(2), V(3)});
-    MemoryManager::SetFatalCallback(Ck43DsMemoryReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     {
         HugeSizeCap cap(uint64_t(32) << 20);
@@ -76,7 +66,7 @@ TEST_F(Ck43DsCopyMemoryChild, QueueCopyWithoutMemory)
     printf("<<source size %d>>\n", static_cast<int>(Call("ds_queue_size", {source}).Num()));
     V queue = Call("ds_queue_create");
     Call("ds_queue_enqueue", {queue, V(1), V(2), V(3)});
-    MemoryManager::SetFatalCallback(Ck43DsMemoryReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     {
         HugeSizeCap cap(uint64_t(32) << 20);
@@ -101,7 +91,7 @@ TEST_F(Ck43DsCopyMemoryChild, GridCopyWithoutMemory)
     V source = Call("ds_grid_create", {V(2048), V(2048)});
     V grid = Call("ds_grid_create", {V(2), V(2)});
     Call("ds_grid_set", {grid, V(1), V(1), V(5)});
-    MemoryManager::SetFatalCallback(Ck43DsMemoryReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     {
         HugeSizeCap cap(uint64_t(32) << 20);

@@ -18,6 +18,7 @@
 #include "HugeSizeCap.h"
 #include "core/IBuffer.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 using namespace ds_test;
 
@@ -26,17 +27,6 @@ namespace Ck45BufferLowMemory {
 constexpr const char* kChildVariable = "CK45BUFFER_LOW_MEMORY_CHILD";
 constexpr int32_t kBig = int32_t{64} << 20;  // the buffer's bytes, all 'x'
 constexpr int32_t kText = int32_t{32} << 20;  // a text of 'y' poked and written
-
-// As start-up sets it: an allocation failure is a script error report.
-void Ck45BufferLowMemoryReport(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
 
 void Ck45BufferLowMemoryNoEvent(CRoom*, int32_t, int32_t) {}
 
@@ -66,7 +56,7 @@ std::string Ck45BufferLowMemoryShow(const V& r)
 TEST_F(Ck45BufferLowMemoryChild, CallsOverALargeBuffer)
 {
     if (getenv(kChildVariable) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
-    MemoryManager::SetFatalCallback(Ck45BufferLowMemoryReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     const double big = Call("buffer_create", {V(kBig), V(int(buffer_fixed)), V(1)}).Num();
     Call("buffer_fill", {V(big), V(0), V(int(buffer_u8)), V('x'), V(kBig)});
     const std::string before = Call("buffer_md5", {V(big), V(0), V(-1)}).Text();

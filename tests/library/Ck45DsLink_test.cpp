@@ -18,6 +18,7 @@
 #include "HugeSizeCap.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 using namespace ds_test;
 
@@ -26,17 +27,6 @@ namespace Ck45DsLink {
 constexpr const char* kCk45DsLinkChild = "CK45DSLINK_CHILD";
 // The largest bucket count a map takes: far more table than the cap leaves.
 constexpr int32_t kCk45DsLinkBuckets = 1 << 20;
-
-// As start-up sets it: an allocation failure is a script error report.
-void Ck45DsLinkReport(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
 
 int32_t Ck45DsLinkRefs(const V& v) { return v.v.pRefString ? v.v.pRefString->count.load() : -1; }
 
@@ -87,7 +77,7 @@ TEST_F(Ck45DsLinkChild, PairsWithoutRoomForTheBucketTable)
         V key("the key");
         V value("the value");
         const int32_t keyRefs = Ck45DsLinkRefs(key), valueRefs = Ck45DsLinkRefs(value);
-        MemoryManager::SetFatalCallback(Ck45DsLinkReport);
+        MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
         g_ErrorSuppress = true;
         V answer;
         {

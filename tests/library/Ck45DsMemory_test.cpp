@@ -13,6 +13,7 @@
 #include "DsTestUtil.h"
 #include "HugeSizeCap.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 using namespace ds_test;
 
@@ -22,17 +23,6 @@ constexpr const char* kMemoryChild = "CK45DS_MEMORY_CHILD";
 // Entries that fill the storage exactly (a multiple of the growth of 16): one
 // array of them is 1 MiB of values.
 constexpr int32_t kFullEntries = 1 << 16;
-
-// As start-up sets it: an allocation failure is a script error report.
-void Ck45DsMemoryReport(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
 
 using Ck45DsMemoryChild = DsTest;
 
@@ -47,7 +37,7 @@ TEST_F(Ck45DsMemoryChild, PriorityArrayRefused)
     if (getenv(kMemoryChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
     V pq = Call("ds_priority_create");
     for (int32_t i = 0; i < kFullEntries; ++i) Call("ds_priority_add", {pq, V(i), V(i)});
-    MemoryManager::SetFatalCallback(Ck45DsMemoryReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     {
         HugeSizeCap cap(uint64_t(3) << 19);  // 1.5 MiB
@@ -83,7 +73,7 @@ TEST_F(Ck45DsMemoryChild, SortsWithoutWorkSpace)
     V grid = Call("ds_grid_create", {V(2048), V(2048)});
     Call("ds_grid_set", {grid, V(0), V(0), V(5)});
     Call("ds_grid_set", {grid, V(0), V(1), V(3)});
-    MemoryManager::SetFatalCallback(Ck45DsMemoryReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     bool listFlag = false, gridFlag = false;
     {
@@ -116,7 +106,7 @@ TEST_F(Ck45DsMemoryChild, MapIndexWithoutRoomToGrow)
     constexpr int32_t kBuilt = 640000, kMost = 720000;
     V map = Call("ds_map_create");
     for (int32_t i = 0; i < kBuilt; ++i) Call("ds_map_add", {map, V(i), V(i)});
-    MemoryManager::SetFatalCallback(Ck45DsMemoryReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     int32_t next = kBuilt;
     {

@@ -21,6 +21,7 @@
 #include "HugeSizeCap.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 using namespace ds_test;
 
@@ -34,17 +35,6 @@ constexpr int32_t kCk46DsThrownBuckets = 1 << 20;
 constexpr int32_t kCk46DsThrownFullIndex = 81920;
 // Entries of a priority queue whose arrays are 1 MiB of values each.
 constexpr int32_t kCk46DsThrownEntries = 1 << 16;
-
-// As start-up sets it: an allocation failure is a script error report.
-void Ck46DsThrownReport(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
-}
 
 int32_t Ck46DsThrownRefs(const V& v) { return v.v.pRefString ? v.v.pRefString->count.load() : -1; }
 
@@ -73,7 +63,7 @@ TEST_F(Ck46DsThrownChild, PairsRefusedByAThrownReport)
             V key("the key");
             V value("the value");
             const int32_t keyRefs = Ck46DsThrownRefs(key), valueRefs = Ck46DsThrownRefs(value);
-            MemoryManager::SetFatalCallback(Ck46DsThrownReport);
+            MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
             bool thrown = false;
             {
                 HugeSizeCap cap(uint64_t(4) << 20);
@@ -112,7 +102,7 @@ TEST_F(Ck46DsThrownChild, PriorityCopyRefusedByAThrownReport)
     V copy = Call("ds_priority_create");
     Call("ds_priority_add", {copy, V("mine"), V(5)});
     const int32_t refs = Ck46DsThrownRefs(held);
-    MemoryManager::SetFatalCallback(Ck46DsThrownReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     bool thrown = false;
     {
         HugeSizeCap cap(uint64_t(3) << 19);  // 1.5 MiB

@@ -25,6 +25,7 @@
 #include "core/IBuffer.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
+#include "runner/Run_Startup.h"
 
 using namespace services_test;
 
@@ -37,17 +38,6 @@ std::vector<double> g_ck46UnzipStatus;
 void Ck46ServicesUnzipRecord(CRoom*, int32_t, int32_t)
 {
     g_ck46UnzipStatus.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
-}
-
-// As start-up sets it: an allocation failure is a script error report.
-void Ck46ServicesUnzipReport(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_Report("%s", text);
 }
 
 struct Ck46ServicesUnzipLowMemoryChild : ServicesTest, AsyncFolders {
@@ -80,7 +70,7 @@ TEST_F(Ck46ServicesUnzipLowMemoryChild, EntryBufferRefusedAsTheWritesAreQueued)
     ASSERT_EQ(g_pJobManager->WorkerCount(), 1);
     svc_test::WriteAll(root / "save/pack.zip", ZipOfEntries({{"slot.sav", std::string(kCk46UnzipEntry, '\0')}}));
     svc_test::WriteAll(root / "save/out/slot.sav", "the player's save");
-    MemoryManager::SetFatalCallback(Ck46ServicesUnzipReport);
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
     g_ErrorSuppress = true;
     ConsoleSwap errors(g_pErrorConsole);
     const double id = Call("zip_unzip_async", {V("pack.zip"), V("out")}).Num();
