@@ -88,6 +88,19 @@ void FuzzSave_SaveAgain()
     RValue_Release(&buffer);
 }
 
+// The instances of the first room in every state a save records: with the
+// optional path and time-line block, deactivated, and destroyed in the step.
+void FuzzSave_Instances()
+{
+    Fuzz_Call("variable_instance_set", {kFuzzGameFirstId, "path_position", 0.5});
+    Fuzz_Call("variable_instance_set", {kFuzzGameFirstId, "timeline_speed", 2});
+    Fuzz_Call("variable_instance_set", {kFuzzGameFirstId, "timeline_running", 1});
+    Fuzz_Call("variable_instance_set", {kFuzzGameFirstId, "alarm", 4});
+    Fuzz_Call("instance_deactivate_object", {kFuzzGameFirstId + 1});
+    FuzzGame_Step();
+    Fuzz_Call("instance_destroy", {kFuzzGameFirstId + 2});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -109,6 +122,14 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     // The same game saved in its persistent room.
     Fuzz_Call("room_goto", {1});
     FuzzGame_Step();
+    Fuzz_Call("game_save", {kSaveName});
+    seeds.push_back(Fuzz_ReadSaveFile(kSaveName));
+    FuzzSave_LoadAndPlay(seeds[0].data(), seeds[0].size());
+    // Saved in the middle of a step: an instance with a path and time-line
+    // block and a running alarm, one deactivated and one destroyed in the
+    // step (still on the room's list, marked), so that the reader meets the
+    // optional block and both instance lists.
+    FuzzSave_Instances();
     Fuzz_Call("game_save", {kSaveName});
     seeds.push_back(Fuzz_ReadSaveFile(kSaveName));
     FuzzSave_LoadAndPlay(seeds[0].data(), seeds[0].size());
