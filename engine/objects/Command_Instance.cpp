@@ -101,14 +101,18 @@ void RemoveFromActiveLists(CInstance* instance)
 // bound to the struct is rebound to the instance. The members are those the
 // struct has as the copy begins: a write may run game code (a value's
 // valueOf) that adds or removes members, which would grow the map under a
-// walk of it and skip members or meet them twice.
-static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
+// walk of it and skip members or meet them twice. A write that throws (a
+// valueOf that throws) leaves that member out and the others still go in:
+// the first throw is returned, for the caller to pass on once the instance
+// is whole.
+static std::exception_ptr CopyVariables(CInstance* instance, ZBObjectBase* variables)
 {
-    if (variables == nullptr || variables->m_slotMap == nullptr) return;
+    if (variables == nullptr || variables->m_slotMap == nullptr) return nullptr;
     std::vector<int32_t> ids;
     ids.reserve(static_cast<size_t>(variables->m_slotMap->Count()));
     variables->m_slotMap->ForEach([&](int32_t id, RValue*) { ids.push_back(id); });
     GCContainerScope scope(instance);
+    std::exception_ptr thrown;
     for (int32_t id : ids) {
         RValue* value = variables->m_slotMap ? variables->m_slotMap->Find(id) : nullptr;
         if (value == nullptr) continue;  // taken off by an earlier write
@@ -121,8 +125,13 @@ static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
         }
         // Through the variable layer: a member named like a built-in
         // variable (x, speed, sprite_index...) sets that variable.
-        Variable_SetValue(instance, id, NO_ARRAY_INDEX, value);
+        try {
+            Variable_SetValue(instance, id, NO_ARRAY_INDEX, value);
+        } catch (const ZBTXSException&) {
+            if (!thrown) thrown = std::current_exception();
+        }
     }
+    return thrown;
 }
 
 CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables,
@@ -140,9 +149,12 @@ CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBa
         GC_WriteBarrier(instance, owner);
     }
     Perform_EventCatch(instance, instance, EVENT_PRECREATE, 0);
-    CopyVariables(instance, variables);
+    // The instance is in the room already: a throw from the copy goes on to
+    // the caller only once its Create has run, as for any other instance.
+    const std::exception_ptr thrown = CopyVariables(instance, variables);
     Perform_EventCatch(instance, instance, EVENT_CREATE, 0);
     instance->m_instanceFlags |= INSTANCE_CREATED;
+    if (thrown) std::rethrow_exception(thrown);
     return instance;
 }
 
