@@ -183,6 +183,15 @@ void Command_NoteRecreated(CInstance* instance)
         if (run->instance == instance) run->recreated = true;
 }
 
+void Command_PerformInSequence(CInstance* instance, int32_t objectIndex, int32_t type, std::exception_ptr& thrown)
+{
+    try {
+        PerformEvent(instance, instance, objectIndex, type, 0);
+    } catch (const ZBTXSException&) {
+        if (!thrown) thrown = std::current_exception();
+    }
+}
+
 void Command_Destroy(ZBObjectBase* object)
 {
     if (object == nullptr || object->m_kind != OBJECT_KIND_INSTANCE) {
@@ -204,11 +213,7 @@ void Command_Destroy(ZBObjectBase* object)
     DestroyRun run(instance);
     for (int32_t event : {EVENT_DESTROY, EVENT_CLEANUP}) {
         const int32_t of = event == EVENT_CLEANUP && !run.recreated ? destroyed : instance->m_objectIndex;
-        try {
-            PerformEvent(instance, instance, of, event, 0);
-        } catch (const ZBTXSException&) {
-            if (!thrown) thrown = std::current_exception();
-        }
+        Command_PerformInSequence(instance, of, event, thrown);
     }
     instance->m_instanceFlags |= INSTANCE_DESTROYED;
     if (g_RunRoom) ++g_RunRoom->m_destroyedCount;

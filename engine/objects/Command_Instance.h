@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "platform/List.h"
 
@@ -45,3 +46,7 @@ void Command_Destroy(ZBObjectBase* instance);
 // Called when an instance changes object with events: one being destroyed
 // then has the CleanUp of its new object.
 void Command_NoteRecreated(CInstance* instance);
+// Performs one event of a sequence that must run whole (PerformEvent with
+// self as other): a script exception the event throws is kept in `thrown`
+// (the first one only), for the caller to pass on after the last event.
+void Command_PerformInSequence(CInstance* instance, int32_t objectIndex, int32_t type, std::exception_ptr& thrown);

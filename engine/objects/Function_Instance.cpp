@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "core/Code_Function.h"
@@ -397,20 +398,25 @@ void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
     }
     if (self->m_objectIndex == obj) return;
     if (performEvents) {
+        // An event that throws does not stop the change half-way: the throw
+        // goes on once the new object's Create has run.
+        std::exception_ptr thrown;
         if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
             // The CleanUp is of the object left, as the Destroy was: one that
             // Destroy event changed the instance into never made what its
             // CleanUp frees.
             const int32_t left = self->m_objectIndex;
-            PerformEvent(self, self, left, EVENT_DESTROY, 0);
+            Command_PerformInSequence(self, left, EVENT_DESTROY, thrown);
             // Destroyed from that Destroy event, the instance has had its
             // CleanUp: a second would free what it held twice.
-            if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) PerformEvent(self, self, left, EVENT_CLEANUP, 0);
+            if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED))
+                Command_PerformInSequence(self, left, EVENT_CLEANUP, thrown);
         }
         self->ChangeObject(obj);
         Command_NoteRecreated(self);
-        PerformEvent(self, self, self->m_objectIndex, EVENT_PRECREATE, 0);
-        PerformEvent(self, self, self->m_objectIndex, EVENT_CREATE, 0);
+        Command_PerformInSequence(self, self->m_objectIndex, EVENT_PRECREATE, thrown);
+        Command_PerformInSequence(self, self->m_objectIndex, EVENT_CREATE, thrown);
+        if (thrown) std::rethrow_exception(thrown);
     } else {
         self->ChangeObject(obj);
     }
