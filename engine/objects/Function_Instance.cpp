@@ -503,7 +503,24 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
         else Error_Report("Attempt to dispatch event on non-instance object");
         return;
     }
-    for (CInstance* i : found) Instance_DestroyOne(i, performEvent, immediate);
+    // A throw from an instance's events comes once it is marked destroyed:
+    // the others of the target are destroyed before it goes on. A report
+    // (an instance refused) still ends the walk where it is made, passing on
+    // the first throw.
+    std::exception_ptr thrown;
+    for (CInstance* i : found) {
+        const bool wasDestroyed = (i->m_instanceFlags & INSTANCE_DESTROYED) != 0;
+        try {
+            Instance_DestroyOne(i, performEvent, immediate);
+        } catch (const ZBTXSException&) {
+            if (wasDestroyed || !(i->m_instanceFlags & INSTANCE_DESTROYED)) {
+                if (thrown) std::rethrow_exception(thrown);
+                throw;
+            }
+            if (!thrown) thrown = std::current_exception();
+        }
+    }
+    if (thrown) std::rethrow_exception(thrown);
 }
 
 void Instance_DestroyOne(CInstance* i, bool performEvent, bool immediate)
