@@ -142,16 +142,23 @@ CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBa
         Error_Report("Creating instance for non-existing object: %d", obj);
         return nullptr;
     }
-    CInstance* instance = Instance_CreateAtDepth(g_RunRoom, x, y, depth, obj, layerId);
+    CInstance* instance = Instance_MakeAtDepth(g_RunRoom, x, y, depth, obj, layerId);
+    // The instance is in the room already: a throw from its report or from
+    // the copy goes on to the caller only once its Create has run.
+    std::exception_ptr thrown;
+    try {
+        Instance_ReportLockedManaged(instance);
+    } catch (const ZBTXSException&) {
+        thrown = std::current_exception();
+    }
     if (owner) {
         instance->m_instanceFlags |= INSTANCE_SEQUENCE_A | INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B;
         instance->m_sequenceInstance = owner;
         GC_WriteBarrier(instance, owner);
     }
     Perform_EventCatch(instance, instance, EVENT_PRECREATE, 0);
-    // The instance is in the room already: a throw from the copy goes on to
-    // the caller only once its Create has run, as for any other instance.
-    const std::exception_ptr thrown = CopyVariables(instance, variables);
+    const std::exception_ptr copyThrown = CopyVariables(instance, variables);
+    if (!thrown) thrown = copyThrown;
     Perform_EventCatch(instance, instance, EVENT_CREATE, 0);
     instance->m_instanceFlags |= INSTANCE_CREATED;
     if (thrown) std::rethrow_exception(thrown);

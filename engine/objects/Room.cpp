@@ -215,6 +215,21 @@ void CRoom::ApplyActivation()
 
 CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex, int32_t layerId)
 {
+    CInstance* instance = Instance_MakeAtDepth(room, x, y, depth, objectIndex, layerId);
+    Instance_ReportLockedManaged(instance);
+    return instance;
+}
+
+void Instance_ReportLockedManaged(const CInstance* instance)
+{
+    if ((instance->m_instanceFlags & INSTANCE_MANAGED) && g_ManagedLockDepth > 0)
+        Error_Report("Unable to create managed object during draw or destroy event and before the rollback start "
+                     "event. %s",
+                     g_ManagedLockReason);
+}
+
+CInstance* Instance_MakeAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex, int32_t layerId)
+{
     CInstance* instance = new CInstance(x, y, Command_NextInstanceId(), objectIndex, true);
     instance->m_depth = depth;
     instance->m_layerId = layerId;
@@ -223,11 +238,6 @@ CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, in
     Instance_AddToIdMap(instance);
     if (room && g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(room, instance);
     if (room && g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(instance, room);
-    // Reported once the instance is whole: it is made all the same.
-    if ((instance->m_instanceFlags & INSTANCE_MANAGED) && g_ManagedLockDepth > 0)
-        Error_Report("Unable to create managed object during draw or destroy event and before the rollback start "
-                     "event. %s",
-                     g_ManagedLockReason);
     return instance;
 }
 

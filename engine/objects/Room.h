@@ -161,8 +161,15 @@ extern bool g_RoomInactiveListDirty;
 // Makes an instance (next id) without performing any event: collector root,
 // the room's active list, the id map, the object type's lists.
 // With a layer id, the instance goes onto that layer instead of one of its depth.
+// A managed instance made while the rollback session forbids it is reported
+// once it is whole, and is made all the same.
 CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex,
                                   int32_t layerId = -1);
+// The same without the report, for a caller that performs the instance's
+// events before the report's throw goes on.
+CInstance* Instance_MakeAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex, int32_t layerId);
+// The report of a managed instance made while the rollback session forbids it.
+void Instance_ReportLockedManaged(const CInstance* instance);
 // The destruction frame limit of the sweep (the rollback session supplies it).
 // Filled by rollback/Rollback_Module.cpp (WireRollbackHooks).
 extern int64_t (*g_pRollbackConfirmedFrame)(bool ending);
