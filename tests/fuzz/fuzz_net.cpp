@@ -4,8 +4,8 @@
 // the live-wallpaper link's packets, our web-socket client's frame reader
 // and its reading of the upgrade answer, a server's whole stream from the
 // login reply or the upgrade request on, the client's side of the
-// handshake); the rest is fed to it in two reads cut where the second byte
-// says.
+// handshake, the link's packets applied to a configuration); the rest is
+// fed to it in two reads cut where the second byte says.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "core/GC.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
+#include "library/Json.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "net/Net_Wallpaper.h"
@@ -28,6 +29,22 @@ namespace {
 struct FuzzNetQuiet : tagIConsole {
     void Output(const char*, ...) override {}
 };
+
+void FuzzNet_NoConfigEvent() {}
+
+// A configuration of every kind a setting may hold, in a section and out of
+// one, for the link's updates and resets to change.
+void FuzzNet_SetConfig()
+{
+    static const char kDefinition[] =
+        R"([{"type": "section", "name": "colours", "children": [{"name": "red", "value": 1},)"
+        R"( {"type": "section", "name": "deep", "children": [{"name": "on", "value": true}]}]},)"
+        R"( {"name": "speed", "value": 0.5}, {"name": "title", "value": "sky"}])";
+    RValue definition;
+    RValue_InitUndefined(&definition);
+    if (JSON_TextToRValue(&definition, kDefinition)) Wallpaper_SetConfig(&definition);
+    RValue_Release(&definition);
+}
 
 void FuzzNet_Discard(int32_t map, int32_t buffer)
 {
@@ -141,8 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_pReleaseConsole = &quiet;
     g_pDebugConsole = &quiet;
     g_pNetworkPostEvent = FuzzNet_Discard;
+    g_pWallpaperConfigEvent = FuzzNet_NoConfigEvent;
+    // The structs the link's JSON reader and the configuration make need the
+    // collector's roots.
+    static const bool rooted = [] {
+        if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);
+        return true;
+    }();
+    (void)rooted;
     if (size < 2) return 0;
-    const uint8_t kind = data[0] % 11;
+    const uint8_t kind = data[0] % 12;
     const size_t cut = 2 + (size > 2 ? data[1] % (size - 1) : 0);
     // Exact copies of the input, so that a read past either end is caught.
     std::vector<uint8_t> a(data + 2, data + (cut < size ? cut : size));
@@ -191,6 +216,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 8: FuzzNet_ServerStream(SOCKET_TCP, a, b); break;
     case 9: FuzzNet_ServerStream(SOCKET_WS, a, b); break;
     case 10: FuzzNet_ClientHandshake(a, b); break;
+    case 11: {
+        FuzzNet_SetConfig();
+        NetworkManager link;
+        NetworkManager_Receive(&link, a.data(), a.size());
+        NetworkManager_Receive(&link, b.data(), b.size());
+        Wallpaper_Clear();
+        break;
+    }
     default: {
         zbSocket s(SOCKET_UDP);
         s.m_reliable = true;
@@ -215,11 +248,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Network_FlushEvents();
     // The structs the link's JSON reader made are garbage now: the
     // collector takes them, as the runner's frames would.
-    static const bool rooted = [] {
-        if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);
-        return true;
-    }();
-    (void)rooted;
     GC_Collect();
     return 0;
 }
@@ -250,15 +278,34 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     std::vector<uint8_t> upgrade{3, 0};
     upgrade.insert(upgrade.end(), request.begin(), request.end());
     seeds.push_back(upgrade);
-    // A whole reliable datagram with its checksum.
-    std::vector<uint8_t> rely{4, 16};
-    le(rely, 0);
-    rely.insert(rely.end(), {1, 0, 0, 0});
-    le(rely, 1);
-    rely.insert(rely.end(), {'x', 'y'});
-    const uint32_t crc = Crc32_Compute(rely.data() + 6, static_cast<int64_t>(rely.size() - 6));
-    for (int i = 0; i < 4; ++i) rely[2 + i] = static_cast<uint8_t>(crc >> (8 * i));
-    seeds.push_back(rely);
+    // Reliable datagrams with their checksums, one a read: the second
+    // byte is the first one's length, so that each arrives whole.
+    auto relyDatagram = [&](uint8_t type, uint32_t sequence, const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> d;
+        le(d, 0);
+        d.insert(d.end(), {type, 0, 0, 0});
+        le(d, sequence);
+        d.insert(d.end(), body.begin(), body.end());
+        const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
+        for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
+        return d;
+    };
+    auto relyPair = [&](const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
+        std::vector<uint8_t> seed{4, static_cast<uint8_t>(first.size())};
+        seed.insert(seed.end(), first.begin(), first.end());
+        seed.insert(seed.end(), second.begin(), second.end());
+        seeds.push_back(seed);
+    };
+    // Data, then the same data again (a duplicate).
+    const std::vector<uint8_t> relyData = relyDatagram(1, 7, {'x', 'y'});
+    relyPair(relyData, relyData);
+    // An acknowledgement of two of the three datagrams sent and of one never
+    // sent, then a plain datagram.
+    std::vector<uint8_t> acked;
+    for (uint32_t n : {1u, 3u, 99u}) le(acked, n);
+    relyPair(relyDatagram(2, 8, acked), relyDatagram(0, 0, {'p'}));
+    // An unknown type, then data whose number a ring starts with (0).
+    relyPair(relyDatagram(7, 9, {}), relyDatagram(1, 0, {}));
     // Two wallpaper-link packets, cut inside the second.
     std::vector<uint8_t> link{5, 12};
     for (const char* text : {R"({"type": "config_update", "value": {"a": 1}})", R"({"type": "config_reset"})"}) {
@@ -267,6 +314,22 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
         link.insert(link.end(), json.begin(), json.end());
     }
     seeds.push_back(link);
+    // Packets changing a configuration: an update of every kind, in a
+    // section and in one the configuration lacks, the host's connected with
+    // values, a reset, and values no setting may hold.
+    std::vector<uint8_t> config{11, 0};
+    for (const char* text :
+         {R"({"type": "config_update", "value": {"colours": {"red": 0.25, "deep": {"on": false}}, "title": "sea"}})",
+          R"({"type": "config_update", "value": {"missing": {"a": 1}, "speed": 2}})",
+          R"({"type": "connected", "value": {"speed": 4, "colours": 3}})", R"({"type": "config_reset"})",
+          R"({"type": "config_update", "value": {"speed": [1, [2]], "title": null}})",
+          R"({"type": "config_update", "value": 5})"}) {
+        const std::string json = text;
+        le(config, static_cast<uint32_t>(json.size()));
+        config.insert(config.end(), json.begin(), json.end());
+    }
+    config[1] = 100;
+    seeds.push_back(config);
     // The frames a server of ours writes: a text message, a binary one of
     // 200 bytes (the 4-byte header), then a ping and a Close.
     std::vector<uint8_t> frames{6, 9};
