@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -284,12 +285,17 @@ int OpenURL(const char* address)
         ErrorConsole_Output("OpenURL: ShellExecute failed.\n");
         return 1;
     }
-    // Reap the launcher when it ends so that it does not stay a zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Reap the launcher when it ends so that it does not stay a zombie. With
+    // no thread to be had the launcher still went: it is left to the exit.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        ErrorConsole_Output("OpenURL: no thread to wait for the launcher\n");
+    }
     return 0;
 }
 
