@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "core/Code_Function.h"
 #include "core/Struct.h"
 #include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
@@ -472,11 +473,13 @@ uint32_t FontClass_ReadColour(const RValue* s, const char* key, const char* othe
     return static_cast<uint32_t>(static_cast<uint64_t>(VM_Trunc64(RValue_AsReal(&m.value))));
 }
 
+// As a built-in reads a flag: undefined is off, a struct or pointer is on, a
+// text or an array is reported.
 bool FontClass_ReadFlag(const RValue* s, const char* key, bool current)
 {
     FontClassMember m;
     if (!FontClass_Member(s, key, m)) return current;
-    return RValue_AsReal(&m.value) > 0.5;
+    return ZBGetBool(&m.value, 0);
 }
 
 }  // namespace
