@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -518,18 +519,49 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
     return q.hit == nullptr;
 }
 
+namespace {
+
+// Acts on each instance hit that an earlier one's events left in place. As
+// instance_destroy does, a throw from one's events goes on only once every
+// other has been acted on; a report (the act refused, so not done) still
+// ends the walk there, passing on the first throw.
+template <typename Act, typename Done>
+void ActOnHits(CollisionHits& hits, Act act, Done done)
+{
+    std::exception_ptr thrown;
+    for (int32_t i = 0; i < hits.Size(); ++i) {
+        CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
+        if (inst->IsSkipped()) continue;
+        const int32_t before = inst->m_objectIndex;
+        try {
+            act(inst);
+        } catch (const ZBTXSException&) {
+            if (!done(inst, before)) {
+                if (thrown) std::rethrow_exception(thrown);
+                throw;
+            }
+            if (!thrown) thrown = std::current_exception();
+        }
+    }
+    if (thrown) std::rethrow_exception(thrown);
+}
+
+}  // namespace
+
 void Command_PositionDestroy(float x, float y)
 {
     if (g_RunRoom == nullptr) return;
     CollisionHits hits;
     Command_InstancePosition(x, y, TARGET_ALL, &hits);
-    for (int32_t i = 0; i < hits.Size(); ++i) {
-        CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
-        // An earlier one's Destroy event may have destroyed or deactivated it.
-        if (inst->IsSkipped() || (inst->m_instanceFlags & INSTANCE_DESTROY_STARTED)) continue;
-        // As instance_destroy: the rollback session's lock and delayed destroy hold.
-        Instance_DestroyOne(inst, true, false);
-    }
+    ActOnHits(
+        hits,
+        [](CInstance* inst) {
+            // An earlier one's Destroy event may have destroyed it. As
+            // instance_destroy: the rollback session's lock and delayed
+            // destroy hold.
+            if (!(inst->m_instanceFlags & INSTANCE_DESTROY_STARTED)) Instance_DestroyOne(inst, true, false);
+        },
+        [](CInstance* inst, int32_t) { return (inst->m_instanceFlags & INSTANCE_DESTROYED) != 0; });
 }
 
 void Command_PositionChange(float x, float y, int32_t obj, bool performEvents)
@@ -541,10 +573,11 @@ void Command_PositionChange(float x, float y, int32_t obj, bool performEvents)
     if (g_RunRoom == nullptr) return;
     CollisionHits hits;
     Command_InstancePosition(x, y, TARGET_ALL, &hits);
-    for (int32_t i = 0; i < hits.Size(); ++i) {
-        CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
-        if (!inst->IsSkipped()) ChangeInstance(inst, obj, performEvents);
-    }
+    // A throw from the events comes once the change is made (the instance
+    // into obj or beyond, should its Create change it on).
+    ActOnHits(
+        hits, [obj, performEvents](CInstance* inst) { ChangeInstance(inst, obj, performEvents); },
+        [](CInstance* inst, int32_t before) { return inst->m_objectIndex != before; });
 }
 
 // ---------------------------------------------------------------------------
