@@ -164,8 +164,12 @@ void CInstance::StartPath(int32_t pathIndex, float speed, float scale, float ori
         SetPathStartX(m_x);
         SetPathStartY(m_y);
     } else {
+        // An end point at infinity (a path of infinite length, which its
+        // follower holds still on) is no place: the instance stays where it
+        // is.
         const float at = speed < 0 ? 1.0f : 0.0f;
-        SetPosition(path->GetXAt(at), path->GetYAt(at));
+        const float x = path->GetXAt(at), y = path->GetYAt(at);
+        if (std::isfinite(x) && std::isfinite(y)) SetPosition(x, y);
         SetPathStartX(path->GetXAt(0));
         SetPathStartY(path->GetYAt(0));
     }
