@@ -253,10 +253,11 @@ void Instance_UpdateTimelines()
         }
         const int32_t line = p->timelineIndex;
         const float pos = p->timelinePosition, speed = p->timelineSpeed;
-        // A position or speed of no number passes no moment (every search
-        // of it would give a wrong bound) and moves nothing: the timeline
-        // goes on once the game gives it numbers again.
-        if (std::isnan(pos) || std::isnan(speed)) {
+        // A position or speed of no number, or a step to no number (an
+        // infinite position stepped by the opposite infinity), passes no
+        // moment (every search of it would give a wrong bound) and moves
+        // nothing: the timeline goes on once the game gives it numbers again.
+        if (std::isnan(pos + speed)) {
             i = next;
             continue;
         }
