@@ -86,7 +86,8 @@ int32_t CTimeLine::FindMoment(double t) const
 {
     const int32_t n = GetMomentCount();
     if (n == 0) return 0;
-    if (t > m_times.back()) return n;
+    // No moment is at or after a time of no number.
+    if (!(t <= m_times.back())) return n;
     int32_t lo = 0, hi = n - 1;
     while (lo < hi) {
         int32_t mid = (lo + hi) / 2;
@@ -99,7 +100,8 @@ int32_t CTimeLine::FindMoment(double t) const
 int32_t CTimeLine::FindMomentAtOrBefore(double t) const
 {
     const int32_t n = GetMomentCount();
-    if (n == 0 || t < m_times.front()) return -1;
+    // Nor at or before one.
+    if (n == 0 || !(t >= m_times.front())) return -1;
     int32_t lo = 0, hi = n - 1;
     while (lo < hi) {
         int32_t mid = (lo + hi + 1) / 2;
