@@ -26,12 +26,12 @@ TEST_F(Ck46LeadsPathStartInfinite, AbsoluteStartAtAnInfiniteEndPointKeepsThePlac
         double x, y;  // where the instance is once started
     };
     const Case cases[] = {
-        {0, inf, -4, 10, 20},    // started at the end, which is at +inf
-        {0, -inf, -4, 10, 20},   // at -inf
-        {-inf, 0, 4, 10, 20},    // started at the start, which is at -inf
-        {inf, 0, 4, 10, 20},     // at +inf
-        {0, inf, 4, 0, 5},       // a finite start is still where it begins
-        {-inf, 30, -4, 30, 5},   // and a finite end
+        {0, inf, -4, 10, 20},   // started at the end, which is at +inf
+        {0, -inf, -4, 10, 20},  // at -inf
+        {-inf, 0, 4, 10, 20},   // started at the start, which is at -inf
+        {inf, 0, 4, 10, 20},    // at +inf
+        {0, inf, 4, 0, 5},      // a finite start is still where it begins
+        {-inf, 30, -4, 30, 5},  // and a finite end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.firstX << " to " << c.secondX << " at speed " << c.speed);
