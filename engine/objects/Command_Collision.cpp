@@ -533,15 +533,7 @@ void ActOnHits(CollisionHits& hits, Act act, Done done)
         CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
         if (inst->IsSkipped()) continue;
         const int32_t before = inst->m_objectIndex;
-        try {
-            act(inst);
-        } catch (const ZBTXSException&) {
-            if (!done(inst, before)) {
-                if (thrown) std::rethrow_exception(thrown);
-                throw;
-            }
-            if (!thrown) thrown = std::current_exception();
-        }
+        Command_ActInWalk([&] { act(inst); }, [&] { return done(inst, before); }, thrown);
     }
     if (thrown) std::rethrow_exception(thrown);
 }

@@ -192,11 +192,7 @@ void Command_NoteRecreated(CInstance* instance)
 
 void Command_PerformInSequence(CInstance* instance, int32_t objectIndex, int32_t type, std::exception_ptr& thrown)
 {
-    try {
-        PerformEvent(instance, instance, objectIndex, type, 0);
-    } catch (const ZBTXSException&) {
-        if (!thrown) thrown = std::current_exception();
-    }
+    Command_ActInWalk([&] { PerformEvent(instance, instance, objectIndex, type, 0); }, [] { return true; }, thrown);
 }
 
 void Command_Destroy(ZBObjectBase* object)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "core/Error.h"
 #include "platform/List.h"
 
 class CInstance;
@@ -50,3 +51,21 @@ void Command_NoteRecreated(CInstance* instance);
 // self as other): a script exception the event throws is kept in `thrown`
 // (the first one only), for the caller to pass on after the last event.
 void Command_PerformInSequence(CInstance* instance, int32_t objectIndex, int32_t type, std::exception_ptr& thrown);
+// One act of a walk over instances that must go on whole: a script exception
+// the act throws is kept in `thrown` (the first one only) when done() says
+// the act was made all the same, for the caller to pass on after the last;
+// otherwise (a report refusing the act) the walk ends there, passing on the
+// first throw.
+template <typename Act, typename Done>
+void Command_ActInWalk(Act act, Done done, std::exception_ptr& thrown)
+{
+    try {
+        act();
+    } catch (const ZBTXSException&) {
+        if (!done()) {
+            if (thrown) std::rethrow_exception(thrown);
+            throw;
+        }
+        if (!thrown) thrown = std::current_exception();
+    }
+}

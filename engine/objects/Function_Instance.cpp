@@ -510,15 +510,8 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
     std::exception_ptr thrown;
     for (CInstance* i : found) {
         const bool wasDestroyed = (i->m_instanceFlags & INSTANCE_DESTROYED) != 0;
-        try {
-            Instance_DestroyOne(i, performEvent, immediate);
-        } catch (const ZBTXSException&) {
-            if (wasDestroyed || !(i->m_instanceFlags & INSTANCE_DESTROYED)) {
-                if (thrown) std::rethrow_exception(thrown);
-                throw;
-            }
-            if (!thrown) thrown = std::current_exception();
-        }
+        Command_ActInWalk([&] { Instance_DestroyOne(i, performEvent, immediate); },
+                          [&] { return !wasDestroyed && (i->m_instanceFlags & INSTANCE_DESTROYED) != 0; }, thrown);
     }
     if (thrown) std::rethrow_exception(thrown);
 }

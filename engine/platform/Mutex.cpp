@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 Mutex* g_pDsMutex = nullptr;
 
@@ -24,6 +25,16 @@ void Mutex::Destroy(Mutex* mutex)
     // manager would have it look for a header in the bytes before the block,
     // which belong to the heap's neighbouring block (another thread's data).
     free(mutex);
+}
+
+bool Mutex::TryLockFor(std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!m_lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 Mutex* Mutex_GetLazy(Mutex** slot, const char* label)

@@ -1,5 +1,5 @@
-// Named, re-entrant locks (a std::recursive_timed_mutex stands in for the
-// kernel's critical section). Process-wide locks are held in a pointer that stays
+// Named, re-entrant locks (a std::recursive_mutex stands in for the kernel's
+// critical section). Process-wide locks are held in a pointer that stays
 // null until the first use creates the lock (see Mutex_LockLazy).
 #pragma once
 
@@ -17,11 +17,12 @@ public:
 
     void Lock() { m_lock.lock(); }
     void Unlock() { m_lock.unlock(); }
-    // Enters the lock unless another thread holds it for longer than wait.
-    bool TryLockFor(std::chrono::milliseconds wait) { return m_lock.try_lock_for(wait); }
+    // Enters the lock unless another thread holds it for longer than wait
+    // (tried each millisecond: the plain lock stays as cheap as it was).
+    bool TryLockFor(std::chrono::milliseconds wait);
 
 private:
-    std::recursive_timed_mutex m_lock;
+    std::recursive_mutex m_lock;
 };
 
 // Creates *slot on first use (labelled), then enters it. Returns the lock.
