@@ -111,6 +111,8 @@ struct SysVideoReader {
     AVChannelLayout resampleLayout = {};
     int resampleFormat = -1, resampleRate = 0;
     std::vector<uint8_t> rgba;
+    // The converter's output, in rows of whole blocks (see VideoConvert).
+    std::vector<uint8_t> scaled;
     std::vector<int16_t> samples;
     // Where the clip's own clock begins (a stream may start at any time, a
     // transport stream seldom at 0): its times are counted from there.
@@ -269,6 +271,12 @@ int64_t VideoPtsUs(const SysVideoReader* r, int stream, const AVFrame* f)
 
 constexpr uint8_t kVideoOpaque = 255;
 
+// libswscale writes RGBA rows in whole blocks of 16 pixels: where a row is no
+// whole number of blocks it writes past the row's end (past the last row's,
+// into memory after the buffer) and, with the rows packed closer than whole
+// blocks, leaves pixels of the picture unwritten.
+constexpr size_t kVideoScaleBlockBytes = 64;
+
 // How long the picture is shown, from its packet's duration (0 when the
 // stream does not say).
 int64_t VideoPictureDurationUs(const SysVideoReader* r, const AVFrame* f)
@@ -309,17 +317,27 @@ bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
     const int* coefficients = g_av.sws_getCoefficients(SWS_CS_ITU601);
     g_av.sws_setColorspaceDetails(r->scale, coefficients, VideoIsFullRange(f) ? 1 : 0, coefficients, 1, 0, 1 << 16,
                                   1 << 16);
-    r->rgba.resize(static_cast<size_t>(f->width) * f->height * 4);
-    uint8_t* planes[1] = {r->rgba.data()};
-    const int strides[1] = {f->width * 4};
+    // Converted into rows of whole blocks, with a block's room after the
+    // last, then packed row after row when the rows are not whole blocks.
+    const size_t row = static_cast<size_t>(f->width) * 4;
+    const size_t stride = (row + kVideoScaleBlockBytes - 1) / kVideoScaleBlockBytes * kVideoScaleBlockBytes;
+    r->scaled.resize(stride * static_cast<size_t>(f->height) + kVideoScaleBlockBytes);
+    uint8_t* planes[1] = {r->scaled.data()};
+    const int strides[1] = {static_cast<int>(stride)};
     g_av.sws_scale(r->scale, f->data, f->linesize, 0, f->height, planes, strides);
+    uint8_t* picture = r->scaled.data();
+    if (stride != row) {
+        r->rgba.resize(row * static_cast<size_t>(f->height));
+        for (int y = 0; y < f->height; ++y) memcpy(r->rgba.data() + row * y, r->scaled.data() + stride * y, row);
+        picture = r->rgba.data();
+    }
     // The system's pipeline hands over pictures without alpha: a stream that
     // stores one (an alpha plane, a palette of transparent colours) is shown
     // opaque too, not with the game showing through it.
     const AVPixFmtDescriptor* source = g_av.av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
     if (!source || (source->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)) != 0)
-        for (size_t i = 3; i < r->rgba.size(); i += 4) r->rgba[i] = kVideoOpaque;
-    out.rgba = r->rgba.data();
+        for (size_t i = 3; i < row * static_cast<size_t>(f->height); i += 4) picture[i] = kVideoOpaque;
+    out.rgba = picture;
     return true;
 }
 
