@@ -5,8 +5,10 @@
 // Vorbis file (audio_create_stream, played for a few audio ticks); 2 the
 // audio side file "audiogroup1.dat" (audio_group_load, its sounds decoded
 // as the group loads); 3 the page file of the texture group "grp_pages"
-// (texturegroup_load, the page decoded); 4 an image for sprite_add.
+// (texturegroup_load, the page decoded); 4 an image for sprite_add; 5 a
+// clip for video_open (played for a few frames: drawn, sought, paused).
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -21,14 +23,24 @@
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Ogg.h"
 #include "core/RValue.h"
+#include "library/Async_Queue.h"
 #include "platform/JobManager.h"
 #include "render/Texture_LoadManager.h"
+#include "runner/Run_Video.h"
 #include "services/Function_Gif.h"
 #include "text/Font_Class.h"
 
 namespace {
 
-enum : uint8_t { MEDIA_FONT, MEDIA_OGG, MEDIA_AUDIO_GROUP, MEDIA_TEXTURE_PAGE, MEDIA_SPRITE_IMAGE, MEDIA_KIND_COUNT };
+enum : uint8_t {
+    MEDIA_FONT,
+    MEDIA_OGG,
+    MEDIA_AUDIO_GROUP,
+    MEDIA_TEXTURE_PAGE,
+    MEDIA_SPRITE_IMAGE,
+    MEDIA_VIDEO,
+    MEDIA_KIND_COUNT
+};
 
 // The game stays loaded for the whole run; its file image with it.
 void FuzzMedia_Start()
@@ -296,6 +308,50 @@ void FuzzMedia_SpriteImage(const uint8_t* data, size_t size)
     }
 }
 
+// The frames a clip is played for at most; each runs the video's work and
+// delivers its events.
+constexpr int kFuzzMediaVideoFrames = 40;
+
+// The clip played as a game would: drawn every frame, sought back to its
+// start, paused and resumed, its volume set; then the player is reset (its
+// thread stopped, its surface freed) whether it ended or not.
+void FuzzMedia_Video(const uint8_t* data, size_t size)
+{
+    fuzzdata::WriteFile(FuzzMedia_SavePath("fuzz.video"), data, size);
+    FuzzMedia_CallAndDrop("video_open", {FuzzMedia_Text("fuzz.video")});
+    for (int frame = 0; frame < kFuzzMediaVideoFrames && Video_State() >= VIDEO_STARTING &&
+                        Video_State() != VIDEO_FINISHED;
+         ++frame) {
+        if (frame == 3) FuzzMedia_CallAndDrop("video_seek_to", {FuzzMedia_Number(0)});
+        if (frame == 5) FuzzMedia_CallAndDrop("video_pause", {});
+        if (frame == 6) FuzzMedia_CallAndDrop("video_resume", {});
+        if (frame == 7) FuzzMedia_CallAndDrop("video_set_volume", {FuzzMedia_Number(0.5)});
+        FuzzMedia_CallAndDrop("video_draw", {});
+        FuzzMedia_CallAndDrop("video_get_position", {});
+        Video_Update();
+        Http_ProcessResponses();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Video_Reset();
+    Async_ClearRequests();
+}
+
+// A YUV4MPEG2 clip of three 4 x 4 pictures (4:2:0) at 1,000 a second: a
+// light, a mid and a dark grey with some colour.
+std::vector<uint8_t> FuzzMedia_Y4mClip()
+{
+    const std::string head = "YUV4MPEG2 W4 H4 F1000:1 Ip A1:1 C420jpeg\n";
+    std::vector<uint8_t> clip(head.begin(), head.end());
+    for (const uint8_t luma : {200, 120, 40}) {
+        const std::string frame = "FRAME\n";
+        clip.insert(clip.end(), frame.begin(), frame.end());
+        clip.insert(clip.end(), 16, luma);
+        clip.insert(clip.end(), 4, uint8_t{90});
+        clip.insert(clip.end(), 4, uint8_t{170});
+    }
+    return clip;
+}
+
 // A two-frame GIF written by the engine's own encoder (gif_open, its frames,
 // gif_save), read back.
 std::vector<uint8_t> FuzzMedia_Gif()
@@ -331,6 +387,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case MEDIA_OGG: FuzzMedia_Ogg(bytes, file.size()); break;
     case MEDIA_AUDIO_GROUP: FuzzMedia_AudioGroup(bytes, file.size()); break;
     case MEDIA_TEXTURE_PAGE: FuzzMedia_TexturePage(bytes, file.size()); break;
+    case MEDIA_VIDEO: FuzzMedia_Video(bytes, file.size()); break;
     default: FuzzMedia_SpriteImage(bytes, file.size()); break;
     }
     return 0;
@@ -363,5 +420,9 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     const uint8_t grey = 90;
     add(MEDIA_SPRITE_IMAGE, MakeJPEG(8, 8, 1, &grey));
     add(MEDIA_SPRITE_IMAGE, FuzzMedia_Gif());
+    // Clips: pictures alone, sound alone (wave and Vorbis).
+    add(MEDIA_VIDEO, FuzzMedia_Y4mClip());
+    add(MEDIA_VIDEO, fuzzdata::SoundWave());
+    add(MEDIA_VIDEO, fuzzdata::SoundOgg());
     return seeds;
 }
