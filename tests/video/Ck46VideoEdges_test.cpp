@@ -188,4 +188,29 @@ TEST_F(Ck46VideoEdges, PicturesOfAnyWidthAreDrawnWhole)
     }
 }
 
+
+// A lost device takes every surface with it (their pixels live only on the
+// device), the video's too: the next video_draw makes another, of the
+// video's size, holding the picture.
+TEST_F(Ck46VideoEdges, AfterALostDeviceTheNextDrawMakesTheSurfaceAgain)
+{
+    ASSERT_TRUE(VideoClipFiles_EncodeFlat(dir + "/game/grey.nut", "nut", AV_CODEC_ID_RAWVIDEO, 40, 8,
+                                          AV_PIX_FMT_YUV420P, 128));
+    ASSERT_TRUE(PlayAnew("grey.nut")) << Errors();
+    const int32_t before = int32_t(Element(Call("video_draw"), 1));
+    ASSERT_TRUE(Surface_Exists(before));
+    Surface_FreeAll();
+    EXPECT_FALSE(Surface_Exists(before));
+    const V drawn = Call("video_draw");
+    EXPECT_EQ(Element(drawn, 0), 0);
+    const int32_t after = int32_t(Element(drawn, 1));
+    ASSERT_TRUE(Surface_Exists(after));
+    EXPECT_EQ(Surface_GetWidth(after), 40);
+    EXPECT_EQ(Surface_GetHeight(after), 8);
+    const std::vector<uint8_t> pixels = Pixels(after, 39, 7, 1, 1);
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_NEAR(pixels[0], 130, 3);
+    EXPECT_EQ(pixels[3], 255);
+}
+
 }  // namespace Ck46VideoEdges
