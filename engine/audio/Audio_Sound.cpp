@@ -126,6 +126,11 @@ bool Voice_Play(CSound* sound, CAudioVoice* v)
         ok = OggPlayer_PlaySound(sound, v) >= 0;
     } else if (sound->alBuffer > 0) {
         alBufferName(static_cast<uint32_t>(sound->alBuffer), sound->name.c_str());
+        // Known to the tracker before the source starts: the render thread
+        // may mix a sound shorter than a block to its end before this thread
+        // goes on, and an end reported for a source with no voice waiting is
+        // dropped (the next voice there would then be reported as this one).
+        g_PlaybackEndTracker.VoiceStarted(src, static_cast<int32_t>(v->voiceId), static_cast<int32_t>(v->soundId));
         alSourcePlay(src);
         ok = true;
     }
@@ -231,7 +236,9 @@ int32_t Audio_PlaySound(AudioPlayDesc& desc)
     Setup(v, desc);
     if (!Voice_Play(desc.sound, v)) return -1;
     Audio_CheckError("After playing sound");
-    if (!desc.sound->isQueue)
+    // A sound played from its own buffer was registered as it started; a
+    // queue has no end to report.
+    if (desc.sound->OggDriven())
         g_PlaybackEndTracker.VoiceStarted(Audio_SourceOfSlot(v->sourceIndex), static_cast<int32_t>(v->voiceId),
                                           static_cast<int32_t>(v->soundId));
     return static_cast<int32_t>(v->voiceId);
