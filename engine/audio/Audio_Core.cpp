@@ -86,11 +86,13 @@ void Audio_GenerateSources(int32_t count)
 void Audio_SetChannelCount(int32_t n)
 {
     n = std::max(n, 2);
+    // Rounded up first, so that a count just under the limit cannot round
+    // past it; one above it is never rounded (which could overflow).
+    if (n <= AUDIO_MAX_SOURCES) n = n + (n % 4);
     if (n > AUDIO_MAX_SOURCES) {
         ReleaseConsole_Output("Audio channel count %d is above the limit of %d\n", n, AUDIO_MAX_SOURCES);
         n = AUDIO_MAX_SOURCES;
     }
-    n = n + (n % 4);
     if (n == g_AudioSourceCount) return;
     ReleaseConsole_Output("Audio setting channel count to %d\n", n);
     Audio_StopAllVoices(true);
