@@ -71,6 +71,21 @@ struct FuzzVMWorld {
 };
 FuzzVMWorld* FuzzVMWorld::s_world = nullptr;
 
+// Made on first use: the seeds name the built-in rows it registers.
+FuzzVMWorld& FuzzVM_TheWorld()
+{
+    static FuzzVMWorld world;
+    return world;
+}
+
+// The row of a built-in the world registered (-1: none).
+int32_t FuzzVM_Row(const char* name)
+{
+    FuzzVM_TheWorld();
+    int32_t id = -1;
+    return Function_Find(name, &id) ? id : -1;
+}
+
 // One run of the buffer; errors and the budget end it with the script exception.
 void FuzzVM_Run(FuzzVMWorld& w, VMBuffer& buffer, bool checking, bool suppressed)
 {
@@ -145,6 +160,118 @@ std::vector<uint8_t> FuzzVM_Seed(int which)
         a.PushVar(-15, arg0 + 1).PushEnv(2, true).Label(1).PushD(9).Conv(D, V).PopVar(-1, 100002, V);
         a.Label(2).PopEnv(1).PushVar(-15, arg0 + 1).PushVar(-9, 100002).Ret();
         break;
+    // Every binary operator over typed pairs, the bool pair and shr's
+    // unsigned form: no divisor is zero, so each runs to the next.
+    case 17:
+        for (uint32_t op : {0x08u, 0x09u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x0Eu, 0x0Fu, 0x10u, 0x13u, 0x14u}) {
+            a.PushI(-7).PushI(3).Bin(op, I, I).PopZ(I);
+            a.PushL(-7).PushL(3).Bin(op, L, L).PopZ(L);
+            a.PushD(7.5).PushD(2).Bin(op, D, D).PopZ(D);
+            a.PushI(7).PushD(2).Bin(op, I, D).PopZ(D);
+            a.PushL(7).PushI(3).Bin(op, L, I).PopZ(L);
+        }
+        a.PushB(1).PushB(0).Bin(0x0E, B, B).PushB(1).Bin(0x0F, B, B).PushB(1).Bin(0x10, B, B).PopZ(B);
+        a.PushI(-8).PushI(1).Bin(0x14, I, I, 0, 0x8000).PopZ(I);
+        a.PushL(-8).PushL(1).Bin(0x14, L, L, 0, 0x8000).PopZ(L);
+        break;
+    // The same over values in the typed and the generic mode, and texts
+    // added to a number, joined and repeated.
+    case 18:
+        for (uint32_t op : {0x08u, 0x09u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x0Eu, 0x0Fu, 0x10u, 0x13u, 0x14u})
+            for (uint32_t mode : {0u, 1u}) a.PushD(6).Conv(D, V).PushL(4).Conv(L, V).Bin(op, V, V, mode).PopZ(V);
+        a.PushD(1).Conv(D, V).PushVar(-15, arg0).Bin(0x0C, V, V, 1).PopZ(V);
+        a.PushD(1).Conv(D, V).PushD(2).Conv(D, V).Bin(0x0C, V, V, 2).PopZ(V);
+        a.PushVar(-15, arg0).PushVar(-15, arg0).Bin(0x0C, V, V).PopZ(V);
+        a.PushI(3).PushVar(-15, arg0).Bin(0x08, I, V).PushVar(-15, arg0 + 1).Bin(0x08, V, V, 1).PopZ(V);
+        break;
+    // The unary operators over each type and mode, and conversions between
+    // every pair of types (a text that is no number last: it reports).
+    case 19:
+        a.PushI(5).Op(0x11, I).Op(0x12, I).PopZ(I).PushL(5).Op(0x11, L).Op(0x12, L).PopZ(L);
+        a.PushD(5.5).Op(0x11, D).Op(0x12, D).PopZ(D).PushF(2.5f).Op(0x11, F).Op(0x12, F).PopZ(F);
+        a.PushB(1).Op(0x11, B).Op(0x12, B).PopZ(B);
+        a.PushD(5).Conv(D, V).Op(0x11, V).Op(0x12, V).PopZ(V).PushB(1).Conv(B, V).Op(0x11, V).PopZ(V);
+        for (uint32_t op : {0x11u, 0x12u})
+            for (uint32_t mode : {1u, 2u}) {
+                a.PushVar(-15, arg0 + 1).Raw(VMAsm::Word(op, V) | mode << 8);
+                if (op == 0x12 && mode == 1) a.PopZ(B);
+                else a.PopZ(V);
+            }
+        a.PushD(1e300).Conv(D, I).Conv(I, L).Conv(L, D).Conv(D, F).Conv(F, D).Conv(D, B).Conv(B, V).Conv(V, S);
+        a.Conv(S, D).Conv(D, S).Conv(S, I).Conv(I, V).Conv(V, L).Conv(L, S).Conv(S, L).Conv(L, V).Conv(V, D);
+        a.Conv(D, V).Conv(V, B).Conv(B, S).Conv(S, B).Conv(B, L).Conv(L, B).Conv(B, D).Conv(D, L).Conv(L, I);
+        a.Conv(I, S).Conv(S, V).Conv(V, I).Conv(I, B).Conv(B, I).Conv(I, D).Conv(D, V).PopZ(V);
+        a.PushVar(-15, arg0 + 1).Conv(V, V, 1).PopZ(B).PushVar(-15, arg0).Conv(V, V, 2).PopZ(V);
+        a.PushVar(-15, arg0).Conv(V, B).PopZ(B);
+        break;
+    // Comparisons of each kind over typed pairs, values, texts and a struct
+    // (the 'in' test last: a text on its right reports).
+    case 20:
+        for (uint32_t k = 1; k <= 6; k++) {
+            a.PushI(1).PushI(2).Set(k, I, I).PushL(1).PushD(1).Set(k, L, D).Bin(0x0E, B, B).PopZ(B);
+            a.PushVar(-15, arg0).PushVar(-15, arg0).Set(k, V, V).PopZ(B);
+            a.PushD(1).Conv(D, V).PushVar(-15, arg0 + 1).Set(k == 3 ? 3 : 4, V, V).PopZ(B);
+        }
+        for (uint32_t k = 7; k <= 15; k++) {
+            if (k == 11) continue;
+            a.PushD(1).Conv(D, V).PushVar(-15, arg0).Set(k, V, V).PopZ(B);
+            a.PushVar(-15, arg0 + 1).PushL(3).Conv(L, V).Set(k, V, V).PopZ(B);
+        }
+        a.PushVar(-15, arg0).PushVar(-15, arg0 + 1).Set(11, V, V).PopZ(B);
+        a.PushVar(-15, arg0).PushVar(-15, arg0).Set(11, V, V).PopZ(B);
+        break;
+    // try { throw 7 } catch { }, then try { try { throw self } finally { } }
+    // catch { }: a throw caught, and one that its finally code throws again.
+    case 21: {
+        const int32_t hook = FuzzVM_Row("@@try_hook@@"), unhook = FuzzVM_Row("@@try_unhook@@");
+        const int32_t thrower = FuzzVM_Row("@@throw@@"), finishCatch = FuzzVM_Row("@@finish_catch@@");
+        const int32_t finishFinally = FuzzVM_Row("@@finish_finally@@");
+        a.PushD(-1).Conv(D, V).PushOffsetOf(1).Conv(D, V).Call(hook, 2).PopZ(V);
+        a.PushD(7).Conv(D, V).Call(thrower, 1).PopZ(V).Call(unhook, 0).PopZ(V).Branch(0xB6, 2);
+        a.Label(1).PopZ(V).Call(finishCatch, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+        a.Label(2).PushD(-1).Conv(D, V).PushOffsetOf(3).Conv(D, V).Call(hook, 2).PopZ(V);
+        a.PushOffsetOf(4).Conv(D, V).PushD(-1).Conv(D, V).Call(hook, 2).PopZ(V);
+        a.PushVar(-15, arg0 + 1).Call(thrower, 1).PopZ(V).Call(unhook, 0).PopZ(V);
+        a.Call(finishFinally, 0).PopZ(V).Branch(0xB6, 5);
+        a.Label(4).PopZ(V).Call(finishFinally, 0).PopZ(V).Call(unhook, 0).PopZ(V).Label(5);
+        a.Call(unhook, 0).PopZ(V).Branch(0xB6, 6);
+        a.Label(3).PopVar(-7, local, V).Call(finishCatch, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+        a.Label(6).PushVar(-7, local).Ret();
+        break;
+    }
+    // The break instructions over an array element: index check, read, write
+    // through a reference, the owner, the statics, the saved written array,
+    // the nullish test and an instance reference; a with over self.
+    case 22: {
+        const int32_t newArray = FuzzVM_Row("@@NewTXSArray@@");
+        a.PushD(1).Conv(D, V).PushD(2).Conv(D, V).Call(newArray, 2).PopVar(-7, local, V);
+        a.PushI(1).Break(-1).PopZ(I);
+        a.PushVar(-7, local).PushI(1).Break(-2).PopZ(V);
+        a.PushD(5).Conv(D, V).PushVar(-7, local).PushI(0).Break(-4).PushI(1).Break(-3);
+        a.PushI(1).Break(-5).Break(-6).PopZ(I).Break(-7).Break(-8).Break(-9);
+        a.PushVar(-7, local).Break(-10).PopZ(I).PopZ(V).BreakWith(-11, 0x01000005).PopZ(V);
+        a.PushImm(-1).PushEnv(2).Label(1).PushVar(-1, 100001).PopZ(V).Label(2).PopEnv(1);
+        a.PushVar(-7, local).Ret();
+        break;
+    }
+    // A call of the input itself that returns (that run sees a false
+    // argument 0 and returns at once), then recursion without end, which
+    // grows the stack until its limit stops it.
+    case 23:
+        a.PushVar(-15, arg0).Conv(V, V, 1).Branch(0xB7, 1).PushD(1).Conv(D, V).Ret().Label(1);
+        a.PushVar(-15, arg0 + 1).PushD(0).Conv(D, V).Call(100000, 2).PopZ(V);
+        a.Label(2).PushVar(-15, arg0).PushVar(-15, arg0 + 1).Call(100000, 2).PopZ(V).Branch(0xB6, 2);
+        break;
+    // The short variable pushes, dup and its swap form over typed and value
+    // elements (push.b last: the world has no built-in variables, it reports).
+    case 24:
+        a.PushD(6).Conv(D, V).PopVar(-7, local, V).PushShort(0xC1, local).Dup(V, 0).Bin(0x0C, V, V).PopZ(V);
+        a.PushD(2).Conv(D, V).PopVar(-5, local + 1, V).PushShort(0xC2, local + 1).PopZ(V);
+        a.PushI(1).PushI(2).Dup(I, 1).PopZ(I).PopZ(I).PopZ(I).PopZ(I);
+        a.PushD(1).Conv(D, V).PushD(2).Conv(D, V).Dup(V, 0x8000 | 1 | (1 << 11)).Bin(0x0D, V, V).PopZ(V);
+        a.PushI(1000).PushI(2000).PushI(0).PushI(1).PushI(2).Dup(I, 0x8000u | (2u << 11) | 3u);
+        a.Bin(0x0D, I, I).PopZ(I).PopZ(I).PopZ(I).PopZ(I).PushShort(0xC3, 0).Ret();
+        break;
     default:
         a.PushD(3).Conv(D, V).PushI(2).PopVar(-7, local, V, (static_cast<uint32_t>(local) & 0x7FFFFFF) | 0x20000000u);
         a.PushI(2).PushVar(-7, local, (static_cast<uint32_t>(local) & 0x7FFFFFF) | 0x20000000u).Ret();
@@ -157,7 +284,7 @@ std::vector<uint8_t> FuzzVM_Seed(int which)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FuzzVMWorld world;
+    FuzzVMWorld& world = FuzzVM_TheWorld();
     FuzzVMWorld::s_world = &world;
     if (FuzzInterpreter_NamesRootContainer(data, size)) return 0;
     // A word-aligned copy, as code blocks are, with no slack past a whole word;
@@ -193,6 +320,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
 {
     std::vector<std::vector<uint8_t>> seeds;
-    for (int i = 0; i < 17; i++) seeds.push_back(FuzzVM_Seed(i));
+    for (int i = 0; i < 25; i++) seeds.push_back(FuzzVM_Seed(i));
     return seeds;
 }
