@@ -71,6 +71,12 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
     RValue* holder = KindOf(&ref) == VALUE_PTR ? VM_ElementOfRef(ref.ptr, &holding) : nullptr;
     if (holder == nullptr) {
         Error_Report("Array setup incorrect");
+        // Reports suppressed: a value in the reference's place (what a pushac
+        // that reported left there) goes with the operands.
+        if (KindOf(&ref) != VALUE_PTR) {
+            RValue_Release(&ref);
+            VM_StoreUndefined(sp + 4);
+        }
     } else if (index >= VM_ARRAY_INDEX_LIMIT || index == NO_ARRAY_INDEX) {
         // (The whole-variable index names no element: written, it would
         // replace the whole row.)
