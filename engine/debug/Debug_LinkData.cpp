@@ -30,6 +30,7 @@
 #include "objects/Instance.h"
 #include "physics/Physics_BodyAccess.h"
 #include "platform/MemoryManager.h"
+#include "platform/Console.h"
 #include "platform/List.h"
 #include "platform/Mutex.h"
 #include "render/Graphics_Batch.h"
