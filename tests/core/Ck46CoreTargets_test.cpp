@@ -1,6 +1,7 @@
 // Internal built-ins given a number that no int32 holds: 2^32 + a script id
 // names no constructor, 2^32 - 1 names no self. Read by their low word they
 // constructed that script and found self.
+#include <cmath>
 #include <string>
 #include <vector>
 
