@@ -694,6 +694,33 @@ void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source)
     });
 }
 
+bool DsMap_TakePairs(CDS_Map* destination, CDS_Map* source)
+{
+    if (destination == source) return true;
+    DsLock lock;
+    destination->Empty(false);
+    source->ForgetShape();
+    // Only a first link can fail, making the table: then no pair is linked.
+    bool linked = true;
+    source->m_hash.Drain([&](CHash<DsMapEntry>::Node* n) {
+        if (linked) linked = destination->m_hash.Link(n, n->key, n->value);
+        if (!linked) delete n->value;
+    });
+    if (!linked) {
+        source->m_index.Clear();
+        return false;
+    }
+    destination->m_index.Swap(source->m_index);
+    destination->m_marked = source->m_marked;
+    source->m_marked = false;
+    if (source->m_proxy) {
+        destination->m_proxy = source->m_proxy;  // the destination's went with Empty
+        destination->m_proxy->m_structure = destination;
+        source->m_proxy = nullptr;
+    }
+    return true;
+}
+
 // ---- Pool and lookups ----------------------------------------------------------
 
 int32_t DsMap_AllocIndex()

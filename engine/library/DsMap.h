@@ -85,6 +85,7 @@ public:
 
 private:
     friend void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source);
+    friend bool DsMap_TakePairs(CDS_Map* destination, CDS_Map* source);
     friend CDS_Map* DsMap_NewShaped(DsMapShape* shape, const RValue* values);
     friend void DsMap_Delete(CDS_Map* map);
     friend struct DsMapShape;
@@ -159,6 +160,12 @@ struct DsMapShape {
 CDS_Map* DsMap_NewShaped(DsMapShape* shape, const RValue* values);
 
 void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source);
+// The destination is cleared and takes the source's pairs, in their order,
+// with their index and collector proxy; the source (of the same bucket count)
+// is left empty. Nothing is allocated, except the bucket table of a
+// destination that never held a pair: when the memory refuses it, the pairs
+// are deleted and the result is false (the destination holds none, as before).
+bool DsMap_TakePairs(CDS_Map* destination, CDS_Map* source);
 
 // Pool and lookups. AllocIndex takes DsMutex itself; callers that store the
 // new map hold it across both.

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 struct DsMapEntry;
 
@@ -77,6 +78,14 @@ public:
     // Makes room for this many distinct hashes without growing on the way
     // (pairs above 2^27 are never asked for).
     void Reserve(int32_t pairs);
+    // Exchanges the tables of two indexes.
+    void Swap(DsMapIndex& other)
+    {
+        std::swap(m_slots, other.m_slots);
+        std::swap(m_mask, other.m_mask);
+        std::swap(m_shift, other.m_shift);
+        std::swap(m_used, other.m_used);
+    }
 
     // Occupied slots (distinct hashes) and the sum of their counts.
     int32_t HashCount() const { return m_used; }

@@ -639,8 +639,13 @@ BUILTIN(F_DsMapRead)
             return;
         }
     }
-    map->Clear();
-    for (size_t i = 0; i < keys.items.size(); ++i) map->Add(&keys.items[i], &vals.items[i]);
+    // The pairs go into a map of their own first: a text the memory cannot
+    // hold a second time as pairs (refused, reported there) leaves the map as
+    // it was, however the refusal comes back.
+    CDS_Map fresh(map->m_hash.BucketCount());
+    for (size_t i = 0; i < keys.items.size(); ++i)
+        if (!fresh.Add(&keys.items[i], &vals.items[i]) && fresh.Find(&keys.items[i]) == nullptr) return;
+    DsMap_TakePairs(map, &fresh);
 }
 
 BUILTIN(F_DsPriorityWrite)
