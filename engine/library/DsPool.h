@@ -81,15 +81,18 @@ struct DsPool {
         return used++;
     }
     // Stores obj at a fresh slot and returns the index; -1, obj deleted, when
-    // there is no slot for it.
+    // there is no slot for it. The refusal of a larger table may be reported
+    // by a script exception: obj is deleted on that way out too.
     int32_t Insert(T* obj)
     {
+        struct Owner {
+            T* obj;
+            ~Owner() { delete obj; }
+        } owner{obj};
         int32_t index = AllocIndex();
-        if (index < 0) {
-            delete obj;
-            return -1;
-        }
+        if (index < 0) return -1;
         slots[index] = obj;
+        owner.obj = nullptr;
         return index;
     }
     T* Get(int32_t index) const { return (index >= 0 && index < used) ? slots[index] : nullptr; }
