@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../runner/RunnerEventGame.h"
 #include "Builtins.h"
 #include "EventRowLink.h"
 #include "TestValues.h"
@@ -20,6 +19,7 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "ViewCamGame.h"
 #include "scene/Graphics_Camera.h"
 
 namespace Ck45RoomCam {
@@ -46,11 +46,10 @@ inline void Ck45RoomCamEvent(CInstance*, CInstance*)
     RValue_Release(&r);
 }
 
-struct Ck45RoomCamGame : RunnerEventGameTest {
+struct Ck45RoomCamGame : ViewCamGameTest {
     void SetUp() override
     {
-        m_previousWindow = SDL_GL_GetCurrentWindow();
-        m_previousContext = SDL_GL_GetCurrentContext();
+        ViewCamGameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeFolder("ck45rc"));
         PackGame g = EventGame_Make("Ck45RoomCam", kCk45RoomCamWinW, kCk45RoomCamWinH, 2, Ck45RoomCamRows());
         PackObjectType probe;
@@ -65,50 +64,14 @@ struct Ck45RoomCamGame : RunnerEventGameTest {
                 p.x = 10, p.y = 10, p.objectIndex = 0, p.id = 100001;
                 instances.push_back(p);
             }
-            PackRoom room = EventGame_Room(r == 0 ? "room_ck45rc_a" : "room_ck45rc_b", 640, 480, instances);
+            PackRoom room = ViewCamGame_Room(r == 0 ? "room_ck45rc_a" : "room_ck45rc_b", kCk45RoomCamWinW,
+                                             kCk45RoomCamWinH, r == 0, instances);
             room.persistent = r == 0;
-            room.flags = r == 0 ? 1 : 0;
-            PackRoomView v;
-            v.x = 0, v.y = 0, v.width = kCk45RoomCamWinW, v.height = kCk45RoomCamWinH;
-            v.portX = 0, v.portY = 0, v.portWidth = kCk45RoomCamWinW, v.portHeight = kCk45RoomCamWinH;
-            v.visible = r == 0;
-            room.views = {v};
-            for (int32_t k = 1; k < 8; ++k) {
-                PackRoomView off = v;
-                off.visible = false;
-                room.views.push_back(off);
-            }
             g.rooms.push_back(room);
         }
         ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Ck45RoomCamRows, Ck45RoomCamEvent>));
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_TRUE(Camera_SystemOn());
-    }
-    void TearDown() override
-    {
-        RunnerEventGameTest::TearDown();
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = false;
-        g_CameraManager.Clear();
-        g_DefaultCameraId = -1;
-        if (m_previousWindow && m_previousContext) SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
-    }
-    SDL_Window* m_previousWindow = nullptr;
-    SDL_GLContext m_previousContext = nullptr;
-
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        try {
-            return Real(name, std::move(args));
-        } catch (const ZBTXSException&) {
-            return std::nan("");
-        }
-    }
-    static int32_t Live()
-    {
-        int32_t n = 0;
-        for (int32_t i = 0; i < g_CameraManager.slotCount; ++i) n += g_CameraManager.slots[i] != nullptr;
-        return n;
     }
 };
 

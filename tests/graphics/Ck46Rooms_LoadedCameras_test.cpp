@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "../runner/RunnerEventGame.h"
 #include "Builtins.h"
 #include "EventRowLink.h"
 #include "TestValues.h"
@@ -23,6 +22,7 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "ViewCamGame.h"
 #include "scene/Graphics_Camera.h"
 
 namespace Ck46RoomsLoadCams {
@@ -43,11 +43,10 @@ inline std::vector<std::string>& Ck46RoomsLoadCamsRows()
 // The draw event of an instance in each room: nothing but being drawn.
 inline void Ck46RoomsLoadCamsEvent(CInstance*, CInstance*) {}
 
-struct Ck46RoomsLoadCamsGame : RunnerEventGameTest {
+struct Ck46RoomsLoadCamsGame : ViewCamGameTest {
     void SetUp() override
     {
-        m_previousWindow = SDL_GL_GetCurrentWindow();
-        m_previousContext = SDL_GL_GetCurrentContext();
+        ViewCamGameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeFolder("ck46lc"));
         PackGame g =
             EventGame_Make("Ck46RoomsLoadCams", kCk46RoomsCamWinW, kCk46RoomsCamWinH, 2, Ck46RoomsLoadCamsRows());
@@ -58,53 +57,17 @@ struct Ck46RoomsLoadCamsGame : RunnerEventGameTest {
         for (int32_t r = 0; r < 2; ++r) {
             PackRoomInstance p;
             p.x = 10, p.y = 10, p.objectIndex = 0, p.id = 100001 + r;
-            PackRoom room = EventGame_Room(r == 0 ? "room_ck46lc_a" : "room_ck46lc_b", 640, 480, {p});
+            PackRoom room = ViewCamGame_Room(r == 0 ? "room_ck46lc_a" : "room_ck46lc_b", kCk46RoomsCamWinW,
+                                             kCk46RoomsCamWinH, r == 0, {p});
             room.persistent = false;
-            room.flags = r == 0 ? 1 : 0;
-            PackRoomView v;
-            v.x = 0, v.y = 0, v.width = kCk46RoomsCamWinW, v.height = kCk46RoomsCamWinH;
-            v.portX = 0, v.portY = 0, v.portWidth = kCk46RoomsCamWinW, v.portHeight = kCk46RoomsCamWinH;
-            v.visible = r == 0;
-            room.views = {v};
-            for (int32_t k = 1; k < 8; ++k) {
-                PackRoomView off = v;
-                off.visible = false;
-                room.views.push_back(off);
-            }
             g.rooms.push_back(room);
         }
         ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Ck46RoomsLoadCamsRows, Ck46RoomsLoadCamsEvent>));
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_TRUE(Camera_SystemOn());
     }
-    void TearDown() override
-    {
-        RunnerEventGameTest::TearDown();
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = false;
-        g_CameraManager.Clear();
-        g_DefaultCameraId = -1;
-        if (m_previousWindow && m_previousContext) SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
-    }
-    SDL_Window* m_previousWindow = nullptr;
-    SDL_GLContext m_previousContext = nullptr;
-
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        try {
-            return Real(name, std::move(args));
-        } catch (const ZBTXSException&) {
-            return std::nan("");
-        }
-    }
-    // The cameras alive: each made by camera_create takes the lowest free
-    // id, so the id of a new one, destroyed at once, shows the gaps too.
-    static int32_t Live()
-    {
-        int32_t n = 0;
-        for (int32_t i = 0; i < g_CameraManager.slotCount; ++i) n += g_CameraManager.slots[i] != nullptr;
-        return n;
-    }
+    // Each camera camera_create makes takes the lowest free id, so the id of
+    // a new one, destroyed at once, shows the gaps too.
     static int32_t NextFreeId()
     {
         const int32_t id = int32_t(Call("camera_create", {}));
