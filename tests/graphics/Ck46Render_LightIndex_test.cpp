@@ -9,6 +9,7 @@
 #include "BuiltinCalls.h"
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
+#include "LightTableTest.h"
 #include "TestValues.h"
 #include "data/Header.h"
 #include "render/Graphics_Lights.h"
@@ -23,39 +24,13 @@ using testval::Num;
 
 constexpr double kCk46Two32 = 4294967296.0;
 
-class Ck46RenderLightIndex : public RenderTest {
+class Ck46RenderLightIndex : public LightTableTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        m_version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        if (Function_FindBuiltin("draw_light_get") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
-        m_lights = g_Render.lights.script;
-        m_device = g_Render.lights.device;
-        g_Render.lights.script = LightTable{{}, {}, {}, {}, {}, 0xFFFFFFFFu};
-        g_Render.lights.device = GR_DeviceLightTable{{0, 0, 0, 1}, {}};
-        g_ErrorAbortRequested = false;
-    }
-    void TearDown() override
-    {
-        g_Render.lights.script = m_lights;
-        g_Render.lights.device = m_device;
-        g_RenderStateManager.InitDefaults();
-        g_ErrorAbortRequested = false;
-        g_GameHeader.version2 = m_version2;
-        RenderTest::TearDown();
-    }
-    bool Reported(const std::string& text) { return builtincalls::Reported(capture, text); }
     static void Call(const char* name, std::vector<RValue> args)
     {
         RValue r = CallBuiltin(name, std::move(args));
         RValue_Release(&r);
     }
-    ConsoleCapture capture;
-    bool m_version2 = false;
-    LightTable m_lights;
-    GR_DeviceLightTable m_device;
 };
 
 TEST_F(Ck46RenderLightIndex, IndicesPastTheRangeNameNoLight)

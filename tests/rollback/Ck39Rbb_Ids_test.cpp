@@ -19,26 +19,7 @@ using testval::Num;
 
 constexpr double kTwo32 = 4294967296.0;
 
-struct Ck39RbbIds : GameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        Layer_CreateInRoom(room, 0, "Instances");
-    }
-    // Runs frames until the game of the session runs.
-    static void RunUntilRunning()
-    {
-        for (int32_t f = 0; f < 4 && !g_Rollback.running; ++f) ASSERT_EQ(ReportFrom([] { Rollback_FrameHook(); }), "");
-        ASSERT_TRUE(g_Rollback.running);
-    }
-    static int32_t CountOf(int32_t object)
-    {
-        int32_t n = 0;
-        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
-            if (i->m_objectIndex == object) ++n;
-        return n;
-    }
-};
+using Ck39RbbIds = LayeredGameTest;
 
 TEST_F(Ck39RbbIds, PlayerIdsPastTheInt32RangeAreOutOfRange)
 {

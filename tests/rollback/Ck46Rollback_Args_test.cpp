@@ -17,25 +17,7 @@ namespace Ck46Rollback {
 using namespace rollcheck;
 using testval::Num;
 
-struct Ck46RollbackArgs : GameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        Layer_CreateInRoom(room, 0, "Instances");
-    }
-    static void RunUntilRunning()
-    {
-        for (int32_t f = 0; f < 4 && !g_Rollback.running; ++f) ASSERT_EQ(ReportFrom([] { Rollback_FrameHook(); }), "");
-        ASSERT_TRUE(g_Rollback.running);
-    }
-    static int32_t CountOf(int32_t object)
-    {
-        int32_t n = 0;
-        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
-            if (i->m_objectIndex == object) ++n;
-        return n;
-    }
-};
+using Ck46RollbackArgs = LayeredGameTest;
 
 TEST_F(Ck46RollbackArgs, APlayerIdOfNaNIsOutOfRange)
 {

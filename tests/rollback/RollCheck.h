@@ -10,6 +10,11 @@
 #include "ConsoleCapture.h"
 #include "RollbackGame.h"
 #include "core/Variable_BuiltIn.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "rollback/Rollback_Session.h"
+#include "rollback/Rollback_State.h"
+#include "rooms/Layer.h"
 
 namespace rollcheck {
 
@@ -77,6 +82,30 @@ struct GameTest : StateTest {
             RValue r = CallBuiltin(name, args, self);
             RValue_Release(&r);
         });
+    }
+};
+
+// The small game with an instance layer for the session's player objects, run
+// frame by frame until its session's game runs.
+struct LayeredGameTest : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        Layer_CreateInRoom(room, 0, "Instances");
+    }
+    // Runs frames until the game of the session runs.
+    static void RunUntilRunning()
+    {
+        for (int32_t f = 0; f < 4 && !g_Rollback.running; ++f) ASSERT_EQ(ReportFrom([] { Rollback_FrameHook(); }), "");
+        ASSERT_TRUE(g_Rollback.running);
+    }
+    // The active instances of an object.
+    static int32_t CountOf(int32_t object)
+    {
+        int32_t n = 0;
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+            if (i->m_objectIndex == object) ++n;
+        return n;
     }
 };
 
