@@ -39,6 +39,8 @@ struct Ck42StaticReads : ValueTest, VMScriptTable {
         ValueTest::SetUp();
         AttachScripts(4);
         EnterBuiltinArea(BUILTIN_AREA_MISC);  // static_set
+        // Earlier tests' globals may hold the ids looked up below.
+        Variable_Global_CreateObject()->ReleaseValues(true, nullptr);
         member = Code_Variable_Lookup("ck42static_count");
         inherited = Code_Variable_Lookup("ck42static_parent_count");
     }
