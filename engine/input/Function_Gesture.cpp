@@ -13,10 +13,25 @@ namespace {
 
 #define GESTURE_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
+void Gesture_ReportNotANumber(const char* name)
+{
+    ErrorConsole_Output("%s :: the value is not a number, the setting is kept\n", name);
+}
+
 // Held at the ends of the count: a time past what 64 bits of microseconds
 // hold (1e13 seconds, infinity) waits the longest, not wraps to the lowest
 // count, which would start every drag at once and time out every double tap.
-int64_t Gesture_Micros(RValue* args) { return VM_TruncHeld64(ZBGetReal(args, 0) * 1000000.0); }
+// A time that is not a number is kept and reported like the settings below:
+// read as 0 it would turn every press into a drag.
+void Gesture_SetTime(const char* name, RValue* args, int64_t GestureSettings::*setting)
+{
+    const double seconds = ZBGetReal(args, 0);
+    if (std::isnan(seconds)) {
+        Gesture_ReportNotANumber(name);
+        return;
+    }
+    g_IO.gestures.settings.*setting = VM_TruncHeld64(seconds * 1000000.0);
+}
 
 // A distance, speed or angle that is not a number matches no motion at all,
 // or every one (a NaN pinch distance lets the least move start a pinch): the
@@ -25,19 +40,22 @@ void Gesture_SetFloat(const char* name, RValue* args, float GestureSettings::*se
 {
     const float value = ZBGetFloat(args, 0);
     if (std::isnan(value)) {
-        ErrorConsole_Output("%s :: the value is not a number, the setting is kept\n", name);
+        Gesture_ReportNotANumber(name);
         return;
     }
     g_IO.gestures.settings.*setting = value;
 }
 
-GESTURE_BUILTIN(F_GestureDragTime) { g_IO.gestures.settings.dragTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureDragTime) { Gesture_SetTime("gesture_drag_time", args, &GestureSettings::dragTime); }
 GESTURE_BUILTIN(F_GestureDragDistance)
 {
     Gesture_SetFloat("gesture_drag_distance", args, &GestureSettings::dragDistance);
 }
 GESTURE_BUILTIN(F_GestureFlickSpeed) { Gesture_SetFloat("gesture_flick_speed", args, &GestureSettings::flickSpeed); }
-GESTURE_BUILTIN(F_GestureDoubleTapTime) { g_IO.gestures.settings.doubleTapTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureDoubleTapTime)
+{
+    Gesture_SetTime("gesture_double_tap_time", args, &GestureSettings::doubleTapTime);
+}
 GESTURE_BUILTIN(F_GestureDoubleTapDistance)
 {
     Gesture_SetFloat("gesture_double_tap_distance", args, &GestureSettings::doubleTapDistance);
@@ -54,7 +72,7 @@ GESTURE_BUILTIN(F_GesturePinchAngleAway)
 {
     Gesture_SetFloat("gesture_pinch_angle_away", args, &GestureSettings::pinchAngleAway);
 }
-GESTURE_BUILTIN(F_GestureRotateTime) { g_IO.gestures.settings.rotateTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureRotateTime) { Gesture_SetTime("gesture_rotate_time", args, &GestureSettings::rotateTime); }
 GESTURE_BUILTIN(F_GestureRotateAngle)
 {
     Gesture_SetFloat("gesture_rotate_angle", args, &GestureSettings::rotateAngle);

@@ -42,13 +42,14 @@ struct GestureCheckTable {
     }
 };
 
-// A rotate time past the clock's range (NaN, infinite, or more than the
-// microseconds a 64-bit count holds) is held at an end of the count (NaN at 0); the rotate
+// A rotate time past the clock's range (infinite, or more than the
+// microseconds a 64-bit count holds) is held at an end of the count; the rotate
 // detector must not overflow taking it from the time, and no rotate can cover it.
+// NaN keeps the time before it (here the infinite one).
 TEST_F(GestureCheck, RotateTimeBeyondTheClockStartsNoRotate)
 {
     const GestureCheckTable table;
-    for (double seconds : {static_cast<double>(NAN), static_cast<double>(INFINITY), 1e13, -1e13}) {
+    for (double seconds : {static_cast<double>(INFINITY), static_cast<double>(NAN), 1e13, -1e13}) {
         CallBuiltin("gesture_rotate_time", {testval::Num(seconds)});
         s_gesturesSeen.clear();
         // Device 2 circles device 1, 3 degrees a frame.
