@@ -229,8 +229,7 @@ void OpenURL_WithholdVariable(const char* name)
         s_urlWithheld.emplace_back(name);
 }
 
-// This process's environment less the withheld variables.
-static std::vector<char*> LauncherEnvironment()
+std::vector<char*> OS_ChildEnvironment()
 {
     std::vector<char*> env;
     for (char** e = environ; e && *e; ++e) {
@@ -273,7 +272,7 @@ int OpenURL(const char* address)
     // The launcher gets the standard streams and nothing else the game holds
     // open (the shared runner block, files, sockets, the audio device), and
     // no variable that names one of them.
-    std::vector<char*> env = LauncherEnvironment();
+    std::vector<char*> env = OS_ChildEnvironment();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);

@@ -9,6 +9,8 @@
 // command and the shell's open verb.
 #pragma once
 
+#include <vector>
+
 // A modal message box titled with the window caption (through SDL when a
 // display is present, otherwise the text goes to the error console).
 // Returns 1 (OK) once the box was shown or the text written.
@@ -55,9 +57,13 @@ int OpenURL(const char* address);
 char* OpenURL_NormaliseAddress(const char* address);
 // Test seam: the program OpenURL starts (null restores "xdg-open").
 void OpenURL_SetLauncher(const char* program);
-// An environment variable the launcher is started without: those that hand a
-// started game this one's descriptors, which the launcher does not get.
+// An environment variable the launcher and every other program the runner
+// starts (the dialog programs) are started without: those that hand a started
+// game this one's descriptors, which such a program does not get.
 void OpenURL_WithholdVariable(const char* name);
+// This process's environment less the withheld variables, null-terminated,
+// for posix_spawn; the texts are environ's own, valid until it changes.
+std::vector<char*> OS_ChildEnvironment();
 
 // The open-file dialog for a game file. No system dialog is available to the
 // runner here, so this is always "cancelled" (null).

@@ -21,8 +21,6 @@
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
 
-extern char** environ;
-
 namespace {
 
 std::atomic<SysDialogBackend> s_dialogBackend{nullptr};
@@ -100,7 +98,10 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (g_pSysDialogBeforeStart) g_pSysDialogBeforeStart();
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    // Nor the variables that would hand a game started from the program the
+    // shared runner block or this game's folder.
+    std::vector<char*> env = OS_ChildEnvironment();
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (rc != 0) {

@@ -1,0 +1,103 @@
+// The desktop dialog program get_string starts (a stand-in "zenity" alone on
+// PATH) gets what the browser launcher gets: the standard streams and none of
+// the game's other descriptors, and no variable that would hand a game it
+// starts the shared runner block or this game's folder.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../platform/Services_TestUtil.h"
+#include "ServicesTestUtil.h"
+#include "platform/SharedRunnerBlock.h"
+#include "services/Dialogs.h"
+#include "sys/window/SysDialogs.h"
+
+using namespace services_test;
+
+namespace Ck47SvcDialogProgram {
+
+// Sets the variable for its life, restoring what was there.
+struct Ck47SvcVariable {
+    std::string name;
+    bool had = false;
+    std::string old;
+    Ck47SvcVariable(const char* n, const char* value) : name(n)
+    {
+        if (const char* v = getenv(n)) had = true, old = v;
+        setenv(n, value, 1);
+    }
+    ~Ck47SvcVariable()
+    {
+        if (had) setenv(name.c_str(), old.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+    Ck47SvcVariable(const Ck47SvcVariable&) = delete;
+    Ck47SvcVariable& operator=(const Ck47SvcVariable&) = delete;
+};
+
+struct Ck47SvcDialogProgram : ServicesTest {
+    svc_test::TempDir dir;
+    std::string oldPath;
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("get_string") < 0) EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        SysDialog_SetBackend(nullptr);
+        const char* path = getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", dir.path.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        Dialog_WaitIdle();
+        setenv("PATH", oldPath.c_str(), 1);
+        ServicesTest::TearDown();
+    }
+    // The stand-in prints what the shell commands print: the dialog's answer.
+    std::string AnswerOf(const std::string& commands)
+    {
+        const std::string program = dir / "zenity";
+        FILE* f = fopen(program.c_str(), "w");
+        if (!f) return "no program";
+        fprintf(f, "#!/bin/sh\n%s\n", commands.c_str());
+        fclose(f);
+        chmod(program.c_str(), 0755);
+        return Call("get_string", {V("Ck47 prompt"), V("")}).Text();
+    }
+};
+
+TEST_F(Ck47SvcDialogProgram, TheDialogProgramIsNotToldOfTheSharedBlockOrTheGamesFolder)
+{
+    const Ck47SvcVariable block(SHARED_RUNNER_BLOCK_VARIABLE, "3");
+    const Ck47SvcVariable parent(PARENT_WORKING_DIR_VARIABLE, "/games/ck47-parent");
+    const Ck47SvcVariable kept("CK47SVC_KEPT", "kept-value");
+    const std::string seen =
+        AnswerOf(std::string("/bin/echo \"block=${") + SHARED_RUNNER_BLOCK_VARIABLE + "-none} parent=${" +
+                 PARENT_WORKING_DIR_VARIABLE + "-none} kept=${CK47SVC_KEPT-none}\"");
+    EXPECT_EQ(seen, "block=none parent=none kept=kept-value");
+}
+
+TEST_F(Ck47SvcDialogProgram, TheDialogProgramInheritsOnlyTheStandardStreams)
+{
+    const int block = memfd_create("Ck47RunnerBlock", 0);
+    const std::string held = dir / "held-by-the-game.txt";
+    const int file = open(held.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(block, 0);
+    ASSERT_GE(file, 0);
+    // What each descriptor names, then END.
+    const std::string seen = AnswerOf("for f in /proc/$$/fd/*; do printf '%s ' \"$(/usr/bin/readlink \"$f\")\"; done; printf END");
+    close(block);
+    close(file);
+    ASSERT_NE(seen.find("END"), std::string::npos) << "the dialog program did not run: " << seen;
+    EXPECT_NE(seen.find("pipe:"), std::string::npos) << "its answer pipe is not listed: " << seen;
+    EXPECT_EQ(seen.find("memfd:"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(held), std::string::npos) << seen;
+}
+
+}  // namespace Ck47SvcDialogProgram
