@@ -2,6 +2,7 @@
 #include "sys/window/SysDialogs.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -76,6 +77,19 @@ bool SysDialog_OnPath(const char* program)
 // status: not 0, so read as a cancel.
 constexpr int kSysDialogNoStatus = 255;
 
+// How often a dialog program is looked at, while its output stays open, to
+// see whether it has ended.
+constexpr int kSysDialogEndCheckMs = 100;
+
+// The program has ended (it is not reaped here). A program reaped for the
+// game (child signals ignored) has ended too.
+bool SysDialog_HasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+    return info.si_pid == pid;
+}
+
 // Runs the program with the arguments and reads at most max bytes of what it
 // prints. Returns its exit status (kSysDialogNoStatus when there is none, or
 // when the game ended it), or -1 when it could not run. endsAsked is the
@@ -118,8 +132,22 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
             self->ended = true;
         }
     }
+    // Read until the output closes or the program has ended: a process it
+    // left running (a helper started in the background) may hold the output
+    // open for as long as it lives, and the answer is whole once the program
+    // has ended. What it wrote before it ended is still read.
     char buffer[1024];
+    bool programEnded = false;
     for (;;) {
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, programEnded ? 0 : kSysDialogEndCheckMs);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) break;
+        if (polled == 0) {
+            if (programEnded) break;  // nothing is left of what it wrote
+            programEnded = SysDialog_HasEnded(pid);
+            continue;
+        }
         const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
