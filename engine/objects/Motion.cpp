@@ -8,7 +8,17 @@
 
 static constexpr float kMotionPi = 3.1415927f;
 
-static float Radians(float degrees) { return degrees * kMotionPi / 180.0f; }
+// An angle from some 1.08e38 degrees on takes the product with pi past the
+// float range: no sine or cosine, so motion_add moved nothing, gravity
+// pulled nothing and a path's orientation lost its follower. Its remainder
+// of a full turn names the same angle.
+static float Radians(float degrees)
+{
+    const float r = degrees * kMotionPi / 180.0f;
+    if (std::isinf(r)) [[unlikely]]
+        return std::fmod(degrees, 360.0f) * kMotionPi / 180.0f;
+    return r;
+}
 
 // A value within 0.0001 of a whole number becomes that number.
 static float SnapWhole(float v)
