@@ -262,12 +262,20 @@ bool CInstance::AdvancePath()
     // A place beyond the float range (a scale too large for the path) is not
     // taken: the follower keeps its place and motion.
     if (!std::isfinite(nx) || !std::isfinite(ny)) return ended;
-    if (nx - m_x != m_hspeed) {
-        m_hspeed = nx - m_x;
+    // From a place of no number (a script's 0/0 written to x or y) the move
+    // is none: as no number it became the direction and so both speeds, and
+    // the frame's motion step put the follower at no number for good.
+    float hs = nx - m_x, vs = ny - m_y;
+    if (std::isnan(hs)) [[unlikely]]
+        hs = 0;
+    if (std::isnan(vs)) [[unlikely]]
+        vs = 0;
+    if (hs != m_hspeed) {
+        m_hspeed = hs;
         ComputeDirectionSpeed();
     }
-    if (ny - m_y != m_vspeed) {
-        m_vspeed = ny - m_y;
+    if (vs != m_vspeed) {
+        m_vspeed = vs;
         ComputeDirectionSpeed();
     }
     // A move shorter than 0.0001 has its speed made whole (0) while hspeed
