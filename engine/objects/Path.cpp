@@ -146,7 +146,12 @@ bool CPath::TransformAboutCentre(F&& f)
 
 bool CPath::Rotate(float degrees)
 {
-    const float a = degrees * 3.1415927f / 180.0f, c = std::cos(a), s = std::sin(a);
+    // From some 1.08e38 degrees on the product with pi is past the float
+    // range, of no sine or cosine (the path was refused as if a point left
+    // the range): the remainder of a full turn names the same angle.
+    float a = degrees * 3.1415927f / 180.0f;
+    if (std::isinf(a)) a = std::fmod(degrees, 360.0f) * 3.1415927f / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
     return TransformAboutCentre([&](float& x, float& y) {
         float nx = c * x + s * y, ny = c * y - s * x;
         x = nx;

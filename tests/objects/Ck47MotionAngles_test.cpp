@@ -113,3 +113,27 @@ TEST_F(Ck47MotionAngles, PathOfAHugeOrientationIsFollowedAndContinued)
         turned->RemoveFromCollisionTree();
     }
 }
+
+// path_rotate refused such an angle, saying a point would leave the float
+// range.
+TEST_F(Ck47MotionAngles, PathRotatesByAHugeAngle)
+{
+    for (double d : kCk47MotionHugeAngles) {
+        SCOPED_TRACE(d);
+        double paths[2];
+        for (double& path : paths) {
+            path = objcheck::Real("path_add", {});
+            objcheck::Real("path_add_point", {Num(path), Num(0), Num(0), Num(100)});
+            objcheck::Real("path_add_point", {Num(path), Num(100), Num(0), Num(100)});
+        }
+        objcheck::Real("path_rotate", {Num(paths[0]), Num(d)});
+        objcheck::Real("path_rotate", {Num(paths[1]), Num(Ck47MotionTurnRemainder(d))});
+        EXPECT_NE(objcheck::Real("path_get_point_y", {Num(paths[0]), Num(0)}), 0);
+        for (int32_t n = 0; n < 2; ++n)
+            for (const char* getter : {"path_get_point_x", "path_get_point_y"}) {
+                SCOPED_TRACE(testing::Message() << getter << " " << n);
+                EXPECT_EQ(objcheck::Real(getter, {Num(paths[0]), Num(n)}),
+                          objcheck::Real(getter, {Num(paths[1]), Num(n)}));
+            }
+    }
+}
