@@ -430,11 +430,13 @@ bool IBuffer::Base64Decode(const char* text, int32_t offset, int32_t size)
     // Cleared: n comes from the text's end, and decoding stops earlier at a
     // character outside the alphabet.
     uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<uint64_t>(n)));
+    if (block == nullptr) return false;  // no memory for the bytes (the manager reports it): none decoded
     Base64_DecodeBytes(text, n, block, false);
-    Buffer_CopyMemoryToBuffer(this, block, static_cast<int32_t>(n), 0, size, offset, true, m_type == buffer_wrap,
-                              false);
+    const int32_t end = Buffer_CopyMemoryToBuffer(this, block, static_cast<int32_t>(n), 0, size, offset, true,
+                                                  m_type == buffer_wrap, false);
     MEM_FREE(block);
-    return true;
+    // A grow buffer that could not grow to hold the bytes took none of them.
+    return end >= 0 || m_type != buffer_grow;
 }
 
 bool IBuffer::Save(const char* file, int32_t offset, int32_t size)
@@ -461,8 +463,14 @@ int32_t IBuffer::Load(const char* file, int32_t fileOffset, int32_t size, int32_
         size = std::min(size, length - fileOffset);
         if (bufferOffset < 0) bufferOffset = 0;
         bool wrap = m_type == buffer_wrap;
-        if (size > 0 && (m_size > 0 || m_type == buffer_grow))
-            Buffer_CopyMemoryToBuffer(this, data, length, fileOffset, size, bufferOffset, true, wrap, wrap);
+        const bool grow = m_type == buffer_grow;
+        if (size > 0 && (m_size > 0 || grow) &&
+            Buffer_CopyMemoryToBuffer(this, data, length, fileOffset, size, bufferOffset, true, wrap, wrap) < 0 &&
+            grow) {
+            // A grow buffer that could not grow to hold the span (no memory) took none of it: not loaded.
+            MEM_FREE(data);
+            return 0;
+        }
     }
     MEM_FREE(data);
     return 1;

@@ -301,7 +301,11 @@ void FinishWork(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
                 grow = false;
                 r->m_status = 0;
             }
-            Buffer_CopyMemoryToBuffer(b, item->data, item->dataLength, 0, item->size, item->offset, grow, false, false);
+            // A grow buffer that could not grow to hold the bytes (no memory) took none of them.
+            if (Buffer_CopyMemoryToBuffer(b, item->data, item->dataLength, 0, item->size, item->offset, grow, false,
+                                          false) < 0 &&
+                grow && item->size != 0)
+                r->m_status = 0;
         }
         MEM_FREE(item->data);
         item->data = nullptr;
