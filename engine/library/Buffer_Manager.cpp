@@ -154,6 +154,12 @@ int32_t Buffer_CreateFromMemory(uint8_t* block, int32_t size, bool owns, int32_t
     IBuffer* b;
     if (type == buffer_fast) {
         b = new Buffer_Fast(size, alignment);
+        if (b->m_rawBlock == nullptr) {
+            // No memory for the copy: no buffer (an empty one would pass for the bytes).
+            DeleteBuffer(b);
+            if (owns) MEM_FREE(block);
+            return -1;
+        }
         b->WriteArray(buffer_u8, block, size);
         if (owns) MEM_FREE(block);
     } else {

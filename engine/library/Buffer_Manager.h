@@ -10,7 +10,8 @@ class Mutex;
 IBuffer* Buffer_Get(int32_t index);
 // New buffer (Buffer_Fast for type 3); its index.
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
-// Type 3 copies the block into a new fast buffer; other types attach over it.
+// Type 3 copies the block into a new fast buffer (-1 when there is no memory
+// for it; an owned block is freed either way); other types attach over it.
 int32_t Buffer_CreateFromMemory(uint8_t* block, int32_t size, bool owns, int32_t type, int32_t alignment);
 // Stores a buffer made elsewhere in a fresh slot.
 int32_t Buffer_Adopt(IBuffer* buffer);

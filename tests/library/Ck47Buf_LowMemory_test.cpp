@@ -1,4 +1,4 @@
-// Built-ins that make or fill a buffer from decoded or loaded bytes while
+// Built-ins that make or fill a buffer from decoded, inflated or loaded bytes while
 // memory runs short: a buffer that could not take the bytes is a failure
 // (no new buffer, a load that reports status 0), not an empty buffer given as
 // the result. Memory is refused under a cap of the address space in a child
@@ -75,6 +75,18 @@ TEST_F(Ck47BufLowMemoryChild, BytesNoBufferCanHold)
         Http_ProcessResponses();
     }
     printf("<<status %.0f size %.0f>>\n", g_Ck47BufLowMemoryStatus, Call("buffer_get_size", {V(grow)}).Num());
+    // A fast buffer's bytes inflate into one block, then go into a new fast
+    // buffer of their own: room for the first, not for both.
+    g_ErrorSuppress = false;
+    const double fast = Call("buffer_create", {V(kBytes), V(int(buffer_fast)), V(1)}).Num();
+    Call("buffer_fill", {V(fast), V(0), V(int(buffer_u8)), V('z'), V(kBytes)});
+    const double packed = Call("buffer_compress", {V(fast), V(0), V(-1)}).Num();
+    Call("buffer_delete", {V(fast)});
+    g_ErrorSuppress = true;
+    {
+        HugeSizeCap cap(uint64_t{40} << 20);
+        line("buffer_decompress", Call("buffer_decompress", {V(packed)}).Num());
+    }
     g_ErrorSuppress = false;
     g_ErrorFlag = false;
     MemoryManager::SetFatalCallback(nullptr);
@@ -90,9 +102,10 @@ TEST(Ck47BufLowMemory, ABufferThatCannotTakeTheBytesIsAFailure)
     EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << out;
     EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << out;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << out;
-    // Only the grow buffer made first is there throughout.
+    // No buffer is made beside the grow buffer made first (and, last, the compressed one).
     const std::string lines[] = {"<<buffer_base64_decode: -1 buffers 1>>", "<<buffer_load: -1 buffers 1>>",
-                                 "<<buffer_load_async: 1 buffers 1>>", "<<status 0 size 0>>"};
+                                 "<<buffer_load_async: 1 buffers 1>>", "<<status 0 size 0>>",
+                                 "<<buffer_decompress: -1 buffers 2>>"};
     for (const std::string& line : lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(run.exitCode, 0) << out;
 }
