@@ -102,6 +102,18 @@ void RelySendAcks(RelyPeer& peer)
     peer.lastAck = g_pNetClock();
 }
 
+// Whether an acknowledgement from host:port through the socket comes from
+// the peer the datagram went to. A datagram sent to an address of this
+// machine is answered by a socket bound to every address from the address
+// its route back picks, which may be another of this machine's: any of them
+// is the same peer.
+bool RelyFromPeer(const RelyQueued& q, const char* host, int32_t port, int32_t socketIndex)
+{
+    if (q.port != port || q.socketIndex != socketIndex) return false;
+    if (q.address == host) return true;
+    return Network_IsThisMachine(q.address.c_str()) && Network_IsThisMachine(host);
+}
+
 RelyPeer* RelyFindPeer(int32_t socketIndex, const char* host, int32_t port)
 {
     for (RelyPeer& p : s_peers)
@@ -183,7 +195,7 @@ const uint8_t* Rely_Receive(zbSocket* socket, uint8_t* datagram, int32_t length,
             for (auto it = s_queue.begin(); it != s_queue.end(); ++it) {
                 if (it->sequence != sequence) continue;
                 // Only the peer a datagram went to may acknowledge it.
-                if (it->port != port || it->address != host || it->socketIndex != socket->m_id) continue;
+                if (!RelyFromPeer(*it, host, port, socket->m_id)) continue;
                 s_queue.erase(it);
                 matched = true;
                 break;

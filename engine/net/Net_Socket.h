@@ -385,6 +385,9 @@ bool Network_ResolveAddress(const char* host, sockaddr_in6* out);
 bool Network_AddressToText(const sockaddr_in6& address, char* buffer, size_t size);
 bool Network_ResolveToText(const char* host, char* buffer, size_t size);
 bool Network_IsLoopback(const sockaddr_in6& address);
+// Whether an address text (the form Network_AddressToText writes) is one of
+// this machine's: loopback, or an address of one of its interfaces.
+bool Network_IsThisMachine(const char* text);
 // Whether port is one a socket can bind, connect or send to (0..65535); a
 // port outside writes its line with the socket's id. Ports are never cut to
 // 16 bits: 65536 + n would reach port n.

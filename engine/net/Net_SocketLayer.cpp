@@ -254,6 +254,41 @@ bool Network_IsLoopback(const sockaddr_in6& address)
     return IN6_IS_ADDR_V4MAPPED(&address.sin6_addr) && address.sin6_addr.s6_addr[12] == 127;
 }
 
+bool Network_IsThisMachine(const char* text)
+{
+    if (text == nullptr) return false;
+    // A link-local address names its interface after '%'.
+    char address[64];
+    snprintf(address, sizeof address, "%s", text);
+    char* percent = strchr(address, '%');
+    const uint32_t scope = percent ? static_cast<uint32_t>(strtoul(percent + 1, nullptr, 10)) : 0;
+    if (percent) *percent = 0;
+    in_addr v4{};
+    in6_addr v6{};
+    const bool isV4 = inet_pton(AF_INET, address, &v4) == 1;
+    if (!isV4 && inet_pton(AF_INET6, address, &v6) != 1) return false;
+    if (!isV4 && IN6_IS_ADDR_V4MAPPED(&v6)) {
+        memcpy(&v4, &v6.s6_addr[12], 4);
+        return Network_IsThisMachine(inet_ntop(AF_INET, &v4, address, sizeof address));
+    }
+    // The whole of 127.0.0.0/8 and ::1 reach this machine.
+    if (isV4 ? (ntohl(v4.s_addr) >> 24) == 127 : IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
+        if (!i->ifa_addr) continue;
+        if (isV4 && i->ifa_addr->sa_family == AF_INET) {
+            found = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == v4.s_addr;
+        } else if (!isV4 && i->ifa_addr->sa_family == AF_INET6) {
+            const auto* a = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr);
+            found = memcmp(&a->sin6_addr, &v6, sizeof v6) == 0 && (!IsLinkLocal(v6) || a->sin6_scope_id == scope);
+        }
+    }
+    freeifaddrs(list);
+    return found;
+}
+
 bool Network_CheckPort(int32_t id, int32_t port)
 {
     if (port >= 0 && port <= kNetMaxPort) return true;
