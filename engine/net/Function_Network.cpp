@@ -29,6 +29,17 @@ zbSocket* OwnSocket(int32_t index)
     return g_SocketTable[index].socket;
 }
 
+// A connection still in the engine's handshake is not made for the game yet:
+// the server takes the first bytes after its greeting for the login reply,
+// so a send now would cost the connection. It fails, as one before the
+// connection is made does.
+bool InHandshake(const zbSocket* s)
+{
+    if (!s->m_handshakeRunning) return false;
+    ErrorConsole_Output("Socket(%d): the connection is still in its handshake; nothing sent\n", s->m_id);
+    return true;
+}
+
 int32_t CreateSocket(int32_t type)
 {
     if (type == SOCKET_BLUETOOTH) {
@@ -222,7 +233,7 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue
     s = Network_EntrySocket(index);  // the conversions may have destroyed it
     if (s == nullptr) return;
     IBuffer* b = Network_SendBuffer(buffer, size);
-    if (b == nullptr) return;
+    if (b == nullptr || InHandshake(s)) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, true, false));
     else RValue_InitReal(&result, s->SendPacket(b->Data(), size));
@@ -253,7 +264,7 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         ErrorConsole_Output(
             "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
     IBuffer* b = Network_SendBuffer(buffer, size);
-    if (b == nullptr) return;
+    if (b == nullptr || InHandshake(s)) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS) {
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, false, (options & 2) != 0));
         return;
