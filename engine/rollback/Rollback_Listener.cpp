@@ -8,6 +8,7 @@
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
 #include "library/Function_Math.h"
+#include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Function_Instance.h"
@@ -335,6 +336,8 @@ struct WrittenState {
     uint32_t plan;
     // g_RoomInstanceLinks as the state was written.
     uint32_t links;
+    // The last instance id handed out as the state was written.
+    int32_t idCounter = 0;
 };
 struct WrittenStates {
     static constexpr size_t kKept = 64;
@@ -347,11 +350,11 @@ void NoteWritten(const void* state, int32_t length, uint32_t plan)
     auto& states = s_written.states;
     for (WrittenState& w : states)
         if (w.state == state) {
-            w = {state, length, plan, g_RoomInstanceLinks};
+            w = {state, length, plan, g_RoomInstanceLinks, g_InstanceIdCounter};
             return;
         }
     if (states.size() >= WrittenStates::kKept) states.erase(states.begin());
-    states.push_back({state, length, plan, g_RoomInstanceLinks});
+    states.push_back({state, length, plan, g_RoomInstanceLinks, g_InstanceIdCounter});
 }
 
 const WrittenState* Written(const void* state, int32_t length)
@@ -386,6 +389,35 @@ void ForgetWritten(const void* block)
             states.pop_back();
             return;
         }
+}
+
+// The most ids a load hands out again (the instances made since its state
+// was written); past them the count goes on.
+constexpr int32_t kMaxIdsHandedAgain = 4096;
+
+// After a load of a state written when the last id handed out was saved:
+// the ids handed out since go back to be handed out again, so that a frame
+// run again makes its instances under the ids the first run made them under
+// and saves the same state. Only when every instance still holding one of
+// them is destroyed (the load took away those made after its frame): they
+// leave the id map now, as they would when freed. An instance alive under
+// one of them (one the load leaves alone) keeps the count going on.
+void Rollback_HandIdsAgain(int32_t saved)
+{
+    const int32_t now = g_InstanceIdCounter;
+    if (saved >= now || saved < 0 || now - saved > kMaxIdsHandedAgain) return;
+    for (int32_t id = saved + 1; id <= now; ++id) {
+        const CInstance* i = Instance_FindById(id);
+        if (i && !(i->m_instanceFlags & INSTANCE_DESTROYED)) return;
+    }
+    for (int32_t id = saved + 1; id <= now; ++id)
+        for (CInstance* i = Instance_FindById(id); i; i = Instance_FindById(id)) {
+            // Two instances under one id, the second alive: the count goes on.
+            if (!(i->m_instanceFlags & INSTANCE_DESTROYED)) return;
+            Instance_RemoveFromIdMap(i);
+            if (Instance_FindById(id) == i) return;
+        }
+    Command_SetInstanceIdCounter(saved);
 }
 
 // The state's first bytes: the frame and the room.
@@ -504,6 +536,7 @@ public:
             g_Rollback.currentFrame = before;
             return false;
         }
+        if (const WrittenState* w = record ? record : Written(state, length)) Rollback_HandIdsAgain(w->idCounter);
         if (inputBytes > 0) memcpy(g_RollbackInputs.last.data(), state + pos, static_cast<size_t>(inputBytes));
         pos += inputBytes;
         RandomState r;
