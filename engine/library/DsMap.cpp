@@ -491,14 +491,25 @@ bool CDS_Map::AddHashed(const RValue* key, uint32_t hash, const RValue* value)
 
 bool CDS_Map::AddByName(const char* name, double number, const char* text)
 {
-    RValue key, value;
-    RValue_InitString(&key, name);
-    if (text) RValue_InitString(&value, text);
-    else RValue_InitReal(&value, number);
-    bool added = Add(&key, &value);
-    RValue_Release(&key);
-    RValue_Release(&value);
-    return added;
+    // Released however the add ends: the memory's refusal of a text or of
+    // the pair may be reported by a script exception.
+    struct Pair {
+        RValue key, value;
+        Pair()
+        {
+            RValue_InitUndefined(&key);
+            RValue_InitUndefined(&value);
+        }
+        ~Pair()
+        {
+            RValue_Release(&key);
+            RValue_Release(&value);
+        }
+    } pair;
+    RValue_InitString(&pair.key, name);
+    if (text) RValue_InitString(&pair.value, text);
+    else RValue_InitReal(&pair.value, number);
+    return Add(&pair.key, &pair.value);
 }
 
 static bool IllegalKeyKind(const RValue* key)
@@ -678,46 +689,75 @@ DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const
     return nullptr;
 }
 
+// Makes the bucket table of chains that never held a pair; false (the memory
+// manager has reported it) without it. Once made, no link can fail.
+static bool DsMap_MakeTable(CHash<DsMapEntry>& chains)
+{
+    if (chains.Table()) return true;
+    CHash<DsMapEntry>::Node probe{};
+    if (!chains.Link(&probe, 0, nullptr)) return false;
+    chains.Unlink(&probe);
+    return true;
+}
+
+void CDS_Map::AdoptPairs(CDS_Map* source)
+{
+    source->ForgetShape();
+    source->m_hash.Drain([this](CHash<DsMapEntry>::Node* n) { m_hash.Link(n, n->key, n->value); });
+    m_index.Swap(source->m_index);
+    m_marked = source->m_marked;
+    source->m_marked = false;
+    if (source->m_proxy) {
+        // The proxy the copies were made under goes with them.
+        DsProxy_Detach(&m_proxy);
+        m_proxy = source->m_proxy;
+        m_proxy->m_structure = this;
+        source->m_proxy = nullptr;
+    }
+}
+
 void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source)
 {
     if (destination == source) return;
     DsLock lock;
-    destination->DropPairs();  // marked children stay alive
-    DsProxy_CopyRule(&destination->m_proxy, source->m_proxy, DS_TYPE_MAP, destination);
+    // The pairs are copied into a map of their own first: a copy the memory
+    // cannot hold whole (refused, reported there, perhaps by a script
+    // exception) leaves the destination as it was.
+    CDS_Map copy(destination->m_hash.BucketCount());
+    // Its marks are copies, the children the source's: its pairs are
+    // dropped, never cleared.
+    struct Drop {
+        CDS_Map& map;
+        ~Drop() { map.DropPairs(); }
+    } drop{copy};
+    if (source->Size() > 0 && !DsMap_MakeTable(destination->m_hash)) return;
+    copy.Reserve(source->Size());
+    DsProxy_CopyRule(&copy.m_proxy, source->m_proxy, DS_TYPE_MAP, &copy);
+    bool whole = true;
     source->ForEach([&](const DsMapEntry* e) {
-        DsStoreScope scope(&destination->m_proxy, DS_TYPE_MAP, destination, &e->key, &e->value);
-        auto* copy = new DsMapEntry();
-        RValue_CopyConstruct(&copy->key, &e->key);
-        RValue_CopyConstruct(&copy->value, &e->value);
-        if (e->value.kind & DS_MARKS) destination->m_marked = true;
-        destination->Link(DsMap_HashKey(&copy->key), copy);
+        if (!whole) return;
+        DsStoreScope scope(&copy.m_proxy, DS_TYPE_MAP, &copy, &e->key, &e->value);
+        auto* pair = new DsMapEntry();
+        RValue_CopyConstruct(&pair->key, &e->key);
+        RValue_CopyConstruct(&pair->value, &e->value);
+        if (e->value.kind & DS_MARKS) copy.m_marked = true;
+        whole = copy.Link(DsMap_HashKey(&pair->key), pair);
     });
+    if (!whole) return;
+    destination->DropPairs();  // marked children stay alive
+    destination->AdoptPairs(&copy);
 }
 
 bool DsMap_TakePairs(CDS_Map* destination, CDS_Map* source)
 {
     if (destination == source) return true;
     DsLock lock;
-    destination->Empty(false);
-    source->ForgetShape();
-    // Only a first link can fail, making the table: then no pair is linked.
-    bool linked = true;
-    source->m_hash.Drain([&](CHash<DsMapEntry>::Node* n) {
-        if (linked) linked = destination->m_hash.Link(n, n->key, n->value);
-        if (!linked) delete n->value;
-    });
-    if (!linked) {
-        source->m_index.Clear();
+    if (!DsMap_MakeTable(destination->m_hash)) {
+        source->DropPairs();
         return false;
     }
-    destination->m_index.Swap(source->m_index);
-    destination->m_marked = source->m_marked;
-    source->m_marked = false;
-    if (source->m_proxy) {
-        destination->m_proxy = source->m_proxy;  // the destination's went with Empty
-        destination->m_proxy->m_structure = destination;
-        source->m_proxy = nullptr;
-    }
+    destination->Empty(false);
+    destination->AdoptPairs(source);
     return true;
 }
 
@@ -786,11 +826,19 @@ int32_t DsMap_CreateWithPairs(int32_t count, ...)
     CDS_Map* map = DsMap_New(MAP_DEFAULT_BUCKETS);
     va_list args;
     va_start(args, count);
-    for (int32_t i = 0; i < count; ++i) {
-        const char* key = va_arg(args, const char*);
-        double number = va_arg(args, double);
-        const char* text = va_arg(args, const char*);
-        map->AddByName(key, number, text);
+    try {
+        for (int32_t i = 0; i < count; ++i) {
+            const char* key = va_arg(args, const char*);
+            double number = va_arg(args, double);
+            const char* text = va_arg(args, const char*);
+            map->AddByName(key, number, text);
+        }
+    } catch (...) {
+        // A text or pair the memory refused, reported by a script exception:
+        // the map, in no slot yet, goes with it.
+        va_end(args);
+        DsMap_Delete(map);
+        throw;
     }
     va_end(args);
     return g_DsMapPool.Insert(map);

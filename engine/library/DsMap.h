@@ -98,6 +98,10 @@ private:
     // index, reported there) is left out and deleted: false.
     bool Link(uint32_t hash, DsMapEntry* entry);
     void DropPairs();
+    // Takes the source's pairs (same bucket count), in their order, with their
+    // index and the proxy they were stored under; this map holds none and has
+    // its bucket table, so nothing can fail. The source is left empty.
+    void AdoptPairs(CDS_Map* source);
     // Clear's work with DsMutex held; with keepKeys only the values go.
     void Empty(bool keepKeys);
     void ForgetShape();
@@ -159,12 +163,16 @@ struct DsMapShape {
 // the caller holds DsMutex (it makes a run of maps under one hold).
 CDS_Map* DsMap_NewShaped(DsMapShape* shape, const RValue* values);
 
+// The destination's pairs are replaced by copies of the source's (its marked
+// children stay alive); a copy the memory cannot hold whole (reported there)
+// leaves the destination as it was.
 void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source);
 // The destination is cleared and takes the source's pairs, in their order,
 // with their index and collector proxy; the source (of the same bucket count)
 // is left empty. Nothing is allocated, except the bucket table of a
-// destination that never held a pair: when the memory refuses it, the pairs
-// are deleted and the result is false (the destination holds none, as before).
+// destination that never held a pair: when the memory refuses it, the
+// source's pairs are deleted and the result is false (the destination is left
+// as it was, holding none).
 bool DsMap_TakePairs(CDS_Map* destination, CDS_Map* source);
 
 // Pool and lookups. AllocIndex takes DsMutex itself; callers that store the
