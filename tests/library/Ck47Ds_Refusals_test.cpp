@@ -3,6 +3,8 @@
 // - ds_map_copy from a map too large to copy whole leaves the destination as
 //   it was (its own pairs, a lookup index that matches its chains), and the
 //   same copy with the memory back copies every pair;
+// - ds_map_read into a map whose bucket table cannot be made keeps nothing
+//   of the pairs it read;
 // - DsMap_CreateWithPairs (the entry point of asynchronous results and
 //   extensions) whose text for a later pair is refused lets go of the map it
 //   was filling, which no slot holds yet.
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "DsTestUtil.h"
@@ -32,6 +35,8 @@ constexpr int32_t kCk47DsRefusalsPairs = 81920;
 // A pair text larger than the cap leaves, and how many maps are tried with it.
 constexpr size_t kCk47DsRefusalsTextBytes = size_t(16) << 20;
 constexpr int32_t kCk47DsRefusalsTries = 64;
+// The largest bucket count a map takes: 16 MiB of table.
+constexpr int32_t kCk47DsRefusalsBuckets = 1 << 20;
 
 // Heap bytes in use now, the script errors raised so far collected.
 uint64_t Ck47DsRefusalsHeapBytes()
@@ -67,9 +72,8 @@ TEST_F(Ck47DsRefusalsChild, CopyRefusedPartWay)
     }
     MemoryManager::SetFatalCallback(nullptr);
     CDS_Map* m = g_DsMapPool.Get(map.Index());
-    printf("<<copy %d thrown %d size %g mine %g index %d>>\n", pairs, thrown ? 1 : 0,
-           Call("ds_map_size", {map}).Num(), Call("ds_map_find_value", {map, V("mine")}).Num(),
-           m && m->IndexMatchesBuckets() ? 1 : 0);
+    printf("<<copy %d thrown %d size %g mine %g index %d>>\n", pairs, thrown ? 1 : 0, Call("ds_map_size", {map}).Num(),
+           Call("ds_map_find_value", {map, V("mine")}).Num(), m && m->IndexMatchesBuckets() ? 1 : 0);
     Call("ds_map_copy", {map, source});
     printf("<<copy %d again size %g last %s mine %d>>\n", pairs, Call("ds_map_size", {map}).Num(),
            Call("ds_map_find_value", {map, V(pairs - 1)}).Text().c_str(),
@@ -113,6 +117,34 @@ TEST_F(Ck47DsRefusalsChild, PairsRefusedWhileCreating)
     fflush(stdout);
 }
 
+// A map that never held a pair, of the largest bucket count, reads a text of
+// one pair while its bucket table cannot be had (the pairs read first, in a
+// map of their own, have theirs): nothing of the read is kept.
+TEST_F(Ck47DsRefusalsChild, ReadWithoutRoomForTheBucketTable)
+{
+    if (getenv(kCk47DsRefusalsChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    V source = Call("ds_map_create");
+    Call("ds_map_add", {source, V("the key"), V("the value")});
+    const V text = Call("ds_map_write", {source});
+    V map = Call("ds_map_create", {V(kCk47DsRefusalsBuckets)});
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
+    bool thrown = false;
+    {
+        HugeSizeCap cap(uint64_t(24) << 20);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        try {
+            Call("ds_map_read", {map, text});
+        } catch (const ZBTXSException&) {
+            thrown = true;
+        }
+    }
+    MemoryManager::SetFatalCallback(nullptr);
+    printf("<<read thrown %d size %g>>\n", thrown ? 1 : 0, Call("ds_map_size", {map}).Num());
+    Call("ds_map_read", {map, text});
+    printf("<<read again %s>>\n", Call("ds_map_find_value", {map, V("the key")}).Text().c_str());
+    fflush(stdout);
+}
+
 using Ck47DsCopies = DsTest;
 
 // The copy is made aside and handed over: the children the source marks stay
@@ -139,23 +171,35 @@ TEST_F(Ck47DsCopies, CopiesHandedOverKeepEveryChildAlive)
 
 TEST(Ck47DsRefusals, MapsFilledWhileTheMemoryRefusesKeepNothingHalfDone)
 {
-    // What a map keeps is weighed by the heap bytes: the string layer's own
-    // record of a refused text is not this test's.
-    const ChildRun run = RunChildProcess(
-        TestSelfPath(), "--gtest_filter=Ck47DsRefusalsChild.*",
-        std::string("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 ") + kCk47DsRefusalsChild + "=1 ");
-    const std::string shown = run.output.substr(0, 6000);
-    EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
-    EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << shown;
-    EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << shown;
-    EXPECT_EQ(run.exitCode, 0) << shown;
-    const std::string expected[] = {
-        "<<copy 81920 thrown 1 size 1 mine 5 index 1>>",
-        "<<copy 81920 again size 81920 last held mine 0>>",
-        "<<create thrown 65 maps 0 kept 0>>",
-        "<<create again small>>",
+    // The leak check of the sanitizer build sees what a map lets go of; where
+    // a text is refused, what the map keeps is weighed by the heap bytes (the
+    // string layer's own record of the refused text is not this test's).
+    const struct {
+        const char* test;
+        const char* options;
+        std::vector<std::string> lines;
+    } children[] = {
+        {"CopyRefusedPartWay",
+         "",
+         {"<<copy 81920 thrown 1 size 1 mine 5 index 1>>", "<<copy 81920 again size 81920 last held mine 0>>"}},
+        {"ReadWithoutRoomForTheBucketTable", "", {"<<read thrown 1 size 0>>", "<<read again the value>>"}},
+        {"PairsRefusedWhileCreating",
+         ":detect_leaks=0",
+         {"<<create thrown 65 maps 0 kept 0>>", "<<create again small>>"}},
     };
-    for (const std::string& e : expected) EXPECT_NE(run.output.find(e), std::string::npos) << e << "\n" << shown;
+    for (const auto& child : children) {
+        const ChildRun run =
+            RunChildProcess(TestSelfPath(), std::string("--gtest_filter=Ck47DsRefusalsChild.") + child.test,
+                            std::string("ASAN_OPTIONS=allocator_may_return_null=1") + child.options + " " +
+                                kCk47DsRefusalsChild + "=1 ");
+        const std::string shown = std::string(child.test) + "\n" + run.output.substr(0, 6000);
+        EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
+        EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << shown;
+        EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << shown;
+        EXPECT_EQ(run.exitCode, 0) << shown;
+        for (const std::string& line : child.lines)
+            EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << shown;
+    }
 }
 
 }  // namespace Ck47DsRefusals
