@@ -335,8 +335,15 @@ CDS_Map* DsMap_NewShaped(DsMapShape* shape, const RValue* values)
         return map;
     }
     CDS_Map* map = DsMap_New(shape->buckets);
-    map->Reserve(shape->count);
-    for (int32_t i = 0; i < shape->count; ++i) map->AddHashed(&shape->keys[i], shape->hashes[i], &values[i]);
+    try {
+        map->Reserve(shape->count);
+        for (int32_t i = 0; i < shape->count; ++i) map->AddHashed(&shape->keys[i], shape->hashes[i], &values[i]);
+    } catch (...) {
+        // A pair the memory refused, reported by a script exception: the
+        // map, in no slot yet, goes with it.
+        DsMap_Delete(map);
+        throw;
+    }
     // Repeated names leave the map with fewer pairs than the shape: not one of its maps.
     if (map->Size() != shape->count) return map;
     map->m_shapeEntries = static_cast<DsMapEntry**>(MEM_ALLOC(sizeof(DsMapEntry*) * static_cast<uint64_t>(shape->count)));

@@ -6,8 +6,9 @@
 // - ds_map_read into a map whose bucket table cannot be made keeps nothing
 //   of the pairs it read;
 // - DsMap_CreateWithPairs (the entry point of asynchronous results and
-//   extensions) whose text for a later pair is refused lets go of the map it
-//   was filling, which no slot holds yet.
+//   extensions) whose text for a later pair is refused, and a map of a shape
+//   whose pair is refused, let go of the map they were filling, which no
+//   slot holds yet.
 // The allocations are refused under a cap of the address space in a child
 // copy of this program, where the allocator may give null instead of stopping.
 #include <cstdarg>
@@ -145,6 +146,34 @@ TEST_F(Ck47DsRefusalsChild, ReadWithoutRoomForTheBucketTable)
     fflush(stdout);
 }
 
+// A map of a shape (the maps of network events) whose bucket table cannot be
+// had at its first pair.
+TEST_F(Ck47DsRefusalsChild, ShapedMapRefused)
+{
+    if (getenv(kCk47DsRefusalsChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    DsMapShape shape({"type", "id"}, kCk47DsRefusalsBuckets);
+    const V values[2] = {V(3), V(7)};
+    const RValue plain[2] = {values[0].v, values[1].v};
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
+    bool thrown = false;
+    {
+        HugeSizeCap cap(uint64_t(4) << 20);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        try {
+            DsLock lock;
+            DsMap_NewShaped(&shape, plain);
+        } catch (const ZBTXSException&) {
+            thrown = true;
+        }
+    }
+    MemoryManager::SetFatalCallback(nullptr);
+    DsLock lock;
+    CDS_Map* map = DsMap_NewShaped(&shape, plain);
+    printf("<<shaped thrown %d again %d>>\n", thrown ? 1 : 0, map->Size());
+    fflush(stdout);
+    DsMap_Delete(map);
+}
+
 using Ck47DsCopies = DsTest;
 
 // The copy is made aside and handed over: the children the source marks stay
@@ -183,6 +212,7 @@ TEST(Ck47DsRefusals, MapsFilledWhileTheMemoryRefusesKeepNothingHalfDone)
          "",
          {"<<copy 81920 thrown 1 size 1 mine 5 index 1>>", "<<copy 81920 again size 81920 last held mine 0>>"}},
         {"ReadWithoutRoomForTheBucketTable", "", {"<<read thrown 1 size 0>>", "<<read again the value>>"}},
+        {"ShapedMapRefused", "", {"<<shaped thrown 1 again 2>>"}},
         {"PairsRefusedWhileCreating",
          ":detect_leaks=0",
          {"<<create thrown 65 maps 0 kept 0>>", "<<create again small>>"}},
