@@ -496,27 +496,27 @@ bool CDS_Map::AddHashed(const RValue* key, uint32_t hash, const RValue* value)
     return Insert(key, value, hash);
 }
 
+namespace {
+
+// A value released however its scope ends: the memory's refusal of a text or
+// of a pair may be reported by a script exception.
+struct DsMapOwnedValue {
+    RValue v;
+    DsMapOwnedValue() { RValue_InitUndefined(&v); }
+    ~DsMapOwnedValue() { RValue_Release(&v); }
+    DsMapOwnedValue(const DsMapOwnedValue&) = delete;
+    DsMapOwnedValue& operator=(const DsMapOwnedValue&) = delete;
+};
+
+}  // namespace
+
 bool CDS_Map::AddByName(const char* name, double number, const char* text)
 {
-    // Released however the add ends: the memory's refusal of a text or of
-    // the pair may be reported by a script exception.
-    struct Pair {
-        RValue key, value;
-        Pair()
-        {
-            RValue_InitUndefined(&key);
-            RValue_InitUndefined(&value);
-        }
-        ~Pair()
-        {
-            RValue_Release(&key);
-            RValue_Release(&value);
-        }
-    } pair;
-    RValue_InitString(&pair.key, name);
-    if (text) RValue_InitString(&pair.value, text);
-    else RValue_InitReal(&pair.value, number);
-    return Add(&pair.key, &pair.value);
+    DsMapOwnedValue key, value;
+    RValue_InitString(&key.v, name);
+    if (text) RValue_InitString(&value.v, text);
+    else RValue_InitReal(&value.v, number);
+    return Add(&key.v, &value.v);
 }
 
 static bool IllegalKeyKind(const RValue* key)
@@ -860,13 +860,12 @@ static bool AddNamed(int32_t index, const char* key, const RValue* value, bool* 
     DsLock lock;
     CDS_Map* map = g_DsMapPool.Get(index);
     if (map == nullptr) return false;
-    RValue k;
-    RValue_InitString(&k, key);
-    bool isNew = map->Add(&k, value);
+    DsMapOwnedValue k;
+    RValue_InitString(&k.v, key);
+    bool isNew = map->Add(&k.v, value);
     // Neither added nor there: the map refused the pair (the memory manager
     // reported it).
-    bool refused = !isNew && map->Find(&k) == nullptr;
-    RValue_Release(&k);
+    bool refused = !isNew && map->Find(&k.v) == nullptr;
     if (added) *added = isNew;
     return !refused;
 }
@@ -895,12 +894,10 @@ bool DsMap_AddRealLocked(int32_t index, const char* key, double number)
 
 bool DsMap_AddStringLocked(int32_t index, const char* key, const char* text)
 {
-    RValue v;
-    RValue_InitString(&v, text ? text : "");
+    DsMapOwnedValue v;
+    RValue_InitString(&v.v, text ? text : "");
     bool added = false;
-    bool ok = AddNamed(index, key, &v, &added);
-    RValue_Release(&v);
-    return ok && added;
+    return AddNamed(index, key, &v.v, &added) && added;
 }
 
 bool DsMap_AddInt64Locked(int32_t index, const char* key, int64_t number)

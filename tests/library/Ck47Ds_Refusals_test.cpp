@@ -8,12 +8,14 @@
 // - DsMap_CreateWithPairs (the entry point of asynchronous results and
 //   extensions) whose text for a later pair is refused, and a map of a shape
 //   whose pair is refused, let go of the map they were filling, which no
-//   slot holds yet.
+//   slot holds yet;
+// - the map entry points let go of the key and value texts of a pair refused.
 // The allocations are refused under a cap of the address space in a child
 // copy of this program, where the allocator may give null instead of stopping.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,37 @@ TEST_F(Ck47DsRefusalsChild, ShapedMapRefused)
     DsMap_Delete(map);
 }
 
+// The entry points of asynchronous results and extensions, adding a pair to
+// a map whose bucket table cannot be had at its first pair.
+TEST_F(Ck47DsRefusalsChild, EntryPointPairsRefused)
+{
+    if (getenv(kCk47DsRefusalsChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    V map = Call("ds_map_create", {V(kCk47DsRefusalsBuckets)});
+    const int32_t index = map.Index();
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
+    int32_t thrown = 0;
+    {
+        HugeSizeCap cap(uint64_t(4) << 20);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        const std::function<void()> adds[] = {
+            [&] { DsMap_AddReal(index, "real", 1.0); },       [&] { DsMap_AddBool(index, "bool", true); },
+            [&] { DsMap_AddRealLocked(index, "real", 1.0); }, [&] { DsMap_AddStringLocked(index, "text", "the text"); },
+            [&] { DsMap_AddInt64Locked(index, "int64", 5); },
+        };
+        for (const auto& add : adds) {
+            try {
+                add();
+            } catch (const ZBTXSException&) {
+                ++thrown;
+            }
+        }
+    }
+    MemoryManager::SetFatalCallback(nullptr);
+    const bool again = DsMap_AddStringLocked(index, "text", "the text");
+    printf("<<entry thrown %d size %g again %d>>\n", thrown, Call("ds_map_size", {map}).Num(), again ? 1 : 0);
+    fflush(stdout);
+}
+
 using Ck47DsCopies = DsTest;
 
 // The copy is made aside and handed over: the children the source marks stay
@@ -213,6 +246,7 @@ TEST(Ck47DsRefusals, MapsFilledWhileTheMemoryRefusesKeepNothingHalfDone)
          {"<<copy 81920 thrown 1 size 1 mine 5 index 1>>", "<<copy 81920 again size 81920 last held mine 0>>"}},
         {"ReadWithoutRoomForTheBucketTable", "", {"<<read thrown 1 size 0>>", "<<read again the value>>"}},
         {"ShapedMapRefused", "", {"<<shaped thrown 1 again 2>>"}},
+        {"EntryPointPairsRefused", "", {"<<entry thrown 5 size 1 again 1>>"}},
         {"PairsRefusedWhileCreating",
          ":detect_leaks=0",
          {"<<create thrown 65 maps 0 kept 0>>", "<<create again small>>"}},
