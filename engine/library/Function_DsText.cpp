@@ -568,13 +568,19 @@ BUILTIN(F_DsMapRead)
                 ReportRefused("ds_map_read");
                 return;
             }
-            RValue fields[2];
+            // The pair is kept with the others before its fields are made:
+            // a text refused part way (reported by a script exception) goes
+            // with them.
+            keys.items.emplace_back();
+            RValue_InitUndefined(&keys.items.back());
+            vals.items.emplace_back();
+            RValue_InitUndefined(&vals.items.back());
+            RValue* fields[2] = {&keys.items.back(), &vals.items.back()};
             for (int f = 0; f < 2; ++f) {
                 std::string bytes;
                 while (*p && *p != ',' && *p != ':') {
                     int hi = HexDigit(p[0]), lo = p[1] ? HexDigit(p[1]) : -1;
                     if (hi < 0 || lo < 0) {
-                        if (f == 1) RValue_Release(&fields[0]);
                         ReportRefused("ds_map_read");
                         return;  // not hexadecimal: the map stays as it was
                     }
@@ -582,25 +588,22 @@ BUILTIN(F_DsMapRead)
                     p += 2;
                 }
                 if ((flag >> f) & 1) {
-                    RValue_InitString(&fields[f], bytes.c_str());
+                    RValue_InitString(fields[f], bytes.c_str());
                 } else {
                     uint64_t bits = 0;
                     for (unsigned char c : bytes) bits = (bits << 8) | c;
                     double d;
                     memcpy(&d, &bits, 8);
-                    RValue_InitReal(&fields[f], d);
+                    RValue_InitReal(fields[f], d);
                 }
                 if (f == 0) {
                     if (*p != ':') {
-                        RValue_Release(&fields[0]);
                         ReportRefused("ds_map_read");
                         return;
                     }
                     ++p;
                 }
             }
-            keys.items.push_back(fields[0]);
-            vals.items.push_back(fields[1]);
             if (*p) ++p;
         }
     } else {

@@ -9,7 +9,8 @@
 //   extensions) whose text for a later pair is refused, and a map of a shape
 //   whose pair is refused, let go of the map they were filling, which no
 //   slot holds yet;
-// - the map entry points let go of the key and value texts of a pair refused.
+// - the map entry points let go of the key and value texts of a pair refused;
+// - ds_map_read of a text refused part way lets go of what it read.
 // The allocations are refused under a cap of the address space in a child
 // copy of this program, where the allocator may give null instead of stopping.
 #include <cstdarg>
@@ -207,6 +208,32 @@ TEST_F(Ck47DsRefusalsChild, EntryPointPairsRefused)
     fflush(stdout);
 }
 
+// A colon-form map text whose value text is more than the cap leaves: the
+// key read before it is let go, and the map keeps its pairs.
+TEST_F(Ck47DsRefusalsChild, MapTextRefusedPartWay)
+{
+    if (getenv(kCk47DsRefusalsChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    // Key 'k' (hexadecimal 6B), then the hexadecimal of a 16 MiB value text.
+    const V text(("3:6B:" + std::string(2 * kCk47DsRefusalsTextBytes, '4')).c_str());
+    V map = Call("ds_map_create");
+    Call("ds_map_add", {map, V("mine"), V(5)});
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
+    bool thrown = false;
+    {
+        HugeSizeCap cap(uint64_t(4) << 20);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        try {
+            Call("ds_map_read", {map, text});
+        } catch (const ZBTXSException&) {
+            thrown = true;
+        }
+    }
+    MemoryManager::SetFatalCallback(nullptr);
+    printf("<<text thrown %d size %g mine %g>>\n", thrown ? 1 : 0, Call("ds_map_size", {map}).Num(),
+           Call("ds_map_find_value", {map, V("mine")}).Num());
+    fflush(stdout);
+}
+
 using Ck47DsCopies = DsTest;
 
 // The copy is made aside and handed over: the children the source marks stay
@@ -247,6 +274,7 @@ TEST(Ck47DsRefusals, MapsFilledWhileTheMemoryRefusesKeepNothingHalfDone)
         {"ReadWithoutRoomForTheBucketTable", "", {"<<read thrown 1 size 0>>", "<<read again the value>>"}},
         {"ShapedMapRefused", "", {"<<shaped thrown 1 again 2>>"}},
         {"EntryPointPairsRefused", "", {"<<entry thrown 5 size 1 again 1>>"}},
+        {"MapTextRefusedPartWay", "", {"<<text thrown 1 size 1 mine 5>>"}},
         {"PairsRefusedWhileCreating",
          ":detect_leaks=0",
          {"<<create thrown 65 maps 0 kept 0>>", "<<create again small>>"}},
