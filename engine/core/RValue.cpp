@@ -64,8 +64,14 @@ void RefString_Init(RefString* s, const char* text)
     } else {
         size_t n = strlen(text);
         s->text = static_cast<char*>(MEM_ALLOC(n + 1));
-        memcpy(s->text, text, n + 1);
-        s->length = static_cast<int32_t>(n & 0x7FFFFFFF);
+        if (s->text == nullptr) {
+            // Off the main thread a refusal (reported by the manager) gives
+            // null: the string is left empty.
+            s->length = 0;
+        } else {
+            memcpy(s->text, text, n + 1);
+            s->length = static_cast<int32_t>(n & 0x7FFFFFFF);
+        }
     }
     s->count.store(1, std::memory_order_relaxed);
 }
@@ -79,7 +85,14 @@ static RefString* RefString_Alloc()
 RefString* RefString_New(const char* text)
 {
     RefString* s = RefString_Alloc();
-    RefString_Init(s, text);
+    try {
+        RefString_Init(s, text);
+    } catch (...) {
+        // The text refused, reported by a script exception: the record goes too.
+        s->~RefString();
+        MEM_FREE(s);
+        throw;
+    }
     return s;
 }
 

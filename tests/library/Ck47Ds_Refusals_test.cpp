@@ -261,8 +261,7 @@ TEST_F(Ck47DsCopies, CopiesHandedOverKeepEveryChildAlive)
 TEST(Ck47DsRefusals, MapsFilledWhileTheMemoryRefusesKeepNothingHalfDone)
 {
     // The leak check of the sanitizer build sees what a map lets go of; where
-    // a text is refused, what the map keeps is weighed by the heap bytes (the
-    // string layer's own record of the refused text is not this test's).
+    // a text is refused, what the map keeps is weighed by the heap bytes too.
     const struct {
         const char* test;
         const char* options;
@@ -276,7 +275,7 @@ TEST(Ck47DsRefusals, MapsFilledWhileTheMemoryRefusesKeepNothingHalfDone)
         {"EntryPointPairsRefused", "", {"<<entry thrown 5 size 1 again 1>>"}},
         {"MapTextRefusedPartWay", "", {"<<text thrown 1 size 1 mine 5>>"}},
         {"PairsRefusedWhileCreating",
-         ":detect_leaks=0",
+         "",
          {"<<create thrown 65 maps 0 kept 0>>", "<<create again small>>"}},
     };
     for (const auto& child : children) {
