@@ -567,6 +567,11 @@ bool TextureLoadManager::RequestPage(int32_t textureId, bool fetch, bool synchro
         // read (and name) its missing file every frame. A synchronous request
         // and texturegroup_load try it again.
         if (synchronous || !t->loadFailed) LoadGroup(t->group, fetch, !synchronous);
+        // A group load already in flight makes no new one: a caller that needs
+        // the pixels now reads this page itself, and the load in flight finds
+        // it in place.
+        if (synchronous && !TextureLoad_HasOwnTexture(t) && FindGroupRequest(t->group, fetch ? 1 : 0) >= 0)
+            TextureLoadPageSteps::Start(*this, textureId, fetch ? 1 : 0, true);
     } else if (synchronous) {
         TextureLoadPageSteps::Start(*this, textureId, fetch ? 1 : 0, true);
     } else if (!HasPageRequest(textureId) && !t->loadFailed) {
