@@ -3,6 +3,7 @@
 // frame loop's pending lists are Lists; readers may walk Items() directly.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <type_traits>
 
@@ -20,19 +21,20 @@ public:
     List(const List&) = delete;
     List& operator=(const List&) = delete;
 
-    // Appends; a full list doubles its capacity first.
-    void Add(const T& item)
+    // Appends; a full list doubles its capacity first. False, with the list
+    // as it was, when the larger block was refused.
+    bool Add(const T& item)
     {
-        if (m_count >= m_capacity) Reserve(m_capacity < 1 ? kInitialCapacity : m_capacity * 2);
+        if (m_count >= m_capacity) return GrowAndAdd(item);
         m_items[m_count++] = item;
+        return true;
     }
 
     // Appends unless the item is already listed; returns whether it was added.
     bool AddUnique(const T& item)
     {
         if (IndexOf(item) >= 0) return false;
-        Add(item);
-        return true;
+        return Add(item);
     }
 
     int32_t IndexOf(const T& item) const
@@ -70,10 +72,23 @@ public:
     T* end() const { return m_items + m_count; }
 
 private:
-    void Reserve(int32_t capacity)
+    // Takes the item by value: it may be one of this list's own, in the block
+    // that moves. Out of line, so that Add's own path stays as short.
+    [[gnu::noinline]] bool GrowAndAdd(T item)
     {
-        m_items = static_cast<T*>(MEM_REALLOC(m_items, sizeof(T) * static_cast<uint64_t>(capacity)));
+        if (m_capacity > INT32_MAX / 2 || !Reserve(m_capacity < 1 ? kInitialCapacity : m_capacity * 2)) return false;
+        m_items[m_count++] = item;
+        return true;
+    }
+
+    // A refused block leaves the items and the capacity as they were.
+    bool Reserve(int32_t capacity)
+    {
+        T* items = static_cast<T*>(MEM_REALLOC(m_items, sizeof(T) * static_cast<uint64_t>(capacity)));
+        if (items == nullptr) return false;
+        m_items = items;
         m_capacity = capacity;
+        return true;
     }
 
     T* m_items = nullptr;

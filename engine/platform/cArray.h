@@ -33,20 +33,26 @@ public:
     }
 
     // Shrinking clears the dropped slots through ClearElement; growing
-    // zero-fills the new ones; 0 frees the storage.
-    void SetLength(int64_t n)
+    // zero-fills the new ones; 0 frees the storage. False, with the array as
+    // it was, when the larger block was refused (a smaller one refused keeps
+    // the block it has).
+    bool SetLength(int64_t n)
     {
         if (n < 0) n = 0;
-        if (n == m_length) return;
+        if (n == m_length) return true;
+        if (n > m_length && static_cast<uint64_t>(n) > UINT64_MAX / sizeof(T)) return false;
         for (int64_t i = n; i < m_length; ++i) ClearElement(i);
         if (n > 0) {
-            m_items = static_cast<T*>(MEM_REALLOC(m_items, sizeof(T) * static_cast<uint64_t>(n)));
+            T* items = static_cast<T*>(MEM_REALLOC(m_items, sizeof(T) * static_cast<uint64_t>(n)));
+            if (items == nullptr && n > m_length) return false;
+            if (items != nullptr) m_items = items;
             if (n > m_length) memset(static_cast<void*>(m_items + m_length), 0, sizeof(T) * static_cast<uint64_t>(n - m_length));
         } else {
             MEM_FREE(m_items);
             m_items = nullptr;
         }
         m_length = n;
+        return true;
     }
 
     // Clears every slot, frees the storage, length 0.
