@@ -188,9 +188,9 @@ void JobWorker::Wake(bool stop)
     m_wake.notify_one();
 }
 
-void JobWorker::Start()
+bool JobWorker::Start()
 {
-    if (!m_withThread || m_thread.m_handle.joinable()) return;
+    if (!m_withThread || m_thread.m_handle.joinable()) return true;
     {
         MutexGuard guard(m_thread.m_pTermMutex);
         m_thread.m_stop = false;
@@ -199,7 +199,9 @@ void JobWorker::Start()
         std::lock_guard<std::mutex> lock(m_wakeLock);
         m_wakeStop = false;
     }
-    m_thread.Start(ThreadMain, this, "Job Worker Thread", 1);
+    const bool started = m_thread.Start(ThreadMain, this, "Job Worker Thread", 1);
+    m_startFailed.store(!started, std::memory_order_release);
+    return started;
 }
 
 void JobWorker::Stop()
@@ -240,7 +242,10 @@ void JobManager::Init(int32_t hardwareThreads)
 void JobManager::StartWorkers()
 {
     std::call_once(m_started, [this] {
-        for (int32_t i = 0; i < m_workerCount; ++i) m_workers[i]->Start();
+        int32_t started = 0;
+        for (int32_t i = 0; i < m_workerCount; ++i) started += m_workers[i]->Start() ? 1 : 0;
+        if (started == 0 && m_workerCount > 0)
+            ErrorConsole_Output("JobManager: no worker thread could be started; jobs run on the main thread\n");
     });
 }
 
@@ -252,12 +257,16 @@ int64_t JobManager::AddJob(JobEntry entry, void* data, int32_t token, const int3
     if (m_startOnFirstJob) StartWorkers();
 
     // Probe up to 8 queues without locking them: an empty one is taken at once,
-    // otherwise the least busy one seen (the first of equal counts).
+    // otherwise the least busy one seen (the first of equal counts). A queue
+    // whose thread could not be started would keep its jobs for good, so it
+    // is passed over; when the probes find no other, the first queue that
+    // runs takes the job, and the main thread's when none does.
     int32_t probes = std::min(m_workerCount, 8);
     JobWorker* chosen = nullptr;
     int32_t best = 0;
     for (int32_t i = 0; i < probes; ++i) {
         JobWorker* w = m_workerCount <= 8 ? m_workers[i] : m_workers[rand() % m_workerCount];
+        if (!w->TakesJobs()) continue;
         int32_t count = w->Count();
         if (count == 0) {
             chosen = w;
@@ -268,6 +277,9 @@ int64_t JobManager::AddJob(JobEntry entry, void* data, int32_t token, const int3
             best = count;
         }
     }
+    for (int32_t i = 0; !chosen && i < m_workerCount; ++i)
+        if (m_workers[i]->TakesJobs()) chosen = m_workers[i];
+    if (!chosen) chosen = m_mainQueue;
     return chosen->PushJob(entry, data, token, dependencies, count);
 }
 

@@ -41,8 +41,11 @@ public:
     // false when every queued job still waits for a token.
     bool RunNextJob();
 
-    void Start();
+    // Starts the thread; false when it could not be made. Such a queue then
+    // takes no jobs (TakesJobs), which go to a queue that runs.
+    bool Start();
     void Stop();  // asks the thread to end and joins it
+    bool TakesJobs() const { return !m_startFailed.load(std::memory_order_acquire); }
     static int64_t ThreadMain(CThread* thread);
     // The thread's rest between rounds: until a job is queued or a stop is
     // asked when the queue is empty, a short while when its jobs wait for tokens.
@@ -65,6 +68,7 @@ private:
     // The worker's thread and its stop request (read and written under "TermMutex").
     bool m_withThread;
     CThread m_thread;  // "Job Worker Thread" with its "TermMutex" stop flag
+    std::atomic<bool> m_startFailed{false};
 
     // Wakes the resting thread: a push or a stop signals it under m_wakeLock.
     void Wake(bool stop);
@@ -84,7 +88,9 @@ public:
     // Creates max(hardware threads - 2, 1) workers and the main-thread queue.
     // hardwareThreads < 1 asks the system for its count of logical processors.
     void Init(int32_t hardwareThreads = 0);
-    // Starts the worker threads (once; later calls do nothing).
+    // Starts the worker threads (once; later calls do nothing). Jobs for the
+    // workers go to those whose thread started, to the main-thread queue
+    // when none did.
     void StartWorkers();
     // Leaves the threads unstarted until a job for a worker is added: a run
     // that never adds one never makes them.
