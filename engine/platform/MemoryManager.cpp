@@ -676,17 +676,25 @@ bool RegisterPage(void* first, void* last, CBucketBase* pool)
     if (index < 0) return false;
     MutexGuard guard(ManagerMutex());
     PagePair* pages = s_pages;
+    int64_t capacity = s_pageCapacity;
     if (s_pageCount + 1 >= s_pageCapacity) {
         if (s_retiredCount == kRetiredMax) return false;
-        int64_t capacity = s_pageCapacity * 3 / 2;
+        capacity = s_pageCapacity * 3 / 2;
         pages = (PagePair*)malloc((size_t)capacity * sizeof(PagePair));
         if (pages == nullptr) return false;
         memcpy(pages, s_pages, (size_t)s_pageCount * sizeof(PagePair));
+    }
+    uintptr_t f = (uintptr_t)first;
+    // The grown table takes over only with the page: a refused page leaves
+    // the table and its capacity as they were.
+    if (!EnterOwnerSpan(f, (uintptr_t)last, index)) {
+        if (pages != s_pages) free(pages);
+        return false;
+    }
+    if (pages != s_pages) {
         s_retiredPages[s_retiredCount++] = s_pages;
         s_pageCapacity = capacity;
     }
-    uintptr_t f = (uintptr_t)first;
-    if (!EnterOwnerSpan(f, (uintptr_t)last, index)) return false;
     int64_t at = 0;
     while (at < s_pageCount && pages[at].first <= f) ++at;
 
