@@ -19,6 +19,23 @@ constexpr float kBiquadMaxFrequencyRatio = 0.46f;
 
 }  // namespace
 
+void BiquadCoefficientSets::Publish(const BiquadCoefficients& coefficients)
+{
+    m_sets[m_writeSlot] = coefficients;
+    // Release: the set is complete before the reader can take its slot;
+    // acquire: the slot got back is one the reader has let go of.
+    m_writeSlot = m_middle.exchange(m_writeSlot | kFresh, std::memory_order_acq_rel) & kSlotMask;
+}
+
+const BiquadCoefficients& BiquadCoefficientSets::Acquire()
+{
+    // Only the reader clears kFresh, so a set seen as fresh here is still
+    // there at the exchange (or a newer one is).
+    if (m_middle.load(std::memory_order_relaxed) & kFresh)
+        m_readSlot = m_middle.exchange(m_readSlot, std::memory_order_acq_rel) & kSlotMask;
+    return m_sets[m_readSlot];
+}
+
 BiquadEffect::BiquadEffect(AudioEffectKind kind, const double* parameters, int32_t count) : m_kind(kind)
 {
     if (count > 0 && parameters[0] != 0) SetBypass(1.0f);
@@ -40,6 +57,7 @@ void BiquadEffect::SetParam(int32_t index, float value)
 
 void BiquadEffect::Recompute()
 {
+    std::lock_guard<std::mutex> lock(m_publishMutex);
     const float rate = static_cast<float>(AudioEffect_OutputRate());
     const float w0 = 6.2831855f * std::min(Frequency(), rate * kBiquadMaxFrequencyRatio) / rate;
     const float cs = std::cos(w0);
@@ -78,19 +96,17 @@ void BiquadEffect::Recompute()
     default:
         break;
     }
-    m_b0.store(b0 / a0, std::memory_order_relaxed);
-    m_b1.store(b1 / a0, std::memory_order_relaxed);
-    m_b2.store(b2 / a0, std::memory_order_relaxed);
-    m_a1.store(a1 / a0, std::memory_order_relaxed);
-    m_a2.store(a2 / a0, std::memory_order_relaxed);
+    // Published as one set: a block that starts while a parameter changes
+    // runs on the old set or the new one, never on a mix of the two (which
+    // may be unstable).
+    m_coefficients.Publish({b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0});
 }
 
 void BiquadEffect::Process(float* buffer, int32_t channels, int32_t frames)
 {
     const int32_t n = std::min(channels, AUDIO_EFFECT_CHANNELS);
-    const double b0 = m_b0.load(std::memory_order_relaxed), b1 = m_b1.load(std::memory_order_relaxed);
-    const double b2 = m_b2.load(std::memory_order_relaxed), a1 = m_a1.load(std::memory_order_relaxed);
-    const double a2 = m_a2.load(std::memory_order_relaxed);
+    const BiquadCoefficients& k = m_coefficients.Acquire();
+    const double b0 = k.b0, b1 = k.b1, b2 = k.b2, a1 = k.a1, a2 = k.a2;
     const bool bypassed = Bypassed();
     for (int32_t c = 0; c < n; ++c) {
         double x1 = m_x1[c], x2 = m_x2[c], y1 = m_y1[c], y2 = m_y2[c];

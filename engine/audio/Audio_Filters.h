@@ -6,8 +6,38 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "audio/Audio_Effect.h"
+
+// One filter's coefficients, divided by a0.
+struct BiquadCoefficients {
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+// Hands whole coefficient sets from one writer (the game thread) to one
+// reader at a time (the mixer, under its lock) without either waiting: of
+// three sets the writer owns one, the reader one, and the third is passed
+// between them by a single atomic exchange. The reader therefore always runs
+// a block on one complete set, never a mix of an old and a new one, and no
+// write can reach the set it holds.
+class BiquadCoefficientSets {
+public:
+    // Writer side: the set becomes the one the reader takes next.
+    void Publish(const BiquadCoefficients& coefficients);
+    // Reader side, once per block: the latest published set (or the one held
+    // when nothing new was published). Valid until the next Acquire.
+    const BiquadCoefficients& Acquire();
+
+private:
+    static constexpr uint32_t kSlotMask = 3;
+    static constexpr uint32_t kFresh = 4;
+    BiquadCoefficients m_sets[3];
+    // The passed-between slot, with kFresh while the reader has not taken it.
+    std::atomic<uint32_t> m_middle{1};
+    uint32_t m_writeSlot = 2;
+    uint32_t m_readSlot = 0;
+};
 
 class BiquadEffect : public AudioEffect {
 public:
@@ -30,11 +60,14 @@ private:
     std::atomic<float> m_freq{1000.0f};
     std::atomic<float> m_q{1.0f};
     std::atomic<float> m_gain{1.0f};
-    // Divided by a0. Kept, with the state, in double: near the lowest
-    // frequencies a shelf's or peak's two poles sit within a float step of
-    // 1, and coefficients or outputs rounded to float put one on or past the
-    // unit circle, where the filter builds up or rings on its own.
-    std::atomic<double> m_b0{1.0}, m_b1{0.0}, m_b2{0.0}, m_a1{0.0}, m_a2{0.0};
+    // Kept, with the state, in double: near the lowest frequencies a shelf's
+    // or peak's two poles sit within a float step of 1, and coefficients or
+    // outputs rounded to float put one on or past the unit circle, where the
+    // filter builds up or rings on its own.
+    BiquadCoefficientSets m_coefficients;
+    // Keeps the publishing side to one writer at a time; the render thread
+    // never takes it.
+    std::mutex m_publishMutex;
     double m_x1[AUDIO_EFFECT_CHANNELS] = {}, m_x2[AUDIO_EFFECT_CHANNELS] = {};
     double m_y1[AUDIO_EFFECT_CHANNELS] = {}, m_y2[AUDIO_EFFECT_CHANNELS] = {};
 };
