@@ -108,10 +108,12 @@ struct AudioSmoother {
 // A ramped parameter: a new value is reached linearly over 720 frames. The
 // game thread stores the target and counts the request; the render thread
 // starts the ramp from where it is when it sees a new request, so the
-// counter and step are never written by two threads.
+// counter and step are never written by two threads. The ramp ends on the
+// target it read when it started: a target stored later, whose request is
+// not yet seen, waits for its own ramp instead of being jumped to.
 struct AudioRamp {
     static constexpr int32_t LENGTH = 720;
-    explicit AudioRamp(float value) : target(value), current(value) {}
+    explicit AudioRamp(float value) : target(value), current(value), end(value) {}
     void Set(float value)
     {
         target.store(value, std::memory_order_relaxed);
@@ -122,6 +124,7 @@ struct AudioRamp {
     {
         target.store(value, std::memory_order_relaxed);
         current = value;
+        end = value;
         step = 0.0f;
         counter = 0;
         seen = requests.load(std::memory_order_relaxed);
@@ -132,10 +135,11 @@ struct AudioRamp {
         if (r != seen) {
             seen = r;
             counter = LENGTH;
-            step = (target.load(std::memory_order_relaxed) - current) / static_cast<float>(LENGTH);
+            end = target.load(std::memory_order_relaxed);
+            step = (end - current) / static_cast<float>(LENGTH);
         }
         if (counter <= 0) {
-            current = target.load(std::memory_order_relaxed);
+            current = end;
             step = 0.0f;
             counter = 0;
         } else {
@@ -148,6 +152,8 @@ struct AudioRamp {
     std::atomic<float> target;
     std::atomic<uint32_t> requests{0};
     float current;
+    // The target the running (or last) ramp goes to.
+    float end;
     float step = 0.0f;
     int32_t counter = 0;
     uint32_t seen = 0;

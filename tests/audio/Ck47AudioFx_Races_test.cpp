@@ -1,6 +1,7 @@
 // Parameters set on the game thread while the render thread processes: a
-// filter's coefficients reach a block as one whole set, whatever the order in
-// which the two threads get to them.
+// filter's coefficients reach a block as one whole set, and a ramped
+// parameter's new target is always ramped to, whatever the order in which the
+// two threads get to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +145,56 @@ TEST(Ck47AudioFx, TheLastParameterChangeBeforeABlockIsWhatItIsFilteredWith)
         // is not the one of the unchanged filter.
         EXPECT_FALSE(std::equal(once.begin() + 512, once.end(), unchanged.begin() + 512));
         for (float v : once) ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+// The game thread's set of a ramped parameter is two steps, target then
+// request; the test stores them apart, with render frames between (through
+// the ramp's own members, the seam), at the moments a ramp may be in: never
+// started, running, and on its last frame. The value must not move until the
+// request is seen, and then ramp to the new target over the ramp's length.
+TEST(Ck47AudioFx, ATargetStoredBeforeItsRequestIsSeenIsStillRamped)
+{
+    const struct {
+        const char* name;
+        float start;
+        float first;        // a target set (whole) beforehand; start: none
+        int32_t framesRun;  // frames of that ramp run before the late store
+        float late;
+    } cases[] = {
+        {"settled", 0.2f, 0.2f, 0, 1.0f},
+        {"settled after a ramp", 0.0f, 2.0f, AudioRamp::LENGTH + 5, 0.5f},
+        {"on the ramp's last frame", 0.0f, 1.0f, AudioRamp::LENGTH, 5.0f},
+        {"mid ramp", 0.0f, 1.0f, 300, 3.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioRamp ramp(c.start);
+        if (c.first != c.start) ramp.Set(c.first);
+        float v = c.start;
+        for (int32_t f = 0; f < c.framesRun; ++f) v = ramp.Next();
+        // The target is stored; its request is not counted yet.
+        ramp.target.store(c.late, std::memory_order_relaxed);
+        // Until the request is seen, the running ramp goes on (or the value
+        // stays): it never reaches the late target, and never jumps.
+        float largestStep = 0;
+        const float firstStep = std::fabs(c.first - c.start) / AudioRamp::LENGTH;
+        for (int32_t f = 0; f < 3; ++f) {
+            const float next = ramp.Next();
+            largestStep = std::max(largestStep, std::fabs(next - v));
+            v = next;
+        }
+        EXPECT_LE(largestStep, firstStep + 1e-5f);
+        EXPECT_NE(v, c.late);
+        // The request arrives: a ramp from where the value is.
+        ramp.requests.fetch_add(1, std::memory_order_release);
+        const float from = v;
+        const float step = (c.late - from) / AudioRamp::LENGTH;
+        for (int32_t f = 1; f <= AudioRamp::LENGTH; ++f) {
+            v = ramp.Next();
+            ASSERT_NEAR(v, from + step * static_cast<float>(f), 5e-4f) << f;
+        }
+        EXPECT_EQ(ramp.Next(), c.late);
     }
 }
 
