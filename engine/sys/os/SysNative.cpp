@@ -210,7 +210,9 @@ void* SysNative_Open(const char* path, const SysNativePlace& place, std::string&
             why = "in a folder native code is not loaded from";
             return nullptr;
         }
-    const int fd = open(real, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not waiting: opening a named pipe to read waits for a writer, for ever
+    // (the checks below refuse anything but a regular file).
+    const int fd = open(real, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         why = strerror(errno);
         return nullptr;
