@@ -69,7 +69,15 @@ std::string NativePeReport(FILE* f, uint64_t size)
     }
     uint16_t machine = 0;
     if (!NativeReadAt(f, offset + 4, &machine, 2)) return "Couldn't check the PE signature for the file.";
-    // A Windows library never loads here, whatever its machine.
+    // A Windows library never loads here, whatever its machine: one of the
+    // game's own type is told for what it is (no mismatch of types).
+    if (machine == kOwnPeMachine) {
+        snprintf(line, sizeof line,
+                 "The file is a Windows DLL (type %u, %s): a library for this system is an ELF shared object of "
+                 "type %u (%s).",
+                 machine, SysNative_PeMachineName(machine), kOwnElfMachine, SysNative_ElfMachineName(kOwnElfMachine));
+        return line;
+    }
     const bool known = machine == 332 || machine == 512 || machine == 34404 || machine == 43620;
     snprintf(line, sizeof line, "%s mismatch - DLL is type %u (%s), game is type %u (%s).",
              known ? "Machine type" : "Possible machine type", machine, SysNative_PeMachineName(machine),
