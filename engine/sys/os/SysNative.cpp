@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,6 +189,128 @@ R NativeCallAs(void* entry, int32_t count, uint32_t mask, const double* d, const
     }
 }
 
+// ---- Libraries a library needs from beside it ----
+//
+// A library is loaded through its checked descriptor, so the loader knows it
+// as "/proc/self/fd/N" and its run path's "$ORIGIN" names that folder, where
+// no file lies. The libraries it needs that its run path finds in its own
+// folder (or below) are loaded first, each the same way: the loader then
+// takes them by their names (sonames) instead of looking for files.
+
+constexpr int kNativeMostDepth = 8;               // libraries loaded for one another
+constexpr size_t kNativeMostDynamic = 4096;       // entries read of a dynamic section
+constexpr uint64_t kNativeMostStrings = 1 << 20;  // bytes read of its string table
+
+bool NativePread(int fd, uint64_t size, uint64_t at, void* out, size_t n)
+{
+    return at <= size && n <= size - at && pread(fd, out, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+}
+
+// The folders of a run path that start at the library's own ("$ORIGIN" or
+// "${ORIGIN}", alone or followed by "/...").
+std::vector<std::string> NativeOriginFolders(const std::string& runPath, const std::string& folder)
+{
+    std::vector<std::string> folders;
+    for (size_t at = 0; at <= runPath.size();) {
+        size_t end = runPath.find(':', at);
+        if (end == std::string::npos) end = runPath.size();
+        const std::string entry = runPath.substr(at, end - at);
+        at = end + 1;
+        for (const char* origin : {"$ORIGIN", "${ORIGIN}"}) {
+            const size_t n = strlen(origin);
+            if (entry.compare(0, n, origin) == 0 && (entry.size() == n || entry[n] == '/')) {
+                folders.push_back(folder + entry.substr(n));
+                break;
+            }
+        }
+    }
+    return folders;
+}
+
+// The files of the libraries an ELF shared object of this machine's class
+// needs that its run path finds from its own folder, in the order of its
+// needs; read from the descriptor. Nothing for a file that is no such object.
+std::vector<std::string> NativeOriginDependencies(int fd, uint64_t size, const std::string& folder)
+{
+    std::vector<std::string> found;
+    ElfW(Ehdr) header{};
+    if (!NativePread(fd, size, 0, &header, sizeof header) || memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+        header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0)
+        return found;
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!NativePread(fd, size, header.e_phoff, segments.data(), segments.size() * sizeof(ElfW(Phdr)))) return found;
+    const ElfW(Phdr)* dynamic = nullptr;
+    for (const ElfW(Phdr)& p : segments)
+        if (p.p_type == PT_DYNAMIC) dynamic = &p;
+    if (!dynamic) return found;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(dynamic->p_filesz / sizeof(ElfW(Dyn)), kNativeMostDynamic));
+    std::vector<ElfW(Dyn)> entries(count);
+    if (count == 0 || !NativePread(fd, size, dynamic->p_offset, entries.data(), count * sizeof(ElfW(Dyn)))) return found;
+    uint64_t table = 0, tableSize = 0;
+    int64_t runPath = -1, oldRunPath = -1;
+    std::vector<uint64_t> needed;
+    for (const ElfW(Dyn)& d : entries) {
+        if (d.d_tag == DT_NULL) break;
+        if (d.d_tag == DT_STRTAB) table = d.d_un.d_ptr;
+        if (d.d_tag == DT_STRSZ) tableSize = d.d_un.d_val;
+        if (d.d_tag == DT_NEEDED) needed.push_back(d.d_un.d_val);
+        if (d.d_tag == DT_RUNPATH) runPath = static_cast<int64_t>(d.d_un.d_val);
+        if (d.d_tag == DT_RPATH) oldRunPath = static_cast<int64_t>(d.d_un.d_val);
+    }
+    if (runPath < 0) runPath = oldRunPath;  // DT_RPATH counts only without DT_RUNPATH
+    if (runPath < 0 || needed.empty() || tableSize == 0 || tableSize > kNativeMostStrings) return found;
+    // The string table's bytes in the file: inside a loaded segment's.
+    uint64_t tableAt = 0;
+    bool placed = false;
+    for (const ElfW(Phdr)& p : segments)
+        if (p.p_type == PT_LOAD && table >= p.p_vaddr && table - p.p_vaddr < p.p_filesz) {
+            tableAt = p.p_offset + (table - p.p_vaddr);
+            placed = true;
+            break;
+        }
+    std::vector<char> strings(static_cast<size_t>(tableSize) + 1, 0);
+    if (!placed || !NativePread(fd, size, tableAt, strings.data(), static_cast<size_t>(tableSize))) return found;
+    auto text = [&](uint64_t at) { return at < tableSize ? std::string(strings.data() + at) : std::string(); };
+    const std::vector<std::string> folders = NativeOriginFolders(text(static_cast<uint64_t>(runPath)), folder);
+    for (const uint64_t at : needed) {
+        const std::string name = text(at);
+        if (name.empty() || name.find('/') != std::string::npos) continue;
+        for (const std::string& f : folders) {
+            const std::string candidate = f + "/" + name;
+            struct stat st {};
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                found.push_back(candidate);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void* NativeOpen(const char* path, const SysNativePlace& place, std::string& why, int depth);
+
+// Loads the libraries the checked file needs from beside it (unless one of
+// that name is loaded already); the handles, for closing once the library
+// itself holds them.
+std::vector<void*> NativeOpenDependencies(int fd, uint64_t size, const std::string& real, const SysNativePlace& place,
+                                          int depth)
+{
+    std::vector<void*> held;
+    if (depth >= kNativeMostDepth) return held;
+    const std::string folder = real.substr(0, real.rfind('/'));
+    for (const std::string& file : NativeOriginDependencies(fd, size, folder)) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (void* loaded = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(loaded);
+            continue;
+        }
+        std::string ignored;
+        if (void* library = NativeOpen(file.c_str(), place, ignored, depth + 1)) held.push_back(library);
+    }
+    return held;
+}
+
 }  // namespace
 
 bool SysNative_IsBelow(const std::string& path, std::string folder)
@@ -197,6 +321,13 @@ bool SysNative_IsBelow(const std::string& path, std::string folder)
 }
 
 void* SysNative_Open(const char* path, const SysNativePlace& place, std::string& why)
+{
+    return NativeOpen(path, place, why, 0);
+}
+
+namespace {
+
+void* NativeOpen(const char* path, const SysNativePlace& place, std::string& why, int depth)
 {
     why.clear();
     if (!path || path[0] != '/' || NativeHasDotDot(path)) {
@@ -255,21 +386,25 @@ void* SysNative_Open(const char* path, const SysNativePlace& place, std::string&
         named = next;
     }
     const std::string fdPath = NativeFdPath(named);
+    const std::vector<void*> needed = NativeOpenDependencies(fd, static_cast<uint64_t>(st.st_size), resolved, place, depth);
     void* library = dlopen(fdPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const char* error = library ? nullptr : dlerror();
+    if (!library) why = error ? error : "?";
+    // The library holds what it took of them; the others go again.
+    for (void* n : needed) dlclose(n);
     if (library) {
         // The loader's own name for what it gave back: this one, or another
         // when the file was already loaded otherwise.
         link_map* map = nullptr;
         const char* object = dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name ? map->l_name : "";
         s_nativeNames[named] = {st.st_dev, st.st_ino, object};
-    } else {
-        const char* error = dlerror();
-        why = error ? error : "?";
     }
     if (named != fd) close(named);
     close(fd);
     return library;
 }
+
+}  // namespace
 
 void* SysNative_Symbol(void* library, const char* name)
 {

@@ -25,8 +25,10 @@ bool SysNative_IsBelow(const std::string& path, std::string folder);
 // no ".." part, the resolved file inside the folder and outside the refused
 // ones, a regular file with one link, not writable by group or others. The
 // checked descriptor is what is loaded (through /proc/self/fd); the same file
-// while it is loaded so is given back under the name it was loaded by. Null
-// with a reason in `why` when refused or when the loader fails.
+// while it is loaded so is given back under the name it was loaded by. The
+// libraries it needs that its run path finds from its own folder ("$ORIGIN")
+// are opened the same way first. Null with a reason in `why` when refused or
+// when the loader fails.
 void* SysNative_Open(const char* path, const SysNativePlace& place, std::string& why);
 // A function the library defines itself (not one of the libraries it depends
 // on, and no data object); null otherwise.
