@@ -37,7 +37,6 @@ namespace {
 constexpr uint32_t REF_OBJECT = 0x1000000;
 constexpr uint32_t REF_TILEMAP = 0x1000004;
 constexpr int32_t FIRST_INSTANCE_ID = 100000;
-constexpr float kPi = 3.1415927f;
 
 inline bool IsInstance(const CInstance* i)
 {
@@ -318,6 +317,7 @@ bool Free(CInstance* self, float x, float y, bool all)
 // Direction d in degrees as a one-pixel step (screen y grows downwards).
 // A direction that is not finite has no step: its cosine is no number, and
 // each step put self at no place (free of everything, so the moves went on).
+// A huge finite one steps as its remainder of a full turn.
 bool Step(const char* name, float direction, float& dx, float& dy)
 {
     if (!std::isfinite(direction)) {
@@ -325,7 +325,7 @@ bool Step(const char* name, float direction, float& dx, float& dy)
                             static_cast<double>(direction));
         return false;
     }
-    const float r = direction * kPi / 180.0f;
+    const float r = Geometry_Radians(direction);
     dx = std::cos(r);
     dy = -std::sin(r);
     return true;
@@ -634,7 +634,7 @@ void Command_MoveBounce(CInstance* self, bool advanced, bool all)
     const float a = std::nearbyint(self->m_direction / 10.0f) * 10.0f;
     const float speed = self->m_speed;
     auto freeAt = [&](float angle) {
-        const float r = angle * kPi / 180.0f;
+        const float r = Geometry_Radians(angle);
         return Free(self, x + std::cos(r) * speed, y - std::sin(r) * speed, all);
     };
     float clockwise = a;

@@ -5,9 +5,23 @@
 // first; rotated and per-pixel work runs only for sprites that ask for it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 class CInstance;
+
+// Degrees as radians, with pi as the float 3.1415927. From some 1.08e38
+// degrees on the product with pi is past the float range, of no sine or
+// cosine: the remainder of a full turn names the same angle. Inline: the
+// motion step turns every moving instance's direction through it.
+inline float Geometry_Radians(float degrees)
+{
+    constexpr float kPi = 3.1415927f;
+    const float r = degrees * kPi / 180.0f;
+    if (std::isinf(r)) [[unlikely]]
+        return std::fmod(degrees, 360.0f) * kPi / 180.0f;
+    return r;
+}
 
 // What the geometry reads of a sprite. The sprite module fills it.
 struct CollisionSprite {

@@ -2,23 +2,10 @@
 // gravity once per step, and following a path with its end actions.
 #include <cmath>
 
+#include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Path.h"
 #include "platform/Console.h"
-
-static constexpr float kMotionPi = 3.1415927f;
-
-// An angle from some 1.08e38 degrees on takes the product with pi past the
-// float range: no sine or cosine, so motion_add moved nothing, gravity
-// pulled nothing and a path's orientation lost its follower. Its remainder
-// of a full turn names the same angle.
-static float Radians(float degrees)
-{
-    const float r = degrees * kMotionPi / 180.0f;
-    if (std::isinf(r)) [[unlikely]]
-        return std::fmod(degrees, 360.0f) * kMotionPi / 180.0f;
-    return r;
-}
 
 // A value within 0.0001 of a whole number becomes that number.
 static float SnapWhole(float v)
@@ -48,7 +35,7 @@ void CInstance::ComputeDirectionSpeed()
 
 void CInstance::ComputeHVSpeed()
 {
-    const float th = Radians(m_direction);
+    const float th = Geometry_Radians(m_direction);
     m_hspeed = SnapWhole(std::cos(th) * m_speed);
     m_vspeed = SnapWhole(-std::sin(th) * m_speed);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
@@ -108,7 +95,7 @@ void CInstance::SetVSpeed(float v)
 // back (self went to infinity at the next step): the motion is kept.
 void CInstance::AddMotion(float direction, float length)
 {
-    const float th = Radians(direction);
+    const float th = Geometry_Radians(direction);
     const float h = m_hspeed + std::cos(th) * length, v = m_vspeed - std::sin(th) * length;
     if (!std::isfinite(h) || !std::isfinite(v)) {
         ErrorConsole_Output(
@@ -138,7 +125,7 @@ void CInstance::ApplyFrictionAndGravity()
         }
     }
     if (m_gravity != 0) {
-        const float th = Radians(m_gravityDirection);
+        const float th = Geometry_Radians(m_gravityDirection);
         const float h = m_hspeed + std::cos(th) * m_gravity;
         const float v = m_vspeed - std::sin(th) * m_gravity;
         if (std::isfinite(h) && std::isfinite(v)) {
@@ -197,7 +184,7 @@ bool CInstance::AdvancePath()
     // it gives is no number (0 times an infinite scale, the sine of an
     // infinite angle), and a continued path's start would keep it so.
     if (!std::isfinite(p->pathScale) || !std::isfinite(p->pathOrientation)) return false;
-    const float th = Radians(p->pathOrientation);
+    const float th = Geometry_Radians(p->pathOrientation);
     const float s = std::sin(th), c = std::cos(th);
     float px, py, pspeed;
     path->GetPosition(p->pathPosition, &px, &py, &pspeed);

@@ -10,6 +10,7 @@
 #include "data/AssetNameIndex.h"
 #include "data/Form.h"
 #include "data/Wad.h"
+#include "objects/Geometry.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -146,11 +147,9 @@ bool CPath::TransformAboutCentre(F&& f)
 
 bool CPath::Rotate(float degrees)
 {
-    // From some 1.08e38 degrees on the product with pi is past the float
-    // range, of no sine or cosine (the path was refused as if a point left
-    // the range): the remainder of a full turn names the same angle.
-    float a = degrees * 3.1415927f / 180.0f;
-    if (std::isinf(a)) a = std::fmod(degrees, 360.0f) * 3.1415927f / 180.0f;
+    // A huge angle turns by its remainder of a full turn (the path was
+    // refused as if a point left the range).
+    const float a = Geometry_Radians(degrees);
     const float c = std::cos(a), s = std::sin(a);
     return TransformAboutCentre([&](float& x, float& y) {
         float nx = c * x + s * y, ny = c * y - s * x;

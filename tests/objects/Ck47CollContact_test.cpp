@@ -1,0 +1,81 @@
+// Contact and outside moves given an angle too large for the float product
+// with pi: what a game meets through the built-in table.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "PathFollowTest.h"
+#include "TestValues.h"
+#include "core/Array.h"
+
+namespace Ck47Coll {
+
+using testval::Num;
+
+constexpr int32_t MOVER = 0, WALL = 1;
+
+struct Ck47CollContact : objcheck::BoxGameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        objtest::ObjectDef wall{"wall"};
+        wall.solid = true;
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({objtest::ObjectDef{"mover"}, wall}));
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
+        Variable_BuiltIn_Init();
+        Path_FreeAll();
+    }
+    void TearDown() override
+    {
+        Path_FreeAll();
+        Variable_BuiltIn_Free();
+        BoxGameTest::TearDown();
+    }
+    static double GetVar(const char* name, CInstance* self) { return pathfollow::PathFollowTest::GetVar(name, self); }
+    static bool SetVar(const char* name, CInstance* self, double v)
+    {
+        return pathfollow::PathFollowTest::SetVar(name, self, v);
+    }
+};
+
+// The huge angles, and the same angles as their remainder of a full turn.
+constexpr double kHugeAngles[] = {3e38, -3e38, 1.5e38, -1.2e38};
+
+double TurnRemainder(double degrees) { return std::fmod(static_cast<float>(degrees), 360.0f); }
+
+// Such an angle put self at (NaN, NaN) for good: every place of no number is
+// free, so the contact moves stepped on there and the outside moves stopped
+// there at once. It moves as its remainder of a full turn does.
+TEST_F(Ck47CollContact, ContactAndOutsideTakeAHugeDirection)
+{
+    CInstance* wall = Make(WALL, 300, 300);
+    struct Case {
+        const char* name;
+        float x, y;  // free for contact, inside the wall for outside
+    } cases[] = {{"move_contact_solid", 260, 300},
+                 {"move_contact_all", 260, 300},
+                 {"move_outside_solid", 300, 300},
+                 {"move_outside_all", 300, 300}};
+    CInstance* turned = Make(MOVER, 0, 0);
+    CInstance* self = Make(MOVER, 0, 0);
+    for (const Case& c : cases)
+        for (double d : kHugeAngles) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << d);
+            self->SetPosition(c.x, c.y);
+            turned->SetPosition(c.x, c.y);
+            objcheck::Real(c.name, {Num(d), Num(10)}, self);
+            objcheck::Real(c.name, {Num(TurnRemainder(d)), Num(10)}, turned);
+            EXPECT_TRUE(std::isfinite(self->m_x) && std::isfinite(self->m_y)) << self->m_x << ", " << self->m_y;
+            EXPECT_EQ(self->m_x, turned->m_x);
+            EXPECT_EQ(self->m_y, turned->m_y);
+        }
+    // 3e38 is 200 degrees past whole turns: contact towards the wall from its
+    // right moves up to it, leftwards and a little down.
+    self->SetPosition(340, 300);
+    objcheck::Real("move_contact_solid", {Num(3e38), Num(100)}, self);
+    EXPECT_LT(self->m_x, 340);
+    EXPECT_GT(self->m_x, 315);
+    (void)wall;
+}
+
+}  // namespace Ck47Coll
