@@ -337,7 +337,9 @@ SETTER(PathScale, i->SetPathScale(F(v)))
 PT_GETTER(PathOrientation, p->pathOrientation, 0)
 SETTER(PathOrientation, i->SetPathOrientation(F(v)))
 PT_GETTER(PathEndAction, p->pathEndAction, 0)
-SETTER(PathEndAction, i->SetPathEndAction(VM_Trunc32(std::nearbyint(F(v)))))
+// Held at the int32 ends, as path_start reads its end action: 2^32 + 1 is an
+// unknown action (which stops), and reads back as path_start's does.
+SETTER(PathEndAction, i->SetPathEndAction(VM_TruncHeld32(std::nearbyint(F(v)))))
 PT_GETTER(TimelineIndex, p->timelineIndex, -1)
 SETTER(TimelineIndex, i->SetTimelineIndex(VM_Trunc32(std::nearbyint(F(v)))))
 PT_GETTER(TimelinePosition, p->timelinePosition, -1)

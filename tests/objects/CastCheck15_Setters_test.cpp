@@ -2,9 +2,11 @@
 // timeline_index), written by name through the table with a number that is
 // not one, infinite or past the integer range: each holds the most negative
 // integer (what such a number converts to everywhere else in the engine)
-// instead of a conversion the machine leaves undefined, and a number in
-// range is truncated (alarm, layer) or rounded (the others) as before.
+// instead of a conversion the machine leaves undefined, except
+// path_endaction, held as path_start holds it; a number in range is
+// truncated (alarm, layer) or rounded (the others) as before.
 #include <climits>
+#include <cmath>
 #include <limits>
 
 #include "BuiltinVar_Support.h"
@@ -47,8 +49,10 @@ TEST_F(CastCheck15Setters, IntegerRowsHoldTheLowestIntegerForNumbersOutsideTheir
         SCOPED_TRACE(v);
         EXPECT_TRUE(Set("alarm", i, v, 3));
         EXPECT_EQ(Real("alarm", i, 3), INT32_MIN);
+        // path_endaction is held at the nearest end, as path_start holds its
+        // end action (no number is 0): every such action stops all the same.
         EXPECT_TRUE(Set("path_endaction", i, v));
-        EXPECT_EQ(Real("path_endaction", i), INT32_MIN);
+        EXPECT_EQ(Real("path_endaction", i), std::isnan(v) ? 0 : v > 0 ? INT32_MAX : INT32_MIN);
         EXPECT_TRUE(Set("timeline_index", i, v));
         EXPECT_EQ(Real("timeline_index", i), INT32_MIN);
         EXPECT_TRUE(Set("layer", i, v));

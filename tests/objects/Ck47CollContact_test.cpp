@@ -1,5 +1,6 @@
 // Contact and outside moves given an angle too large for the float product
-// with pi: what a game meets through the built-in table.
+// with pi, and path_endaction past the int32 range: what a game meets
+// through the built-in table.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -76,6 +77,35 @@ TEST_F(Ck47CollContact, ContactAndOutsideTakeAHugeDirection)
     EXPECT_LT(self->m_x, 340);
     EXPECT_GT(self->m_x, 315);
     (void)wall;
+}
+
+// path_endaction = 2^32 + 1 read back as 1 (restart) or the lowest int32,
+// where path_start holds the same end action at the int32 limit: an unknown
+// action, which stops. The setter holds it as path_start does.
+TEST_F(Ck47CollContact, PathEndActionPastTheRangeIsHeldAsPathStartHoldsIt)
+{
+    CInstance* self = Make(MOVER, 0, 0);
+    const double path = objcheck::Real("path_add", {});
+    objcheck::Real("path_add_point", {Num(path), Num(0), Num(0), Num(100)});
+    objcheck::Real("path_add_point", {Num(path), Num(100), Num(0), Num(100)});
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double action : {4294967297.0, 1e20, inf, -4294967297.0, -1e20, -inf}) {
+        SCOPED_TRACE(action);
+        objcheck::Real("path_start", {Num(path), Num(5), Num(action), Num(0)}, self);
+        const double started = GetVar("path_endaction", self);
+        ASSERT_TRUE(SetVar("path_endaction", self, action));
+        EXPECT_EQ(GetVar("path_endaction", self), started);
+        EXPECT_EQ(started, action > 0 ? 2147483647.0 : -2147483648.0);
+    }
+    // No number is no end action given: 0, as path_start reads it.
+    objcheck::Real("path_start", {Num(path), Num(5), Num(std::nan("")), Num(0)}, self);
+    EXPECT_EQ(GetVar("path_endaction", self), 0);
+    ASSERT_TRUE(SetVar("path_endaction", self, 3));
+    ASSERT_TRUE(SetVar("path_endaction", self, std::nan("")));
+    EXPECT_EQ(GetVar("path_endaction", self), 0);
+    // In range the setter still rounds ties to even.
+    ASSERT_TRUE(SetVar("path_endaction", self, 2.5));
+    EXPECT_EQ(GetVar("path_endaction", self), 2);
 }
 
 }  // namespace Ck47Coll
