@@ -689,9 +689,24 @@ void Command_MoveSnap(CInstance* self, float hsnap, float vsnap)
 // ---------------------------------------------------------------------------
 // Target arguments of the built-ins
 
+namespace {
+
+// The integer target of a value given as the built-in's argument at
+// position, or inside the array given there: the getter reads it in that
+// place, so a value that is no number is reported as that argument.
+int32_t HeldTarget(const RValue& value, int32_t position)
+{
+    RValue args[kCollisionTargetPositions];
+    args[position] = value;  // read, never released: the caller owns it
+    return ZBGetIdHeld(args, position, TARGET_NOONE);
+}
+
+}  // namespace
+
 // A number that no int32 holds (NaN, an infinity, one past the range) names
 // no object or instance: neither object 0 nor the one its low word names.
-bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context)
+bool Command_ForEachTarget(RValue* arg, int32_t position, const char* message, CollisionTargetVisit visit,
+                           void* context)
 {
     const uint32_t kind = arg->kind & KIND_MASK;
     if (kind == VALUE_ARRAY) {
@@ -701,7 +716,7 @@ bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisi
             if ((e->kind & KIND_MASK) == VALUE_REF && static_cast<uint32_t>(e->v64 >> 32) == REF_TILEMAP) {
                 if (visit(-1, e, context)) return true;
             } else if (visit((e->kind & KIND_MASK) == VALUE_REF ? static_cast<int32_t>(e->v64 & 0xFFFFFFFF)
-                                                                : ZBGetIdHeld(e, 0, TARGET_NOONE),
+                                                                : HeldTarget(*e, position),
                              nullptr, context)) {
                 return true;
             }
@@ -714,7 +729,7 @@ bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisi
         if (type != REF_OBJECT && type != REFTYPE_INSTANCE) Error_Report(message, static_cast<int32_t>(type));
         return visit(static_cast<int32_t>(arg->v64 & 0xFFFFFFFF), nullptr, context);
     }
-    return visit(ZBGetIdHeld(arg, 0, TARGET_NOONE), nullptr, context);
+    return visit(HeldTarget(*arg, position), nullptr, context);
 }
 
 namespace {
@@ -747,5 +762,5 @@ bool CollideAtVisit(int32_t target, RValue* tilemap, void* context)
 bool Command_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit)
 {
     CollideAtContext c{self, x, y, hit};
-    return Command_ForEachTarget(target, kCollisionTestMessage, CollideAtVisit, &c);
+    return Command_ForEachTarget(target, kPlaceTargetPosition, kCollisionTestMessage, CollideAtVisit, &c);
 }

@@ -78,14 +78,20 @@ void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);
 
 // The target argument of a collision built-in: an array of targets, an
 // object, instance or tilemap reference, or a number. A reference of another
-// type reports `message` (a format with the reference type as its number).
+// type reports `message` (a format with the reference type as its number); a
+// value that is no number (an element too) is reported as the built-in's
+// argument at `position` (0-based, below kCollisionTargetPositions).
 // Calls visit(integer target, tilemap reference or null) for each target in
 // order until it returns true; returns whether any call did.
 using CollisionTargetVisit = bool (*)(int32_t target, RValue* tilemap, void* context);
-bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context);
+constexpr int32_t kCollisionTargetPositions = 8;
+bool Command_ForEachTarget(RValue* arg, int32_t position, const char* message, CollisionTargetVisit visit,
+                           void* context);
 
 // Self as if placed at (x, y) against the target argument; true on a hit,
-// with the hit's reference (instance or tilemap) in *hit.
+// with the hit's reference (instance or tilemap) in *hit. Every built-in that
+// places self has its target third (kPlaceTargetPosition).
+constexpr int32_t kPlaceTargetPosition = 2;
 bool Command_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit);
 
 extern const char* const kCollisionTestMessage;

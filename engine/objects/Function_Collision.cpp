@@ -100,12 +100,13 @@ bool VisitTarget(int32_t target, RValue* tilemap, void* context)
     return true;
 }
 
-void Single(RValue& result, RValue* target, const char* message, ShapeQuery q)
+// The target is the built-in's argument at position.
+void Single(RValue& result, RValue* args, int32_t position, const char* message, ShapeQuery q)
 {
     RValue_SetReal(&result, kNoone);
     q.result = &result;
     q.list = nullptr;
-    Command_ForEachTarget(target, message, VisitTarget, &q);
+    Command_ForEachTarget(&args[position], position, message, VisitTarget, &q);
 }
 
 // Moves the hits into the user's list, ordered by squared distance from
@@ -144,15 +145,15 @@ int32_t Collision_AppendResults(CollisionHits* temp, int32_t user, float rx, flo
     return static_cast<int32_t>(entries.size());
 }
 
-void ListResults(RValue& result, RValue* target, const char* message, ShapeQuery q, int32_t listIndex, bool ordered,
-          float rx, float ry)
+void ListResults(RValue& result, RValue* args, int32_t position, const char* message, ShapeQuery q, int32_t listIndex,
+                 bool ordered, float rx, float ry)
 {
     if (!g_CollisionListAccess.check || !g_CollisionListAccess.check(listIndex)) return;
     CollisionHits temp;
     RValue_SetReal(&result, kNoone);
     q.list = &temp;
     q.result = nullptr;
-    Command_ForEachTarget(target, message, VisitTarget, &q);
+    Command_ForEachTarget(&args[position], position, message, VisitTarget, &q);
     RValue_SetReal(&result, Collision_AppendResults(&temp, listIndex, rx, ry, ordered));
 }
 
@@ -170,7 +171,7 @@ void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int32_t, RVal
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     const bool precise = ZBGetBool(args, 3), notme = ZBGetBool(args, 4);
-    Single(result, &args[2], HANDLE_MESSAGE("collision_point"), MakeQuery(QUERY_POINT, self, x, y, x, y, precise, notme));
+    Single(result, args, 2, HANDLE_MESSAGE("collision_point"), MakeQuery(QUERY_POINT, self, x, y, x, y, precise, notme));
 }
 
 void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -179,7 +180,7 @@ void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int32_t, 
     const bool precise = ZBGetBool(args, 3), notme = ZBGetBool(args, 4);
     const int32_t list = ZBGetIdHeld(args, 5, -1);
     const bool ordered = ZBGetBool(args, 6);
-    ListResults(result, &args[2], HANDLE_MESSAGE("collision_point_list"),
+    ListResults(result, args, 2, HANDLE_MESSAGE("collision_point_list"),
          MakeQuery(QUERY_POINT, self, x, y, x, y, precise, notme), list, ordered, x, y);
 }
 
@@ -188,7 +189,7 @@ void Box(RValue& result, CInstance* self, RValue* args, QueryShape shape, const 
 {
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
     const bool precise = ZBGetBool(args, 5), notme = ZBGetBool(args, 6);
-    Single(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, precise, notme));
+    Single(result, args, 4, message, MakeQuery(shape, self, x1, y1, x2, y2, precise, notme));
 }
 
 void BoxList(RValue& result, CInstance* self, RValue* args, QueryShape shape, const char* message)
@@ -199,7 +200,7 @@ void BoxList(RValue& result, CInstance* self, RValue* args, QueryShape shape, co
     const bool precise = ZBGetBool(args, 5), notme = ZBGetBool(args, 6);
     const int32_t list = ZBGetIdHeld(args, 7, -1);
     const bool ordered = ZBGetBool(args, 8);
-    ListResults(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, precise, notme), list, ordered, rx, ry);
+    ListResults(result, args, 4, message, MakeQuery(shape, self, x1, y1, x2, y2, precise, notme), list, ordered, rx, ry);
 }
 
 void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -232,7 +233,7 @@ void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t, RVa
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), r = ZBGetFloat(args, 2);
     const bool precise = ZBGetBool(args, 4), notme = ZBGetBool(args, 5);
-    Single(result, &args[3], kCollisionTestMessage,
+    Single(result, args, 3, kCollisionTestMessage,
            MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, precise, notme));
 }
 
@@ -242,7 +243,7 @@ void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int32_t,
     const bool precise = ZBGetBool(args, 4), notme = ZBGetBool(args, 5);
     const int32_t list = ZBGetIdHeld(args, 6, -1);
     const bool ordered = ZBGetBool(args, 7);
-    ListResults(result, &args[3], kCollisionTestMessage,
+    ListResults(result, args, 3, kCollisionTestMessage,
          MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, precise, notme), list, ordered, x, y);
 }
 
@@ -250,7 +251,7 @@ void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int32_t,
 void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    Single(result, &args[2], HANDLE_MESSAGE("instance_position"), MakeQuery(QUERY_POINT, self, x, y, x, y, true, false));
+    Single(result, args, 2, HANDLE_MESSAGE("instance_position"), MakeQuery(QUERY_POINT, self, x, y, x, y, true, false));
 }
 
 void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
@@ -258,7 +259,7 @@ void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     const int32_t list = ZBGetIdHeld(args, 3, -1);
     bool ordered = argc > 4 && ZBGetBool(args, 4);
-    ListResults(result, &args[2], HANDLE_MESSAGE("instance_position_list"), MakeQuery(QUERY_POINT, self, x, y, x, y, true, false),
+    ListResults(result, args, 2, HANDLE_MESSAGE("instance_position_list"), MakeQuery(QUERY_POINT, self, x, y, x, y, true, false),
          list, ordered, x, y);
 }
 
@@ -284,7 +285,7 @@ void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t, R
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     const int32_t list = ZBGetIdHeld(args, 3, -1);
     const bool ordered = ZBGetBool(args, 4);
-    ListResults(result, &args[2], HANDLE_MESSAGE("instance_place_list"), MakeQuery(QUERY_PLACE, self, x, y, x, y, true, true),
+    ListResults(result, args, 2, HANDLE_MESSAGE("instance_place_list"), MakeQuery(QUERY_PLACE, self, x, y, x, y, true, true),
          list, ordered, x, y);
 }
 
@@ -355,7 +356,7 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_
     q.other = other;
     q.replaceSelfOther = true;
     q.result = &hit;
-    bool found = Command_ForEachTarget(&args[2], HANDLE_MESSAGE("position_meeting"), VisitTarget, &q);
+    bool found = Command_ForEachTarget(&args[2], 2, HANDLE_MESSAGE("position_meeting"), VisitTarget, &q);
     RValue_Release(&hit);
     RValue_SetReal(&result, found ? 1.0 : 0.0);
 }

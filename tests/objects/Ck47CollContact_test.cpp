@@ -1,6 +1,6 @@
 // Contact and outside moves given an angle too large for the float product
-// with pi, and path_endaction past the int32 range: what a game meets
-// through the built-in table.
+// with pi, path_endaction past the int32 range, and move_and_collide without
+// its target: what a game meets through the built-in table.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -106,6 +106,57 @@ TEST_F(Ck47CollContact, PathEndActionPastTheRangeIsHeldAsPathStartHoldsIt)
     // In range the setter still rounds ties to even.
     ASSERT_TRUE(SetVar("path_endaction", self, 2.5));
     EXPECT_EQ(GetVar("path_endaction", self), 2);
+}
+
+// The target reader named argument 1, the dx, for a target that is no number.
+TEST_F(Ck47CollContact, AMissingTargetIsReportedAsItsOwnArgument)
+{
+    CInstance* self = Make(MOVER, 0, 0);
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    struct Case {
+        const char* name;
+        std::vector<double> before;  // the arguments before the target
+        int32_t after;               // the count of (false) arguments after it
+        int32_t position;            // the target's, 1-based
+    } cases[] = {
+        {"move_and_collide", {5, 0}, 0, 3},    {"place_meeting", {5, 0}, 0, 3},
+        {"instance_place", {5, 0}, 0, 3},      {"place_empty", {5, 0}, 0, 3},
+        {"collision_point", {5, 0}, 2, 3},     {"collision_rectangle", {0, 0, 5, 5}, 2, 5},
+        {"collision_circle", {0, 0, 5}, 2, 4}, {"collision_line", {0, 0, 5, 5}, 2, 5},
+        {"collision_ellipse", {0, 0, 5, 5}, 2, 5}, {"position_meeting", {5, 0}, 0, 3},
+        {"instance_position", {5, 0}, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string report = ReportedScriptError([&] {
+            std::vector<RValue> args;
+            for (double v : c.before) args.push_back(Num(v));
+            args.push_back(undefined);
+            for (int32_t k = 0; k < c.after; ++k) args.push_back(Num(0));
+            RValue r = CallBuiltin(c.name, std::move(args), self, self);
+            RValue_Release(&r);
+        });
+        EXPECT_NE(report.find(std::string("argument ") + std::to_string(c.position) + " incorrect type"),
+                  std::string::npos)
+            << report;
+    }
+    // move_and_collide called with its target left out entirely.
+    const std::string report = ReportedScriptError([&] {
+        RValue r = CallBuiltin("move_and_collide", {Num(5), Num(0)}, self);
+        RValue_Release(&r);
+    });
+    EXPECT_NE(report.find("move_and_collide argument 3 incorrect type (undefined)"), std::string::npos) << report;
+    // An element of an array target is reported as that argument too.
+    const std::string element = ReportedScriptError([&] {
+        RValue arr;
+        RefArray* a = RValue_InitArray(&arr);
+        Array_Resize(a, 1);
+        RValue_InitUndefined(&a->items[0]);
+        RValue r = CallBuiltin("collision_rectangle", {Num(0), Num(0), Num(5), Num(5), arr, Num(0), Num(0)}, self);
+        RValue_Release(&r);
+    });
+    EXPECT_NE(element.find("argument 5 incorrect type"), std::string::npos) << element;
 }
 
 }  // namespace Ck47Coll
