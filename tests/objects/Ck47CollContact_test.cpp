@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "PathFollowTest.h"
 #include "TestValues.h"
@@ -49,7 +50,7 @@ double TurnRemainder(double degrees) { return std::fmod(static_cast<float>(degre
 // there at once. It moves as its remainder of a full turn does.
 TEST_F(Ck47CollContact, ContactAndOutsideTakeAHugeDirection)
 {
-    CInstance* wall = Make(WALL, 300, 300);
+    Make(WALL, 300, 300);
     struct Case {
         const char* name;
         float x, y;  // free for contact, inside the wall for outside
@@ -57,18 +58,25 @@ TEST_F(Ck47CollContact, ContactAndOutsideTakeAHugeDirection)
                  {"move_contact_all", 260, 300},
                  {"move_outside_solid", 300, 300},
                  {"move_outside_all", 300, 300}};
-    CInstance* turned = Make(MOVER, 0, 0);
     CInstance* self = Make(MOVER, 0, 0);
+    // Where self ends from (x, y); it is then put far from the wall and the
+    // next move, so that it is in no other's way.
+    const auto moved = [self](const char* name, double direction, float x, float y) {
+        self->SetPosition(x, y);
+        objcheck::Real(name, {Num(direction), Num(10)}, self);
+        const std::pair<float, float> end{self->m_x, self->m_y};
+        self->SetPosition(-1000, -1000);
+        return end;
+    };
     for (const Case& c : cases)
         for (double d : kHugeAngles) {
             SCOPED_TRACE(testing::Message() << c.name << " " << d);
-            self->SetPosition(c.x, c.y);
-            turned->SetPosition(c.x, c.y);
-            objcheck::Real(c.name, {Num(d), Num(10)}, self);
-            objcheck::Real(c.name, {Num(TurnRemainder(d)), Num(10)}, turned);
-            EXPECT_TRUE(std::isfinite(self->m_x) && std::isfinite(self->m_y)) << self->m_x << ", " << self->m_y;
-            EXPECT_EQ(self->m_x, turned->m_x);
-            EXPECT_EQ(self->m_y, turned->m_y);
+            const auto [x, y] = moved(c.name, d, c.x, c.y);
+            const auto [tx, ty] = moved(c.name, TurnRemainder(d), c.x, c.y);
+            EXPECT_TRUE(std::isfinite(x) && std::isfinite(y)) << x << ", " << y;
+            EXPECT_EQ(x, tx);
+            EXPECT_EQ(y, ty);
+            EXPECT_NE(x, c.x);  // each moves: 10 steps away, or out of the wall
         }
     // 3e38 is 200 degrees past whole turns: contact towards the wall from its
     // right moves up to it, leftwards and a little down.
@@ -76,7 +84,6 @@ TEST_F(Ck47CollContact, ContactAndOutsideTakeAHugeDirection)
     objcheck::Real("move_contact_solid", {Num(3e38), Num(100)}, self);
     EXPECT_LT(self->m_x, 340);
     EXPECT_GT(self->m_x, 315);
-    (void)wall;
 }
 
 // path_endaction = 2^32 + 1 read back as 1 (restart) or the lowest int32,
