@@ -444,7 +444,9 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
     if (e == nullptr) return nullptr;
     // The pixels are needed now: the page is decoded if it was not yet.
     CTexture* t = GR_Texture_Get(e->texturePage, false, true, true);
-    if (t == nullptr || t->texture == nullptr) return nullptr;
+    // A page that could not be loaded stands in with the fallback image for
+    // drawing; its pixels are not this frame's.
+    if (t == nullptr || t->texture == nullptr || t->borrowed) return nullptr;
     const GRTexture* native = t->texture;
     if (native->format != 6) {
         Error_Report("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s",

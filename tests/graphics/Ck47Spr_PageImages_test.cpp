@@ -1,0 +1,189 @@
+// Sprites copied and merged from texture-group pages that cannot be loaded,
+// and group page files whose images are larger than a texture can hold,
+// driven through the built-in table.
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "ImageFixtures.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "TextureGroupGame.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Render_State.h"
+#include "render/Texture_LoadManager.h"
+#include "sprites/Sprite_Main.h"
+
+namespace Ck47SprPageImages {
+
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kCk47SprGreen = PackRGBA(0, 255, 0), kCk47SprRed = PackRGBA(255, 0, 0),
+                   kCk47SprBlack = PackRGBA(0, 0, 0);
+
+// Page 0 (green) beside the file in group "dyn" (loaded by script); page 1
+// (red) in the file. One 8 x 8 sprite shows each page whole.
+PackGame Ck47SprGame()
+{
+    PackGame g;
+    for (const bool external : {true, false}) {
+        PackTexturePage p;
+        p.external = external;
+        p.width = p.height = 8;
+        p.image = MakePNG(8, 8, std::vector<uint32_t>(64, external ? kCk47SprGreen : kCk47SprRed));
+        g.texturePages.push_back(p);
+    }
+    const char* const names[] = {"spr_dyn", "spr_red"};
+    for (uint32_t p = 0; p < 2; ++p) {
+        PackTPageEntry e;
+        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
+        e.page = p;
+        g.texturePageEntries.push_back(e);
+        PackSprite s;
+        s.name = names[p];
+        s.width = s.height = 8;
+        s.frames = {p};
+        g.sprites.push_back(s);
+    }
+    g.textureGroups = {PackTextureGroup{"dyn", {}, std::string(".img"), 2, {0}, {0}, {}, {}},
+                       PackTextureGroup{"default", {}, {}, 0, {1}, {1}, {}, {}}};
+    return g;
+}
+
+int Ck47SprGifWrite(GifFileType* gif, const GifByteType* data, int count)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + count);
+    return count;
+}
+
+// A one-colour GIF of w x h on a screen of the same size.
+std::vector<uint8_t> Ck47SprGif(int32_t w, int32_t h)
+{
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, Ck47SprGifWrite, &error);
+    EGifSetGifVersion(gif, true);
+    const GifColorType palette[2] = {{255, 255, 0}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(2, palette);
+    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    std::vector<GifPixelType> row(size_t(w), 0);
+    for (int32_t y = 0; y < h; ++y) EGifPutLine(gif, row.data(), w);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// A JPEG of 16 x 16 whose frame header then claims w x h.
+std::vector<uint8_t> Ck47SprJpegClaiming(uint16_t w, uint16_t h)
+{
+    const uint8_t rgb[3] = {255, 255, 0};
+    std::vector<uint8_t> out = MakeJPEG(16, 16, 3, rgb);
+    for (size_t i = 2; i + 9 < out.size(); ++i) {
+        if (out[i] == 0xFF && (out[i + 1] == 0xC0 || out[i + 1] == 0xC2)) {
+            out[i + 5] = uint8_t(h >> 8);
+            out[i + 6] = uint8_t(h);
+            out[i + 7] = uint8_t(w >> 8);
+            out[i + 8] = uint8_t(w);
+            break;
+        }
+    }
+    return out;
+}
+
+class Ck47SprPageImages : public TextureGroupGameTest {
+protected:
+    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
+    double Sprite(const char* name) { return double(Sprite_Find(name)); }
+    // Loads the game with page 0's file holding these bytes, or missing.
+    void LoadWithPage(const std::vector<uint8_t>* bytes)
+    {
+        LoadGroupGame(Ck47SprGame(), 0, false, [&](const std::string& bundle) {
+            const std::string path = bundle + "/dyn_0.img";
+            unlink(path.c_str());
+            if (bytes == nullptr) return;
+            FILE* f = fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            if (!bytes->empty()) fwrite(bytes->data(), 1, bytes->size(), f);
+            fclose(f);
+        });
+        LoadSave_SetSaveFolder((m_folder + "/save").c_str());
+    }
+    // The first pixel of a frame written by sprite_save, or nothing when no
+    // file was written.
+    bool SavedFirstPixel(double sprite, double frame, uint32_t* first)
+    {
+        const std::string path = m_folder + "/save/frame.png";
+        unlink(path.c_str());
+        CallBuiltin("sprite_save", {Num(sprite), Num(frame), Str("frame.png")});
+        FILE* f = fopen(path.c_str(), "rb");
+        if (f == nullptr) return false;
+        std::vector<uint8_t> bytes;
+        for (int c = fgetc(f); c != EOF; c = fgetc(f)) bytes.push_back(uint8_t(c));
+        fclose(f);
+        int32_t w = 0, h = 0;
+        uint8_t* pixels = GR_DecodePNGUnscaled(bytes.data(), bytes.size(), &w, &h);
+        if (pixels == nullptr) return false;
+        memcpy(first, pixels, 4);
+        MEM_FREE(pixels);
+        return true;
+    }
+    uint32_t DrawnAt(const char* sprite)
+    {
+        EXPECT_TRUE(Start_Frame());
+        GR_Clear(kCk47SprBlack, 1.0f, 3);
+        CallBuiltin("draw_sprite", {Num(Sprite(sprite)), Num(0), Num(10), Num(10)});
+        GR_D3D_FrameEnd();
+        const std::vector<uint32_t> frame = ReadFrame();
+        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
+    }
+};
+
+// A frame whose page file is missing has no pixels to copy: whether or not a
+// fallback sprite stands in for it on screen, merging it adds a blank frame
+// with a line, and duplicating its sprite keeps the shared page, which has no
+// bitmap to save. The fallback sprite's image is never taken as the frame's.
+TEST_F(Ck47SprPageImages, AMissingPageGivesNoFallbackPixelsToCopies)
+{
+    for (const bool fallback : {false, true}) {
+        SCOPED_TRACE(fallback ? "with a fallback sprite" : "without a fallback sprite");
+        LoadWithPage(nullptr);
+        CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(fallback ? Sprite("spr_red") : -1)});
+        EXPECT_EQ(DrawnAt("spr_dyn"), fallback ? kCk47SprRed : kCk47SprBlack);
+        capture.error.m_text.clear();
+        const double merged = Call("sprite_duplicate", {Num(Sprite("spr_red"))});
+        ASSERT_GE(merged, 0);
+        CallBuiltin("sprite_merge", {Num(merged), Num(Sprite("spr_dyn"))});
+        EXPECT_EQ(Call("sprite_get_number", {Num(merged)}), 2);
+        EXPECT_NE(capture.error.m_text.find("Error duplicating TPE data"), std::string::npos) << capture.error.m_text;
+        uint32_t first = 1;
+        ASSERT_TRUE(SavedFirstPixel(merged, 1, &first));
+        EXPECT_EQ(first, 0u);
+        ASSERT_TRUE(SavedFirstPixel(merged, 0, &first));
+        EXPECT_EQ(first, kCk47SprRed);
+
+        const double copy = Call("sprite_duplicate", {Num(Sprite("spr_dyn"))});
+        ASSERT_GE(copy, 0);
+        capture.error.m_text.clear();
+        EXPECT_FALSE(SavedFirstPixel(copy, 0, &first));
+        EXPECT_NE(capture.error.m_text.find("sprite_save() failed - no bitmap data available"), std::string::npos)
+            << capture.error.m_text;
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace Ck47SprPageImages
