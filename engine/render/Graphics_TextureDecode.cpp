@@ -550,22 +550,22 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
         jpeg_destroy_decompress(&info);
         return false;
     }
-    if (!pixels) {
-        jpeg_calc_output_dimensions(&info);
-        *width = int32_t(info.output_width);
-        *height = int32_t(info.output_height);
-        jpeg_destroy_decompress(&info);
-        return true;
-    }
     // The size is checked before the decompressor starts: a progressive image is read
-    // whole by the start, into coefficient buffers the size of the declared image.
+    // whole by the start, into coefficient buffers the size of the declared image. The
+    // size query refuses what the decoder would.
     jpeg_calc_output_dimensions(&info);
     const int32_t w = int32_t(info.output_width), h = int32_t(info.output_height);
-    const int components = info.output_components;
     if (!SizeAcceptable(w, h, "ReadJPEG")) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    if (!pixels) {
+        *width = w;
+        *height = h;
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
+    const int components = info.output_components;
     if (components != 1 && components != 3 && components != 4) {
         ErrorConsole_Output("ReadJPEG :: images of %d components are not supported\n", components);
         jpeg_destroy_decompress(&info);
@@ -723,7 +723,7 @@ bool GIF_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* heig
     if (!gif)
         return false;
     GifFirstImage first;
-    const bool ok = GifReadToFirstImage(gif, &first);
+    const bool ok = GifReadToFirstImage(gif, &first) && SizeAcceptable(first.width, first.height, "ReadGIF");
     DGifCloseFile(gif, &error);
     if (!ok)
         return false;

@@ -186,4 +186,56 @@ TEST_F(Ck47SprPageImages, AMissingPageGivesNoFallbackPixelsToCopies)
     }
 }
 
+// A page of the data file whose image is wider or taller than a texture can
+// be is refused when the page is first loaded, with a line, and the fallback
+// sprite stands in for it from its first draw on, as for any page that cannot
+// be read.
+TEST_F(Ck47SprPageImages, APageImageBeyondTheSizeLimitIsRefusedAsItLoads)
+{
+    const std::vector<uint8_t> green = MakePNG(8, 8, std::vector<uint32_t>(64, kCk47SprGreen));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    } cases[] = {{"wide jpeg", Ck47SprJpegClaiming(16385, 16), "ReadJPEG :: image size 16385 x 16 is not supported"},
+                 {"tall jpeg", Ck47SprJpegClaiming(16, 20000), "ReadJPEG :: image size 16 x 20000 is not supported"},
+                 {"wide gif", Ck47SprGif(16385, 1), "ReadGIF :: image size 16385 x 1 is not supported"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackGame g = Ck47SprGame();
+        g.texturePages[1].image = c.bytes;
+        g.texturePages[1].kind = c.bytes[0] == 0xFF ? PackImageKind::Jpeg : PackImageKind::Gif;
+        LoadGroupGame(g, 2, false, [&](const std::string& bundle) {
+            FILE* f = fopen((bundle + "/dyn_0.img").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fwrite(green.data(), 1, green.size(), f);
+            fclose(f);
+        });
+        EXPECT_EQ(Call("texturegroup_load", {Str("dyn"), Num(1)}), 0);
+        for (int i = 0; i < 5000 && Call("texturegroup_get_status", {Str("dyn")}) != 3; ++i) {
+            g_TextureLoadManager.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(Call("texturegroup_get_status", {Str("dyn")}), 3);
+        ASSERT_EQ(DrawnAt("spr_dyn"), kCk47SprGreen);
+        CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite("spr_dyn"))});
+        // Said when the page was tried, before anything drew it.
+        EXPECT_NE(capture.error.m_text.find(c.line), std::string::npos) << capture.error.m_text;
+        EXPECT_EQ(DrawnAt("spr_red"), kCk47SprGreen);
+        EXPECT_EQ(DrawnAt("spr_red"), kCk47SprGreen);
+        TearDown();
+        SetUp();
+    }
+    // Sizes within the limit are read from their headers as before.
+    const std::vector<uint8_t> gif = Ck47SprGif(16384, 1);
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(GIF_GetSize(gif.data(), gif.size(), &w, &h));
+    EXPECT_EQ(w, 16384);
+    EXPECT_EQ(h, 1);
+    const std::vector<uint8_t> jpeg = Ck47SprJpegClaiming(16384, 16);
+    EXPECT_TRUE(JPEG_GetSize(jpeg.data(), jpeg.size(), &w, &h));
+    EXPECT_EQ(w, 16384);
+    EXPECT_EQ(h, 16);
+}
+
 }  // namespace Ck47SprPageImages
