@@ -129,11 +129,25 @@ void ApplyRenderStates()
     g_hooks.apply();
 }
 
-// The sampler stage of the base texture: the current user shader's slot, else 0.
+// The sampler stage of the base texture: the current user shader's slot, 0 without
+// one. A built user shader with no slot gives -1: the texture is bound nowhere and
+// its stages hold only what the script set there; one drawn with the built-in
+// defaults (index -1) falls back to 0, where those sample.
 int32_t BaseTextureStage()
 {
     const GR_UserShader* shader = g_Render.shaders.current;
-    return (shader && shader->baseTextureSlot >= 0) ? shader->baseTextureSlot : 0;
+    if (!shader)
+        return 0;
+    if (shader->baseTextureSlot >= 0)
+        return shader->baseTextureSlot;
+    return shader->index == -1 ? 0 : -1;
+}
+
+void BindBaseTexture(GRTexture* texture)
+{
+    const int32_t stage = BaseTextureStage();
+    if (stage >= 0)
+        g_hooks.bindTexture(stage, texture);
 }
 
 // The built-in layouts' elements for a plain stride, in the order of the stride table.
@@ -350,7 +364,7 @@ void GR_Batch_Flush()
         }
         g_Render.device.context->Unmap(vb->buffer, 0);
 
-        g_hooks.bindTexture(BaseTextureStage(), b.texture);
+        BindBaseTexture(b.texture);
         GR_Batch_Draw(drawKind, vertices, vb->writeOffset, b.format, vb->buffer);
         vb->writeOffset += bytes;
         ++g_Render.stats.batches;
@@ -449,7 +463,7 @@ void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, 
     if (!object)
         return;
     GR_Batch_Flush();
-    g_hooks.bindTexture(BaseTextureStage(), texture);
+    BindBaseTexture(texture);
     GR_Batch_Draw(kind, vertexCount, byteOffset, format, object->buffer);
     ++g_Render.stats.batches;
 }
