@@ -306,6 +306,18 @@ int32_t VertexPieceUnit(int32_t kind)
     }
 }
 
+// The built-in shaders read position and colour: without a user shader a
+// format lacking either is refused (frozen, its GPU copy would be read with
+// the 36-byte built-in layout, past its end).
+bool VertexSubmit_FormatDrawable(const VertexFormat* f)
+{
+    if (g_Render.shaders.current || GR_UsageMaskHasPositionColour(f->usageMask)) return true;
+    Error_Report(
+        "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need position and "
+        "colour)");
+    return false;
+}
+
 void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
 {
     if (b->frozen && GR_Batch_IsDirectKind(kind)) {
@@ -313,6 +325,7 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
         // would be read with a stride of one byte, past its end): nothing is drawn.
         const VertexFormat* f = VertexFormat_Find(b->formatId);
         if (!f) return;
+        if (!VertexSubmit_FormatDrawable(f)) return;
         VertexBuffer_MakeGPU(b);
         if (b->gpu) {
             // As from the block, only the vertices whose bytes were written
@@ -326,10 +339,7 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
     if (!b->data) return;  // frozen, its copy released: nothing left to draw
     const VertexFormat* f = VertexFormat_Find(b->formatId);
     if (!f) return Error_Report("vertex_submit: vertex format invalid");
-    if (!g_Render.shaders.current && !GR_UsageMaskHasPositionColour(f->usageMask))
-        return Error_Report(
-            "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need position and "
-            "colour)");
+    if (!VertexSubmit_FormatDrawable(f)) return;
     const uint32_t stride = f->stride;
     if (stride == 0) return Error_Report("vertex_submit: vertex format has no elements");
     int64_t count = VertexBuffer_WrittenVertices(b, stride);
