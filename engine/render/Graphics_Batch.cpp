@@ -407,9 +407,7 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
         if (format & VERTEX_FORMAT_ID_BIT) {
             VertexFormat* f = VertexFormat_Find(int32_t(format));
             uint32_t mask = f ? f->usageMask : 0;
-            if (mask == 6) {
-                layout = GR_GetInputLayout(format, &g_batchState.colourCache, kColourSignature, 2, vs);
-            } else if (mask == 22) {
+            if (mask == 22) {
                 vs = g_Render.shaders.builtinVS[GR_PAIR_TEXTURED];
                 ps = GR_Shaders_Pixel(GR_PAIR_TEXTURED);
                 layout = GR_GetInputLayout(format, &g_batchState.texturedCache, kTexturedSignature, 3, vs);
@@ -418,6 +416,11 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
                 ps = GR_Shaders_Pixel(pair3D);
                 layout = GR_GetInputLayout(format, lit ? &g_batchState.litCache : &g_batchState.unlitCache,
                                            k3DSignature, 4, vs);
+            } else if (GR_UsageMaskHasPositionColour(mask)) {
+                // Position and colour, alone or beside other elements: the colour pair
+                // reads them where the format has them, not at the 36-byte layout's
+                // offsets (past the vertex, and the buffer's end, for a shorter stride).
+                layout = GR_GetInputLayout(format, &g_batchState.colourCache, kColourSignature, 2, vs);
             }
         } else if (stride == 16) {
             layout = g_batchState.layout16;
