@@ -38,6 +38,7 @@ namespace {
 
 constexpr uint32_t kViewsOpen = DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_VIEWS;
 int32_t s_ControlIds = 0;
+int32_t s_ButtonFunctions = 0;  // global variables made to hold button functions
 std::vector<DBGView*> s_Views;
 // Drawing runs game code (a watched struct's toString), which may add or
 // delete views and sections: the loops walk copies, and what is deleted
@@ -871,7 +872,10 @@ void DebugView_Reset()
         Views_Unkeep(a.kept);
     }
     s_ButtonActions.clear();
+    s_ButtonFunctions = 0;
 }
+
+int32_t DebugView_TakeButtonFunctionNumber() { return s_ButtonFunctions++; }
 
 int32_t DebugView_DropDownIndex(const DBGControl* control, const RValue* value)
 {

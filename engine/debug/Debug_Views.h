@@ -71,6 +71,9 @@ DBGControl* DebugView_AddWatch(const char* label, int32_t ref);
 DBGControl* DebugView_AddSprite(const char* label, int32_t spriteRef, int32_t imageRef);
 // Destroys every view (a new pass).
 void DebugView_Reset();
+// The number of the next global variable "@@DbgRef%d@@" made to hold a
+// button's function: from 0 in each game.
+int32_t DebugView_TakeButtonFunctionNumber();
 
 // The drop-down's selected entry for the value read (0 when none matches).
 int32_t DebugView_DropDownIndex(const DBGControl* dropDown, const RValue* value);

@@ -17,8 +17,6 @@
 
 namespace {
 
-int32_t s_ButtonFunctions = 0;  // global variables made to hold button functions
-
 bool ViewArg_Given(int32_t argc, RValue* args, int32_t i) { return argc > i && KindOf(&args[i]) != VALUE_UNDEFINED; }
 
 // Whether argument i is a dbgref handle.
@@ -163,7 +161,7 @@ void F_DbgButton(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
             return;
         }
         // The function is kept in a global variable of its own, which the button's reference names.
-        const std::string name = "@@DbgRef" + std::to_string(s_ButtonFunctions++) + "@@";
+        const std::string name = "@@DbgRef" + std::to_string(DebugView_TakeButtonFunctionNumber()) + "@@";
         const int32_t id = Code_Variable_Lookup(name.c_str());
         Variable_SetValue(g_pGlobalObject, id, NO_ARRAY_INDEX, &args[1]);
         ref = Ref_CreateFromObject(name.c_str(), g_pGlobalObject, id, NO_ARRAY_INDEX);
