@@ -57,6 +57,8 @@ public:
         m_colours.clear();
         m_yMax = 0;
         m_time = 0;
+        m_historyLength = 10;
+        m_stacked = false;
         m_skipFrames = 5;
     }
 
