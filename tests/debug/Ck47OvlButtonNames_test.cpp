@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Builtins.h"
+#include "Ck47OvlNextGame.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
-#include "runner/Run_Main.h"
 
 namespace Ck47OvlButtonNames {
 
@@ -17,7 +17,7 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct Ck47OvlButtonNames : OverlayGameTest {
+struct Ck47OvlButtonNames : Ck47OvlNextGame::Ck47OvlNextGameTest {
     // A button whose action is a method of show_debug_message bound to the global scope.
     static void AddFunctionButton(const char* label)
     {
@@ -41,11 +41,8 @@ TEST_F(Ck47OvlButtonNames, EachGameNumbersItsButtonFunctionsFromZero)
     EXPECT_TRUE(GlobalExists("@@DbgRef0@@"));
     EXPECT_TRUE(GlobalExists("@@DbgRef1@@"));
 
-    // The next game of the process: this pass ends and another begins.
-    Run_End();
-    started = Run_Begin((folder + "/ostrel").c_str(),
-                        "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
-    ASSERT_TRUE(started) << consoles.error.Text();
+    NextGame();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(GlobalExists("@@DbgRef0@@"));
 
     AddFunctionButton("next game");

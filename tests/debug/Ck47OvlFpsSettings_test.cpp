@@ -6,16 +6,16 @@
 #include <imgui_internal.h>
 
 #include "Builtins.h"
+#include "Ck47OvlNextGame.h"
 #include "OverlayGame.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "input/IO_State.h"
-#include "runner/Run_Main.h"
 
 namespace Ck47OvlFpsSettings {
 
 using namespace overlaygame;
 
-struct Ck47OvlFpsSettings : OverlayGameTest {
+struct Ck47OvlFpsSettings : Ck47OvlNextGame::Ck47OvlNextGameTest {
     // The vertices the FPS window drew in the last frame; -1 when it drew none.
     static int FpsVertices()
     {
@@ -43,12 +43,8 @@ TEST_F(Ck47OvlFpsSettings, AFollowOnGameStartsWithStackedUnticked)
     Step(1);
     ASSERT_GT(FpsVertices(), unticked) << "the stacked lines of the frame's samples";
 
-    // The next game of the process: this pass ends and another begins.
-    Run_End();
-    started = Run_Begin((folder + "/ostrel").c_str(),
-                        "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
-    ASSERT_TRUE(started) << consoles.error.Text();
-    DebugOverlayScale = 1.0f;
+    NextGame();
+    ASSERT_FALSE(HasFatalFailure());
     ShowFps();
     EXPECT_EQ(FpsVertices(), unticked);
 }
