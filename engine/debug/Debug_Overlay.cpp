@@ -188,6 +188,7 @@ void DebugOverlay_Shutdown()
     Ref_Reset();
     DebugOverlay_RestartFpsWindow();
     DebugOverlay_RestartLogWindow();
+    DebugOverlay_RestartAudioWindow();
     if (!DebugOverlay_IsInitialised()) return;
     DebugOverlay_ShutdownLibrary();
     DebugFont_Free();

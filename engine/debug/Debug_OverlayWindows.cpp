@@ -168,8 +168,9 @@ public:
 
 // The running extremes of the mix chart: the maximum starts at the smallest
 // positive normal float, as the chart always did.
-float s_MixMinimum = FLT_MAX;
-float s_MixMaximum = FLT_MIN;
+constexpr float kMixMinimumStart = FLT_MAX, kMixMaximumStart = FLT_MIN;
+float s_MixMinimum = kMixMinimumStart;
+float s_MixMaximum = kMixMaximumStart;
 
 // The "Audio" window: a chart per block of the mixer's latest round, one line
 // per channel, and the table of voices (AL sources) in the colour of their state.
@@ -305,6 +306,12 @@ void DebugOverlay_MixPlotLimits(float* minimum, float* maximum)
 
 void DebugOverlay_RestartFpsWindow() { s_FpsWindow.Restart(); }
 void DebugOverlay_RestartLogWindow() { s_LogWindow.Restart(); }
+
+void DebugOverlay_RestartAudioWindow()
+{
+    s_MixMinimum = kMixMinimumStart;
+    s_MixMaximum = kMixMaximumStart;
+}
 
 TXDebugWindowBase* DebugOverlay_Windows()
 {

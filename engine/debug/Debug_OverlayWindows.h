@@ -19,6 +19,10 @@ void DebugOverlay_RestartFpsWindow();
 // history and no completion popup, whose names were the last game's.
 void DebugOverlay_RestartLogWindow();
 
+// The Audio window's running extremes start again with the next pass: the
+// last game's samples set no limits of this game's chart.
+void DebugOverlay_RestartAudioWindow();
+
 // The Audio window's chart of one channel of a logged mix block: a point
 // (i, sample) per frame, 16-bit samples scaled by 2^-15, floats as they are,
 // zeros for another sample width. Widens the running extremes of every sample
