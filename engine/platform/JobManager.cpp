@@ -286,9 +286,13 @@ int64_t JobManager::AddJob(JobEntry entry, void* data, int32_t token, const int3
 int32_t JobManager::CreateTaskToken()
 {
     MutexGuard guard(m_lock);
-    int32_t id = m_nextToken.fetch_add(1);
-    if (m_nextToken.load() < 0) m_nextToken.store(0);
-    if (id < 0) id = 0;
+    // Ids wrap to 0 after the largest; one still alive is passed over, so
+    // that a new token never takes over a live one's references.
+    int32_t id;
+    do {
+        id = std::max(m_nextToken.load(), 0);
+        m_nextToken.store(id == INT32_MAX ? 0 : id + 1);
+    } while (m_tokens.count(id) != 0);
     m_tokens[id] = 1;
     return id;
 }

@@ -98,7 +98,10 @@ public:
 
     int64_t AddJob(JobEntry entry, void* data, int32_t token, const int32_t* dependencies, int32_t count,
                    bool mainThread);
+    // A new token with one reference; its id is not one of a live token.
     int32_t CreateTaskToken();
+    // The id the next token tries first (tests of the ids' wrap).
+    void SetNextTaskToken(int32_t id) { m_nextToken.store(id); }
     void ReleaseTaskToken(int32_t token);
     // Runs main-thread jobs until the queue is empty or the budget (microseconds)
     // is spent; returns the microseconds left (>= 0).
