@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <zlib.h>
 
 #include "platform/Console.h"
@@ -208,28 +209,52 @@ void CStream::FromHexString(const char* text)
 
 // ---- zlib ----------------------------------------------------------------
 
+// zlib's blocks come without the allocator's failure report: on the main
+// thread that report throws, which must not pass through zlib's C frames (its
+// state and buffers would be lost). A refusal is null to zlib, which returns
+// Z_MEM_ERROR; the caller says so once zlib's state is freed.
 static voidpf ZAlloc(voidpf, uInt items, uInt size)
 {
-    return MemoryManager::Alloc(static_cast<uint64_t>(items) * size, __FILE__, __LINE__, true);
+    return MemoryManager::AllocBlock(static_cast<uint64_t>(items) * size, __FILE__, __LINE__, true);
 }
 
 static void ZFree(voidpf, voidpf p) { MemoryManager::Free(p); }
+
+namespace {
+
+// An inflate stream and its chunk buffers, let go of however the inflation
+// ends: a refused growth of the destination may throw the allocator's report.
+struct InflateHold {
+    z_stream z{};
+    bool begun = false;
+    uint8_t* chunks = nullptr;
+    ~InflateHold()
+    {
+        if (begun) inflateEnd(&z);
+        if (chunks) MEM_FREE(chunks);
+    }
+};
+
+}  // namespace
 
 int ZInflateStream(CStream* source, CStream* destination)
 {
     if (!source || !destination) return Z_STREAM_ERROR;
     constexpr int32_t CHUNK = 16384;
-    z_stream z{};
+    InflateHold hold;
+    z_stream& z = hold.z;
     z.zalloc = ZAlloc;
     z.zfree = ZFree;
     int rc = inflateInit(&z);
-    if (rc != Z_OK) return rc;
+    if (rc != Z_OK) {
+        if (rc == Z_MEM_ERROR) ErrorConsole_Output("ZInflateStream: out of memory for the inflate state\n");
+        return rc;
+    }
+    hold.begun = true;
 
     uint8_t* in = static_cast<uint8_t*>(MEM_ALLOC(2 * CHUNK));
-    if (!in) {
-        inflateEnd(&z);
-        return Z_MEM_ERROR;
-    }
+    if (!in) return Z_MEM_ERROR;
+    hold.chunks = in;
     uint8_t* out = in + CHUNK;
     int result = 0;
     int ret = Z_OK;
@@ -258,43 +283,42 @@ int ZInflateStream(CStream* source, CStream* destination)
         } while (z.avail_out == 0 && ret != Z_STREAM_END);
         if (result != 0) break;
     }
-    inflateEnd(&z);
-    MEM_FREE(in);
+    if (result == Z_MEM_ERROR) ErrorConsole_Output("ZInflateStream: out of memory for the inflate window\n");
     return result;
 }
 
 CStream* ZDecompressStream(CStream* input)
 {
     if (!input) return nullptr;
-    CStream* output = new CStream(0);
+    // Held until the end: the inflation may throw a refused growth's report.
+    std::unique_ptr<CStream> output(new CStream(0));
     int64_t length = static_cast<uint32_t>(input->ReadInteger());
     int64_t remaining = std::max<int64_t>(input->GetSize() - input->GetPosition(), 0);
 
-    CStream* temp;
+    std::unique_ptr<CStream> temp;
     if (length != 0) {
         // The length word is not trusted beyond the bytes that follow it.
         length = std::min(length, remaining);
-        temp = new CStream(input->GetData() + input->GetPosition(), length, true);
+        temp.reset(new CStream(input->GetData() + input->GetPosition(), length, true));
         input->SetPosition(input->GetPosition() + length);
     } else {
-        temp = new CStream(static_cast<int32_t>(std::min<int64_t>(input->GetSize(), INT32_MAX)));
+        temp.reset(new CStream(static_cast<int32_t>(std::min<int64_t>(input->GetSize(), INT32_MAX))));
         if (input->GetSize() > 0 && temp->GetData())
             memcpy(temp->GetData(), input->GetData(), static_cast<size_t>(temp->GetSize()));
         input->SetPosition(input->GetSize());
     }
     temp->SetPosition(0);
     ErrorConsole_Output("ZDecompressStream %d\n", static_cast<int>(length));
-    if (int rc = ZInflateStream(temp, output); rc != 0) {
-        ErrorConsole_Output("ZDecompressStream: the compressed data is damaged or cut short (error %d)\n", rc);
-        delete temp;
-        delete output;
+    if (int rc = ZInflateStream(temp.get(), output.get()); rc != 0) {
+        if (rc == Z_MEM_ERROR || rc == -1)
+            ErrorConsole_Output("ZDecompressStream: out of memory to inflate the data (error %d)\n", rc);
+        else ErrorConsole_Output("ZDecompressStream: the compressed data is damaged or cut short (error %d)\n", rc);
         return nullptr;
     }
     ErrorConsole_Output("Done ZDecompressStream\n");
-    delete temp;
     // Growth doubles the block: the zero bytes past the inflated ones are
     // not data, and a reader must not take them for it.
     output->Trim();
     output->SetPosition(0);
-    return output;
+    return output.release();
 }
