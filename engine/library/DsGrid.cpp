@@ -163,7 +163,14 @@ struct GridCsvSink : CsvCellSink {
 int32_t Support_LoadCSV(const char* name)
 {
     GridCsvSink sink;
-    if (name == nullptr || !Support_ReadCSV(name, &sink)) return -1;
+    try {
+        if (name == nullptr || !Support_ReadCSV(name, &sink)) return -1;
+    } catch (...) {
+        // A cell text the memory refused, reported by a script error: the
+        // caller never gets the grid, which goes with the error.
+        if (sink.index >= 0) DsGrid_DestroyIndex(sink.index);
+        throw;
+    }
     return sink.index;
 }
 

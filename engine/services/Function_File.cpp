@@ -796,16 +796,6 @@ void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int32_t, R
     SetOwnedText(result, OS_GetEnvironmentVariable(ZBGetString(args, 0)));
 }
 
-// The slot a new grid takes: the lowest free one (used when none is free).
-static int32_t LoadCsvNextGridSlot()
-{
-    int32_t used = 0;
-    CDS_Grid** slots = DsGrid_GetPool(&used);
-    int32_t slot = 0;
-    while (slot < used && slots[slot] != nullptr) ++slot;
-    return slot;
-}
-
 void F_LoadCsv(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if ((args[0].kind & KIND_MASK) != VALUE_STRING) {
@@ -813,18 +803,7 @@ void F_LoadCsv(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
         RValue_SetReal(&result, -1);
         return;
     }
-    // A refused cell text may be reported by a script error after the grid is
-    // made: the game never gets that grid, which goes with the error.
-    const int32_t slot = LoadCsvNextGridSlot();
-    int32_t grid = -1;
-    try {
-        grid = Support_LoadCSV(RValue_GetText(&args[0]));
-    } catch (...) {
-        int32_t used = 0;
-        CDS_Grid** slots = DsGrid_GetPool(&used);
-        if (slot < used && slots[slot] != nullptr) DsGrid_DestroyIndex(slot);
-        throw;
-    }
+    const int32_t grid = Support_LoadCSV(RValue_GetText(&args[0]));
     if (grid < 0) {
         RValue_SetReal(&result, -1);
         return;
