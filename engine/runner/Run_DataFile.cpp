@@ -111,6 +111,22 @@ void EnsureTables()
     RegisterDefaults(false);
 }
 
+// The chunks the second pass reads before all others, in this order, each
+// wherever it stands: its reader starts afresh a table that a chunk read
+// later adds to or names. Read after those, the curves would take out of the
+// table the curves the sequences' tracks own (a curve's index is its place in
+// its chunk), the particle systems would name emitters not yet read, and the
+// embedded audio would find no sound to go into. Every other chunk is read
+// where it stands.
+constexpr const char* kReadFirst[] = {"ACRV", "PSEM", "SOND"};
+
+bool DataFile_ReadFirst(uint32_t tag)
+{
+    for (const char* first : kReadFirst)
+        if (tag == Wad_Tag(first)) return true;
+    return false;
+}
+
 // Walks the validated chunks; zero-length ones are skipped.
 template <typename Visit>
 bool WalkChunks(const uint8_t* data, uint32_t size, Visit visit)
@@ -230,7 +246,7 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     if (!Form_Validate(data, size, !reported)) return false;
     // Hashed: a damaged file may hold millions of small chunks of as many tags.
     std::unordered_set<uint32_t> seen;
-    const bool ok = WalkChunks(data, size, [&seen](const WadChunk& chunk) {
+    auto process = [&seen](const WadChunk& chunk) {
         std::string tag = Wad_TagText(chunk.tag);
         DebugConsole_Output("Process Chunk: %s   %u  (%4.2fMB)\n", tag.c_str(), chunk.length,
                             static_cast<double>(static_cast<float>(chunk.length) * (1.0f / 1048576.0f)));
@@ -245,7 +261,15 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
             return false;
         }
         return loader == nullptr || loader(chunk);
-    });
+    };
+    bool ok = true;
+    for (const char* first : kReadFirst) {
+        const uint32_t tag = Wad_Tag(first);
+        if (!WalkChunks(data, size, [&](const WadChunk& chunk) { return chunk.tag != tag || process(chunk); }))
+            ok = false;
+    }
+    if (!WalkChunks(data, size, [&](const WadChunk& chunk) { return DataFile_ReadFirst(chunk.tag) || process(chunk); }))
+        ok = false;
     TexturePages_EndLoad();
     TexturePages_CheckRectangles(DataFile_PageSize);
     Background_EndLoad();

@@ -1,8 +1,9 @@
 // The two passes over the game data file (data/Form.h has the container and
 // the reader tables): the first (Code_Load) takes the strings, the header,
 // the code and the variables; the second (LoadGameChunks) hands every chunk
-// in file order to the reader its subsystem registered for the tag. Reading
-// the whole file into memory, and forgetting it.
+// in file order (the curves, particle emitters and sounds first) to the
+// reader its subsystem registered for the tag. Reading the whole file into
+// memory, and forgetting it.
 #pragma once
 
 #include <cstdint>
