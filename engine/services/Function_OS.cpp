@@ -78,9 +78,17 @@ void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    // Held: 2^32 + 1 is no attempt_connection of 1.
-    const int32_t attempt = argc > 0 ? ZBGetInt32Held(args, 0) : 1;
-    if (attempt < 0 || attempt > 3) {
+    // Held: 2^32 + 1 is no attempt_connection of 1. NaN is none either (its
+    // held reading, 0, is a supported one); it is shown as the int32 that a
+    // conversion of it gives.
+    int32_t attempt = 1;
+    bool held = true;
+    if (argc > 0) {
+        double whole = 0;
+        held = ZBGetInt32InRange(args, 0, &attempt, &whole);
+        if (std::isnan(whole)) attempt = INT32_MIN;
+    }
+    if (!held || attempt < 0 || attempt > 3) {
         Error_Report("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n", attempt);
         RValue_InitBool(&result, 0);
         return;
