@@ -11,7 +11,6 @@
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -40,21 +39,8 @@ constexpr uint32_t kReloadGreen = PackRGBA(0, 255, 0);
 PackGame ReloadGame()
 {
     PackGame g;
-    PackTexturePage p;
-    p.external = true;
-    p.groupIndex = 0;
-    p.width = p.height = 8;
-    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, kReloadGreen));
-    g.texturePages = {p};
-    PackTPageEntry e;
-    e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-    e.page = 0;
-    g.texturePageEntries = {e};
-    PackSprite s;
-    s.name = "spr_ext";
-    s.width = s.height = 8;
-    s.frames = {0u};
-    g.sprites = {s};
+    g.texturePages = {TextureGroupGame_Page(true, 0, kReloadGreen)};
+    TextureGroupGame_AddSprites(g, {"spr_ext"});
     g.textureGroups = {PackTextureGroup{"ext", {}, std::string(".png"), 2, {0}, {0}, {}, {}}};
     return g;
 }
@@ -69,7 +55,6 @@ protected:
         sprite_ = Sprite_Find("spr_ext");
         ASSERT_GE(sprite_, 0);
     }
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
     double Status() { return Call("texturegroup_get_status", {Str("ext")}); }
 
     int32_t sprite_ = -1;

@@ -5,16 +5,12 @@
 // load tried again once its missing file has arrived.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -34,79 +30,9 @@ using testval::Num;
 using testval::Str;
 
 constexpr uint32_t kCheck31TexGreen = PackRGBA(0, 255, 0), kCheck31TexBlue = PackRGBA(0, 0, 255),
-                   kCheck31TexRed = PackRGBA(255, 0, 0), kCheck31TexYellow = PackRGBA(255, 255, 0),
-                   kCheck31TexBlack = PackRGBA(0, 0, 0);
+                   kCheck31TexRed = PackRGBA(255, 0, 0), kCheck31TexYellow = PackRGBA(255, 255, 0);
 
-std::vector<uint8_t> Check31TexPNG(uint32_t rgba) { return MakePNG(8, 8, std::vector<uint32_t>(64, rgba)); }
-
-PackTexturePage Check31TexPage(bool external, uint32_t groupIndex, uint32_t rgba)
-{
-    PackTexturePage p;
-    p.external = external;
-    p.groupIndex = groupIndex;
-    p.width = p.height = 8;
-    p.image = Check31TexPNG(rgba);
-    return p;
-}
-
-// Pages 0 (green) and 1 (blue) beside the file in group "whole" (load type 1);
-// page 2 (red) in the file, group "default"; page 3 (yellow) beside the file in
-// group "late" (load type 2). One 8 x 8 sprite shows each page whole.
-PackGame Check31TexGame()
-{
-    PackGame g;
-    g.texturePages = {Check31TexPage(true, 0, kCheck31TexGreen), Check31TexPage(true, 1, kCheck31TexBlue),
-                      Check31TexPage(false, 0, kCheck31TexRed), Check31TexPage(true, 0, kCheck31TexYellow)};
-    const char* const names[] = {"spr_green", "spr_blue", "spr_red", "spr_yellow"};
-    for (uint32_t p = 0; p < 4; ++p) {
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = names[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
-    g.textureGroups = {PackTextureGroup{"whole", {}, std::string(".png"), 1, {0, 1}, {0, 1}, {}, {}},
-                       PackTextureGroup{"default", {}, {}, 0, {2}, {2}, {}, {}},
-                       PackTextureGroup{"late", {}, std::string(".png"), 2, {3}, {3}, {}, {}}};
-    return g;
-}
-
-class Check31TexGroupLoads : public TextureGroupGameTest {
-protected:
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
-    double Status(const char* group) { return Call("texturegroup_get_status", {Str(group)}); }
-    int32_t PageId(size_t page) { return g_Render.textures.pageMap[page]; }
-    void Draw(const char* sprite, double x)
-    {
-        CallBuiltin("draw_sprite", {Num(Sprite_Find(sprite)), Num(0), Num(x), Num(10)});
-    }
-    std::vector<uint32_t> Frame(const std::function<void()>& draws)
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kCheck31TexBlack, 1.0f, 3);
-        draws();
-        GR_D3D_FrameEnd();
-        return ReadFrame();
-    }
-    static uint32_t At(const std::vector<uint32_t>& frame, int32_t x)
-    {
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + size_t(x)];
-    }
-    // The per-frame pass until the condition holds (at most ~5 s on a busy machine).
-    bool Pump(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-};
+class Check31TexGroupLoads : public TextureGroupGameTest {};
 
 // The first draw of one page of a load-type-1 group asks for the whole group:
 // that frame shows the fallback sprite where the page goes, the group reads
@@ -117,7 +43,7 @@ protected:
 // what it was before the first load.
 TEST_F(Check31TexGroupLoads, WholeGroupLoadsWhenOnePageIsFirstDrawn)
 {
-    LoadGroupGame(Check31TexGame(), 2, false);
+    LoadGroupGame(TextureGroupGame_ThreeGroups(), 2, false);
     CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
     const int32_t events = Async_PendingCount();
     const GR_TextureAccount before = GR_Texture_Account();
@@ -162,7 +88,7 @@ TEST_F(Check31TexGroupLoads, WholeGroupLoadsWhenOnePageIsFirstDrawn)
 TEST_F(Check31TexGroupLoads, WholeGroupLoadedAtOnceShowsInTheFirstFrame)
 {
     g_TextureLoadManager.m_asynchronous = false;
-    LoadGroupGame(Check31TexGame(), 0, false);
+    LoadGroupGame(TextureGroupGame_ThreeGroups(), 0, false);
     const std::vector<uint32_t> frame = Frame([&] { Draw("spr_blue", 10); });
     EXPECT_EQ(At(frame, 14), kCheck31TexBlue) << capture.error.m_text;
     EXPECT_EQ(Status("whole"), 3);
@@ -174,14 +100,14 @@ TEST_F(Check31TexGroupLoads, WholeGroupLoadedAtOnceShowsInTheFirstFrame)
 // unloaded on the way: the old failure does not end the new load.
 TEST_F(Check31TexGroupLoads, ALoadTriedAgainOnceItsFileArrivesIsLoadingUntilItLoads)
 {
-    LoadGroupGame(Check31TexGame(), 2, false,
+    LoadGroupGame(TextureGroupGame_ThreeGroups(), 2, false,
                   [](const std::string& bundle) { unlink((bundle + "/late_0.png").c_str()); });
     EXPECT_EQ(Call("texturegroup_load", {Str("late")}), 0);
     ASSERT_TRUE(Pump([&] { return Status("late") != 1; }));
     EXPECT_EQ(Status("late"), 0);
     EXPECT_TRUE(g_Render.textures.groups[2].loadError);
 
-    const std::vector<uint8_t> png = Check31TexPNG(kCheck31TexYellow);
+    const std::vector<uint8_t> png = TextureGroupGame_PNG(kCheck31TexYellow);
     FILE* f = fopen((m_folder + "/bundle/late_0.png").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(fwrite(png.data(), 1, png.size(), f), png.size());
@@ -205,7 +131,7 @@ protected:
     void SetUp() override
     {
         Check31TexGroupLoads::SetUp();
-        LoadGroupGame(Check31TexGame(), 0, false);
+        LoadGroupGame(TextureGroupGame_ThreeGroups(), 0, false);
     }
     void Hold(int32_t workers)
     {

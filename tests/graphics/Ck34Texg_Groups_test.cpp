@@ -1,10 +1,7 @@
 // Texture groups through the built-in table as game code uses them: drawing
 // in explicit mode, the lists after an unload, names that are no group, and
 // the UVs of a trimmed frame read back against the pixels it draws.
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Builtins.h"
@@ -29,32 +26,16 @@ using testval::Num;
 using testval::Str;
 
 constexpr uint32_t kCk34TexgGRed = PackRGBA(255, 0, 0), kCk34TexgGYellow = PackRGBA(255, 255, 0),
-                   kCk34TexgGBlue = PackRGBA(0, 0, 255), kCk34TexgGBlack = PackRGBA(0, 0, 0);
+                   kCk34TexgGBlue = PackRGBA(0, 0, 255);
 
 // Page 0 (red) in the file, group "default"; pages 1 (yellow) and 2 (blue)
 // beside it in group "late" (load type 2).
 PackGame Ck34TexgGGame()
 {
     PackGame g;
-    const uint32_t colours[] = {kCk34TexgGRed, kCk34TexgGYellow, kCk34TexgGBlue};
-    const char* const names[] = {"spr_red", "spr_yellow", "spr_blue"};
-    for (uint32_t p = 0; p < 3; ++p) {
-        PackTexturePage page;
-        page.external = p != 0;
-        page.groupIndex = p == 0 ? 0 : p - 1;
-        page.width = page.height = 8;
-        page.image = MakePNG(8, 8, std::vector<uint32_t>(64, colours[p]));
-        g.texturePages.push_back(page);
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = names[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
+    g.texturePages = {TextureGroupGame_Page(false, 0, kCk34TexgGRed), TextureGroupGame_Page(true, 0, kCk34TexgGYellow),
+                      TextureGroupGame_Page(true, 1, kCk34TexgGBlue)};
+    TextureGroupGame_AddSprites(g, {"spr_red", "spr_yellow", "spr_blue"});
     g.textureGroups = {PackTextureGroup{"default", {}, {}, 0, {0}, {0}, {}, {}},
                        PackTextureGroup{"late", {}, std::string(".png"), 2, {1, 2}, {1, 2}, {}, {}}};
     return g;
@@ -68,27 +49,7 @@ protected:
         LoadGroupGame(Ck34TexgGGame(), 2, false);
         CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
     }
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
     double Status() { return Call("texturegroup_get_status", {Str("late")}); }
-    int32_t PageId(size_t page) { return g_Render.textures.pageMap[page]; }
-    uint32_t DrawYellow()
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kCk34TexgGBlack, 1.0f, 3);
-        CallBuiltin("draw_sprite", {Num(Sprite_Find("spr_yellow")), Num(0), Num(10), Num(10)});
-        GR_D3D_FrameEnd();
-        const std::vector<uint32_t> frame = ReadFrame();
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
-    }
-    bool Pump(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     std::vector<double> List(const char* builtin, RValue arg)
     {
         RValue r = CallBuiltin(builtin, {arg});
@@ -109,15 +70,15 @@ protected:
 TEST_F(Ck34TexgGroups, ExplicitModeLoadsOnlyWhenAskedAndUnloadKeepsTheLists)
 {
     CallBuiltin("texturegroup_set_mode", {Num(1)});
-    EXPECT_EQ(DrawYellow(), kCk34TexgGRed);
+    EXPECT_EQ(DrawnAt("spr_yellow"), kCk34TexgGRed);
     for (int i = 0; i < 20; ++i) g_TextureLoadManager.Update();
     EXPECT_EQ(Status(), 0);
-    EXPECT_EQ(DrawYellow(), kCk34TexgGRed);
+    EXPECT_EQ(DrawnAt("spr_yellow"), kCk34TexgGRed);
     EXPECT_EQ(Call("texturegroup_load", {Str("late")}), 0);
     EXPECT_EQ(Status(), 1);
     ASSERT_TRUE(Pump([&] { return Status() != 1; }));
     EXPECT_EQ(Status(), 3) << capture.error.m_text;
-    EXPECT_EQ(DrawYellow(), kCk34TexgGYellow);
+    EXPECT_EQ(DrawnAt("spr_yellow"), kCk34TexgGYellow);
 
     const std::vector<double> textures = List("texturegroup_get_textures", Str("late"));
     EXPECT_EQ(textures, (std::vector<double>{double(PageId(1)), double(PageId(2))}));
@@ -127,13 +88,13 @@ TEST_F(Ck34TexgGroups, ExplicitModeLoadsOnlyWhenAskedAndUnloadKeepsTheLists)
     EXPECT_EQ(Status(), 0);
     EXPECT_EQ(Call("texture_is_ready", {Str("late")}), 0);
     EXPECT_EQ(Call("texture_is_ready", {Num(PageId(2))}), 0);
-    EXPECT_EQ(DrawYellow(), kCk34TexgGRed);
+    EXPECT_EQ(DrawnAt("spr_yellow"), kCk34TexgGRed);
     EXPECT_EQ(Status(), 0);
     EXPECT_EQ(Call("texturegroup_unload", {Str("late")}), 0);
     EXPECT_EQ(Call("texturegroup_load", {Str("late")}), 0);
     ASSERT_TRUE(Pump([&] { return Status() != 1; }));
     EXPECT_EQ(Status(), 3);
-    EXPECT_EQ(DrawYellow(), kCk34TexgGYellow);
+    EXPECT_EQ(DrawnAt("spr_yellow"), kCk34TexgGYellow);
 }
 
 // Names that are no group: the lists give empty arrays without a line, the
@@ -216,11 +177,9 @@ TEST_F(Ck34TexgTrim, UVsOfATrimmedFrameNameTheTexelsDrawn)
     }
     EXPECT_EQ(CallBuiltin("texture_get_width", {handle}).val, 1);
 
-    EXPECT_TRUE(Start_Frame());
-    GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
-    CallBuiltin("draw_sprite", {Num(spr), Num(0), Num(20), Num(20)});
-    GR_D3D_FrameEnd();
-    const std::vector<uint32_t> frame = ReadFrame();
+    const std::vector<uint32_t> frame = Frame([&] {
+        CallBuiltin("draw_sprite", {Num(spr), Num(0), Num(20), Num(20)});
+    });
     ASSERT_FALSE(frame.empty());
     const auto at = [&](int32_t x, int32_t y) { return frame[size_t(y) * kWidth + size_t(x)]; };
     // Screen (20 + 3 + i, 20 + 1 + j) shows texel (left * 16 + i, top * 16 + j).

@@ -4,16 +4,12 @@
 // fallback sprite, and nothing crashes, loaded at once or on the workers.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -30,33 +26,15 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-constexpr uint32_t kCk34TexgRed = PackRGBA(255, 0, 0), kCk34TexgYellow = PackRGBA(255, 255, 0),
-                   kCk34TexgBlack = PackRGBA(0, 0, 0);
-
-std::vector<uint8_t> Ck34TexgPNG(uint32_t rgba) { return MakePNG(8, 8, std::vector<uint32_t>(64, rgba)); }
+constexpr uint32_t kCk34TexgRed = PackRGBA(255, 0, 0), kCk34TexgYellow = PackRGBA(255, 255, 0);
 
 // Page 0 (red) in the file, group "default"; page 1 (yellow) beside the file
 // in group "late" (load type 2), as late_0.png.
 PackGame Ck34TexgGame()
 {
     PackGame g;
-    for (uint32_t p = 0; p < 2; ++p) {
-        PackTexturePage page;
-        page.external = p == 1;
-        page.groupIndex = 0;
-        page.width = page.height = 8;
-        page.image = Ck34TexgPNG(p == 0 ? kCk34TexgRed : kCk34TexgYellow);
-        g.texturePages.push_back(page);
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = p == 0 ? "spr_red" : "spr_yellow";
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
+    g.texturePages = {TextureGroupGame_Page(false, 0, kCk34TexgRed), TextureGroupGame_Page(true, 0, kCk34TexgYellow)};
+    TextureGroupGame_AddSprites(g, {"spr_red", "spr_yellow"});
     g.textureGroups = {PackTextureGroup{"default", {}, {}, 0, {0}, {0}, {}, {}},
                        PackTextureGroup{"late", {}, std::string(".png"), 2, {1}, {1}, {}, {}}};
     return g;
@@ -71,7 +49,7 @@ struct Ck34TexgBadFile {
 
 std::vector<Ck34TexgBadFile> Ck34TexgBadFiles()
 {
-    const std::vector<uint8_t> png = Ck34TexgPNG(kCk34TexgYellow);
+    const std::vector<uint8_t> png = TextureGroupGame_PNG(kCk34TexgYellow);
     std::vector<uint8_t> bmp = {'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0};
     bmp.resize(0x46, 0x7F);
     const std::string text = "not an image at all\n";
@@ -93,29 +71,7 @@ std::vector<Ck34TexgBadFile> Ck34TexgBadFiles()
 
 class Ck34TexgPageFiles : public TextureGroupGameTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
     double Status() { return Call("texturegroup_get_status", {Str("late")}); }
-    std::vector<uint32_t> Frame()
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kCk34TexgBlack, 1.0f, 3);
-        CallBuiltin("draw_sprite", {Num(Sprite_Find("spr_yellow")), Num(0), Num(10), Num(10)});
-        GR_D3D_FrameEnd();
-        return ReadFrame();
-    }
-    static uint32_t At(const std::vector<uint32_t>& frame)
-    {
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
-    }
-    bool Pump(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
 };
 
 TEST_P(Ck34TexgPageFiles, ABadPageFileFailsTheGroupWithALine)
@@ -144,8 +100,7 @@ TEST_P(Ck34TexgPageFiles, ABadPageFileFailsTheGroupWithALine)
     EXPECT_TRUE(g_Render.textures.groups[1].loadError);
     EXPECT_NE(capture.error.m_text.find(bad.line), std::string::npos) << capture.error.m_text;
     EXPECT_EQ(Call("texture_is_ready", {Str("late")}), 0);
-    const std::vector<uint32_t> frame = Frame();
-    EXPECT_EQ(At(frame), kCk34TexgRed) << capture.error.m_text;
+    EXPECT_EQ(DrawnAt("spr_yellow"), kCk34TexgRed) << capture.error.m_text;
     // The draw that stands in does not say again that the file is not
     // there: the page stays failed.
     if (bad.bytes.size() < 3) {

@@ -1,15 +1,12 @@
 // A page of a texture group drawn and then unloaded or flushed in the same
 // frame (texturegroup_unload, texture_flush by page or group name,
 // sprite_flush) shows in that frame as it was drawn.
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -25,33 +22,16 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-constexpr uint32_t kCk35FreeNativeGRed = PackRGBA(255, 0, 0), kCk35FreeNativeGYellow = PackRGBA(255, 255, 0),
-                   kCk35FreeNativeGBlack = PackRGBA(0, 0, 0);
+constexpr uint32_t kCk35FreeNativeGRed = PackRGBA(255, 0, 0), kCk35FreeNativeGYellow = PackRGBA(255, 255, 0);
 
 // Page 0 (red) in the file, group "default"; page 1 (yellow) beside it in
 // group "late" (load type 2).
 PackGame Ck35FreeNativeGGame()
 {
     PackGame g;
-    const uint32_t colours[] = {kCk35FreeNativeGRed, kCk35FreeNativeGYellow};
-    const char* const names[] = {"spr_red", "spr_yellow"};
-    for (uint32_t p = 0; p < 2; ++p) {
-        PackTexturePage page;
-        page.external = p != 0;
-        page.groupIndex = 0;
-        page.width = page.height = 8;
-        page.image = MakePNG(8, 8, std::vector<uint32_t>(64, colours[p]));
-        g.texturePages.push_back(page);
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = names[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
+    g.texturePages = {TextureGroupGame_Page(false, 0, kCk35FreeNativeGRed),
+                      TextureGroupGame_Page(true, 0, kCk35FreeNativeGYellow)};
+    TextureGroupGame_AddSprites(g, {"spr_red", "spr_yellow"});
     g.textureGroups = {PackTextureGroup{"default", {}, {}, 0, {0}, {0}, {}, {}},
                        PackTextureGroup{"late", {}, std::string(".png"), 2, {1}, {1}, {}, {}}};
     return g;
@@ -65,29 +45,17 @@ protected:
         LoadGroupGame(Ck35FreeNativeGGame(), 2, false);
         CallBuiltin("texturegroup_set_mode", {Num(1), Num(0), Num(Sprite_Find("spr_red"))});
     }
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
     double Status() { return Call("texturegroup_get_status", {Str("late")}); }
-    bool Pump(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     // One frame drawing the yellow sprite at (10, 10), then the call; the
     // pixel in the middle of the sprite.
     uint32_t DrawThen(const std::function<void()>& after)
     {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kCk35FreeNativeGBlack, 1.0f, 3);
-        CallBuiltin("draw_sprite", {Num(Sprite_Find("spr_yellow")), Num(0), Num(10), Num(10)});
-        EXPECT_GT(GR_Batch_GetInfo().count, 0);
-        after();
-        GR_D3D_FrameEnd();
-        const std::vector<uint32_t> frame = ReadFrame();
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
+        const std::vector<uint32_t> frame = Frame([&] {
+            Draw("spr_yellow", 10);
+            EXPECT_GT(GR_Batch_GetInfo().count, 0);
+            after();
+        });
+        return At(frame, 14);
     }
 };
 

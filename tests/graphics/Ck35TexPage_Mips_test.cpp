@@ -37,7 +37,6 @@ PackGame Ck35TexPageMipGame(uint32_t mipLevels, uint32_t loadType, bool external
     std::vector<uint32_t> board;
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) board.push_back(((x + y) & 1) ? kCk35TexPageWhite : kCk35TexPageBlack);
-    const char* const names[] = {"spr_mipped", "spr_plain"};
     for (uint32_t p = 0; p < 2; ++p) {
         PackTexturePage page;
         page.width = page.height = 8;
@@ -46,16 +45,8 @@ PackGame Ck35TexPageMipGame(uint32_t mipLevels, uint32_t loadType, bool external
         page.groupIndex = p;
         page.image = MakePNG(8, 8, board);
         g.texturePages.push_back(page);
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = int16_t(p);
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = names[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
     }
+    TextureGroupGame_AddSprites(g, {"spr_mipped", "spr_plain"});
     g.textureGroups = {PackTextureGroup{
         "default", {}, external ? std::optional<std::string>(".png") : std::nullopt, loadType, {0, 1}, {0, 1}, {}, {}}};
     return g;

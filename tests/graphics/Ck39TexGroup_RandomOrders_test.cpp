@@ -7,13 +7,11 @@
 // group request is left; a load of every group then brings every page back
 // and each sprite draws its own colour.
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -33,53 +31,19 @@ using testval::Num;
 using testval::Str;
 
 constexpr uint32_t kCk39Green = PackRGBA(0, 255, 0), kCk39Blue = PackRGBA(0, 0, 255), kCk39Red = PackRGBA(255, 0, 0),
-                   kCk39Yellow = PackRGBA(255, 255, 0), kCk39Black = PackRGBA(0, 0, 0);
+                   kCk39Yellow = PackRGBA(255, 255, 0);
 
+// The groups of TextureGroupGame_ThreeGroups, and its sprites and colours by page.
 const char* const kCk39Groups[] = {"whole", "default", "late"};
 const char* const kCk39Sprites[] = {"spr_green", "spr_blue", "spr_red", "spr_yellow"};
 const uint32_t kCk39Colours[] = {kCk39Green, kCk39Blue, kCk39Red, kCk39Yellow};
-
-PackTexturePage Ck39Page(bool external, uint32_t groupIndex, uint32_t rgba)
-{
-    PackTexturePage p;
-    p.external = external;
-    p.groupIndex = groupIndex;
-    p.width = p.height = 8;
-    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, rgba));
-    return p;
-}
-
-// Pages 0 (green) and 1 (blue) beside the file in group "whole" (load type 1);
-// page 2 (red) in the file, group "default"; page 3 (yellow) beside the file in
-// group "late" (load type 2). One 8 x 8 sprite shows each page whole.
-PackGame Ck39Game()
-{
-    PackGame g;
-    g.texturePages = {Ck39Page(true, 0, kCk39Green), Ck39Page(true, 1, kCk39Blue), Ck39Page(false, 0, kCk39Red),
-                      Ck39Page(true, 0, kCk39Yellow)};
-    for (uint32_t p = 0; p < 4; ++p) {
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = kCk39Sprites[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
-    g.textureGroups = {PackTextureGroup{"whole", {}, std::string(".png"), 1, {0, 1}, {0, 1}, {}, {}},
-                       PackTextureGroup{"default", {}, {}, 0, {2}, {2}, {}, {}},
-                       PackTextureGroup{"late", {}, std::string(".png"), 2, {3}, {3}, {}, {}}};
-    return g;
-}
 
 class Ck39TexGroupRandomOrders : public TextureGroupGameTest {
 protected:
     void SetUp() override
     {
         TextureGroupGameTest::SetUp();
-        LoadGroupGame(Ck39Game(), 0, false);
+        LoadGroupGame(TextureGroupGame_ThreeGroups(), 0, false);
         m_jobs.Init(kWorkers + 2);
         ASSERT_EQ(m_jobs.WorkerCount(), kWorkers);
         m_previous = g_pJobManager;
@@ -91,25 +55,10 @@ protected:
         TextureGroupGameTest::TearDown();
         g_pJobManager = m_previous;
     }
-    static double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
-    static double Status(const char* group) { return Call("texturegroup_get_status", {Str(group)}); }
-    static double PageId(size_t page) { return g_Render.textures.pageMap[page]; }
     static double SpriteOf(size_t page) { return Sprite_Find(kCk39Sprites[page]); }
     static void Draw(size_t page, double x)
     {
         CallBuiltin("draw_sprite", {Num(SpriteOf(page)), Num(0), Num(x), Num(10)});
-    }
-    std::vector<uint32_t> Frame(const std::function<void()>& draws)
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kCk39Black, 1.0f, 3);
-        draws();
-        GR_D3D_FrameEnd();
-        return ReadFrame();
-    }
-    static uint32_t At(const std::vector<uint32_t>& frame, int32_t x)
-    {
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + size_t(x)];
     }
     void RunAllJobs()
     {

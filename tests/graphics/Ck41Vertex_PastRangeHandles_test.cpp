@@ -14,7 +14,6 @@
 #include "Device_Support.h"
 #include "GraphicsTestEnv.h"
 #include "HitFlashShader.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "ShaderPackTest.h"
 #include "TestValues.h"
@@ -188,23 +187,9 @@ TEST_F(Ck41VertexShaderHandles, NumbersPastTheInt32RangeNameNoUniform)
 PackGame Ck41VertexGroupGame()
 {
     PackGame g;
-    for (uint32_t p = 0; p < 3; ++p) {
-        PackTexturePage page;
-        page.external = p != 0;
-        page.groupIndex = p == 0 ? 0 : p - 1;
-        page.width = page.height = 8;
-        page.image = MakePNG(8, 8, std::vector<uint32_t>(64, PackRGBA(255, uint8_t(p * 100), 0)));
-        g.texturePages.push_back(page);
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = std::string("spr_ck41_") + char('0' + p);
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
+    for (uint32_t p = 0; p < 3; ++p)
+        g.texturePages.push_back(TextureGroupGame_Page(p != 0, p == 0 ? 0 : p - 1, PackRGBA(255, uint8_t(p * 100), 0)));
+    TextureGroupGame_AddSprites(g, {"spr_ck41_0", "spr_ck41_1", "spr_ck41_2"});
     g.textureGroups = {PackTextureGroup{"default", {}, {}, 0, {0}, {0}, {}, {}},
                        PackTextureGroup{"late", {}, std::string(".png"), 2, {1, 2}, {1, 2}, {}, {}}};
     return g;

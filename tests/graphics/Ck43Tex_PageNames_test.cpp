@@ -7,7 +7,6 @@
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -24,11 +23,7 @@ protected:
     {
         const std::string name(240, 'g');
         PackGame g;
-        PackTexturePage page;
-        page.external = true;
-        page.width = page.height = 8;
-        page.image = MakePNG(8, 8, std::vector<uint32_t>(64, PackRGBA(255, 255, 0)));
-        g.texturePages.push_back(page);
+        g.texturePages.push_back(TextureGroupGame_Page(true, 0, PackRGBA(255, 255, 0)));
         PackTPageEntry e;
         e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
         g.texturePageEntries.push_back(e);

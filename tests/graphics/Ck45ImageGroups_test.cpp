@@ -2,17 +2,13 @@
 // code drives them: pages drawn frame after frame while their file stays so.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -33,42 +29,7 @@ using testval::Num;
 using testval::Str;
 
 constexpr uint32_t kGreen = PackRGBA(0, 255, 0), kBlue = PackRGBA(0, 0, 255), kRed = PackRGBA(255, 0, 0),
-                   kYellow = PackRGBA(255, 255, 0), kBlack = PackRGBA(0, 0, 0);
-
-PackTexturePage Page(bool external, uint32_t groupIndex, uint32_t rgba)
-{
-    PackTexturePage p;
-    p.external = external;
-    p.groupIndex = groupIndex;
-    p.width = p.height = 8;
-    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, rgba));
-    return p;
-}
-
-// Pages 0 (green) and 1 (blue) beside the file in group "whole" (load type 1);
-// page 2 (red) in the file; page 3 (yellow) beside the file in group "late"
-// (load type 2). One 8 x 8 sprite shows each page whole.
-PackGame Game()
-{
-    PackGame g;
-    g.texturePages = {Page(true, 0, kGreen), Page(true, 1, kBlue), Page(false, 0, kRed), Page(true, 0, kYellow)};
-    const char* const names[] = {"spr_green", "spr_blue", "spr_red", "spr_yellow"};
-    for (uint32_t p = 0; p < 4; ++p) {
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = names[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
-    g.textureGroups = {PackTextureGroup{"whole", {}, std::string(".png"), 1, {0, 1}, {0, 1}, {}, {}},
-                       PackTextureGroup{"default", {}, {}, 0, {2}, {2}, {}, {}},
-                       PackTextureGroup{"late", {}, std::string(".png"), 2, {3}, {3}, {}, {}}};
-    return g;
-}
+                   kYellow = PackRGBA(255, 255, 0);
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -77,37 +38,7 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-class Ck45ImageGroups : public TextureGroupGameTest {
-protected:
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
-    uint32_t DrawAndRead(const char* sprite)
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kBlack, 1.0f, 3);
-        CallBuiltin("draw_sprite", {Num(Sprite_Find(sprite)), Num(0), Num(10), Num(10)});
-        GR_D3D_FrameEnd();
-        const std::vector<uint32_t> frame = ReadFrame();
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
-    }
-    // The per-frame pass until nothing of the group is queued any more.
-    void Settle(const char* group)
-    {
-        int32_t index = -1;
-        TextureGroup_FindByName(group, &index);
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (g_TextureLoadManager.FindGroupRequest(index, 0) < 0 && Idle()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ADD_FAILURE() << "the loads of " << group << " never settled";
-    }
-    bool Idle()
-    {
-        for (int32_t id : g_Render.textures.pageMap)
-            if (g_TextureLoadManager.HasPageRequest(id)) return false;
-        return true;
-    }
-};
+class Ck45ImageGroups : public TextureGroupGameTest {};
 
 // A page whose file is missing is drawn frame after frame: whether its group
 // loads page by page or whole, the file is named once, the fallback sprite
@@ -115,7 +46,7 @@ protected:
 // tries the file again.
 TEST_F(Ck45ImageGroups, AMissingPageDrawnEveryFrameIsNamedOnce)
 {
-    LoadGroupGame(Game(), 2, false, [](const std::string& bundle) {
+    LoadGroupGame(TextureGroupGame_ThreeGroups(), 2, false, [](const std::string& bundle) {
         unlink((bundle + "/whole_0.png").c_str());
         unlink((bundle + "/late_0.png").c_str());
     });
@@ -128,7 +59,7 @@ TEST_F(Ck45ImageGroups, AMissingPageDrawnEveryFrameIsNamedOnce)
     for (const auto& c : cases) {
         capture.error.m_text.clear();
         for (int frame = 0; frame < 6; ++frame) {
-            EXPECT_EQ(DrawAndRead(c.sprite), kRed) << c.group << " frame " << frame;
+            EXPECT_EQ(DrawnAt(c.sprite), kRed) << c.group << " frame " << frame;
             Settle(c.group);
         }
         const std::string line = std::string("Texture page file ") + c.file + " could not be read";
@@ -139,7 +70,7 @@ TEST_F(Ck45ImageGroups, AMissingPageDrawnEveryFrameIsNamedOnce)
         EXPECT_EQ(Count(capture.error.m_text, line), 2u) << c.group << ":\n" << capture.error.m_text;
     }
     // The page of the load-type-1 group that is there came with the first load.
-    EXPECT_EQ(DrawAndRead("spr_blue"), kBlue);
+    EXPECT_EQ(DrawnAt("spr_blue"), kBlue);
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -156,8 +87,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 // sprite stands in, and the group reads unloaded.
 TEST_F(Ck45ImageGroups, ADamagedPageFileIsNamedOnce)
 {
-    LoadGroupGame(Game(), 2, false, [](const std::string& bundle) {
-        std::vector<uint8_t> cut = MakePNG(8, 8, std::vector<uint32_t>(64, kYellow));
+    LoadGroupGame(TextureGroupGame_ThreeGroups(), 2, false, [](const std::string& bundle) {
+        std::vector<uint8_t> cut = TextureGroupGame_PNG(kYellow);
         cut.resize(cut.size() - 30);
         WriteFile(bundle + "/late_0.png", cut);
         const std::string text = "no image in here";
@@ -174,7 +105,7 @@ TEST_F(Ck45ImageGroups, ADamagedPageFileIsNamedOnce)
     for (const auto& c : cases) {
         capture.error.m_text.clear();
         for (int frame = 0; frame < 4; ++frame) {
-            EXPECT_EQ(DrawAndRead(c.sprite), kRed) << c.group << " frame " << frame;
+            EXPECT_EQ(DrawnAt(c.sprite), kRed) << c.group << " frame " << frame;
             Settle(c.group);
         }
         const std::string& errors = capture.error.m_text;
@@ -194,17 +125,17 @@ TEST_F(Ck45ImageGroups, ADamagedPageFileIsNamedOnce)
 TEST_F(Ck45ImageGroups, AFailedPageIsReadAgainWhenItsPixelsAreNeeded)
 {
     std::string bundle;
-    LoadGroupGame(Game(), 2, false, [&](const std::string& folder) {
+    LoadGroupGame(TextureGroupGame_ThreeGroups(), 2, false, [&](const std::string& folder) {
         bundle = folder;
         unlink((folder + "/whole_0.png").c_str());
     });
     CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
-    EXPECT_EQ(DrawAndRead("spr_green"), kRed);
+    EXPECT_EQ(DrawnAt("spr_green"), kRed);
     Settle("whole");
-    WriteFile(bundle + "/whole_0.png", MakePNG(8, 8, std::vector<uint32_t>(64, kGreen)));
+    WriteFile(bundle + "/whole_0.png", TextureGroupGame_PNG(kGreen));
     capture.error.m_text.clear();
     for (int frame = 0; frame < 3; ++frame) {
-        EXPECT_EQ(DrawAndRead("spr_green"), kRed) << frame;
+        EXPECT_EQ(DrawnAt("spr_green"), kRed) << frame;
         Settle("whole");
     }
     const double merged = CallBuiltin("sprite_duplicate", {Num(Sprite_Find("spr_blue"))}).val;
@@ -215,21 +146,13 @@ TEST_F(Ck45ImageGroups, AFailedPageIsReadAgainWhenItsPixelsAreNeeded)
     LoadSave_SetSaveFolder((m_folder + "/save").c_str());
     CallBuiltin("sprite_save", {Num(merged), Num(1), Str("green.png")});
     EXPECT_EQ(capture.error.m_text, "");
-    FILE* f = fopen((m_folder + "/save/green.png").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> bytes;
-    for (int c = fgetc(f); c != EOF; c = fgetc(f)) bytes.push_back(uint8_t(c));
-    fclose(f);
+    uint32_t first = 0;
     int32_t w = 0, h = 0;
-    uint8_t* pixels = GR_DecodePNGUnscaled(bytes.data(), bytes.size(), &w, &h);
-    ASSERT_NE(pixels, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ReadSavedPNG("green.png", &first, &w, &h));
     EXPECT_EQ(w, 8);
     EXPECT_EQ(h, 8);
-    uint32_t first = 0;
-    memcpy(&first, pixels, 4);
-    MEM_FREE(pixels);
     EXPECT_EQ(first, kGreen);
-    EXPECT_EQ(DrawAndRead("spr_green"), kGreen);
+    EXPECT_EQ(DrawnAt("spr_green"), kGreen);
 }
 
 }  // namespace Ck45ImageGroups

@@ -4,11 +4,8 @@
 // the group was unloaded and loaded again.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Builtins.h"
@@ -30,10 +27,7 @@ namespace Ck45RLeadsGroups {
 using testval::Num;
 using testval::Str;
 
-constexpr uint32_t kRed = PackRGBA(255, 0, 0), kYellow = PackRGBA(255, 255, 0), kBlue = PackRGBA(0, 0, 255),
-                   kBlack = PackRGBA(0, 0, 0);
-
-std::vector<uint8_t> Png(uint32_t rgba) { return MakePNG(8, 8, std::vector<uint32_t>(64, rgba)); }
+constexpr uint32_t kRed = PackRGBA(255, 0, 0), kYellow = PackRGBA(255, 255, 0), kBlue = PackRGBA(0, 0, 255);
 
 // Page 0 (red, spr_red) in the file, group "default"; page 1 (yellow,
 // spr_yellow) beside it as late_0.png in group "late" (load type 2); page 2
@@ -41,54 +35,16 @@ std::vector<uint8_t> Png(uint32_t rgba) { return MakePNG(8, 8, std::vector<uint3
 PackGame Game()
 {
     PackGame g;
-    const uint32_t colours[] = {kRed, kYellow, kBlue};
-    const char* names[] = {"spr_red", "spr_yellow", "spr_blue"};
-    for (uint32_t p = 0; p < 3; ++p) {
-        PackTexturePage page;
-        page.external = p == 1;
-        page.groupIndex = 0;
-        page.width = page.height = 8;
-        page.image = Png(colours[p]);
-        g.texturePages.push_back(page);
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = names[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
+    g.texturePages = {TextureGroupGame_Page(false, 0, kRed), TextureGroupGame_Page(true, 0, kYellow),
+                      TextureGroupGame_Page(false, 0, kBlue)};
+    TextureGroupGame_AddSprites(g, {"spr_red", "spr_yellow", "spr_blue"});
     g.textureGroups = {PackTextureGroup{"default", {}, {}, 0, {0}, {0}, {}, {}},
                        PackTextureGroup{"late", {}, std::string(".png"), 2, {1}, {1}, {}, {}},
                        PackTextureGroup{"mixed", {}, std::string(".png"), 2, {2}, {2}, {}, {}}};
     return g;
 }
 
-class Ck45RLeadsGroupsRun : public TextureGroupGameTest {
-protected:
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
-    double Status(const char* group) { return Call("texturegroup_get_status", {Str(group)}); }
-    uint32_t DrawnAt(const char* sprite)
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kBlack, 1.0f, 3);
-        CallBuiltin("draw_sprite", {Num(Sprite_Find(sprite)), Num(0), Num(10), Num(10)});
-        GR_D3D_FrameEnd();
-        const std::vector<uint32_t> frame = ReadFrame();
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
-    }
-    bool Pump(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-};
+class Ck45RLeadsGroupsRun : public TextureGroupGameTest {};
 
 // The page file's header reads right (an 8 x 8 image) but its image data end
 // after the first pixel: a decoder that reads the size from the header alone

@@ -3,11 +3,8 @@
 // the data file states, driven through the built-in table.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Builtins.h"
@@ -36,33 +33,13 @@ using testval::Str;
 constexpr uint32_t kCk47Green = PackRGBA(0, 255, 0), kCk47Red = PackRGBA(255, 0, 0),
                    kCk47Yellow = PackRGBA(255, 255, 0), kCk47Black = PackRGBA(0, 0, 0);
 
-PackTexturePage Ck47Page(bool external, uint32_t rgba)
-{
-    PackTexturePage p;
-    p.external = external;
-    p.width = p.height = 8;
-    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, rgba));
-    return p;
-}
-
 // Page 0 (green) beside the file in group "dyn" (load type 2); page 1 (red)
 // in the file. One 8 x 8 sprite shows each page whole.
 PackGame Ck47Game()
 {
     PackGame g;
-    g.texturePages = {Ck47Page(true, kCk47Green), Ck47Page(false, kCk47Red)};
-    const char* const names[] = {"spr_dyn", "spr_red"};
-    for (uint32_t p = 0; p < 2; ++p) {
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = names[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
+    g.texturePages = {TextureGroupGame_Page(true, 0, kCk47Green), TextureGroupGame_Page(false, 0, kCk47Red)};
+    TextureGroupGame_AddSprites(g, {"spr_dyn", "spr_red"});
     g.textureGroups = {PackTextureGroup{"dyn", {}, std::string(".img"), 2, {0}, {0}, {}, {}},
                        PackTextureGroup{"default", {}, {}, 0, {1}, {1}, {}, {}}};
     return g;
@@ -70,31 +47,7 @@ PackGame Ck47Game()
 
 class Ck47TexGroupLife : public TextureGroupGameTest {
 protected:
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
     double Status() { return Call("texturegroup_get_status", {Str("dyn")}); }
-    void Draw(const char* sprite, double x) { CallBuiltin("draw_sprite", {Num(Sprite_Find(sprite)), Num(0), Num(x), Num(10)}); }
-    std::vector<uint32_t> Frame(const std::function<void()>& draws)
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kCk47Black, 1.0f, 3);
-        draws();
-        GR_D3D_FrameEnd();
-        return ReadFrame();
-    }
-    static uint32_t At(const std::vector<uint32_t>& frame, int32_t x)
-    {
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + size_t(x)];
-    }
-    void Settle()
-    {
-        const int32_t id = g_Render.textures.pageMap[0];
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (g_TextureLoadManager.FindGroupRequest(0, 0) < 0 && !g_TextureLoadManager.HasPageRequest(id)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ADD_FAILURE() << "the loads never settled";
-    }
     void LoadWithPageFile(const std::vector<uint8_t>& bytes)
     {
         LoadGroupGame(Ck47Game(), 2, false, [&](const std::string& bundle) {
@@ -122,7 +75,7 @@ TEST_F(Ck47TexGroupLife, PageFilesOfEveryKindLoadAndDrawAfterAFlush)
         SCOPED_TRACE(c.kind);
         LoadWithPageFile(c.bytes);
         EXPECT_EQ(Call("texturegroup_load", {Str("dyn")}), 0);
-        Settle();
+        Settle("dyn");
         EXPECT_EQ(Status(), 3);
         const uint32_t first = At(Frame([&] { Draw("spr_dyn", 10); }), 14);
         EXPECT_EQ(first & 0xFFFFFF, kCk47Yellow & 0xFFFFFF) << std::hex << first;
@@ -144,7 +97,7 @@ TEST_F(Ck47TexGroupLife, APageFileOfAnotherSizeDrawsTheFramesPart)
         for (int x = 0; x < 8; ++x) pixels[size_t(y) * 16 + size_t(x)] = kCk47Green;
     LoadWithPageFile(MakePNG(16, 16, pixels));
     EXPECT_EQ(Call("texturegroup_load", {Str("dyn")}), 0);
-    Settle();
+    Settle("dyn");
     const std::vector<uint32_t> frame = Frame([&] { Draw("spr_dyn", 10); });
     EXPECT_EQ(At(frame, 11), kCk47Green);
     EXPECT_EQ(At(frame, 17), kCk47Green);
@@ -169,7 +122,7 @@ TEST_F(Ck47TexGroupLife, ABadPageFileFailsTheLoad)
         capture.error.m_text.clear();
         EXPECT_EQ(Call("texturegroup_load", {Str("dyn")}), 0);
         EXPECT_EQ(Status(), 1);
-        Settle();
+        Settle("dyn");
         EXPECT_EQ(Status(), 0);
         EXPECT_EQ(Call("texture_is_ready", {Str("dyn")}), 0);
         EXPECT_NE(capture.error.m_text.find("dyn_0.img"), std::string::npos) << capture.error.m_text;
@@ -186,7 +139,7 @@ TEST_F(Ck47TexGroupLife, UnloadWhileDrawnAndWhileLoading)
 {
     LoadWithPageFile(MakePNG(8, 8, std::vector<uint32_t>(64, kCk47Yellow)));
     EXPECT_EQ(Call("texturegroup_load", {Str("dyn")}), 0);
-    Settle();
+    Settle("dyn");
     const std::vector<uint32_t> frame = Frame([&] {
         Draw("spr_dyn", 10);
         EXPECT_EQ(Call("texturegroup_unload", {Str("dyn")}), 0);
@@ -197,12 +150,12 @@ TEST_F(Ck47TexGroupLife, UnloadWhileDrawnAndWhileLoading)
     EXPECT_EQ(Call("texturegroup_load", {Str("dyn")}), 0);
     EXPECT_EQ(Call("texturegroup_unload", {Str("dyn")}), 0);
     EXPECT_EQ(Call("texturegroup_load", {Str("dyn")}), 0);
-    Settle();
+    Settle("dyn");
     EXPECT_EQ(Status(), 3);
     EXPECT_EQ(At(Frame([&] { Draw("spr_dyn", 10); }), 14), kCk47Yellow);
     EXPECT_EQ(Call("texturegroup_unload", {Str("dyn")}), 0);
     EXPECT_EQ(Call("texturegroup_load", {Str("dyn"), Num(0)}), 0);
-    Settle();
+    Settle("dyn");
     EXPECT_EQ(Status(), 2);
     EXPECT_EQ(Call("texture_prefetch", {Str("dyn")}), -1);
     EXPECT_EQ(Status(), 3);
@@ -256,17 +209,9 @@ TEST_F(Ck47TexHeldLoads, AFrameSavedWhileItsGroupLoadsWritesItsOwnPixels)
     EXPECT_EQ(Call("sprite_get_number", {Num(merged)}), 2);
     CallBuiltin("sprite_save", {Num(merged), Num(1), Str("frame.png")});
     EXPECT_EQ(capture.error.m_text, "");
-    FILE* f = fopen((m_folder + "/save/frame.png").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> bytes;
-    for (int c = fgetc(f); c != EOF; c = fgetc(f)) bytes.push_back(uint8_t(c));
-    fclose(f);
-    int32_t w = 0, h = 0;
-    uint8_t* pixels = GR_DecodePNGUnscaled(bytes.data(), bytes.size(), &w, &h);
-    ASSERT_NE(pixels, nullptr);
     uint32_t first = 0;
-    memcpy(&first, pixels, 4);
-    MEM_FREE(pixels);
+    int32_t w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadSavedPNG("frame.png", &first, &w, &h));
     EXPECT_EQ(first, kCk47Green);
     // The load in flight ends loaded, and the sprite draws its own page.
     for (int i = 0; i < 20; ++i) {

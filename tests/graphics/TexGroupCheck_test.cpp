@@ -10,7 +10,6 @@
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -33,16 +32,6 @@ using testval::Str;
 
 constexpr uint32_t kCheckGreen = PackRGBA(0, 255, 0), kCheckBlue = PackRGBA(0, 0, 255), kCheckRed = PackRGBA(255, 0, 0);
 
-PackTexturePage CheckPage(bool external, uint32_t groupIndex, uint32_t rgba)
-{
-    PackTexturePage p;
-    p.external = external;
-    p.groupIndex = groupIndex;
-    p.width = p.height = 8;
-    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, rgba));
-    return p;
-}
-
 // Pages 0 (green) and 1 (blue) beside the data file in group "ext"; page 2
 // (red) in the file, group "default"; page 3 beside the file in group
 // "broken", which also lists a page number the file does not have. The sprite
@@ -50,17 +39,9 @@ PackTexturePage CheckPage(bool external, uint32_t groupIndex, uint32_t rgba)
 PackGame CheckGame()
 {
     PackGame g;
-    g.texturePages = {CheckPage(true, 0, kCheckGreen), CheckPage(true, 1, kCheckBlue), CheckPage(false, 0, kCheckRed),
-                      CheckPage(true, 0, kCheckBlue)};
-    PackTPageEntry e;
-    e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-    e.page = 0;
-    g.texturePageEntries = {e};
-    PackSprite s;
-    s.name = "spr_ext";
-    s.width = s.height = 8;
-    s.frames = {0u};
-    g.sprites = {s};
+    g.texturePages = {TextureGroupGame_Page(true, 0, kCheckGreen), TextureGroupGame_Page(true, 1, kCheckBlue),
+                      TextureGroupGame_Page(false, 0, kCheckRed), TextureGroupGame_Page(true, 0, kCheckBlue)};
+    TextureGroupGame_AddSprites(g, {"spr_ext"});
     g.textureGroups = {PackTextureGroup{"ext", {}, std::string(".png"), 2, {0, 1}, {0}, {}, {}},
                        PackTextureGroup{"default", {}, {}, 0, {2}, {}, {}, {}},
                        PackTextureGroup{"broken", {}, std::string(".png"), 2, {3, 99}, {}, {}, {}}};
@@ -78,9 +59,6 @@ protected:
         ASSERT_GE(m_sprite, 0);
     }
 
-    int32_t PageId(size_t page) { return g_Render.textures.pageMap[page]; }
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
-    double Status(const char* group) { return Call("texturegroup_get_status", {Str(group)}); }
     void DrawSprite(double x, double y) { CallBuiltin("draw_sprite", {Num(m_sprite), Num(0), Num(x), Num(y)}); }
     uint32_t At(const std::vector<uint32_t>& frame, int32_t x, int32_t y)
     {

@@ -26,13 +26,8 @@ constexpr int32_t kMissingPage = 40;
 PackGame MissingPageGame()
 {
     PackGame g;
-    PackTexturePage outside;
-    outside.external = true;
-    outside.width = outside.height = 8;
-    outside.image = MakePNG(8, 8, std::vector<uint32_t>(64, ImageFixture_RGBA(0, 255, 0, 255)));
-    PackTexturePage inside = outside;
-    inside.external = false;
-    g.texturePages = {outside, inside};
+    const uint32_t green = ImageFixture_RGBA(0, 255, 0, 255);
+    g.texturePages = {TextureGroupGame_Page(true, 0, green), TextureGroupGame_Page(false, 0, green)};
     g.textureGroups = {PackTextureGroup{"ext", {}, std::string(".png"), 2, {0, uint32_t(kMissingPage)}, {}, {}, {}},
                        PackTextureGroup{"default", {}, {}, 0, {1}, {}, {}, {}}};
     return g;

@@ -5,16 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "DrawReport.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "TextureGroupGame.h"
@@ -45,18 +41,6 @@ using testval::Str;
 
 constexpr uint32_t kTGRed = 0xFF0000FFu, kTGYellow = 0xFF00FFFFu;
 
-std::vector<uint8_t> TGSolidPNG(uint32_t rgba) { return MakePNG(8, 8, std::vector<uint32_t>(64, rgba)); }
-
-PackTexturePage TGPage(bool external, uint32_t groupIndex, uint32_t rgba)
-{
-    PackTexturePage p;
-    p.external = external;
-    p.groupIndex = groupIndex;
-    p.width = p.height = 8;
-    p.image = TGSolidPNG(rgba);
-    return p;
-}
-
 // Pages: 0 in the file (group "default"), 1 and 2 beside it (group "ext" in
 // "pages/"), 3 beside it but never written (group "missing"), 4 in the file
 // (no group; the fallback sprite's page), 5 beside it without a group, 6 in a
@@ -64,9 +48,10 @@ PackTexturePage TGPage(bool external, uint32_t groupIndex, uint32_t rgba)
 PackGame TGGame()
 {
     PackGame g;
-    g.texturePages = {TGPage(false, 0, kTGRed),        TGPage(true, 0, 0xFF00FF00u), TGPage(true, 1, 0xFFFF0000u),
-                      TGPage(true, 0, 0xFFFFFFFFu),    TGPage(false, 0, kTGYellow),  TGPage(true, 0, 0xFF808080u),
-                      TGPage(true, 0, 0xFF404040u)};
+    g.texturePages = {TextureGroupGame_Page(false, 0, kTGRed),     TextureGroupGame_Page(true, 0, 0xFF00FF00u),
+                      TextureGroupGame_Page(true, 1, 0xFFFF0000u), TextureGroupGame_Page(true, 0, 0xFFFFFFFFu),
+                      TextureGroupGame_Page(false, 0, kTGYellow),  TextureGroupGame_Page(true, 0, 0xFF808080u),
+                      TextureGroupGame_Page(true, 0, 0xFF404040u)};
     // A 4 x 4 crop at (4, 0) of page 4, placed at (2, 2) in an 8 x 8 frame.
     PackTPageEntry e;
     e.sourceX = 4;
@@ -96,7 +81,7 @@ protected:
         TextureGroupGameTest::SetUp();
         LoadGroupGame(TGGame(), 4, true, [](const std::string& bundle) {
             unlink((bundle + "/missing_0.png").c_str());
-            const std::vector<uint8_t> page5 = TGSolidPNG(0xFF808080u);
+            const std::vector<uint8_t> page5 = TextureGroupGame_PNG(0xFF808080u);
             FILE* f = fopen((bundle + "/texture_5.zbtex").c_str(), "wb");
             ASSERT_NE(f, nullptr);
             fwrite(page5.data(), 1, page5.size(), f);
@@ -105,25 +90,12 @@ protected:
         ASSERT_EQ(g_Render.textures.groups.size(), 5u);
     }
 
-    // Runs the per-frame pass until the condition holds (at most ~5 s).
-    bool Pump(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-
-    double Status(const char* group) { return CallBuiltin("texturegroup_get_status", {Str(group)}).val; }
     int32_t Group(const char* name)
     {
         int32_t index = -1;
         TextureGroup_FindByName(name, &index);
         return index;
     }
-    int32_t PageId(size_t page) { return g_Render.textures.pageMap[page]; }
 
     static std::vector<double> NumbersOf(const RValue* v)
     {

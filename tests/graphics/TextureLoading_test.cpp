@@ -12,9 +12,9 @@
 
 #include "Builtins.h"
 #include "Device_Support.h"
-#include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
+#include "TextureGroupGame.h"
 #include "data/Form.h"
 #include "platform/MemoryManager.h"
 #include "platform/LoadSave.h"
@@ -36,15 +36,6 @@ namespace {
 
 constexpr uint32_t kLoadRed = PackRGBA(255, 0, 0), kLoadGreen = PackRGBA(0, 255, 0), kLoadBlue = PackRGBA(0, 0, 255);
 
-PackTexturePage LoadingPage(bool external, uint32_t rgba)
-{
-    PackTexturePage p;
-    p.external = external;
-    p.width = p.height = 8;
-    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, rgba));
-    return p;
-}
-
 // Pages: 0 red and 1 green in the file, 2 and 3 beside it under names no file has
 // (texture_2.zbtex, texture_3.zbtex), 4 in the file with its image cut short after
 // its header. Entry 0 shows page 1 and is the embedded
@@ -52,8 +43,9 @@ PackTexturePage LoadingPage(bool external, uint32_t rgba)
 PackGame LoadingGame()
 {
     PackGame g;
-    g.texturePages = {LoadingPage(false, kLoadRed), LoadingPage(false, kLoadGreen), LoadingPage(true, kLoadBlue),
-                      LoadingPage(true, kLoadBlue), LoadingPage(false, kLoadBlue)};
+    g.texturePages = {TextureGroupGame_Page(false, 0, kLoadRed), TextureGroupGame_Page(false, 0, kLoadGreen),
+                      TextureGroupGame_Page(true, 0, kLoadBlue), TextureGroupGame_Page(true, 0, kLoadBlue),
+                      TextureGroupGame_Page(false, 0, kLoadBlue)};
     g.texturePages[4].image.resize(g.texturePages[4].image.size() - 20);
     for (uint32_t page : {1u, 3u}) {
         PackTPageEntry e;

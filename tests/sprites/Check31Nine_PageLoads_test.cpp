@@ -5,10 +5,7 @@
 // geometry was built empty for the missing page and then kept as valid, so a
 // repeated, mirrored or single nine-slice stayed invisible until its drawn
 // size, frame or settings changed.
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../graphics/Device_Support.h"
@@ -27,8 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kCheck31NinePageBlack = PackRGBA(0, 0, 0);
-
 // An 8 x 8 page beside the game (group "late", loaded on demand) whose
 // texels code their place, shown whole by "spr_panel" with borders of 2 and
 // every region in the given tile mode.
@@ -44,33 +39,17 @@ PackGame Check31NinePage_Game(int32_t mode)
     page.width = page.height = 8;
     page.image = MakePNG(8, 8, texels);
     g.texturePages = {page};
-    PackTPageEntry e;
-    e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-    e.page = 0;
-    g.texturePageEntries.push_back(e);
-    PackSprite s;
-    s.name = "spr_panel";
-    s.width = s.height = 8;
-    s.frames = {0u};
+    TextureGroupGame_AddSprites(g, {"spr_panel"});
     PackNineSlice n;
     n.left = n.top = n.right = n.bottom = 2;
     for (int32_t& m : n.tileModes) m = mode;
-    s.nineSlice = n;
-    g.sprites.push_back(s);
+    g.sprites[0]->nineSlice = n;
     g.textureGroups = {PackTextureGroup{"late", {}, std::string(".png"), 1, {0}, {0}, {}, {}}};
     return g;
 }
 
 class Check31NinePageLoads : public TextureGroupGameTest, public ::testing::WithParamInterface<int32_t> {
 protected:
-    std::vector<uint32_t> Frame(const std::function<void()>& draws)
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kCheck31NinePageBlack, 1.0f, 3);
-        draws();
-        GR_D3D_FrameEnd();
-        return ReadFrame();
-    }
     // The panel drawn 20 x 12 at (10, 10) by draw_sprite_ext and 20 x 12 at
     // (50, 10) by draw_sprite_stretched.
     std::vector<uint32_t> DrawPanels()
@@ -91,15 +70,6 @@ protected:
         for (int y = y0; y < y0 + h && !frame.empty(); ++y)
             for (int x = x0; x < x0 + w; ++x) lit += (frame[size_t(y) * kWidth + x] & 0xFFFFFF) != 0;
         return lit;
-    }
-    bool Pump(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            g_TextureLoadManager.Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
     }
 };
 
