@@ -56,7 +56,11 @@ struct Ck47SvcWithProgram : Base {
     void SetUp() override
     {
         Base::SetUp();
+        // Entering the area sets the engine's own event hook again: the
+        // base's recorder stays in place.
+        void (*const dispatch)(CRoom*, int32_t, int32_t) = g_pSequenceDispatchObjectEvent;
         if (Function_FindBuiltin("get_string") < 0) EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        g_pSequenceDispatchObjectEvent = dispatch;
         SysDialog_SetBackend(nullptr);
         const char* path = getenv("PATH");
         oldPath = path ? path : "";
