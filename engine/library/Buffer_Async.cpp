@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,32 +62,6 @@ void ReleasePending(int32_t index)
 
 void DoFileWork(void* data);
 
-// Waits on the main thread until done() holds. With no worker thread running
-// the file work handed to the job manager sits in its main-thread queue,
-// which nothing else runs meanwhile: its jobs run here, or the wait would
-// never end. A job's exception is logged (this may be a record's destructor).
-template <typename Done>
-void WaitOnMainThread(Done done)
-{
-    while (!done()) {
-        JobManager* jobs = g_pJobManager;
-        JobWorker* mainQueue = jobs != nullptr ? jobs->Worker(-1) : nullptr;
-        bool ran = false;
-        if (mainQueue != nullptr && mainQueue->Count() != 0) {
-            try {
-                ran = mainQueue->RunNextJob();
-            } catch (const std::exception& e) {
-                ErrorConsole_Output("buffer async: a main-thread job failed: %s\n", e.what());
-                ran = true;
-            } catch (...) {
-                ErrorConsole_Output("buffer async: a main-thread job failed\n");
-                ran = true;
-            }
-        }
-        if (!ran) std::this_thread::yield();
-    }
-}
-
 class ASYNC_SAVE_LOAD_REQ_CONTEXT;
 void StartThrough(ASYNC_SAVE_LOAD_REQ_CONTEXT* r, bool here);
 void ForgetUnstarted(ASYNC_SAVE_LOAD_REQ_CONTEXT* r);
@@ -107,7 +80,7 @@ public:
             else ForgetUnstarted(this);
         }
         // A request dropped while its job runs waits for the job to let go of it.
-        WaitOnMainThread([this] { return !m_started || m_workDone.load(); });
+        JobManager_WaitOnMainThread([this] { return !m_started || m_workDone.load(); }, "buffer async");
         if (!m_isSave) ForgetUncopied(this);
         ReleaseClaims();
         FreeItems(m_items);
@@ -187,7 +160,7 @@ void StartOne(ASYNC_SAVE_LOAD_REQ_CONTEXT* r, bool here)
 {
     r->m_started = true;
     if (!here && StartFileWorkJob(r)) return;
-    WaitOnMainThread([] { return !EarlierWorkPending(); });
+    JobManager_WaitOnMainThread([] { return !EarlierWorkPending(); }, "buffer async");
     DoFileWork(r);
 }
 
@@ -209,7 +182,7 @@ void StartThrough(ASYNC_SAVE_LOAD_REQ_CONTEXT* r, bool here)
 void FinishWorkBefore(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
 {
     if (r->m_started) {  // its job runs after theirs
-        WaitOnMainThread([r] { return r->m_workDone.load(); });
+        JobManager_WaitOnMainThread([r] { return r->m_workDone.load(); }, "buffer async");
         return;
     }
     auto it = std::find(s_unstarted.begin(), s_unstarted.end(), r);
@@ -218,7 +191,7 @@ void FinishWorkBefore(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
         s_unstarted.erase(s_unstarted.begin(), it);
         for (ASYNC_SAVE_LOAD_REQ_CONTEXT* q : batch) StartOne(q, true);
     }
-    WaitOnMainThread([] { return !EarlierWorkPending(); });
+    JobManager_WaitOnMainThread([] { return !EarlierWorkPending(); }, "buffer async");
 }
 
 void ForgetUnstarted(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)

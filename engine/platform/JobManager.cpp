@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -351,4 +352,25 @@ int64_t JobManager::RunMainThreadJobs(int64_t budget)
         if (m_clock() >= deadline) break;
     }
     return std::max<int64_t>(deadline - m_clock(), 0);
+}
+
+void JobManager_WaitOnMainThread(const std::function<bool()>& done, const char* who)
+{
+    while (!done()) {
+        JobManager* jobs = g_pJobManager;
+        JobWorker* mainQueue = jobs != nullptr ? jobs->Worker(-1) : nullptr;
+        bool ran = false;
+        if (mainQueue != nullptr && mainQueue->Count() != 0) {
+            try {
+                ran = mainQueue->RunNextJob();
+            } catch (const std::exception& e) {
+                ErrorConsole_Output("%s: a main-thread job failed: %s\n", who, e.what());
+                ran = true;
+            } catch (...) {
+                ErrorConsole_Output("%s: a main-thread job failed\n", who);
+                ran = true;
+            }
+        }
+        if (!ran) std::this_thread::yield();
+    }
 }

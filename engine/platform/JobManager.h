@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -134,3 +135,9 @@ private:
 
 // The process's job manager (start-up constructs it); null until then.
 extern JobManager* g_pJobManager;
+
+// Waits on the main thread until done() holds, running the main-thread
+// queue's jobs meanwhile: with no worker thread started, a job being waited
+// for sits in that queue, which nothing else runs during the wait. A job's
+// exception is logged on the error console, prefixed with who.
+void JobManager_WaitOnMainThread(const std::function<bool()>& done, const char* who);
