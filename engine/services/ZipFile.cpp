@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/GC.h"
@@ -18,6 +17,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
+#include "platform/JobManager.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "services/Zip_Unzip.h"
@@ -256,7 +256,7 @@ void ZipFile_BuildDropped(HTTP_REQ_CONTEXT* record)
     auto* zip = static_cast<ZBZipFile*>(record->m_userData);
     record->m_userData = nullptr;
     if (zip == nullptr) return;
-    while (!zip->built.load()) std::this_thread::yield();
+    JobManager_WaitOnMainThread([zip] { return zip->built.load(); }, "zip save");
     for (ZBZipFile::Entry& e : zip->entries) AdjustPending(e.buffer, e.serial, -1);
     WriteArchiveNow(zip);
     EndSaveQuietly(zip);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -411,7 +410,7 @@ void Unzip_ExtractDropped(HTTP_REQ_CONTEXT* record)
     auto* r = static_cast<UnzipRequest*>(record->m_userData);
     record->m_userData = nullptr;
     if (r == nullptr) return;
-    while (!r->extracted.load()) std::this_thread::yield();
+    JobManager_WaitOnMainThread([r] { return r->extracted.load(); }, "unzip");
     LowerPending(r->archiveBuffer);
     WriteItemsNow(r);
     FreeRequest(r);
