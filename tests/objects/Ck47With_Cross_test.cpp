@@ -20,9 +20,10 @@
 
 using namespace objtest;
 using testval::Num;
-using namespace VMAsmTypes;
 
-namespace {
+namespace Ck47WithCrossTests {
+
+using namespace VMAsmTypes;
 
 struct Ck47WithCross : GameBuiltinsTest {
     std::vector<std::optional<ObjectDef>> Objects() const override
@@ -75,8 +76,6 @@ void Ck47WithCrossInterpreted(int32_t target, const std::vector<CInstance*>& all
     VM_ExecuteBuffer(&buffer, "with", nullptr, nullptr, &r, 0, nullptr);
     RValue_Release(&r);
 }
-}  // namespace
-
 TEST_F(Ck47WithCross, TargetsAgreeThroughMixedChangesInOneStepAndAcrossSteps)
 {
     std::mt19937 rng(1234);
@@ -161,3 +160,5 @@ TEST_F(Ck47WithCross, TargetsAgreeThroughMixedChangesInOneStepAndAcrossSteps)
         ASSERT_EQ(std::set<ZBObjectBase*>(wa.begin(), wa.end()), truthAll) << round;
     }
 }
+
+}  // namespace Ck47WithCrossTests
