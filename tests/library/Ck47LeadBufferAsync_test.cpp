@@ -11,12 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "AsyncFolders.h"
 #include "ChildProcess.h"
 #include "DsTestUtil.h"
-#include "HugeSizeCap.h"
+#include "NoWorkerThreads.h"
 #include "core/IBuffer.h"
 #include "platform/JobManager.h"
 
@@ -36,7 +37,7 @@ std::string Ck47LeadAsyncFile(const std::filesystem::path& path)
 }
 
 struct Ck47LeadBufferAsyncChild : testing::Test, AsyncFolders {
-    JobManager* jobsBefore = g_pJobManager;
+    std::optional<NoWorkerThreads> jobs;
     void SetUp() override
     {
         if (getenv(kCk47LeadAsyncChild) == nullptr) GTEST_SKIP() << "runs only as the child of the tests below";
@@ -45,18 +46,13 @@ struct Ck47LeadBufferAsyncChild : testing::Test, AsyncFolders {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         BeginFolders(Ck47LeadAsyncIgnore);
-        g_pJobManager = new JobManager();
-        g_pJobManager->Init(4);
-        HugeSizeCap cap(uint64_t(4) << 20);
-        if (!cap.Active()) printf("<<no cap>>\n");
-        g_pJobManager->StartWorkers();
+        jobs.emplace();
     }
     void TearDown() override
     {
         if (getenv(kCk47LeadAsyncChild) == nullptr) return;
         EndFolders();
-        delete g_pJobManager;
-        g_pJobManager = jobsBefore;
+        jobs.reset();
     }
     static double Save(const char* text, const char* file)
     {
@@ -104,12 +100,7 @@ TEST(Ck47LeadBufferAsync, DroppedSavesAreWrittenWhenNoWorkerThreadRuns)
     };
     for (const Case& c : cases) {
         const ChildRun run = Ck47LeadAsyncRun(c.mode);
-        const std::string shown = std::string(c.mode) + ": " + run.output.substr(0, 4000);
-        EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
-        EXPECT_NE(run.output.find("JobManager: no worker thread could be started"), std::string::npos) << shown;
-        EXPECT_NE(run.output.find(c.expected), std::string::npos) << shown;
-        EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << shown;
-        EXPECT_EQ(run.exitCode, 0) << shown;
+        NoWorkerThreads_ExpectRan(run, c.mode, c.expected);
     }
 }
 

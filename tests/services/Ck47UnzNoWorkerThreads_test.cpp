@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "../library/AsyncFolders.h"
 #include "../platform/Services_TestUtil.h"
 #include "ChildProcess.h"
-#include "HugeSizeCap.h"
+#include "NoWorkerThreads.h"
 #include "ServicesTestUtil.h"
 #include "ZipInMemory.h"
 #include "platform/JobManager.h"
@@ -28,7 +29,7 @@ constexpr const char* kCk47UnzChild = "CK47UNZ_NO_WORKER_THREADS_CHILD";
 constexpr int kCk47UnzSteps = 64;
 
 struct Ck47UnzNoWorkerThreadsChild : ServicesTest, AsyncFolders {
-    JobManager* jobsBefore = g_pJobManager;
+    std::optional<NoWorkerThreads> jobs;
     void SetUp() override
     {
         if (getenv(kCk47UnzChild) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
@@ -37,18 +38,13 @@ struct Ck47UnzNoWorkerThreadsChild : ServicesTest, AsyncFolders {
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         if (Function_FindBuiltin("zip_create") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
         BeginFolders([](CRoom*, int32_t, int32_t) {});
-        g_pJobManager = new JobManager();
-        g_pJobManager->Init(4);
-        HugeSizeCap cap(uint64_t(4) << 20);
-        if (!cap.Active()) printf("<<no cap>>\n");
-        g_pJobManager->StartWorkers();
+        jobs.emplace();
     }
     void TearDown() override
     {
         if (getenv(kCk47UnzChild) == nullptr) return;
         EndFolders();
-        delete g_pJobManager;
-        g_pJobManager = jobsBefore;
+        jobs.reset();
         ServicesTest::TearDown();
     }
     // Steps as frames would, running the main-thread queue between them,
@@ -110,12 +106,7 @@ TEST(Ck47UnzNoWorkerThreads, DroppedArchiveWorkIsWrittenWhenNoWorkerThreadRuns)
         const ChildRun run =
             RunChildProcess(TestSelfPath(), "--gtest_filter=Ck47UnzNoWorkerThreadsChild.DroppedWithItsJobQueued",
                             std::string(kCk47UnzChild) + "=" + c.mode + " ");
-        const std::string shown = std::string(c.mode) + ": " + run.output.substr(0, 4000);
-        EXPECT_EQ(run.output.find("<<no cap>>"), std::string::npos) << shown;
-        EXPECT_NE(run.output.find("JobManager: no worker thread could be started"), std::string::npos) << shown;
-        EXPECT_NE(run.output.find(c.expected), std::string::npos) << shown;
-        EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << shown;
-        EXPECT_EQ(run.exitCode, 0) << shown;
+        NoWorkerThreads_ExpectRan(run, c.mode, c.expected);
     }
 }
 
