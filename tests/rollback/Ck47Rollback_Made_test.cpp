@@ -8,6 +8,7 @@
 
 #include "RunnerSyncGame.h"
 #include "TestValues.h"
+#include "core/Array.h"
 #include "core/Code_Function.h"
 
 using testval::Num;
