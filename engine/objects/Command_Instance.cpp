@@ -103,16 +103,15 @@ void RemoveFromActiveLists(CInstance* instance)
 // valueOf) that adds or removes members, which would grow the map under a
 // walk of it and skip members or meet them twice. A write that throws (a
 // valueOf that throws) leaves that member out and the others still go in:
-// the first throw is returned, for the caller to pass on once the instance
-// is whole.
-static std::exception_ptr CopyVariables(CInstance* instance, ZBObjectBase* variables)
+// the first throw is kept in `thrown`, for the caller to pass on once the
+// instance is whole.
+static void CopyVariables(CInstance* instance, ZBObjectBase* variables, std::exception_ptr& thrown)
 {
-    if (variables == nullptr || variables->m_slotMap == nullptr) return nullptr;
+    if (variables == nullptr || variables->m_slotMap == nullptr) return;
     std::vector<int32_t> ids;
     ids.reserve(static_cast<size_t>(variables->m_slotMap->Count()));
     variables->m_slotMap->ForEach([&](int32_t id, RValue*) { ids.push_back(id); });
     GCContainerScope scope(instance);
-    std::exception_ptr thrown;
     for (int32_t id : ids) {
         RValue* value = variables->m_slotMap ? variables->m_slotMap->Find(id) : nullptr;
         if (value == nullptr) continue;  // taken off by an earlier write
@@ -125,13 +124,8 @@ static std::exception_ptr CopyVariables(CInstance* instance, ZBObjectBase* varia
         }
         // Through the variable layer: a member named like a built-in
         // variable (x, speed, sprite_index...) sets that variable.
-        try {
-            Variable_SetValue(instance, id, NO_ARRAY_INDEX, value);
-        } catch (const ZBTXSException&) {
-            if (!thrown) thrown = std::current_exception();
-        }
+        Command_ActInWalk([&] { Variable_SetValue(instance, id, NO_ARRAY_INDEX, value); }, [] { return true; }, thrown);
     }
-    return thrown;
 }
 
 CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables,
@@ -146,19 +140,14 @@ CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBa
     // The instance is in the room already: a throw from its report or from
     // the copy goes on to the caller only once its Create has run.
     std::exception_ptr thrown;
-    try {
-        Instance_ReportLockedManaged(instance);
-    } catch (const ZBTXSException&) {
-        thrown = std::current_exception();
-    }
+    Command_ActInWalk([&] { Instance_ReportLockedManaged(instance); }, [] { return true; }, thrown);
     if (owner) {
         instance->m_instanceFlags |= INSTANCE_SEQUENCE_A | INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B;
         instance->m_sequenceInstance = owner;
         GC_WriteBarrier(instance, owner);
     }
     Perform_EventCatch(instance, instance, EVENT_PRECREATE, 0);
-    const std::exception_ptr copyThrown = CopyVariables(instance, variables);
-    if (!thrown) thrown = copyThrown;
+    CopyVariables(instance, variables, thrown);
     Perform_EventCatch(instance, instance, EVENT_CREATE, 0);
     instance->m_instanceFlags |= INSTANCE_CREATED;
     if (thrown) std::rethrow_exception(thrown);
