@@ -473,19 +473,22 @@ int32_t ZBGetInt32(RValue* args, int32_t i)
     return 0;
 }
 
-bool ZBConvertNumberArgument(RValue* args, int32_t i, RValue* out)
+// ZBConvertNumberArgument of a value reported as argument i.
+static bool ConvertNumberValue(RValue* value, int32_t i, RValue* out)
 {
     RValue converted;
-    if (!ConvertForNumber(&args[i], &converted, false)) return false;
+    if (!ConvertForNumber(value, &converted, false)) return false;
     RValue_Release(out);
     *out = converted;
     if (KindOf(out) == VALUE_NUMBER || KindOf(out) == VALUE_INT64) return true;
     RValue_Release(out);
     RValue_InitReal(out, 0);
     Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", CurrentName(), i + 1,
-                 RValue_KindName(&args[i]));
+                 RValue_KindName(value));
     return true;
 }
+
+bool ZBConvertNumberArgument(RValue* args, int32_t i, RValue* out) { return ConvertNumberValue(&args[i], i, out); }
 
 // The held reading of the value v, reported as argument i when it is no number.
 static int32_t HeldInt32(RValue* v, int32_t i)
@@ -513,12 +516,14 @@ bool ZBGetInt32InRange(RValue* args, int32_t i, int32_t* out, double* whole)
 
 int32_t ZBGetInt32Held(RValue* args, int32_t i) { return HeldInt32(&args[i], i); }
 
-int32_t ZBGetIdHeld(RValue* args, int32_t i, int32_t none)
+int32_t ZBGetIdHeld(RValue* args, int32_t i, int32_t none) { return ZBGetIdHeldOf(&args[i], i, none); }
+
+int32_t ZBGetIdHeldOf(RValue* value, int32_t i, int32_t none)
 {
     RValue number;
     RValue_InitUndefined(&number);
-    const bool converted = ZBConvertNumberArgument(args, i, &number);
-    RValue* v = converted ? &number : &args[i];
+    const bool converted = ConvertNumberValue(value, i, &number);
+    RValue* v = converted ? &number : value;
     const uint32_t kind = KindOf(v);
     int32_t id;
     if ((kind == VALUE_NUMBER && !(v->val > -2147483649.0 && v->val < 2147483648.0)) ||

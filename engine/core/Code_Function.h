@@ -158,6 +158,9 @@ int32_t ZBGetInt32Held(RValue* args, int32_t i);                 // 0
 // gives that is no number) names nothing and gives none instead: read as other
 // numbers are, NaN and 2^32 would name index 0. A struct's valueOf runs once.
 int32_t ZBGetIdHeld(RValue* args, int32_t i, int32_t none);
+// The same of a value read in argument i's place (an element of an array
+// argument, say): a value that is no number is reported as argument i.
+int32_t ZBGetIdHeldOf(RValue* value, int32_t i, int32_t none);
 // The getters' conversion of argument i on its own: a text that begins with a
 // digit or a struct (its valueOf runs once) converted into out, a number or an
 // int64, and true, so that the number can be read whole; false for the other

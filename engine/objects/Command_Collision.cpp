@@ -689,20 +689,6 @@ void Command_MoveSnap(CInstance* self, float hsnap, float vsnap)
 // ---------------------------------------------------------------------------
 // Target arguments of the built-ins
 
-namespace {
-
-// The integer target of a value given as the built-in's argument at
-// position, or inside the array given there: the getter reads it in that
-// place, so a value that is no number is reported as that argument.
-int32_t HeldTarget(const RValue& value, int32_t position)
-{
-    RValue args[kCollisionTargetPositions];
-    args[position] = value;  // read, never released: the caller owns it
-    return ZBGetIdHeld(args, position, TARGET_NOONE);
-}
-
-}  // namespace
-
 // A number that no int32 holds (NaN, an infinity, one past the range) names
 // no object or instance: neither object 0 nor the one its low word names.
 bool Command_ForEachTarget(RValue* arg, int32_t position, const char* message, CollisionTargetVisit visit,
@@ -716,7 +702,7 @@ bool Command_ForEachTarget(RValue* arg, int32_t position, const char* message, C
             if ((e->kind & KIND_MASK) == VALUE_REF && static_cast<uint32_t>(e->v64 >> 32) == REF_TILEMAP) {
                 if (visit(-1, e, context)) return true;
             } else if (visit((e->kind & KIND_MASK) == VALUE_REF ? static_cast<int32_t>(e->v64 & 0xFFFFFFFF)
-                                                                : HeldTarget(*e, position),
+                                                                : ZBGetIdHeldOf(e, position, TARGET_NOONE),
                              nullptr, context)) {
                 return true;
             }
@@ -729,7 +715,7 @@ bool Command_ForEachTarget(RValue* arg, int32_t position, const char* message, C
         if (type != REF_OBJECT && type != REFTYPE_INSTANCE) Error_Report(message, static_cast<int32_t>(type));
         return visit(static_cast<int32_t>(arg->v64 & 0xFFFFFFFF), nullptr, context);
     }
-    return visit(HeldTarget(*arg, position), nullptr, context);
+    return visit(ZBGetIdHeldOf(arg, position, TARGET_NOONE), nullptr, context);
 }
 
 namespace {

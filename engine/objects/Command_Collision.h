@@ -80,11 +80,10 @@ void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);
 // object, instance or tilemap reference, or a number. A reference of another
 // type reports `message` (a format with the reference type as its number); a
 // value that is no number (an element too) is reported as the built-in's
-// argument at `position` (0-based, below kCollisionTargetPositions).
+// argument at `position` (0-based).
 // Calls visit(integer target, tilemap reference or null) for each target in
 // order until it returns true; returns whether any call did.
 using CollisionTargetVisit = bool (*)(int32_t target, RValue* tilemap, void* context);
-constexpr int32_t kCollisionTargetPositions = 8;
 bool Command_ForEachTarget(RValue* arg, int32_t position, const char* message, CollisionTargetVisit visit,
                            void* context);
 
