@@ -237,6 +237,15 @@ private:
     RValue m_value;
 };
 
+// A value released however its scope ends (a script exception included).
+struct ReleasedValue {
+    RValue value;
+    ReleasedValue() { RValue_InitUndefined(&value); }
+    ~ReleasedValue() { RValue_Release(&value); }
+    ReleasedValue(const ReleasedValue&) = delete;
+    ReleasedValue& operator=(const ReleasedValue&) = delete;
+};
+
 // Copies of values gathered one by one, each holding its reference, released
 // together: what a walk over an object's values converts or calls with when
 // that game code may change or free the object.

@@ -496,27 +496,13 @@ bool CDS_Map::AddHashed(const RValue* key, uint32_t hash, const RValue* value)
     return Insert(key, value, hash);
 }
 
-namespace {
-
-// A value released however its scope ends: the memory's refusal of a text or
-// of a pair may be reported by a script exception.
-struct DsMapOwnedValue {
-    RValue v;
-    DsMapOwnedValue() { RValue_InitUndefined(&v); }
-    ~DsMapOwnedValue() { RValue_Release(&v); }
-    DsMapOwnedValue(const DsMapOwnedValue&) = delete;
-    DsMapOwnedValue& operator=(const DsMapOwnedValue&) = delete;
-};
-
-}  // namespace
-
 bool CDS_Map::AddByName(const char* name, double number, const char* text)
 {
-    DsMapOwnedValue key, value;
-    RValue_InitString(&key.v, name);
-    if (text) RValue_InitString(&value.v, text);
-    else RValue_InitReal(&value.v, number);
-    return Add(&key.v, &value.v);
+    ReleasedValue key, value;
+    RValue_InitString(&key.value, name);
+    if (text) RValue_InitString(&value.value, text);
+    else RValue_InitReal(&value.value, number);
+    return Add(&key.value, &value.value);
 }
 
 static bool IllegalKeyKind(const RValue* key)
@@ -860,12 +846,12 @@ static bool AddNamed(int32_t index, const char* key, const RValue* value, bool* 
     DsLock lock;
     CDS_Map* map = g_DsMapPool.Get(index);
     if (map == nullptr) return false;
-    DsMapOwnedValue k;
-    RValue_InitString(&k.v, key);
-    bool isNew = map->Add(&k.v, value);
+    ReleasedValue k;
+    RValue_InitString(&k.value, key);
+    bool isNew = map->Add(&k.value, value);
     // Neither added nor there: the map refused the pair (the memory manager
     // reported it).
-    bool refused = !isNew && map->Find(&k.v) == nullptr;
+    bool refused = !isNew && map->Find(&k.value) == nullptr;
     if (added) *added = isNew;
     return !refused;
 }
@@ -894,10 +880,10 @@ bool DsMap_AddRealLocked(int32_t index, const char* key, double number)
 
 bool DsMap_AddStringLocked(int32_t index, const char* key, const char* text)
 {
-    DsMapOwnedValue v;
-    RValue_InitString(&v.v, text ? text : "");
+    ReleasedValue v;
+    RValue_InitString(&v.value, text ? text : "");
     bool added = false;
-    return AddNamed(index, key, &v.v, &added) && added;
+    return AddNamed(index, key, &v.value, &added) && added;
 }
 
 bool DsMap_AddInt64Locked(int32_t index, const char* key, int64_t number)

@@ -84,15 +84,6 @@ struct JsonPut {
 };
 using JsonBuilding = std::unique_ptr<json_object, JsonPut>;
 
-// A value released however its scope ends.
-struct ReleasedValue {
-    RValue value;
-    ReleasedValue() { RValue_InitUndefined(&value); }
-    ~ReleasedValue() { RValue_Release(&value); }
-    ReleasedValue(const ReleasedValue&) = delete;
-    ReleasedValue& operator=(const ReleasedValue&) = delete;
-};
-
 json_object* NumberToJSON(double d)
 {
     if (std::isnan(d)) return json_object_new_string("@@nan$$");
