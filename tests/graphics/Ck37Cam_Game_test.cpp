@@ -20,6 +20,7 @@
 #include "EventRowLink.h"
 #include "ScreenPixel.h"
 #include "TestValues.h"
+#include "ViewCamGame.h"
 #include "data/Header.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
@@ -31,7 +32,6 @@ namespace Ck37Cam {
 using testval::Num;
 
 constexpr int32_t kCk37CamWinW = 320, kCk37CamWinH = 240;
-constexpr int32_t kCk37CamRoomW = 640, kCk37CamRoomH = 480;
 constexpr int32_t kCk37CamBlockId = 100001;
 
 enum : int32_t { CK37CAM_BLOCK = 0, CK37CAM_SPARE = 1 };
@@ -52,11 +52,10 @@ inline void Ck37CamEvent(CInstance* self, CInstance*)
     RValue_Release(&r);
 }
 
-struct Ck37CamGame : RunnerEventGameTest {
+struct Ck37CamGame : ViewCamGameTest {
     void SetUp() override
     {
-        m_previousWindow = SDL_GL_GetCurrentWindow();
-        m_previousContext = SDL_GL_GetCurrentContext();
+        ViewCamGameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeFolder("ck37cam"));
         PackGame g = EventGame_Make("Ck37Cam", kCk37CamWinW, kCk37CamWinH, 2, Ck37CamRows());
         PackObjectType block, spare;
@@ -67,49 +66,15 @@ struct Ck37CamGame : RunnerEventGameTest {
         for (int32_t r = 0; r < 2; ++r) {
             PackRoomInstance b;
             b.x = 100, b.y = 100, b.objectIndex = CK37CAM_BLOCK, b.id = kCk37CamBlockId + 10 * r;
-            PackRoom room = EventGame_Room(r == 0 ? "room_cam_a" : "room_cam_b", kCk37CamRoomW, kCk37CamRoomH, {b});
+            PackRoom room =
+                ViewCamGame_Room(r == 0 ? "room_cam_a" : "room_cam_b", kCk37CamWinW, kCk37CamWinH, true, {b});
             room.persistent = r == 0;
             room.colour = 0;
-            room.flags = 1;
-            PackRoomView v;
-            v.x = 0, v.y = 0, v.width = kCk37CamWinW, v.height = kCk37CamWinH;
-            v.portX = 0, v.portY = 0, v.portWidth = kCk37CamWinW, v.portHeight = kCk37CamWinH;
-            v.hborder = v.vborder = 0;
-            room.views = {v};
-            // Views 1..7 off.
-            for (int32_t k = 1; k < 8; ++k) {
-                PackRoomView off = v;
-                off.visible = false;
-                room.views.push_back(off);
-            }
+            for (PackRoomView& v : room.views) v.hborder = v.vborder = 0;
             g.rooms.push_back(room);
         }
         ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Ck37CamRows, Ck37CamEvent>));
         ASSERT_NO_FATAL_FAILURE(Begin());
-    }
-    void TearDown() override
-    {
-        RunnerEventGameTest::TearDown();
-        // What the game's end leaves that the other tests of this program draw
-        // without: version-2 data switches the room draw onto cameras.
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = false;
-        g_CameraManager.Clear();
-        g_DefaultCameraId = -1;
-        // The GL context the other tests draw with is current again.
-        if (m_previousWindow && m_previousContext) SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
-    }
-    SDL_Window* m_previousWindow = nullptr;
-    SDL_GLContext m_previousContext = nullptr;
-
-    // A built-in's result as a number; a script error it raises gives NaN.
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        try {
-            return Real(name, std::move(args));
-        } catch (const ZBTXSException&) {
-            return std::nan("");
-        }
     }
     static CInstance* Block() { return Instance_FindById(kCk37CamBlockId); }
     // The view camera of view 0.

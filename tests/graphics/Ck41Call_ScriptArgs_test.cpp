@@ -18,6 +18,7 @@
 #include "Builtins.h"
 #include "DrawReport.h"
 #include "TestValues.h"
+#include "ViewCamGame.h"
 #include "core/Code_Call.h"
 #include "core/Conversions.h"
 #include "core/Function_Script.h"
@@ -132,12 +133,11 @@ std::string Ck41CallNameOf(const RValue& v)
     return s;
 }
 
-struct Ck41CallGame : RunnerEventGameTest {
+struct Ck41CallGame : ViewCamGameTest {
     void SetUp() override
     {
+        ViewCamGameTest::SetUp();
         g_ck41CallRuns = {};
-        m_previousWindow = SDL_GL_GetCurrentWindow();
-        m_previousContext = SDL_GL_GetCurrentContext();
         ASSERT_NO_FATAL_FAILURE(MakeFolder("ck41call"));
         PackGame g = EventGame_Make("Ck41Call", kCk41CallW, kCk41CallH, 1, {kCk41CallRowA, kCk41CallRowB});
         PackObjectType t;
@@ -160,21 +160,6 @@ struct Ck41CallGame : RunnerEventGameTest {
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_TRUE(Run_Step());
     }
-    void TearDown() override
-    {
-        RunnerEventGameTest::TearDown();
-        // Version-2 data switches the room draw onto cameras; the other tests
-        // of this program draw without.
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = false;
-        g_CameraManager.Clear();
-        g_DefaultCameraId = -1;
-        // The GL context the other tests draw with is current again.
-        if (m_previousWindow && m_previousContext) SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
-    }
-    SDL_Window* m_previousWindow = nullptr;
-    SDL_GLContext m_previousContext = nullptr;
-
     static int32_t ViewCamera() { return int32_t(Real("view_get_camera", {Num(0)})); }
     // One frame; what it reported.
     static std::string Frame()
