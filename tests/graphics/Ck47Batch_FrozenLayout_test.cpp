@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ShaderPackTest.h"
-#include "VertexBufferTest.h"
+#include "VertexShaderTest.h"
 #include "core/Builtin_Names.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderTarget.h"
@@ -41,18 +40,8 @@ PackShader Ck47BatchPositionShader()
 
 enum Ck47BatchElements { CK47BATCH_POSITION, CK47BATCH_POSITION_TEXCOORD, CK47BATCH_POSITION_COLOUR };
 
-class Ck47BatchFrozenLayout : public VertexBufferTest {
+class Ck47BatchFrozenLayout : public VertexShaderTest {
 protected:
-    void SetUp() override
-    {
-        VertexBufferTest::SetUp();
-        if (Function_FindBuiltin("shader_set") < 0) EnterBuiltinArea(BUILTIN_AREA_SHADERS);
-    }
-    void TearDown() override
-    {
-        ShaderPackTest_End();
-        VertexBufferTest::TearDown();
-    }
     // A closed triangle list of two triangles covering (0, 0)-(16, 16), in a
     // format of position and the elements asked for, frozen when asked.
     static double Square(Ck47BatchElements elements, bool frozen, double* format)

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "HitFlashShader.h"
-#include "ShaderPackTest.h"
-#include "VertexBufferTest.h"
+#include "VertexShaderTest.h"
 #include "core/Builtin_Names.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderTarget.h"
@@ -29,18 +28,8 @@ struct Ck47VtxAttributeCase {
     uint32_t expected;
 };
 
-class Ck47VtxShaderAttributes : public VertexBufferTest {
+class Ck47VtxShaderAttributes : public VertexShaderTest {
 protected:
-    void SetUp() override
-    {
-        VertexBufferTest::SetUp();
-        if (Function_FindBuiltin("shader_set") < 0) EnterBuiltinArea(BUILTIN_AREA_SHADERS);
-    }
-    void TearDown() override
-    {
-        ShaderPackTest_End();
-        VertexBufferTest::TearDown();
-    }
     // The sprite shader's vertex stage drawing `colour` from `input`.
     static PackShader Ck47VtxShader(size_t index, const Ck47VtxAttributeCase& c)
     {
