@@ -38,25 +38,8 @@ constexpr uint32_t kCk47SprGreen = PackRGBA(0, 255, 0), kCk47SprRed = PackRGBA(2
 PackGame Ck47SprGame()
 {
     PackGame g;
-    for (const bool external : {true, false}) {
-        PackTexturePage p;
-        p.external = external;
-        p.width = p.height = 8;
-        p.image = MakePNG(8, 8, std::vector<uint32_t>(64, external ? kCk47SprGreen : kCk47SprRed));
-        g.texturePages.push_back(p);
-    }
-    const char* const names[] = {"spr_dyn", "spr_red"};
-    for (uint32_t p = 0; p < 2; ++p) {
-        PackTPageEntry e;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
-        e.page = p;
-        g.texturePageEntries.push_back(e);
-        PackSprite s;
-        s.name = names[p];
-        s.width = s.height = 8;
-        s.frames = {p};
-        g.sprites.push_back(s);
-    }
+    g.texturePages = {TextureGroupGame_Page(true, 0, kCk47SprGreen), TextureGroupGame_Page(false, 0, kCk47SprRed)};
+    TextureGroupGame_AddSprites(g, {"spr_dyn", "spr_red"});
     g.textureGroups = {PackTextureGroup{"dyn", {}, std::string(".img"), 2, {0}, {0}, {}, {}},
                        PackTextureGroup{"default", {}, {}, 0, {1}, {1}, {}, {}}};
     return g;
@@ -106,7 +89,6 @@ std::vector<uint8_t> Ck47SprJpegClaiming(uint16_t w, uint16_t h)
 
 class Ck47SprPageImages : public TextureGroupGameTest {
 protected:
-    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
     double Sprite(const char* name) { return double(Sprite_Find(name)); }
     // Loads the game with page 0's file holding these bytes, or missing.
     void LoadWithPage(const std::vector<uint8_t>* bytes)
@@ -140,15 +122,6 @@ protected:
         memcpy(first, pixels, 4);
         MEM_FREE(pixels);
         return true;
-    }
-    uint32_t DrawnAt(const char* sprite)
-    {
-        EXPECT_TRUE(Start_Frame());
-        GR_Clear(kCk47SprBlack, 1.0f, 3);
-        CallBuiltin("draw_sprite", {Num(Sprite(sprite)), Num(0), Num(10), Num(10)});
-        GR_D3D_FrameEnd();
-        const std::vector<uint32_t> frame = ReadFrame();
-        return frame.empty() ? 0 : frame[size_t(14) * kWidth + 14];
     }
 };
 
