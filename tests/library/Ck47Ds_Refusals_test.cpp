@@ -54,6 +54,25 @@ uint64_t Ck47DsRefusalsHeapBytes()
 
 using Ck47DsRefusalsChild = DsTest;
 
+// Runs one step while the memory refuses more than capBytes, reporting a
+// refused allocation as a script error; whether the step raised one.
+bool Ck47DsRefusalsThrownUnderCap(uint64_t capBytes, const std::function<void()>& step)
+{
+    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
+    bool thrown = false;
+    {
+        HugeSizeCap cap(capBytes);
+        if (!cap.Active()) printf("<<no cap>>\n");
+        try {
+            step();
+        } catch (const ZBTXSException&) {
+            thrown = true;
+        }
+    }
+    MemoryManager::SetFatalCallback(nullptr);
+    return thrown;
+}
+
 // A copy of a source whose copied pairs need more than the cap leaves.
 TEST_F(Ck47DsRefusalsChild, CopyRefusedPartWay)
 {
@@ -63,18 +82,7 @@ TEST_F(Ck47DsRefusalsChild, CopyRefusedPartWay)
     for (int32_t i = 0; i < pairs; ++i) Call("ds_map_add", {source, V(i), V("held")});
     V map = Call("ds_map_create");
     Call("ds_map_add", {map, V("mine"), V(5)});
-    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
-    bool thrown = false;
-    {
-        HugeSizeCap cap(uint64_t(2) << 20);
-        if (!cap.Active()) printf("<<no cap>>\n");
-        try {
-            Call("ds_map_copy", {map, source});
-        } catch (const ZBTXSException&) {
-            thrown = true;
-        }
-    }
-    MemoryManager::SetFatalCallback(nullptr);
+    const bool thrown = Ck47DsRefusalsThrownUnderCap(uint64_t(2) << 20, [&] { Call("ds_map_copy", {map, source}); });
     CDS_Map* m = g_DsMapPool.Get(map.Index());
     printf("<<copy %d thrown %d size %g mine %g index %d>>\n", pairs, thrown ? 1 : 0, Call("ds_map_size", {map}).Num(),
            Call("ds_map_find_value", {map, V("mine")}).Num(), m && m->IndexMatchesBuckets() ? 1 : 0);
@@ -131,18 +139,7 @@ TEST_F(Ck47DsRefusalsChild, ReadWithoutRoomForTheBucketTable)
     Call("ds_map_add", {source, V("the key"), V("the value")});
     const V text = Call("ds_map_write", {source});
     V map = Call("ds_map_create", {V(kCk47DsRefusalsBuckets)});
-    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
-    bool thrown = false;
-    {
-        HugeSizeCap cap(uint64_t(24) << 20);
-        if (!cap.Active()) printf("<<no cap>>\n");
-        try {
-            Call("ds_map_read", {map, text});
-        } catch (const ZBTXSException&) {
-            thrown = true;
-        }
-    }
-    MemoryManager::SetFatalCallback(nullptr);
+    const bool thrown = Ck47DsRefusalsThrownUnderCap(uint64_t(24) << 20, [&] { Call("ds_map_read", {map, text}); });
     printf("<<read thrown %d size %g>>\n", thrown ? 1 : 0, Call("ds_map_size", {map}).Num());
     Call("ds_map_read", {map, text});
     printf("<<read again %s>>\n", Call("ds_map_find_value", {map, V("the key")}).Text().c_str());
@@ -157,19 +154,10 @@ TEST_F(Ck47DsRefusalsChild, ShapedMapRefused)
     DsMapShape shape({"type", "id"}, kCk47DsRefusalsBuckets);
     const V values[2] = {V(3), V(7)};
     const RValue plain[2] = {values[0].v, values[1].v};
-    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
-    bool thrown = false;
-    {
-        HugeSizeCap cap(uint64_t(4) << 20);
-        if (!cap.Active()) printf("<<no cap>>\n");
-        try {
-            DsLock lock;
-            DsMap_NewShaped(&shape, plain);
-        } catch (const ZBTXSException&) {
-            thrown = true;
-        }
-    }
-    MemoryManager::SetFatalCallback(nullptr);
+    const bool thrown = Ck47DsRefusalsThrownUnderCap(uint64_t(4) << 20, [&] {
+        DsLock lock;
+        DsMap_NewShaped(&shape, plain);
+    });
     DsLock lock;
     CDS_Map* map = DsMap_NewShaped(&shape, plain);
     printf("<<shaped thrown %d again %d>>\n", thrown ? 1 : 0, map->Size());
@@ -217,18 +205,7 @@ TEST_F(Ck47DsRefusalsChild, MapTextRefusedPartWay)
     const V text(("3:6B:" + std::string(2 * kCk47DsRefusalsTextBytes, '4')).c_str());
     V map = Call("ds_map_create");
     Call("ds_map_add", {map, V("mine"), V(5)});
-    MemoryManager::SetFatalCallback(Run_ReportAllocationFailure);
-    bool thrown = false;
-    {
-        HugeSizeCap cap(uint64_t(4) << 20);
-        if (!cap.Active()) printf("<<no cap>>\n");
-        try {
-            Call("ds_map_read", {map, text});
-        } catch (const ZBTXSException&) {
-            thrown = true;
-        }
-    }
-    MemoryManager::SetFatalCallback(nullptr);
+    const bool thrown = Ck47DsRefusalsThrownUnderCap(uint64_t(4) << 20, [&] { Call("ds_map_read", {map, text}); });
     printf("<<text thrown %d size %g mine %g>>\n", thrown ? 1 : 0, Call("ds_map_size", {map}).Num(),
            Call("ds_map_find_value", {map, V("mine")}).Num());
     fflush(stdout);
@@ -274,9 +251,7 @@ TEST(Ck47DsRefusals, MapsFilledWhileTheMemoryRefusesKeepNothingHalfDone)
         {"ShapedMapRefused", "", {"<<shaped thrown 1 again 2>>"}},
         {"EntryPointPairsRefused", "", {"<<entry thrown 5 size 1 again 1>>"}},
         {"MapTextRefusedPartWay", "", {"<<text thrown 1 size 1 mine 5>>"}},
-        {"PairsRefusedWhileCreating",
-         "",
-         {"<<create thrown 65 maps 0 kept 0>>", "<<create again small>>"}},
+        {"PairsRefusedWhileCreating", "", {"<<create thrown 65 maps 0 kept 0>>", "<<create again small>>"}},
     };
     for (const auto& child : children) {
         const ChildRun run =
