@@ -19,8 +19,6 @@ bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4])
 SpriteMaskTests g_SpriteMaskTests;
 SkeletonCollisionTests g_SkeletonCollisionTests;
 
-static constexpr float kGeometryPi = 3.1415927f;
-
 bool Geometry_WholePixel() { return g_GameOptions.inclusiveBoundingBoxes; }
 
 static float Round(float v) { return std::nearbyint(v); }
@@ -120,7 +118,7 @@ static void ScaledFrameRect(const CInstance* inst, const CollisionSprite& s, int
 static void TurnedBox(const float r[4], float x, float y, float a, bool whole, float out[4])
 {
     const float l = r[0], t = r[1], rr = r[2], b = r[3];
-    const float th = a * kGeometryPi / 180.0f;
+    const float th = Geometry_Radians(a);
     const float c = std::cos(th), sn = std::sin(th);
     float left = x + std::min(c * l, c * rr) + std::min(sn * t, sn * b);
     float right = x + std::max(c * l, c * rr) + std::max(sn * t, sn * b);
@@ -312,7 +310,7 @@ void CInstance::ComputeRotatedBox(RotatedBox& out) const
     float r[4] = {0, 0, 0, 0};
     if (Instance_GetCollisionSprite(this, &s, &index)) ScaledFrameRect(this, s, index, Geometry_WholePixel(), r);
     const float l = r[0], t = r[1], rr = r[2], b = r[3];
-    const float th = -m_imageAngle * kGeometryPi / 180.0f;
+    const float th = Geometry_Radians(-m_imageAngle);
     const float c = std::cos(th), sn = std::sin(th);
     const float cx = m_x - 0.5f, cy = m_y - 0.5f;
     out.x[0] = cx + c * l - sn * t;

@@ -18,6 +18,7 @@
 #include "core/VM_Trunc.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
+#include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "render/Graphics_TextureTable.h"
@@ -564,7 +565,7 @@ struct SkeletonFn_ImageTurn {
     SkeletonFn_ImageTurn(const CInstance* self, const CSkeletonInstance* s)
         : ox(s->m_skeleton->x), oy(s->m_skeleton->y)
     {
-        const float t = -self->m_imageAngle * 3.1415927f / 180.0f;
+        const float t = Geometry_Radians(-self->m_imageAngle);
         c = std::cos(t);
         n = std::sin(t);
     }

@@ -36,7 +36,7 @@ struct SpriteFrameMapping {
           yo(static_cast<float>(sprite.m_yOrigin))
     {
         if (rotate) {
-            const float a = -m.angle * 3.1415927f / 180.0f;
+            const float a = Geometry_Radians(-m.angle);
             s = std::sin(a);
             c = std::cos(a);
         }
@@ -234,7 +234,7 @@ struct SpritePixelSampler {
         x0 = p.xscale < 0 ? p.exactX - 1 : p.exactX;
         y0 = p.yscale < 0 ? p.exactY - 1 : p.exactY;
         if (rotated) {
-            const float a = -p.angle * 3.1415927f / 180.0f;
+            const float a = Geometry_Radians(-p.angle);
             s = std::sin(a);
             c = std::cos(a);
         }

@@ -10,6 +10,7 @@
 
 #include "core/Error.h"
 #include "core/VM_Trunc.h"
+#include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "platform/Profiler.h"
@@ -26,8 +27,6 @@ void (*g_pSpriteSkeletonDraw)(CSprite* sprite, CInstance* instance, float time, 
                               float yScale, float angle, uint32_t colour, float alpha) = nullptr;
 
 namespace {
-
-constexpr float kSpriteDrawPi = 3.1415927f;
 
 // The visibility test's world matrix and its largest axis scale.
 struct SpriteVisibilityState {
@@ -106,7 +105,7 @@ void CSprite::Draw(float frame, float x, float y, float xs, float ys, float angl
         m_nineSlice->Draw(x, y, m_width * xs, m_height * ys, angle, colour, alpha, index, this, false);
         return;
     }
-    const float radians = angle * kSpriteDrawPi / 180.0f;
+    const float radians = Geometry_Radians(angle);
     const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
     const SpriteFrameTexture t = GetTPE(index);
     const bool ok = HasPageEntries() ? GR_Texture_Draw(t.entry, ox, oy, x, y, xs, ys, radians, colour, alpha)
@@ -145,7 +144,7 @@ void CSprite::DrawInstance(CInstance* inst)
                           inst->m_imageAlpha, index, this, false);
         return;
     }
-    const float radians = angle * kSpriteDrawPi / 180.0f;
+    const float radians = Geometry_Radians(angle);
     const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
     const SpriteFrameTexture t = GetTPE(index);
     if (HasPageEntries()) {
@@ -232,7 +231,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, flo
             return;
     }
     if (NineSliceRefused() || m_kind != SPRITE_KIND_BITMAP) return;
-    const float radians = angle * kSpriteDrawPi / 180.0f;
+    const float radians = Geometry_Radians(angle);
     const SpriteFrameTexture t = GetTPE(index);
     if (HasPageEntries()) {
         if (!GR_Texture_DrawGeneral(t.entry, left, top, width, height, x, y, xs, ys, radians, c1, c2, c3, c4, alpha))

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
@@ -214,7 +215,7 @@ void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float 
         g_SkeletonTint.uniform = shader ? Shader_GetUniform(shader, "tx_SpineTintBlackColour") : -1;
         g_SkeletonTint.force = true;
     }
-    const float t = -angle * 3.1415927f / 180.0f;
+    const float t = Geometry_Radians(-angle);
     const float c = std::cos(t), s = std::sin(t);
     const float z = g_Render.view.depth;
     for (int32_t index : skeleton->drawOrder) {

@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/VM_Trunc.h"
+#include "objects/Geometry.h"
 #include "platform/Console.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Skeleton.h"
@@ -361,7 +362,7 @@ void CSkeletonInstance::UpdateBounds()
     Skel_SetYDown(true);
     Skel_UpdateWorldTransform(m_skeleton);
     SkelBounds_Update(m_bounds, m_skeleton);
-    const float t = -m_lastAngle * 3.1415927f / 180.0f;
+    const float t = Geometry_Radians(-m_lastAngle);
     const float c = std::cos(t), s = std::sin(t);
     const float ox = m_skeleton->x, oy = m_skeleton->y;
     bool any = false;
