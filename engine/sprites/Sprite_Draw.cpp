@@ -222,16 +222,18 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, flo
 {
     if (m_frameCount <= 0) return;
     const int32_t index = WrapFrame(frame);
+    // The centre tested against the view is that of the turn drawn, from the
+    // same float radians (a large angle taken in double turns elsewhere).
+    const float radians = Geometry_Radians(angle);
     if (!g_Render.draw.cullingDisabled) {
         const double W = static_cast<double>(width) * xs, H = static_cast<double>(height) * ys;
-        const double a = static_cast<double>(angle) * 3.141592653589793 / 180.0;
+        const double a = static_cast<double>(radians);
         const double cx = x + (W * std::cos(a) + H * std::sin(a)) / 2, cy = y + (H * std::cos(a) - W * std::sin(a)) / 2;
         if (!Sprite_IsVisible(static_cast<float>(cx), static_cast<float>(cy), g_Render.view.depth,
                               static_cast<float>(std::sqrt(W * W + H * H) / 2)))
             return;
     }
     if (NineSliceRefused() || m_kind != SPRITE_KIND_BITMAP) return;
-    const float radians = Geometry_Radians(angle);
     const SpriteFrameTexture t = GetTPE(index);
     if (HasPageEntries()) {
         if (!GR_Texture_DrawGeneral(t.entry, left, top, width, height, x, y, xs, ys, radians, c1, c2, c3, c4, alpha))

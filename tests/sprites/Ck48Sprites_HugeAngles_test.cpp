@@ -188,4 +188,30 @@ TEST_F(Ck48SpritesHugeAngleGame, PreciseCollisionsMeetAsAtTheFoldedAngle)
     }
 }
 
+// draw_sprite_general tests the turned part's centre against the view
+// before it draws: the centre is that of the turn the draw makes.
+TEST_F(Ck48SpritesHugeAngleGame, TheGeneralDrawIsCulledAtTheTurnItDraws)
+{
+    const int32_t s = MadeEll();
+    g_Render.draw.cullingDisabled = false;
+    size_t shown = 0;
+    for (const HugeAngle& a : kCk48HugeAngles)
+        for (int32_t y = -48; y <= 80; y += 16)
+            for (int32_t x = -48; x <= 80; x += 16) {
+                SCOPED_TRACE(testing::Message() << "angle " << a.huge << " at (" << x << ", " << y << ")");
+                std::vector<uint32_t> drawn[2];
+                for (int32_t k = 0; k < 2; ++k) {
+                    Clear();
+                    ds_test::Call("draw_sprite_general",
+                                  {Ref(s), V(0), V(0), V(0), V(8), V(8), V(x), V(y), V(6), V(6),
+                                   V(k == 0 ? a.folded : a.huge), V(0xFFFFFF), V(0xFFFFFF), V(0xFFFFFF), V(0xFFFFFF),
+                                   V(1)});
+                    drawn[k] = Pixels();
+                }
+                shown += Covered(drawn[0]) > 0;
+                EXPECT_TRUE(drawn[1] == drawn[0]);
+            }
+    EXPECT_GT(shown, 0u);
+}
+
 }  // namespace Ck48SpritesHugeAngles
