@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
 #include "platform/Console.h"
+#include "platform/JobManager.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
@@ -67,6 +69,23 @@ struct GroupLoadRequest {
 namespace {
 
 int32_t s_pageRequestIds = 0, s_groupRequestIds = 0, s_imageRequestIds = 0;
+
+// How long Clear waits, at most, for reads and decodes on worker threads.
+constexpr int kTextureLoadClearWaitMs = 5000;
+
+// Runs one job of the main-thread queue for Clear's wait; false when none was
+// ready (each waits for a token). A job's exception is logged, not thrown on.
+bool TextureLoad_RunMainThreadJob(JobWorker* mainQueue)
+{
+    try {
+        return mainQueue->RunNextJob();
+    } catch (const std::exception& e) {
+        ErrorConsole_Output("TextureLoadManager::Clear(): a main-thread job failed: %s\n", e.what());
+    } catch (...) {
+        ErrorConsole_Output("TextureLoadManager::Clear(): a main-thread job failed\n");
+    }
+    return true;
+}
 
 int32_t TextureLoad_NextId(int32_t& counter)
 {
@@ -534,9 +553,16 @@ TextureLoadRequest* TextureLoadManager::FindPageRequest(int32_t id)
 
 void TextureLoadManager::Clear()
 {
-    // Reads and decodes still running hold a request's data: let them land first.
-    for (int i = 0; i < 5000 && g_TextureLoadJobs.load() > 0; ++i)
+    // Reads and decodes still running hold a request's data: let them land
+    // first. Those queued for the main thread (no worker thread could start)
+    // are run here, as nothing else runs them while this waits; without a job
+    // manager none is left to land.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTextureLoadClearWaitMs);
+    while (g_TextureLoadJobs.load() > 0 && g_pJobManager != nullptr && std::chrono::steady_clock::now() < deadline) {
+        JobWorker* mainQueue = g_pJobManager->Worker(-1);
+        if (mainQueue != nullptr && mainQueue->Count() > 0 && TextureLoad_RunMainThreadJob(mainQueue)) continue;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     MutexGuard guard(Lock());
     while (m_pageHead) {
         TextureLoadRequest* r = m_pageHead;
