@@ -15,6 +15,7 @@
 
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_PlayQueue.h"
+#include "audio/Audio_Settings.h"
 #include "audio/Audio_State.h"
 #include "audio/Audio_Voice.h"
 #include "library/Async_Queue.h"
@@ -247,6 +248,17 @@ void VideoCutLateSound(std::vector<int16_t>& pending, const std::vector<VideoSou
     s_video.soundHeardEndUs = heard;
 }
 
+// The volume the sound is heard at: 1 until one is applied.
+double VideoVolumeHeard() { return std::clamp(s_video.appliedVolume < 0 ? 1.0 : s_video.appliedVolume, 0.0, 1.0); }
+
+// The volume is the gain of the sound's queue, not scaled into the samples
+// as they are queued: the sound queued ahead of its time is heard at a new
+// volume at once.
+void VideoApplyVolume()
+{
+    if (s_video.queue >= 0) Audio_SetSoundGain(s_video.queue, static_cast<float>(VideoVolumeHeard()), 0);
+}
+
 void VideoQueueSound(int64_t now)
 {
     VideoReleasePlayedSound();
@@ -260,16 +272,16 @@ void VideoQueueSound(int64_t now)
     if (pending.empty() || s_video.closeAsked) return;
     VideoCutLateSound(pending, arrivals, now);
     if (pending.empty()) return;
-    const double volume = std::clamp(s_video.appliedVolume < 0 ? 1.0 : s_video.appliedVolume, 0.0, 1.0);
-    int32_t peak = 0;
-    for (int16_t& sample : pending) {
-        sample = static_cast<int16_t>(std::lround(sample * volume));
-        peak = std::max(peak, std::abs(static_cast<int32_t>(sample)));
-    }
-    s_video.lastPeak = peak;
+    // The loudest sample as heard: the volume is the queue's gain (see VideoApplyVolume).
+    int32_t loudest = 0;
+    for (const int16_t sample : pending) loudest = std::max(loudest, std::abs(static_cast<int32_t>(sample)));
+    s_video.lastPeak = static_cast<int32_t>(std::lround(loudest * VideoVolumeHeard()));
     // Without audio ("-noaudio") there is no voice to hear it on.
     if (Audio_IsOff()) return;
-    if (s_video.queue < 0) s_video.queue = Audio_CreatePlayQueue(2, SYSVIDEO_SAMPLE_RATE, 1, false);
+    if (s_video.queue < 0) {
+        s_video.queue = Audio_CreatePlayQueue(2, SYSVIDEO_SAMPLE_RATE, 1, false);
+        VideoApplyVolume();
+    }
     if (s_video.queue < 0) return;
     const int32_t tag = s_video.nextTag;
     s_video.nextTag = tag > INT32_MIN ? tag - 1 : kVideoFirstSoundTag;
@@ -511,7 +523,9 @@ void Video_SetVolume(double volume)
     if (!(volume >= 0 && volume <= 1)) return;
     if (volume == s_video.appliedVolume) return;
     s_video.requestedVolume = volume;
-    if (s_video.player) s_video.appliedVolume = volume;
+    if (!s_video.player) return;
+    s_video.appliedVolume = volume;
+    VideoApplyVolume();
 }
 
 void Video_Pause()
@@ -585,7 +599,10 @@ double Video_Volume() { return s_video.player && s_video.appliedVolume >= 0 ? s_
 void Video_Update()
 {
     if (!s_video.exists) return;
-    if (s_video.player && s_video.requestedVolume != s_video.appliedVolume) s_video.appliedVolume = s_video.requestedVolume;
+    if (s_video.player && s_video.requestedVolume != s_video.appliedVolume) {
+        s_video.appliedVolume = s_video.requestedVolume;
+        VideoApplyVolume();
+    }
     VideoHoldSoundPause();
     const int64_t now = Timing_Time();
     VideoQueueSound(now);
