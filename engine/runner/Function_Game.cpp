@@ -61,8 +61,9 @@ void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 }
 
 // game_change(working folder, arguments): this executable starts again with
-// the arguments; once it runs, this game ends at once (the code of an ending
-// that is followed by another game), at the end of the frame.
+// the arguments, held until this game's ending has run; this game ends at
+// once (the code of an ending that is followed by another game), at the end
+// of the frame.
 void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     // Copied: reading the second argument may reuse the first one's buffer.

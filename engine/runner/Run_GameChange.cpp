@@ -1,12 +1,15 @@
 #include "runner/Run_GameChange.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,9 +29,24 @@ extern char** environ;
 namespace {
 
 bool s_launched = false;
+// The writing end of the started game's hold (-1 when none is held): the
+// started game waits until it closes.
+int s_launchHold = -1;
 
 // The descriptor number a started game finds the shared block at.
 constexpr int kChildBlockDescriptor = 3;
+// This process's own descriptor of the hold's reading end is kept clear of
+// the numbers the started game gets, so that placing one there never
+// overwrites another.
+constexpr int kLaunchHoldLowest = 10;
+
+// Lets the started game go on, once: the reading end it waits on sees the end.
+void LaunchHold_Release()
+{
+    if (s_launchHold < 0) return;
+    close(s_launchHold);
+    s_launchHold = -1;
+}
 
 // The argument text as the command-line parser reads it: false when a token
 // is too long for it or there are more than it keeps.
@@ -47,17 +65,21 @@ bool SplitArguments(const char* text, std::vector<std::string>& out)
 
 // This environment with the block's variable naming the descriptor the
 // started game receives it at (or without the variable when there is no
-// shared block), and with this game's working folder as the started game's
-// parent folder (none inherited from further up the chain).
-std::vector<std::string> ChildEnvironment()
+// shared block), the hold's variable naming its descriptor, and with this
+// game's working folder as the started game's parent folder (none inherited
+// from further up the chain).
+std::vector<std::string> ChildEnvironment(int holdDescriptor)
 {
     std::vector<std::string> env;
     const std::string prefix = std::string(SHARED_RUNNER_BLOCK_VARIABLE) + "=";
     const std::string parent = std::string(PARENT_WORKING_DIR_VARIABLE) + "=";
+    const std::string hold = std::string(LAUNCH_HOLD_VARIABLE) + "=";
     for (char** e = environ; e && *e; ++e)
-        if (strncmp(*e, prefix.c_str(), prefix.size()) != 0 && strncmp(*e, parent.c_str(), parent.size()) != 0)
+        if (strncmp(*e, prefix.c_str(), prefix.size()) != 0 && strncmp(*e, parent.c_str(), parent.size()) != 0 &&
+            strncmp(*e, hold.c_str(), hold.size()) != 0)
             env.emplace_back(*e);
     if (SharedRunnerBlock_Descriptor() >= 0) env.push_back(prefix + std::to_string(kChildBlockDescriptor));
+    env.push_back(hold + std::to_string(holdDescriptor));
     const char* working = LoadSave_GetWorkingDirectory();
     if (working && working[0] == '/') env.push_back(parent + working);
     return env;
@@ -113,17 +135,38 @@ bool Runner_LaunchGame(const char* program, const char* arguments, const char* f
         ErrorConsole_Output("game_change: the arguments are longer than the command line takes; no game is started\n");
         return false;
     }
-    std::vector<std::string> env = ChildEnvironment();
+    // The started game waits on the hold until this game's ending has run
+    // (its Game End events, the high-score table, the files and ini file it
+    // left open written back): started at once it would read what this one
+    // has not written yet. Both ends close on exec: no other program this
+    // game starts keeps it from ending.
+    int holdEnds[2];
+    if (pipe2(holdEnds, O_CLOEXEC) != 0) {
+        ErrorConsole_Output("game_change: the started game could not be held (%s); no game is started\n",
+                            strerror(errno));
+        return false;
+    }
+    const int holdRead = fcntl(holdEnds[0], F_DUPFD_CLOEXEC, kLaunchHoldLowest);
+    close(holdEnds[0]);
+    if (holdRead < 0) {
+        ErrorConsole_Output("game_change: the started game could not be held (%s); no game is started\n",
+                            strerror(errno));
+        close(holdEnds[1]);
+        return false;
+    }
+    const int block = SharedRunnerBlock_Descriptor();
+    const int holdDescriptor = block >= 0 ? kChildBlockDescriptor + 1 : kChildBlockDescriptor;
+    std::vector<std::string> env = ChildEnvironment(holdDescriptor);
     std::vector<char*> argp = Pointers(argv), envp = Pointers(env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    // Standard input and output, and the shared block; nothing else this
-    // process has open (sockets, files, the audio device).
-    const int block = SharedRunnerBlock_Descriptor();
+    // Standard input and output, the shared block and the hold; nothing else
+    // this process has open (sockets, files, the audio device).
     if (block >= 0) posix_spawn_file_actions_adddup2(&actions, block, kChildBlockDescriptor);
-    posix_spawn_file_actions_addclosefrom_np(&actions, block >= 0 ? kChildBlockDescriptor + 1 : kChildBlockDescriptor);
+    posix_spawn_file_actions_adddup2(&actions, holdRead, holdDescriptor);
+    posix_spawn_file_actions_addclosefrom_np(&actions, holdDescriptor + 1);
 
     HandOverWindow();
     // The first runner adopts every game the chain starts, so that it can
@@ -138,11 +181,14 @@ bool Runner_LaunchGame(const char* program, const char* arguments, const char* f
     pid_t child = 0;
     const int error = posix_spawn(&child, path.c_str(), &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    close(holdRead);
     if (error != 0) {
+        close(holdEnds[1]);
         ErrorConsole_Output("posix_spawn() failed with error code: 0x%x\n", static_cast<unsigned>(error));
         return false;
     }
     g_SharedRunnerBlock.childProcessId = static_cast<int32_t>(child);
+    s_launchHold = holdEnds[1];
     s_launched = true;
     // The started game opens its own window in full screen (the block says
     // so), which means a mode switch instead of a handed-over window.
@@ -154,13 +200,38 @@ bool Runner_LaunchGame(const char* program, const char* arguments, const char* f
 
 bool Runner_LaunchedGame() { return s_launched; }
 
+void Runner_AwaitLaunchHold()
+{
+    const char* value = getenv(LAUNCH_HOLD_VARIABLE);
+    if (value == nullptr) return;
+    char* end = nullptr;
+    errno = 0;
+    const long fd = strtol(value, &end, 10);
+    const bool named = errno == 0 && end != value && *end == 0 && fd >= 0 && fd <= INT32_MAX;
+    // Not passed on to the programs this game starts.
+    unsetenv(LAUNCH_HOLD_VARIABLE);
+    if (!named) return;
+    // Only a pipe is waited on: a descriptor that is something else (the
+    // variable came down a chain of other programs) is left alone.
+    struct stat st;
+    if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    char byte;
+    for (;;) {
+        const ssize_t n = read(static_cast<int>(fd), &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+    }
+    close(static_cast<int>(fd));
+}
+
 int32_t Runner_FinishLaunch()
 {
     if (!s_launched) return 0;
     // The started game opens a window of its own where this one stood: this
     // one goes, else it would stand frozen (no message is read any more)
-    // beside it for as long as the chain runs.
+    // beside it for as long as the chain runs. Then the started game goes on.
     Window_Destroy();
+    LaunchHold_Release();
     if (SharedRunnerBlock_IsInherited()) return 0;
     // Every game of the chain is this process's child or was adopted by it,
     // and each names the game it started in the block before it ends: the

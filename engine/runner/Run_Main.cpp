@@ -302,6 +302,9 @@ void Run_KeepRunningOnBrokenPipe()
 
 int32_t Run_Main(const char* executablePath, const std::string& initialCommandLine)
 {
+    // A game started by game_change reads its files only once the game that
+    // started it has written its own back.
+    Runner_AwaitLaunchHold();
     g_ExitCode = 0;
     Thread_SetMainThread();
     Run_KeepRunningOnBrokenPipe();
