@@ -2,8 +2,10 @@
 // it as that game left them: the high-score table and the ini file it still
 // held open are written back by its ending (after its Game End events), and
 // the started game reads them only then. Both games are run by the runner
-// executable.
+// executable. A launch that cannot start keeps nothing of the wait open.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "SmallGames.h"
 #include "VMAsm.h"
 #include "objects/Event_Kinds.h"
+#include "runner/Run_GameChange.h"
 
 namespace Ck48GameChange {
 
@@ -177,6 +180,38 @@ TEST(Ck48GameChange, TheStartedGameReadsTheSaveFilesTheFirstWroteInItsEnding)
     // were 0 and -1.
     EXPECT_NE(r.output.find("\n4321\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\n8765\n"), std::string::npos) << r.output;
+}
+
+// The descriptors this process has open.
+int Ck48GameChangeOpenDescriptors()
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (dirent* e = readdir(dir)) count += e->d_name[0] != '.';
+    closedir(dir);
+    return count;
+}
+
+// A launch that cannot start (a working folder that is not there) keeps no
+// descriptor of the pipe the started game would have waited on. Run in a
+// forked copy: a launch makes the process the chain's first runner.
+TEST(Ck48GameChange, ALaunchThatCannotStartLeavesNoDescriptorOpen)
+{
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int before = Ck48GameChangeOpenDescriptors();
+        for (int i = 0; i < 3; ++i)
+            if (Runner_LaunchGame("", "-game x", "/no such folder")) _exit(3);
+        const int after = Ck48GameChangeOpenDescriptors();
+        _exit(before >= 0 && before == after ? 0 : 4);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace Ck48GameChange
