@@ -1,8 +1,10 @@
 // Starting another game in a process of its own (game_change). A window
 // cannot pass between processes: the started game opens its own at the size,
 // position and full-screen state this one leaves in the shared runner block
-// (platform/SharedRunnerBlock.h). The first runner of a chain waits until every
-// game started after it has ended; a later one ends once it has started the next.
+// (platform/SharedRunnerBlock.h). The started game waits until the one that
+// started it has run its ending (its save files written back). The first
+// runner of a chain waits until every game started after it has ended; a
+// later one ends once it has started the next.
 #pragma once
 
 #include <cstdint>
