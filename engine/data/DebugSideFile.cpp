@@ -11,6 +11,8 @@ DebugSideFile g_DebugSideFile;
 
 namespace {
 
+uint32_t s_DebugSideFileGeneration = 0;
+
 uint32_t SideWord(const std::vector<uint8_t>& b, size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -118,7 +120,13 @@ bool DebugSideFile_Read(const std::string& gamePath)
     return DebugSideFile_Parse(std::move(bytes));
 }
 
-void DebugSideFile_Free() { g_DebugSideFile = DebugSideFile{}; }
+void DebugSideFile_Free()
+{
+    g_DebugSideFile = DebugSideFile{};
+    ++s_DebugSideFileGeneration;
+}
+
+uint32_t DebugSideFile_Generation() { return s_DebugSideFileGeneration; }
 
 const uint8_t* Code_GetEntryData(int32_t i)
 {

@@ -29,5 +29,9 @@ bool DebugSideFile_Read(const std::string& gamePath);
 // Parses bytes already in memory (tests, and the reader above).
 bool DebugSideFile_Parse(std::vector<uint8_t> bytes);
 void DebugSideFile_Free();
+// Changes each time the side file is freed or replaced: what a reader kept
+// of one side file (found by its blocks' addresses) is not of the next, whose
+// bytes may be given the same block.
+uint32_t DebugSideFile_Generation();
 // The debug-info block of code entry i, or null.
 const uint8_t* Code_GetEntryData(int32_t i);

@@ -93,8 +93,10 @@ const std::vector<LineMark>& LineTableOf(const char* text)
 }
 
 struct CodeLinesCache {
-    const uint8_t* file = nullptr;  // the side file the blocks were read from
-    size_t size = 0;
+    // The side file the blocks were read from: a later one may be read into
+    // the block the earlier one had, with the same size.
+    uint32_t generation = 0;
+    bool filled = false;
     std::unordered_map<const uint8_t*, std::unique_ptr<DebugCodeLines>> blocks;
     // Texts of an earlier side file stay allocated: the source-line cache is
     // keyed by a text's address, which must not name another text later.
@@ -195,11 +197,11 @@ const DebugCodeLines* Debug_CodeLinesOf(const CCode* code)
 {
     if (code == nullptr) return nullptr;
     CodeLinesCache& cache = g_CodeLinesCache;
-    if (cache.file != g_DebugSideFile.bytes.data() || cache.size != g_DebugSideFile.bytes.size()) {
+    if (!cache.filled || cache.generation != DebugSideFile_Generation()) {
         for (auto& entry : cache.blocks) cache.retired.push_back(std::move(entry.second));
         cache.blocks.clear();
-        cache.file = g_DebugSideFile.bytes.data();
-        cache.size = g_DebugSideFile.bytes.size();
+        cache.generation = DebugSideFile_Generation();
+        cache.filled = true;
     }
     const uint8_t* block = Code_GetEntryData(code->m_index);
     if (block == nullptr) return nullptr;
