@@ -683,6 +683,7 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
     ZBObjectBase* locals = paused ? VM_Locals(paused) : nullptr;
 
     const int32_t stepMode = g_DebugLink.stepMode;
+    const bool connected = g_DebugLink.connected;
     const bool suppress = g_ErrorSuppress, checking = g_VMCheckingLoop;
     auto* const traceHook = g_VMTraceHook;
     auto* const stringHook = g_VMDebugStringHook;
@@ -720,6 +721,10 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
     g_VMTraceHook = traceHook;
     g_VMDebugStringHook = stringHook;
     g_EvaluationStrings = strings;
+    // A debugger that left meanwhile (a dialog the code opened had the link
+    // served on the keep-alive thread) took its step and the interpreter's
+    // watch with it: put back, the step would stop the game for no one.
+    if (connected && !g_DebugLink.connected) Debug_SetInterpreterWatch(false);
     // A run that failed gives no value; one that ran to its end with a report
     // may have left one, which goes.
     if (failed) {

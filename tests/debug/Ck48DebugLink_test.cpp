@@ -1,17 +1,31 @@
-// The debugger link's source lines across side files: the lines of a code
+// The debugger link's source lines across side files (the lines of a code
 // entry come from the side file read last, also when it was given the block
-// (and has the size) of the one before.
+// and has the size of the one before), and a debugger that leaves while a
+// breakpoint's condition holds the game in a dialog.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "../objects/Event_TestGame.h"
 #include "LinkClient.h"
 #include "Pack_DebugSide.h"
+#include "VMAsm.h"
 #include "core/Code_Entry.h"
+#include "core/Code_Function.h"
+#include "core/VM_Call.h"
+#include "core/VM_Exec.h"
 #include "data/DebugSideFile.h"
+#include "data/Header.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_LinkLines.h"
+#include "debug/Debug_LinkState.h"
+#include "sys/window/SysDialogs.h"
 
 namespace Ck48DebugLink {
 
@@ -82,6 +96,192 @@ TEST_F(Ck48DebugLinkLines, ASideFileReadIntoTheBlockOfTheOneBeforeGivesItsOwnLin
     ASSERT_TRUE(Debug_SourceLineAt(&code, 0, &line, &text));
     EXPECT_EQ(line, 1);
     EXPECT_EQ(text, "gamma");
+}
+
+// ---- a debugger leaving during a condition's dialog ----
+
+constexpr int32_t kCk48StepMainIndex = 1, kCk48StepCalleeIndex = 2;
+
+struct Ck48StepCode {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<VMBuffer> buffer;
+    std::unique_ptr<CCode> code;
+};
+
+CCode* g_ck48StepCallee = nullptr;
+CCode* Ck48StepResolveCallee(int32_t index) { return index == 0 ? g_ck48StepCallee : nullptr; }
+
+std::atomic<bool> g_ck48DialogOpen{false};
+std::atomic<bool> g_ck48StoppedAlone{false};
+
+// A question the user answers only once the debugger has gone (the link's
+// keep-alive thread has served the disconnect meanwhile): No.
+bool Ck48StepLeavingDialog(const SysDialogRequest&, SysDialogAnswer* answer)
+{
+    g_ck48DialogOpen = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Debug_IsConnected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    answer->ok = false;
+    return true;
+}
+
+struct Ck48DebugLinkStep : objtest::GameTest {
+    GameHeader savedHeader = g_GameHeader;
+    std::unique_ptr<link_test::Client> client;
+    Ck48StepCode main, callee;
+    CInstance* self = nullptr;
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_ck48step"}}));
+        self = Create(0);
+        ASSERT_NE(self, nullptr);
+        using namespace VMAsmTypes;
+        // main: line 1, line 2 calls the callee, lines 3 and 4.
+        VMAsm m;
+        m.PushImm(1).PopZ(I);                        // 0, 4
+        m.Call(FUNCTION_ID_SCRIPT_BASE, 0).PopZ(V);  // 8, 16
+        m.PushImm(3).PopZ(I);                        // 20, 24
+        m.PushImm(7).Conv(I, V).Ret();               // 28, 32, 36
+        VMAsm c;
+        c.PushImm(5).PopZ(I);           // 0, 4
+        c.PushImm(6).Conv(I, V).Ret();  // 8, 12, 16
+        Make(main, m, kCk48StepMainIndex, "ck48step_main");
+        Make(callee, c, kCk48StepCalleeIndex, "ck48step_callee");
+        g_ck48StepCallee = callee.code.get();
+        VM_SetScriptResolver(Ck48StepResolveCallee);
+
+        PackDebugSide side;
+        side.entryInfo.resize(3);
+        side.entryInfo[kCk48StepMainIndex] = Ck48LinesInfoBlock(
+            {{0, 0}, {4, 0}, {8, 3}, {16, 3}, {20, 6}, {24, 6}, {28, 9}, {32, 9}, {36, 9}}, "l1\nl2\nl3\nl4");
+        side.entryInfo[kCk48StepCalleeIndex] = Ck48LinesInfoBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 3}}, "s1\ns2");
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
+        ASSERT_TRUE(DebugSideFile_Parse(file));
+
+        client = link_test::StartLinkWithClient(false);
+        ASSERT_NE(client, nullptr);
+        g_ck48DialogOpen = false;
+        g_ck48StoppedAlone = false;
+        // A stop with no debugger to resume it would hold the game for good:
+        // it is noted, and the game runs on as after a closed window.
+        g_DebugLinkHooks.quitPending = [] {
+            if (Debug_IsConnected()) return false;
+            g_ck48StoppedAlone = true;
+            return true;
+        };
+        SysDialog_SetBackend(Ck48StepLeavingDialog);
+    }
+    void TearDown() override
+    {
+        SysDialog_SetBackend(nullptr);
+        client.reset();
+        Debug_LinkReset();
+        VM_SetScriptResolver(nullptr);
+        g_ck48StepCallee = nullptr;
+        DebugSideFile_Free();
+        g_GameHeader = savedHeader;
+        GameTest::TearDown();
+    }
+    static void Make(Ck48StepCode& t, VMAsm& a, int32_t index, const char* name)
+    {
+        t.bytes = a.Bytes();
+        t.buffer = std::make_unique<VMBuffer>(t.bytes.data(), static_cast<int32_t>(t.bytes.size()), false);
+        t.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
+        t.code->m_index = index;
+        t.code->m_name = name;
+        t.code->m_vmBuffer = t.buffer.get();
+    }
+    void Breakpoint(uint64_t position, const std::vector<uint8_t>& condition)
+    {
+        std::vector<uint8_t> p;
+        link_test::Put32(p, 1);
+        link_test::Put64(p, position);
+        link_test::Put32(p, 1);
+        link_test::Put32(p, static_cast<uint32_t>(condition.size()));
+        p.insert(p.end(), condition.begin(), condition.end());
+        client->Send(link_test::Request(9, p));
+        client->Ask(1, link_test::PollPayload(0));  // answered after the breakpoint was taken
+    }
+};
+
+// A step over the call runs into the callee's breakpoint, whose condition
+// asks a question; the debugger leaves while the question is up, and the
+// condition's answer is No. The link let the step and its watch over the
+// interpreter go with the debugger, but the condition's end put back the
+// state from before it ran: the step went on, and at the next line the game
+// stopped to wait for a debugger that was gone (for good, had the window
+// not been closed). The game runs on to its end.
+TEST_F(Ck48DebugLinkStep, ADebuggerGoneDuringAConditionsDialogLeavesNoStepToStopAt)
+{
+    using namespace VMAsmTypes;
+    int32_t question = -1;
+    ASSERT_TRUE(Function_Find("show_question", &question));
+    VMAsm asks;
+    asks.PushImm(1).Conv(I, V).Call(question, 1).Ret();
+    const std::vector<uint8_t> code = asks.Bytes();
+    std::vector<uint8_t> condition;
+    link_test::PutString(condition, "condition");
+    link_test::Put32(condition, static_cast<uint32_t>(code.size()));
+    condition.insert(condition.end(), code.begin(), code.end());
+    for (int i = 0; i < 4; ++i) link_test::Put32(condition, 0);  // variables, functions, strings, pushes
+    const uint64_t mainBlock = Debug_CodeBlockHandle(kCk48StepMainIndex);
+    const uint64_t calleeBlock = Debug_CodeBlockHandle(kCk48StepCalleeIndex);
+    ASSERT_NE(mainBlock, 0u);
+    ASSERT_NE(calleeBlock, 0u);
+    Breakpoint(mainBlock | 8, {});
+    Breakpoint(calleeBlock | 0, condition);
+
+    client->pump = false;
+    std::atomic<bool> finished{false}, done{false}, stopped{false};
+    std::thread debugger([&] {
+        // The stop at the call (line 2), then a step over it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (uint32_t i = 0; !finished && std::chrono::steady_clock::now() < deadline; ++i) {
+            const std::vector<uint8_t> reply = client->Ask(1, link_test::PollPayload(i));
+            if (reply.size() >= 8 && reply[4] == 1) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) {
+            std::vector<uint8_t> mode;
+            link_test::Put32(mode, 1);
+            client->Send(link_test::Request(6, mode));
+            while (!g_ck48DialogOpen && !finished && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        client->Close();
+        done = true;
+    });
+    RValue result;
+    RValue_InitUndefined(&result);
+    try {
+        EXPECT_TRUE(VM_ExecuteCode(main.code.get(), self, self, &result, 0, nullptr));
+    } catch (const ZBTXSException&) {
+        ADD_FAILURE() << "script exception";
+    }
+    finished = true;
+    while (!done) {
+        Debug_NetworkTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    debugger.join();
+
+    EXPECT_TRUE(stopped) << "the breakpoint at the call stopped the game";
+    EXPECT_TRUE(g_ck48DialogOpen) << "the condition asked its question";
+    EXPECT_FALSE(Debug_IsConnected());
+    EXPECT_FALSE(g_ck48StoppedAlone) << "the game stopped for a debugger that had gone";
+    EXPECT_FALSE(g_VMCheckingLoop) << "the interpreter still watched for a debugger";
+    EXPECT_EQ(KindOf(&result), VALUE_NUMBER);
+    if (KindOf(&result) == VALUE_NUMBER) {
+        EXPECT_EQ(result.val, 7);
+    }
+    RValue_Release(&result);
 }
 
 }  // namespace Ck48DebugLink
