@@ -714,7 +714,9 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
 
     g_DebugLink.evaluating = false;
     t_DebugEvaluating = false;
-    g_DebugLink.stepMode = stepMode;
+    // A step the debugger asked for meanwhile (served on the keep-alive
+    // thread while a dialog the code opened was up) stands.
+    if (g_DebugLink.stepMode < 0) g_DebugLink.stepMode = stepMode;
     g_ErrorSuppress = suppress;
     g_ErrorFlag = false;
     g_VMCheckingLoop = checking;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -126,6 +127,18 @@ bool Ck48StepLeavingDialog(const SysDialogRequest&, SysDialogAnswer* answer)
     return true;
 }
 
+// A question the user answers once the debugger has asked for a step
+// (served meanwhile on the link's keep-alive thread): No.
+bool Ck48StepAskedDuringDialog(const SysDialogRequest&, SysDialogAnswer* answer)
+{
+    g_ck48DialogOpen = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Debug_StepMode() < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    answer->ok = false;
+    return true;
+}
+
 struct Ck48DebugLinkStep : objtest::GameTest {
     GameHeader savedHeader = g_GameHeader;
     std::unique_ptr<link_test::Client> client;
@@ -196,6 +209,60 @@ struct Ck48DebugLinkStep : objtest::GameTest {
         t.code->m_name = name;
         t.code->m_vmBuffer = t.buffer.get();
     }
+    // The condition of the callee's breakpoint: it asks a question (a modal
+    // dialog) and gives the answer.
+    static std::vector<uint8_t> QuestionCondition()
+    {
+        using namespace VMAsmTypes;
+        int32_t question = -1;
+        EXPECT_TRUE(Function_Find("show_question", &question));
+        VMAsm asks;
+        asks.PushImm(1).Conv(I, V).Call(question, 1).Ret();
+        const std::vector<uint8_t> code = asks.Bytes();
+        std::vector<uint8_t> condition;
+        link_test::PutString(condition, "condition");
+        link_test::Put32(condition, static_cast<uint32_t>(code.size()));
+        condition.insert(condition.end(), code.begin(), code.end());
+        for (int i = 0; i < 4; ++i) link_test::Put32(condition, 0);  // variables, functions, strings, pushes
+        return condition;
+    }
+    // Runs main here while debugger() drives the client on its own thread;
+    // the link is pumped here until that thread is done. Main's result.
+    double RunMain(const std::function<void(const std::atomic<bool>& finished)>& debugger)
+    {
+        client->pump = false;
+        std::atomic<bool> finished{false}, done{false};
+        std::thread t([&] {
+            debugger(finished);
+            done = true;
+        });
+        RValue result;
+        RValue_InitUndefined(&result);
+        try {
+            EXPECT_TRUE(VM_ExecuteCode(main.code.get(), self, self, &result, 0, nullptr));
+        } catch (const ZBTXSException&) {
+            ADD_FAILURE() << "script exception";
+        }
+        finished = true;
+        while (!done) {
+            Debug_NetworkTick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        t.join();
+        const double r = KindOf(&result) == VALUE_NUMBER ? result.val : -1;
+        RValue_Release(&result);
+        return r;
+    }
+    // Polls until the game stands paused; false once main has finished.
+    bool WaitForStop(const std::atomic<bool>& finished)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (uint32_t i = 0; !finished && std::chrono::steady_clock::now() < deadline; ++i) {
+            const std::vector<uint8_t> reply = client->Ask(1, link_test::PollPayload(i));
+            if (reply.size() >= 8 && reply[4] == 1) return true;
+        }
+        return false;
+    }
     void Breakpoint(uint64_t position, const std::vector<uint8_t>& condition)
     {
         std::vector<uint8_t> p;
@@ -218,70 +285,78 @@ struct Ck48DebugLinkStep : objtest::GameTest {
 // not been closed). The game runs on to its end.
 TEST_F(Ck48DebugLinkStep, ADebuggerGoneDuringAConditionsDialogLeavesNoStepToStopAt)
 {
-    using namespace VMAsmTypes;
-    int32_t question = -1;
-    ASSERT_TRUE(Function_Find("show_question", &question));
-    VMAsm asks;
-    asks.PushImm(1).Conv(I, V).Call(question, 1).Ret();
-    const std::vector<uint8_t> code = asks.Bytes();
-    std::vector<uint8_t> condition;
-    link_test::PutString(condition, "condition");
-    link_test::Put32(condition, static_cast<uint32_t>(code.size()));
-    condition.insert(condition.end(), code.begin(), code.end());
-    for (int i = 0; i < 4; ++i) link_test::Put32(condition, 0);  // variables, functions, strings, pushes
     const uint64_t mainBlock = Debug_CodeBlockHandle(kCk48StepMainIndex);
     const uint64_t calleeBlock = Debug_CodeBlockHandle(kCk48StepCalleeIndex);
     ASSERT_NE(mainBlock, 0u);
     ASSERT_NE(calleeBlock, 0u);
     Breakpoint(mainBlock | 8, {});
-    Breakpoint(calleeBlock | 0, condition);
+    Breakpoint(calleeBlock | 0, QuestionCondition());
 
-    client->pump = false;
-    std::atomic<bool> finished{false}, done{false}, stopped{false};
-    std::thread debugger([&] {
-        // The stop at the call (line 2), then a step over it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (uint32_t i = 0; !finished && std::chrono::steady_clock::now() < deadline; ++i) {
-            const std::vector<uint8_t> reply = client->Ask(1, link_test::PollPayload(i));
-            if (reply.size() >= 8 && reply[4] == 1) {
-                stopped = true;
-                break;
-            }
-        }
+    bool stopped = false;
+    const double result = RunMain([&](const std::atomic<bool>& finished) {
+        // The stop at the call (line 2), then a step over it; the debugger
+        // goes once the condition's question is up.
+        stopped = WaitForStop(finished);
         if (stopped) {
             std::vector<uint8_t> mode;
             link_test::Put32(mode, 1);
             client->Send(link_test::Request(6, mode));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!g_ck48DialogOpen && !finished && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         client->Close();
-        done = true;
     });
-    RValue result;
-    RValue_InitUndefined(&result);
-    try {
-        EXPECT_TRUE(VM_ExecuteCode(main.code.get(), self, self, &result, 0, nullptr));
-    } catch (const ZBTXSException&) {
-        ADD_FAILURE() << "script exception";
-    }
-    finished = true;
-    while (!done) {
-        Debug_NetworkTick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    debugger.join();
 
     EXPECT_TRUE(stopped) << "the breakpoint at the call stopped the game";
     EXPECT_TRUE(g_ck48DialogOpen) << "the condition asked its question";
     EXPECT_FALSE(Debug_IsConnected());
     EXPECT_FALSE(g_ck48StoppedAlone) << "the game stopped for a debugger that had gone";
     EXPECT_FALSE(g_VMCheckingLoop) << "the interpreter still watched for a debugger";
-    EXPECT_EQ(KindOf(&result), VALUE_NUMBER);
-    if (KindOf(&result) == VALUE_NUMBER) {
-        EXPECT_EQ(result.val, 7);
-    }
-    RValue_Release(&result);
+    EXPECT_EQ(result, 7);
+}
+
+// The game runs into the callee's breakpoint, whose condition asks a
+// question; while it is up the debugger asks for a step into (the link's
+// keep-alive thread serves it), and the answer is No. The condition's end
+// put back the step mode from before it ran, and the step asked for was
+// lost: the game ran on to its end. It stops at the callee's first line.
+TEST_F(Ck48DebugLinkStep, AStepAskedForDuringAConditionsDialogStops)
+{
+    SysDialog_SetBackend(Ck48StepAskedDuringDialog);
+    const uint64_t calleeBlock = Debug_CodeBlockHandle(kCk48StepCalleeIndex);
+    ASSERT_NE(calleeBlock, 0u);
+    Breakpoint(calleeBlock | 0, QuestionCondition());
+
+    bool stopped = false;
+    uint32_t offset = 0;
+    const double result = RunMain([&](const std::atomic<bool>& finished) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!g_ck48DialogOpen && !finished && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<uint8_t> mode;
+        link_test::Put32(mode, 0);
+        client->Send(link_test::Request(6, mode));
+        stopped = WaitForStop(finished);
+        if (stopped) {
+            std::vector<uint8_t> flags;
+            link_test::Put32(flags, 0);
+            const std::vector<uint8_t> state = client->Ask(11, flags);
+            link_test::Cursor c{state};
+            c.U32();  // command
+            c.U32();  // paused
+            c.U32();  // heap
+            c.U64();  // pools
+            if (c.U64() == calleeBlock) offset = c.U32() + 1;
+            client->Send(link_test::Request(4));
+        }
+    });
+
+    EXPECT_TRUE(g_ck48DialogOpen) << "the condition asked its question";
+    EXPECT_TRUE(stopped) << "the step asked for during the question stopped the game";
+    EXPECT_EQ(offset, 1u) << "stopped at the callee's first instruction";
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_EQ(result, 7);
 }
 
 }  // namespace Ck48DebugLink
