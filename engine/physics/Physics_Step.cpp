@@ -32,6 +32,31 @@ struct SubStepCut {
 };
 SubStepCut s_subStepCut;
 
+// The most velocity (and position) iterations one sub-step takes. Box2D runs
+// every velocity iteration it is given: a script's billion iterations a step
+// made a single frame take minutes, the game stopped. Far fewer settle any
+// stack a game builds.
+constexpr int32_t kMaxStepIterations = 1024;
+
+// The world and iterations whose cut was last said on the error console.
+struct StepIterationCut {
+    const CPhysicsWorld* world = nullptr;
+    int32_t iterations = 0;
+};
+StepIterationCut s_stepIterationCut;
+
+// The iterations the world's sub-steps take: its own, or the most a step
+// takes (said once for the world and setting).
+int32_t StepIterations(const CPhysicsWorld* w)
+{
+    if (w->m_updateIterations <= kMaxStepIterations) return w->m_updateIterations;
+    if (w != s_stepIterationCut.world || w->m_updateIterations != s_stepIterationCut.iterations)
+        ErrorConsole_Output("WARNING: A physics world given %d iterations a step takes %d\n", w->m_updateIterations,
+                            kMaxStepIterations);
+    s_stepIterationCut = {w, w->m_updateIterations};
+    return kMaxStepIterations;
+}
+
 PhysicsBodyState StateOf(const b2Body* b)
 {
     return {b->GetPosition(), b->GetLinearVelocity(), b->GetAngle(), b->GetAngularVelocity()};
@@ -184,10 +209,11 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
         // whole one (a world slower than the frames), every frame's one step
         // is that long: the particles take it as their whole step.
         const float wholeDt = steps.whole > 0 ? dt : steps.last * dt;
+        const int32_t iterations = StepIterations(w);
         for (int64_t k = 0; k <= steps.whole; ++k) {
             const float sub = k < steps.whole ? dt : steps.last * dt;
             KeepStates(w);
-            w->m_world.Step(sub, w->m_updateIterations, w->m_updateIterations);
+            w->m_world.Step(sub, iterations, iterations);
             // Before the particles meet the bodies at their new places.
             PutBackLostBodies(w);
             PhysicsParticles_Solve(w, sub, wholeDt);
