@@ -767,6 +767,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
 // without them.
 const char* const g_Version2OnlyNames[] = {
     "gif_add_surface", "gif_save", "gif_save_buffer", "gif_open",
+    "gc_collect", "gc_enable", "gc_is_enabled", "gc_get_stats", "gc_target_frame_time", "gc_get_target_frame_time",
     "sprite_set_speed", "sprite_get_speed_type", "sprite_get_speed", "texture_is_ready", "texture_prefetch",
     "texture_flush", "texturegroup_get_textures", "texturegroup_get_sprites", "texturegroup_get_fonts",
     "texturegroup_get_tilesets", "texturegroup_load", "texturegroup_unload", "texturegroup_get_status",
