@@ -65,6 +65,12 @@ void Command_SetInstanceIdCounter(int32_t lastId)
     s_instanceIdsWrapped = false;
 }
 
+void Command_RewindInstanceIdCounter(int32_t lastId)
+{
+    if (lastId < kFirstInstanceId - 1) return;
+    g_InstanceIdCounter = lastId;
+}
+
 void UpdateActiveLists()
 {
     PROFILER_SCOPE(UpdateActiveLists);

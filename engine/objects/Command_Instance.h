@@ -22,6 +22,10 @@ extern List<CInstance*> g_DepthChangeList;         // depth changed since the la
 extern int32_t g_InstanceIdCounter;
 int32_t Command_NextInstanceId();
 void Command_SetInstanceIdCounter(int32_t lastId);
+// Takes the count back to a last id handed out before (a rewind to a saved
+// frame): unlike the set above, ids that started again stay so, and those
+// live instances hold are still passed over.
+void Command_RewindInstanceIdCounter(int32_t lastId);
 
 // Moving an instance whose depth changed to the matching layer; set by the
 // layer module, nothing happens without it.

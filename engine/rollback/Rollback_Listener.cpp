@@ -417,7 +417,9 @@ void Rollback_HandIdsAgain(int32_t saved)
             Instance_RemoveFromIdMap(i);
             if (Instance_FindById(id) == i) return;
         }
-    Command_SetInstanceIdCounter(saved);
+    // Ids that started again before the state stay so: instances made before
+    // that still hold ids the count reaches again.
+    Command_RewindInstanceIdCounter(saved);
 }
 
 // The state's first bytes: the frame and the room.
