@@ -575,8 +575,11 @@ void Display_ComputeGUITransform(float* view, float* inverse, float* xScale, flo
     AppSurface_GetPosition(&left, &top, &right, &bottom);
     float sx, sy, ox, oy;
     if (g.maximise) {
-        ox = -std::floor(w * 0.5f) + (g.xOffset != GUI_OFFSET_NOT_SET ? g.xOffset : 0.0f);
-        oy = -std::floor(h * 0.5f) + (g.yOffset != GUI_OFFSET_NOT_SET ? g.yOffset : 0.0f);
+        // An offset of no finite number (display_set_gui_maximize takes
+        // any) is none: it would make every GUI position and draw NaN.
+        const auto given = [](float o) { return o != GUI_OFFSET_NOT_SET && std::isfinite(o) ? o : 0.0f; };
+        ox = -std::floor(w * 0.5f) + given(g.xOffset);
+        oy = -std::floor(h * 0.5f) + given(g.yOffset);
         sx = g.xScale;
         sy = g.yScale;
     } else {
