@@ -27,6 +27,9 @@ struct RelyPeer {
     std::string host;
     int32_t port = 0;
     int32_t socketIndex = -1;
+    // The address of this machine its last datagram came to: the
+    // acknowledgements leave from it, where the peer looks for them.
+    in6_pktinfo local{};
     uint32_t ring[kRingSize] = {};
     uint8_t readIndex = 0;
     uint8_t writeIndex = 0;
@@ -47,6 +50,7 @@ struct RelyQueued {
     std::string address;  // the host as the address its answers come from
     int32_t port = 0;
     int32_t socketIndex = -1;
+    in6_pktinfo local{};  // the address it leaves from; all 0: the route's
     int64_t sent = 0;
     int32_t sends = 1;
 };
@@ -65,19 +69,21 @@ std::vector<uint8_t> RelyBuild(uint8_t type, uint32_t sequence, const uint8_t* b
     return d;
 }
 
-int32_t RelySendRaw(int32_t socketIndex, const std::string& host, int32_t port, const std::vector<uint8_t>& d)
+int32_t RelySendRaw(int32_t socketIndex, const std::string& host, int32_t port, const std::vector<uint8_t>& d,
+                    const in6_pktinfo& local)
 {
     if (socketIndex < 0 || socketIndex >= kSocketTableSize) return -1;
     zbSocket* s = g_SocketTable[socketIndex].socket;
     if (!g_SocketTable[socketIndex].inUse || s == nullptr) return -1;
-    return s->SendPacketTo(host.c_str(), port, d.data(), static_cast<int32_t>(d.size()), false);
+    return s->SendPacketTo(host.c_str(), port, d.data(), static_cast<int32_t>(d.size()), false, &local);
 }
 
 // `address` is the host as the address its answers come from.
 void RelyQueue(int32_t socketIndex, const char* host, const char* address, int32_t port, uint32_t sequence,
-               std::vector<uint8_t> d)
+               std::vector<uint8_t> d, const in6_pktinfo& local)
 {
     RelyQueued q;
+    q.local = local;
     q.sequence = sequence;
     q.datagram = std::move(d);
     q.host = host;
@@ -96,8 +102,8 @@ void RelySendAcks(RelyPeer& peer)
     for (int32_t i = 0; i < n; ++i) Net_PutWord(numbers.data() + i * 4, peer.ring[(peer.readIndex + i) % kRingSize]);
     const uint32_t sequence = s_nextSequence++;
     std::vector<uint8_t> d = RelyBuild(2, sequence, numbers.data(), numbers.size());
-    RelySendRaw(peer.socketIndex, peer.host, peer.port, d);
-    RelyQueue(peer.socketIndex, peer.host.c_str(), peer.host.c_str(), peer.port, sequence, std::move(d));
+    RelySendRaw(peer.socketIndex, peer.host, peer.port, d, peer.local);
+    RelyQueue(peer.socketIndex, peer.host.c_str(), peer.host.c_str(), peer.port, sequence, std::move(d), peer.local);
     peer.readIndex = peer.writeIndex;
     peer.lastAck = g_pNetClock();
 }
@@ -150,6 +156,7 @@ bool RelyRecord(zbSocket* socket, const char* host, int32_t port, uint32_t seque
         }
     }
     peer->lastSeen = g_pNetClock();
+    peer->local = socket->m_arrivedAt;
     if (peer->seen.insert(sequence).second) peer->seenOrder.emplace_back(peer->lastSeen, sequence);
     peer->ring[peer->writeIndex] = sequence;
     peer->writeIndex = static_cast<uint8_t>((peer->writeIndex + 1) % kRingSize);
@@ -165,13 +172,13 @@ int32_t Rely_Send(int32_t socketIndex, const char* host, int32_t port, const uin
     if (size < 0) return -1;
     const uint32_t sequence = s_nextSequence++;
     std::vector<uint8_t> d = RelyBuild(1, sequence, data, static_cast<size_t>(size));
-    const int32_t r = RelySendRaw(socketIndex, host, port, d);
+    const int32_t r = RelySendRaw(socketIndex, host, port, d, in6_pktinfo{});
     // Acknowledgements name the sender by address: a datagram sent to
     // "localhost" or to a name is answered from its numeric address. A host
     // the send could not resolve is not looked up again.
     char address[64];
     const bool resolved = r >= 0 && Network_ResolveToText(host, address, sizeof address);
-    RelyQueue(socketIndex, host, resolved ? address : host, port, sequence, std::move(d));
+    RelyQueue(socketIndex, host, resolved ? address : host, port, sequence, std::move(d), in6_pktinfo{});
     return r;
 }
 
@@ -227,7 +234,7 @@ void Rely_Update()
                                 q.host.c_str(), q.port, q.sends);
             continue;
         }
-        if (RelySendRaw(q.socketIndex, q.host, q.port, q.datagram) < 0) continue;
+        if (RelySendRaw(q.socketIndex, q.host, q.port, q.datagram, q.local) < 0) continue;
         q.sent = now;
         ++q.sends;
         resent.push_back(std::move(q));

@@ -180,14 +180,15 @@ void zbSocket::EndCutStream()
     if (m_handle >= 0) shutdown(m_handle, SHUT_RDWR);
 }
 
-int32_t zbSocket::SendPacketTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool withHeader)
+int32_t zbSocket::SendPacketTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool withHeader,
+                               const in6_pktinfo* from)
 {
     if (size < 0) return -1;
     const size_t total = static_cast<size_t>(size) + (withHeader ? kNetHeaderSize : 0);
     if (m_send.size() < total) m_send.resize(total);
     if (withHeader) NetFrame_Write(m_send.data(), data, size);
     else if (size > 0) memcpy(m_send.data(), data, static_cast<size_t>(size));
-    const int32_t r = SendTo(host, port, m_send.data(), static_cast<int32_t>(total));
+    const int32_t r = SendTo(host, port, m_send.data(), static_cast<int32_t>(total), from);
     return r < 0 ? r : static_cast<int32_t>(total);
 }
 

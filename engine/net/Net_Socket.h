@@ -147,10 +147,14 @@ public:
     int32_t PollConnect();
     int32_t BytesAvailable() const;
     int32_t Read(void* buffer, int32_t size, int32_t flags);
-    // Source address text (valid until the next call) and port.
+    // Source address text (valid until the next call) and port; the address
+    // of this machine the datagram arrived at goes to m_arrivedAt.
     int32_t ReadFrom(void* buffer, int32_t size, int32_t flags, const char** addressText, int32_t* port);
     int32_t Write(const void* data, int32_t length);
-    int32_t SendTo(const char* host, int32_t port, const void* data, int32_t length);
+    // With from, the datagram leaves from that address of this machine (an
+    // answer from the address its question came to); the route's choice
+    // when the system no longer has it.
+    int32_t SendTo(const char* host, int32_t port, const void* data, int32_t length, const in6_pktinfo* from = nullptr);
     int32_t Broadcast(int32_t port, const void* data, int32_t length);
     void UpdateMulticastGroups(const std::set<uint32_t>& target);
     int32_t SetHardClose();
@@ -160,7 +164,8 @@ public:
     // ---- framing and receiving ----
     void AllocReceiveBuffer(int32_t size);
     int32_t SendPacket(const uint8_t* data, int32_t size);
-    int32_t SendPacketTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool withHeader);
+    int32_t SendPacketTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool withHeader,
+                         const in6_pktinfo* from = nullptr);
     int32_t SendWebSocket(const uint8_t* data, int32_t size, bool withHeader, bool isText);
     // After a framed packet or web-socket frame was cut short by the send.
     void EndCutStream();
@@ -228,6 +233,9 @@ public:
     int32_t m_id = -1;
     char m_addressText[64] = {};
     int32_t m_port = 0;
+    // The address of this machine the last datagram read was sent to (a
+    // socket bound to every address has several); unknown: ipi6_addr all 0.
+    in6_pktinfo m_arrivedAt{};
     int32_t m_otherPort = 0;
     int32_t m_receiveTimeout = 120;
     int32_t m_sendTimeout = 120;

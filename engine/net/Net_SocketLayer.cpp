@@ -356,6 +356,15 @@ int32_t zbSocket::Create()
         ErrorConsole_Output("Error attempting to set IPV6_V6ONLY\n");
         return r;
     }
+    // Each datagram says which address of this machine it came to (also an
+    // IPv4 one, as a mapped address), so that answers leave from it. Without
+    // it they leave from the address the route picks.
+    if (m_type == 1) {
+        const int one = 1;
+        if (setsockopt(m_handle, IPPROTO_IPV6, IPV6_RECVPKTINFO, &one, sizeof one) != 0)
+            ErrorConsole_Output("Socket(%d): arrival addresses unknown, answers leave from the route's (%d)\n", m_id,
+                                errno);
+    }
     if (SetNonBlocking(m_handle, true) != 0) ErrorConsole_Output("Error: Can't put socket into ASYNC mode\n");
     r = SetTimeoutOption(m_handle, SO_RCVTIMEO, m_receiveTimeout);
     if (r == 0) r = SetTimeoutOption(m_handle, SO_SNDTIMEO, m_sendTimeout);
@@ -537,10 +546,22 @@ int32_t zbSocket::ReadFrom(void* buffer, int32_t size, int32_t flags, const char
 {
     if (m_handle < 0) return -1;
     sockaddr_in6 from{};
-    socklen_t length = sizeof from;
-    const ssize_t r = recvfrom(m_handle, buffer, static_cast<size_t>(size), flags | m_msgFlags,
-                               reinterpret_cast<sockaddr*>(&from), &length);
+    iovec part{buffer, static_cast<size_t>(size)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo))];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t r = recvmsg(m_handle, &message, flags | m_msgFlags);
     if (r < 0) return static_cast<int32_t>(r);
+    m_arrivedAt = in6_pktinfo{};
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO &&
+            c->cmsg_len >= CMSG_LEN(sizeof(in6_pktinfo)))
+            memcpy(&m_arrivedAt, CMSG_DATA(c), sizeof m_arrivedAt);
     if (addressText) {
         Network_AddressToText(from, s_addressTextBuffer, sizeof s_addressTextBuffer);
         *addressText = s_addressTextBuffer;
@@ -602,7 +623,7 @@ int32_t zbSocket::Write(const void* data, int32_t length)
     return sent;
 }
 
-int32_t zbSocket::SendTo(const char* host, int32_t port, const void* data, int32_t length)
+int32_t zbSocket::SendTo(const char* host, int32_t port, const void* data, int32_t length, const in6_pktinfo* from)
 {
     if (!Network_CheckPort(m_id, port)) return -1;
     sockaddr_in6 address{};
@@ -611,8 +632,34 @@ int32_t zbSocket::SendTo(const char* host, int32_t port, const void* data, int32
         return g_LastNetworkError;
     }
     address.sin6_port = htons(static_cast<uint16_t>(port));
-    const ssize_t r = sendto(m_handle, data, static_cast<size_t>(length), MSG_NOSIGNAL | m_msgFlags,
-                             reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ssize_t r = -1;
+    // The source address alone: the interface stays the route's, as for any
+    // datagram to that peer. An address of the other family than the peer's
+    // (or one this machine gave up) is not asked for.
+    const bool fromKnown = from != nullptr && !IN6_IS_ADDR_UNSPECIFIED(&from->ipi6_addr) &&
+                           (IN6_IS_ADDR_V4MAPPED(&from->ipi6_addr) != 0) == (IN6_IS_ADDR_V4MAPPED(&address.sin6_addr) != 0);
+    if (fromKnown) {
+        iovec part{const_cast<void*>(data), static_cast<size_t>(length)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo))] = {};
+        msghdr message{};
+        message.msg_name = &address;
+        message.msg_namelen = sizeof address;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = IPPROTO_IPV6;
+        c->cmsg_type = IPV6_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in6_pktinfo));
+        in6_pktinfo source{};
+        source.ipi6_addr = from->ipi6_addr;
+        memcpy(CMSG_DATA(c), &source, sizeof source);
+        r = sendmsg(m_handle, &message, MSG_NOSIGNAL | m_msgFlags);
+    }
+    if (!fromKnown || (r < 0 && (errno == EINVAL || errno == EADDRNOTAVAIL)))
+        r = sendto(m_handle, data, static_cast<size_t>(length), MSG_NOSIGNAL | m_msgFlags,
+                   reinterpret_cast<sockaddr*>(&address), sizeof address);
     if (r < 0) {
         Network_ReportError(errno);
         return -2;
