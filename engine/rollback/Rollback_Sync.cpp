@@ -166,9 +166,17 @@ bool Sync_LoadFrame(Sync* sync, int32_t frame, bool worldIsLastSaved)
     if (worldIsLastSaved && &world != &slot && world.frame == sync->lastSavedFrame && world.state &&
         world.stateSize > 0)
         s_worldState = &world;
-    sync->listener->LoadGameState(slot.state, slot.stateSize, slot.list, slot.listSize);
+    const bool taken = sync->listener->LoadGameState(slot.state, slot.stateSize, slot.list, slot.listSize);
     s_worldState = nullptr;
     s_verifiedState = nullptr;
+    // The game refused the state (it does not read back) and stays in the
+    // frame it was in: so does the frame count.
+    if (!taken) {
+        ++sync->refusedLoads;
+        ErrorConsole_Output("Rollback: the game could not take back the saved state of frame %d; nothing loaded.\n",
+                            frame);
+        return false;
+    }
     sync->frameCount = slot.frame;
     sync->lastSavedFrame = slot.frame;
     return true;

@@ -69,8 +69,9 @@ struct Sync {
     int32_t players = 0;
     int32_t inputSize = 0;
     int32_t frameCount = 0;
-    // Loads refused because the frame had left the ring or its bytes no
-    // longer matched the recorded size and checksum.
+    // Loads refused because the frame had left the ring, its bytes no
+    // longer matched the recorded size and checksum, or the listener did not
+    // take the state.
     int32_t refusedLoads = 0;
     // The state of a frame checked against its checksum before a save that
     // its load follows (Sync_IncrementFrameBeforeLoad); null once loaded or
@@ -96,8 +97,8 @@ void Sync_IncrementFrameBeforeLoad(Sync* sync, int32_t loadFrame);
 const uint8_t* Sync_LoadAfterSave();
 void Sync_SaveCurrentFrame(Sync* sync);
 // Loads the saved state of that frame. A frame that has left the ring, an
-// empty slot, or a slot whose bytes no longer give the recorded checksum is
-// reported, counted and not loaded (false).
+// empty slot, a slot whose bytes no longer give the recorded checksum, or a
+// state the listener refuses is reported, counted and not loaded (false).
 // worldIsLastSaved: the caller guarantees that nothing has run since the
 // last state was saved (no frame, event or built-in), so the world is in
 // that state; the listener may then set only what differs from it. A state
