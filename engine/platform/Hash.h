@@ -98,11 +98,13 @@ public:
     CHash(const CHash&) = delete;
     CHash& operator=(const CHash&) = delete;
 
-    // Appends {key, value} at the tail of bucket key AND mask; null when the
-    // bucket table could not be made (see Link).
+    // Appends {key, value} at the tail of bucket key AND mask; null, with the
+    // table as it was, when the node or the bucket table could not be made
+    // (see Link).
     Node* Insert(int32_t key, T* value)
     {
         auto* node = static_cast<Node*>(MEM_ALLOC_CLEAR(sizeof(Node)));
+        if (node == nullptr) return nullptr;
         if (!Link(node, key, value)) {
             MEM_FREE(node);
             return nullptr;

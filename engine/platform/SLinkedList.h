@@ -24,9 +24,12 @@ public:
     SLinkedList(const SLinkedList&) = delete;
     SLinkedList& operator=(const SLinkedList&) = delete;
 
+    // The new node; null, with the list as it was, when the memory for it
+    // was refused (the memory manager reports it).
     Node* Add(const T& item)
     {
         Node* n = static_cast<Node*>(MEM_ALLOC_CLEAR(sizeof(Node)));
+        if (n == nullptr) return nullptr;
         n->item = item;
         n->prev = m_last;
         if (m_last) m_last->next = n;
