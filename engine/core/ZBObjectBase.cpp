@@ -42,6 +42,7 @@ RValue* ValueSlot_Alloc()
     } else {
         ValueSlot_InitBucket();
         r = static_cast<RValue*>(s_recordBucket.Alloc(false));
+        if (r == nullptr) return nullptr;  // the page was refused (reported)
     }
     r->bits = 0;
     r->flags = 0;
@@ -274,6 +275,14 @@ void ZBObjectBase::CreateSlotMap()
 static RValue* NewRecord(ZBSlotMap* map, int32_t id, uint32_t defaultKind)
 {
     RValue* r = ValueSlot_Alloc();
+    if (r == nullptr) {
+        // No memory for the member (the refusal is reported): the caller
+        // gets a value of the default kind to read or write that no member
+        // holds, so a write is lost instead of landing nowhere.
+        r = Scratch_Value();
+        r->kind = defaultKind;
+        return r;
+    }
     r->kind = defaultKind;
     map->Insert(id, r);
     return r;

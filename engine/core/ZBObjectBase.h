@@ -263,7 +263,8 @@ private:
     mutable int32_t m_sortedCapacity = 0;
 };
 
-// Member-value records (16 bytes each) with a main-thread free list.
+// Member-value records (16 bytes each) with a main-thread free list; null
+// when the memory for a new page of them was refused (reported).
 RValue* ValueSlot_Alloc();
 void ValueSlot_Free(RValue* record);
 // Puts a chain of records (linked through ptr, head to tail) on the free list.
