@@ -22,6 +22,7 @@ struct GCCheck : GCTestBase, testing::WithParamInterface<bool> {
         ASSERT_EQ(GC_FreesOnThread(), GetParam());
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_MISC);
+        GCTest_EnterCollectorRows();
     }
     void TearDown() override
     {

@@ -11,6 +11,7 @@
 #include "core/GC.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "data/Header.h"
 
 // Leaves no roots, no objects and no thread behind.
 inline void GCTest_ResetCollector()
@@ -30,6 +31,17 @@ inline void GCTest_UseThread(bool on)
     GC_SetThreadFreeRequested(on);
     // The setting takes effect at the end of a marking: run one.
     GC_Collect();
+}
+
+// The collector's built-ins, which a game enters only for version-2 data.
+inline void GCTest_EnterCollectorRows()
+{
+    static const char* const kNames[] = {"gc_collect",   "gc_enable",           "gc_is_enabled",
+                                         "gc_get_stats", "gc_target_frame_time", "gc_get_target_frame_time"};
+    const bool version2 = g_GameHeader.version2;
+    g_GameHeader.version2 = true;
+    Function_AddNames(kNames, 6);
+    g_GameHeader.version2 = version2;
 }
 
 struct GCTestBase : ValueTest {
@@ -66,6 +78,7 @@ struct GCBuiltinsTestBase : GCTestBase {
         StartCollector(thread);
         Function_Free();
         for (BuiltinAreaId area : areas) EnterBuiltinArea(area);
+        GCTest_EnterCollectorRows();
     }
     void TearDown() override
     {

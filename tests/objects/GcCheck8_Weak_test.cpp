@@ -24,6 +24,7 @@ struct GcCheck8Weak : GCTestBase {
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_MISC);
         EnterBuiltinArea(BUILTIN_AREA_MATH);
+        GCTest_EnterCollectorRows();
     }
     void TearDown() override
     {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../library/DsTestUtil.h"
+#include "core/Code_Function.h"
+#include "data/Header.h"
 #include "platform/Console.h"
 
 namespace services_test {
@@ -51,6 +53,15 @@ struct ServicesTest : DsTest {
         DsTest::SetUp();
         if (Function_FindBuiltin("show_debug_message") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
         if (Function_FindBuiltin("@@NewTXSObject@@") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        // The collector's rows, which a game enters only for version-2 data.
+        if (Function_FindBuiltin("gc_collect") < 0) {
+            static const char* const kGcNames[] = {"gc_collect",   "gc_enable",           "gc_is_enabled",
+                                                   "gc_get_stats", "gc_target_frame_time", "gc_get_target_frame_time"};
+            const bool version2 = g_GameHeader.version2;
+            g_GameHeader.version2 = true;
+            Function_AddNames(kGcNames, 6);
+            g_GameHeader.version2 = version2;
+        }
     }
 };
 
