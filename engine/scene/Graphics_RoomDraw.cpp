@@ -588,8 +588,10 @@ void Display_ComputeGUITransform(float* view, float* inverse, float* xScale, flo
         ox = -float(right - left) * 0.5f;
         oy = -float(bottom - top) * 0.5f;
     }
-    // A window of no size (nothing shown yet) maps one to one.
-    if (!(sx > 0) || !(sy > 0) || w <= 0 || h <= 0) {
+    // A window of no size (nothing shown yet) maps one to one, and so do
+    // scales of no positive finite number (an infinite one would put every
+    // GUI position at 0 and every GUI draw nowhere).
+    if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy) || w <= 0 || h <= 0) {
         sx = sy = 1;
         ox = -w * 0.5f;
         oy = -h * 0.5f;

@@ -54,8 +54,8 @@ TEST_F(Check17SceneGuiRegionTest, FarGuiEdgesAreCutToTheIntRange)
         {maximise, {1e-30, 1e-30}, 0, 0, kIntMax, kIntMax},
         // Offsets past the range on both sides.
         {maximise, {1, 1, 1e30, -1e30}, kIntMin, kIntMax, kIntMin, kIntMax},
-        // No offset at all: no region either.
-        {maximise, {1, 1, kNaN, kNaN}, 0, 0, 0, 0},
+        // Offsets of no number count as none: the whole window, as {1, 1}.
+        {maximise, {1, 1, kNaN, kNaN}, 0, 0, 32, 32},
         // An ordinary one, as before.
         {maximise, {2, 2}, 0, 0, 16, 16},
         // The largest GUI size: the window's far edges at 2^31.

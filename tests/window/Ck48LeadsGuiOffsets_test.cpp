@@ -1,5 +1,6 @@
-// The GUI layer maximised with offsets that are no finite number: the pointer
-// still maps to GUI positions, the same as with no offsets given.
+// The GUI layer maximised with offsets or scales that are no finite number:
+// the pointer still maps to GUI positions, the same as with no offsets given
+// or one to one.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -66,6 +67,16 @@ TEST_F(Ck48LeadsGuiOffsets, OffsetsOfNoFiniteNumberMapAsNoOffsets)
         // The finite offsets here are 0, which is what no offset gives too.
         EXPECT_EQ(got[0], plain[0]);
         EXPECT_EQ(got[1], plain[1]);
+    }
+    // Scales that are no finite number map one to one, as those of no
+    // positive number do.
+    const std::vector<double> oneToOne = Ck48GuiPointer({1, 1});
+    const std::vector<double> scales[] = {{inf, inf}, {inf, 1}, {1, nan}};
+    for (const auto& k : scales) {
+        SCOPED_TRACE(testing::Message() << "scale " << k[0] << " " << k[1]);
+        const std::vector<double> got = Ck48GuiPointer({k[0], k[1]});
+        EXPECT_EQ(got[0], oneToOne[0]);
+        EXPECT_EQ(got[1], oneToOne[1]);
     }
     // A finite offset still moves the mapping.
     const std::vector<double> moved = Ck48GuiPointer({2, 2, 40, 0});
