@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -498,9 +499,16 @@ int32_t Room_GetInstanceLayerId(CRoom* room, int32_t instanceId)
 // ---------------------------------------------------------------------------
 // Layers
 
-int32_t Layer_NextId()
+int32_t Layer_NextId(const CRoom* room)
 {
-    const int32_t id = (g_LayerIdCounter > g_LastDataLayerId ? g_LayerIdCounter : g_LastDataLayerId) + 1;
+    // Past the largest id the count goes round to the first id after the
+    // data's (a game that made layers for long enough, or loaded a save of
+    // layers near the top, gets there), passing over the ids the room's
+    // layers still hold: id + 1 would overflow.
+    int32_t id = g_LayerIdCounter > g_LastDataLayerId ? g_LayerIdCounter : g_LastDataLayerId;
+    do {
+        id = id == INT32_MAX ? std::max(g_LastDataLayerId, 0) + 1 : id + 1;
+    } while (room && room->m_layers.layerMap.FindValue(id));
     g_LayerIdCounter = id;
     return id;
 }
@@ -534,7 +542,7 @@ void Room_UnlinkLayer(CRoom* room, CLayer* layer)
 CLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth)
 {
     CLayer* layer = Layer_AllocLayer();
-    layer->m_id = Layer_NextId();
+    layer->m_id = Layer_NextId(room);
     layer->m_depth = depth;
     layer->m_dynamic = true;
     if (room) Room_InsertLayer(room, layer);
@@ -544,7 +552,7 @@ CLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth)
 CLayer* Layer_CreateInRoom(CRoom* room, int32_t depth, const char* name)
 {
     CLayer* layer = Layer_AllocLayer();
-    layer->m_id = Layer_NextId();
+    layer->m_id = Layer_NextId(room);
     layer->m_depth = depth;
     layer->m_name = String_Duplicate(name);
     layer->m_ownsName = name != nullptr;

@@ -268,7 +268,8 @@ CLayerElementBase* Room_FindElement(CRoom* room, int32_t elementId, CLayer** lay
 int32_t Room_GetInstanceLayerId(CRoom* room, int32_t instanceId);
 
 // Layers.
-int32_t Layer_NextId();
+// The id of a layer made at run time; one the room's layers hold is passed over.
+int32_t Layer_NextId(const CRoom* room);
 CLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth);
 CLayer* Layer_CreateInRoom(CRoom* room, int32_t depth, const char* name);
 // Places a layer that is in no list before the first layer of greater depth.
