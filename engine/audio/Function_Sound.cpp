@@ -219,25 +219,39 @@ void ReadVector(Args args, int32_t first, int32_t count, float* out)
     for (int32_t k = 0; k < count; ++k) out[k] = static_cast<float>(ZBGetReal(args, first + k));
 }
 
+// A position, velocity or orientation with a value that is no finite number
+// cannot be heard (the library refuses it): the listener keeps what it has,
+// and the built-in says so once. Stored, every frame's push of it would fail
+// and say so again, and the listener's data would answer what is not heard.
+bool ListenerVectorFinite(const float* v, int32_t count, const char* name)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        if (std::isfinite(v[k])) continue;
+        if (AudioOn()) ReleaseConsole_Output("%s: the values must be finite numbers; the listener is unchanged\n", name);
+        return false;
+    }
+    return true;
+}
+
 void F_ListenerPosition(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
     float v[3];
     ReadVector(args, 0, 3, v);
-    Audio_ListenerSetPosition(0, v[0], v[1], v[2]);
+    if (ListenerVectorFinite(v, 3, "audio_listener_position")) Audio_ListenerSetPosition(0, v[0], v[1], v[2]);
 }
 
 void F_ListenerVelocity(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
     float v[3];
     ReadVector(args, 0, 3, v);
-    Audio_ListenerSetVelocity(0, v[0], v[1], v[2]);
+    if (ListenerVectorFinite(v, 3, "audio_listener_velocity")) Audio_ListenerSetVelocity(0, v[0], v[1], v[2]);
 }
 
 void F_ListenerOrientation(RValue&, CInstance*, CInstance*, int32_t, Args args)
 {
     float v[6];
     ReadVector(args, 0, 6, v);
-    Audio_ListenerSetOrientation(0, v);
+    if (ListenerVectorFinite(v, 6, "audio_listener_orientation")) Audio_ListenerSetOrientation(0, v);
 }
 
 void F_ListenerSetPosition(RValue&, CInstance*, CInstance*, int32_t, Args args)
@@ -245,7 +259,7 @@ void F_ListenerSetPosition(RValue&, CInstance*, CInstance*, int32_t, Args args)
     const int32_t index = IdArg(args, 0);
     float v[3];
     ReadVector(args, 1, 3, v);
-    Audio_ListenerSetPosition(index, v[0], v[1], v[2]);
+    if (ListenerVectorFinite(v, 3, "audio_listener_set_position")) Audio_ListenerSetPosition(index, v[0], v[1], v[2]);
 }
 
 void F_ListenerSetVelocity(RValue&, CInstance*, CInstance*, int32_t, Args args)
@@ -253,7 +267,7 @@ void F_ListenerSetVelocity(RValue&, CInstance*, CInstance*, int32_t, Args args)
     const int32_t index = IdArg(args, 0);
     float v[3];
     ReadVector(args, 1, 3, v);
-    Audio_ListenerSetVelocity(index, v[0], v[1], v[2]);
+    if (ListenerVectorFinite(v, 3, "audio_listener_set_velocity")) Audio_ListenerSetVelocity(index, v[0], v[1], v[2]);
 }
 
 void F_ListenerSetOrientation(RValue&, CInstance*, CInstance*, int32_t, Args args)
@@ -261,7 +275,7 @@ void F_ListenerSetOrientation(RValue&, CInstance*, CInstance*, int32_t, Args arg
     const int32_t index = IdArg(args, 0);
     float v[6];
     ReadVector(args, 1, 6, v);
-    Audio_ListenerSetOrientation(index, v);
+    if (ListenerVectorFinite(v, 6, "audio_listener_set_orientation")) Audio_ListenerSetOrientation(index, v);
 }
 
 void F_ListenerGetData(RValue& result, CInstance*, CInstance*, int32_t, Args args)

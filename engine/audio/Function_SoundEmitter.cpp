@@ -1,5 +1,7 @@
 #include "audio/Function_SoundEmitter.h"
 
+#include <cmath>
+
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_BusStruct.h"
 #include "audio/Audio_Emitter.h"
@@ -56,13 +58,22 @@ void F_EmitterGet(RValue& result, CInstance*, CInstance*, int32_t, EmitterArgs a
     RValue_InitReal(&result, e ? static_cast<double>(e->*member) : off);
 }
 
-// Position or velocity: stored; the tick moves the voices.
+// Position or velocity: stored; the tick moves the voices. One with a value
+// that is no finite number cannot be heard (the library refuses it): the
+// emitter keeps what it has, and the built-in says so once. Stored, every
+// frame's move of each of its voices would fail and say so again, and the
+// getters would answer what is not heard.
 template <float CAudioEmitter::*x, float CAudioEmitter::*y, float CAudioEmitter::*z>
 void F_EmitterSetVector(RValue&, CInstance*, CInstance*, int32_t, EmitterArgs args)
 {
     CAudioEmitter* e = EmitterArg(args);
     const float vx = ZBGetFloat(args, 1), vy = ZBGetFloat(args, 2), vz = ZBGetFloat(args, 3);
     if (!e) return;
+    if (!std::isfinite(vx) || !std::isfinite(vy) || !std::isfinite(vz)) {
+        const char* name = x == &CAudioEmitter::x ? "audio_emitter_position" : "audio_emitter_velocity";
+        ReleaseConsole_Output("%s: the values must be finite numbers; the emitter is unchanged\n", name);
+        return;
+    }
     e->*x = vx;
     e->*y = vy;
     e->*z = vz;

@@ -138,8 +138,8 @@ TEST_F(Heard, APlainVoiceIsNotAttenuatedByTheDistancesOfTheVoiceBefore)
 }
 
 // Positions, velocities and orientations that are not finite are refused
-// (an AL error on the console) and leave what is heard as it was: they would
-// turn the gains, and with them the whole mix, into NaN.
+// (said on the console) and leave what is heard as it was: they would turn
+// the gains, and with them the whole mix, into NaN.
 TEST_F(Heard, GeometryThatIsNotFiniteIsRefused)
 {
     const int32_t snd = AddWave("snd_long.wav", 480000);
@@ -154,14 +154,15 @@ TEST_F(Heard, GeometryThatIsNotFiniteIsRefused)
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
     Call("audio_listener_orientation", {N(100), N(0), N(2), N(1), N(inf), N(0)});
     EXPECT_NEAR(Heard4(), before, 1e-3);
-    EXPECT_NE(Release().find("Error setting listener orientation 40963\n"), std::string::npos);
+    EXPECT_NE(Release().find("audio_listener_orientation: the values must be finite numbers"), std::string::npos);
     Call("audio_listener_orientation", {N(0), N(0), N(1), N(0), N(1), N(0)});
     Call("audio_listener_velocity", {N(nan), N(0), N(0)});
     Call("audio_emitter_position", {N(emitter), N(0), N(nan), N(200)});
     Call("audio_emitter_velocity", {N(emitter), N(-inf), N(0), N(0)});
     EXPECT_NEAR(Heard4(), before, 1e-3);
-    EXPECT_NE(Release().find("Error setting listener velocity 40963\n"), std::string::npos);
-    EXPECT_NE(Release().find("Error updating audio emitter 40963\n"), std::string::npos);
+    EXPECT_NE(Release().find("audio_listener_velocity: the values must be finite numbers"), std::string::npos);
+    EXPECT_NE(Release().find("audio_emitter_position: the values must be finite numbers"), std::string::npos);
+    EXPECT_NE(Release().find("audio_emitter_velocity: the values must be finite numbers"), std::string::npos);
     ASSERT_GT(Number("audio_play_sound_at", {N(snd), N(inf), N(0), N(0), N(10), N(100), N(1), N(0), N(1)}), 0);
     EXPECT_TRUE(std::isfinite(Heard4()));
     EXPECT_NE(Release().find("OpenAL error: 40963 (After playing sound)\n"), std::string::npos);
