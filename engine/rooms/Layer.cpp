@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -507,7 +506,9 @@ int32_t Layer_NextId(const CRoom* room)
     // layers still hold: id + 1 would overflow.
     int32_t id = g_LayerIdCounter > g_LastDataLayerId ? g_LayerIdCounter : g_LastDataLayerId;
     do {
-        id = id == INT32_MAX ? std::max(g_LastDataLayerId, 0) + 1 : id + 1;
+        // (A data file whose own ids reach the top starts again at 1.)
+        const int32_t first = g_LastDataLayerId > 0 && g_LastDataLayerId < INT32_MAX ? g_LastDataLayerId + 1 : 1;
+        id = id == INT32_MAX ? first : id + 1;
     } while (room && room->m_layers.layerMap.FindValue(id));
     g_LayerIdCounter = id;
     return id;
