@@ -443,6 +443,10 @@ void LayerActivate(RValue& result, int32_t argc, RValue* args, bool deactivate)
         // this step has not yet moved to its end of the list, so the order
         // tells nothing until the step's changes are applied.
         if (((i->m_instanceFlags & INSTANCE_DEACTIVATED) != 0) == deactivate) continue;
+        // One destroyed, or whose destruction waits for a confirmed rollback
+        // frame, is gone: deactivated it would leave the active list that
+        // the waiting destructions are taken from, and never go.
+        if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) continue;
         changed.push_back(i);
     }
     for (CInstance* i : changed) {
