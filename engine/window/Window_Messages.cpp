@@ -1,6 +1,8 @@
 // The game window and its window procedure.
 #include "window/Window_Messages.h"
 
+#include <algorithm>
+
 #include "data/Header.h"
 #include "input/IO_Events.h"
 #include "input/IO_State.h"
@@ -108,13 +110,15 @@ void PointerMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
 void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, int32_t screenHeight,
                         int32_t frameAllowance, bool keepAspect) {
     int64_t w = *width, h = *height;
+    // A side scaled with the other keeps a pixel: truncated to 0, the window
+    // of a very wide or tall size would have a display of no area.
     if (screenWidth > 0 && w > screenWidth) {
-        if (keepAspect) h = h * screenWidth / w;
+        if (keepAspect) h = std::max<int64_t>(h * screenWidth / w, h > 0 ? 1 : h);
         w = screenWidth;
     }
     const int64_t limit = static_cast<int64_t>(screenHeight) - frameAllowance;
     if (screenHeight > 0 && limit > 0 && h > limit) {
-        if (keepAspect) w = w * limit / h;
+        if (keepAspect) w = std::max<int64_t>(w * limit / h, w > 0 ? 1 : w);
         h = limit;
     }
     *width = static_cast<int32_t>(w);
