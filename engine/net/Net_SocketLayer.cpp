@@ -107,6 +107,26 @@ void ReportUnresolved(int32_t id, const char* host)
     ErrorConsole_Output("Socket(%d): Cannot resolve %s\n", id, host ? host : "");
 }
 
+// One datagram's message for recvmsg/sendmsg: its peer address, its bytes,
+// and room for the control block naming this machine's address it came to
+// or leaves from.
+struct SocketLayer_PacketMessage {
+    iovec part;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo))] = {};
+    msghdr message{};
+    SocketLayer_PacketMessage(sockaddr_in6* peer, void* bytes, size_t length) : part{bytes, length}
+    {
+        message.msg_name = peer;
+        message.msg_namelen = sizeof *peer;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    SocketLayer_PacketMessage(const SocketLayer_PacketMessage&) = delete;
+    SocketLayer_PacketMessage& operator=(const SocketLayer_PacketMessage&) = delete;
+};
+
 }  // namespace
 
 int32_t Network_Init()
@@ -546,19 +566,11 @@ int32_t zbSocket::ReadFrom(void* buffer, int32_t size, int32_t flags, const char
 {
     if (m_handle < 0) return -1;
     sockaddr_in6 from{};
-    iovec part{buffer, static_cast<size_t>(size)};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo))];
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t r = recvmsg(m_handle, &message, flags | m_msgFlags);
+    SocketLayer_PacketMessage m(&from, buffer, static_cast<size_t>(size));
+    const ssize_t r = recvmsg(m_handle, &m.message, flags | m_msgFlags);
     if (r < 0) return static_cast<int32_t>(r);
     m_arrivedAt = in6_pktinfo{};
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m.message); c != nullptr; c = CMSG_NXTHDR(&m.message, c))
         if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO &&
             c->cmsg_len >= CMSG_LEN(sizeof(in6_pktinfo)))
             memcpy(&m_arrivedAt, CMSG_DATA(c), sizeof m_arrivedAt);
@@ -639,23 +651,15 @@ int32_t zbSocket::SendTo(const char* host, int32_t port, const void* data, int32
     const bool fromKnown = from != nullptr && !IN6_IS_ADDR_UNSPECIFIED(&from->ipi6_addr) &&
                            (IN6_IS_ADDR_V4MAPPED(&from->ipi6_addr) != 0) == (IN6_IS_ADDR_V4MAPPED(&address.sin6_addr) != 0);
     if (fromKnown) {
-        iovec part{const_cast<void*>(data), static_cast<size_t>(length)};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo))] = {};
-        msghdr message{};
-        message.msg_name = &address;
-        message.msg_namelen = sizeof address;
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        SocketLayer_PacketMessage m(&address, const_cast<void*>(data), static_cast<size_t>(length));
+        cmsghdr* c = CMSG_FIRSTHDR(&m.message);
         c->cmsg_level = IPPROTO_IPV6;
         c->cmsg_type = IPV6_PKTINFO;
         c->cmsg_len = CMSG_LEN(sizeof(in6_pktinfo));
         in6_pktinfo source{};
         source.ipi6_addr = from->ipi6_addr;
         memcpy(CMSG_DATA(c), &source, sizeof source);
-        r = sendmsg(m_handle, &message, MSG_NOSIGNAL | m_msgFlags);
+        r = sendmsg(m_handle, &m.message, MSG_NOSIGNAL | m_msgFlags);
     }
     if (!fromKnown || (r < 0 && (errno == EINVAL || errno == EADDRNOTAVAIL)))
         r = sendto(m_handle, data, static_cast<size_t>(length), MSG_NOSIGNAL | m_msgFlags,
