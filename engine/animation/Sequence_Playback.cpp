@@ -439,9 +439,14 @@ void SequencePlay_Audio(SequenceEvalContext& cx, const CSequence& seq, SequenceE
             if (CAudioEmitter* e = SeqPlay_Emitter(a.emitter)) {
                 Audio_EmitterGain(e, gain);
                 Audio_EmitterPitch(e, node.pitch);
-                e->x = cx.world[12];
-                e->y = cx.world[13];
-                e->z = 0;
+                // A placement that is no finite number (a NaN or infinite
+                // position or scale) leaves the emitter where it last was:
+                // the audio library refuses such a position every frame.
+                if (std::isfinite(cx.world[12]) && std::isfinite(cx.world[13])) {
+                    e->x = cx.world[12];
+                    e->y = cx.world[13];
+                    e->z = 0;
+                }
             }
             node.emitterIndex = a.emitter;
             node.soundIndex = a.voice;
