@@ -396,13 +396,15 @@ PARTICLE_FN(F_ParticleSetSetting)
         if (Physics_FiniteOrReport(radius, kParticleValueAssert)) s.radius = radius;
         break;
     }
-    case Setting::Density: s.density = ZBGetFloat(args, 0); break;
+    case Setting::Density:
     case Setting::Damping:
     case Setting::GravityScale: {
-        // A damping or gravity scale that is not finite sends every particle
-        // to no position at the next step.
+        // A density, damping or gravity scale that is not finite gives every
+        // group no mass, or sends every particle to no position at the next
+        // step.
         const float v = ZBGetFloat(args, 0);
-        if (Physics_FiniteOrReport(v, kParticleValueAssert)) (S == Setting::Damping ? s.damping : s.gravityScale) = v;
+        if (!Physics_FiniteOrReport(v, kParticleValueAssert)) break;
+        (S == Setting::Density ? s.density : S == Setting::Damping ? s.damping : s.gravityScale) = v;
         break;
     }
     }
