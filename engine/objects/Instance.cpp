@@ -184,6 +184,12 @@ void CInstance::SetObjectIndex(int32_t objectIndex, bool addToTypeLists)
     UpdateCollisionTree();
 }
 
+// Of the running room: in the id map. An instance of a room that is not
+// running (one a reference kept while its persistent room waits) is left as
+// it is: only its own room's lists may take it, and the running room would
+// free it with its own.
+static bool InRunningRoom(const CInstance* i) { return Instance_FindById(i->m_id) == i; }
+
 void CInstance::ChangeObject(int32_t objectIndex)
 {
     g_ObjectChangeList.AddUnique(this);
@@ -204,18 +210,15 @@ void CInstance::ChangeObject(int32_t objectIndex)
     if (olderData) m_depth = static_cast<float>(t->m_depth);
     ApplyTypeFlags(this, t);
     if (olderData) g_OldObjectChangeList.AddUnique(this);
-    // The old type's body goes; the new type's settings make a new one.
+    // The old type's body goes; the new type's settings make a new one. One
+    // not of the running room (swept, or of a persistent room left) gets no
+    // body in its world: that room would never take the body away.
     if (m_physicsBody && g_RoomPhysicsHooks.destroyBody) g_RoomPhysicsHooks.destroyBody(this);
-    if (g_RunRoom && g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(this, g_RunRoom);
+    if (g_RunRoom && g_RoomPhysicsHooks.setupBody && InRunningRoom(this))
+        g_RoomPhysicsHooks.setupBody(this, g_RunRoom);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     UpdateCollisionTree();
 }
-
-// Of the running room: in the id map. An instance of a room that is not
-// running (one a reference kept while its persistent room waits) is left as
-// it is: only its own room's lists may take it, and the running room would
-// free it with its own.
-static bool InRunningRoom(const CInstance* i) { return Instance_FindById(i->m_id) == i; }
 
 void CInstance::UpdateTypeLists()
 {
