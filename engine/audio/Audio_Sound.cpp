@@ -1,6 +1,7 @@
 #include "audio/Audio_Sound.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "audio/AL.h"
@@ -28,6 +29,12 @@ CSound* SoundOf(int32_t id)
 }
 
 bool HasSource(const CAudioVoice* v) { return Audio_SourceOfSlot(v->sourceIndex) != 0; }
+
+// A positioned play's position that the source takes: no NaN or infinity.
+bool AudioSound_PositionIsFinite(const AudioPlayDesc& desc)
+{
+    return std::isfinite(desc.x) && std::isfinite(desc.y) && std::isfinite(desc.z);
+}
 
 void ApplyToSource(CAudioVoice* v, const AudioPlayDesc& desc)
 {
@@ -65,7 +72,7 @@ void ApplyToSource(CAudioVoice* v, const AudioPlayDesc& desc)
     if (desc.kind == 1) {
         alSourcef(src, AL_MAX_DISTANCE, Audio_FalloffValue(desc.falloffMax));
         alSourcei(src, AL_SOURCE_RELATIVE, 0);
-        alSource3f(src, AL_POSITION, desc.x, desc.y, desc.z);
+        if (AudioSound_PositionIsFinite(desc)) alSource3f(src, AL_POSITION, desc.x, desc.y, desc.z);
         alSource3f(src, AL_VELOCITY, 0, 0, 0);
         alSourcef(src, AL_REFERENCE_DISTANCE, Audio_FalloffValue(desc.falloffRef));
         alSourcef(src, AL_ROLLOFF_FACTOR, Audio_FalloffValue(desc.falloffFactor));
@@ -236,6 +243,9 @@ int32_t Audio_PlaySound(AudioPlayDesc& desc)
     Setup(v, desc);
     if (!Voice_Play(desc.sound, v)) return -1;
     Audio_CheckError("After playing sound");
+    if (desc.kind == 1 && !AudioSound_PositionIsFinite(desc))
+        ReleaseConsole_Output("audio_play_sound_at / audio_play_sound_ext: the position must be finite numbers; the "
+                              "sound plays at the origin\n");
     // A sound played from its own buffer was registered as it started; a
     // queue has no end to report.
     if (desc.sound->OggDriven())

@@ -57,7 +57,8 @@ TEST_F(Ck35AudioPositions, APlaceThatIsNoNumberIsNotTheVoiceBeforesPlace)
         Frames(3);
     }
     // The refusal is said on the console.
-    EXPECT_NE(Release().find("OpenAL error: 40963"), std::string::npos) << Release();
+    EXPECT_NE(Release().find("the position must be finite numbers; the sound plays at the origin"), std::string::npos)
+        << Release();
 }
 
 TEST_F(Ck35AudioPositions, AnEmitterPlacedAtNoNumberIsNotHeardAtTheVoiceBeforesPlace)

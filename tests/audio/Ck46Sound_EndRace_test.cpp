@@ -39,9 +39,9 @@ TEST_F(Ck46SoundEndRace, ASoundThatEndsBeforeItsPlayReturnsIsReportedAsItself)
     Frame(0);
     HoldingConsole console;
     console.clock = &clock;
-    // A position that is not a number is refused by the source, which the
-    // play reports right after starting it: the game thread is held there.
-    console.holdAt = "After playing sound";
+    // A position that is not a number plays at the origin, which the play
+    // reports right after starting its source: the game thread is held there.
+    console.holdAt = "the sound plays at the origin";
     console.advance = 50000000;  // 50 ms: at least one whole block
     tagIConsole* saved = g_pReleaseConsole;
     g_pReleaseConsole = &console;

@@ -165,7 +165,8 @@ TEST_F(Heard, GeometryThatIsNotFiniteIsRefused)
     EXPECT_NE(Release().find("audio_emitter_velocity: the values must be finite numbers"), std::string::npos);
     ASSERT_GT(Number("audio_play_sound_at", {N(snd), N(inf), N(0), N(0), N(10), N(100), N(1), N(0), N(1)}), 0);
     EXPECT_TRUE(std::isfinite(Heard4()));
-    EXPECT_NE(Release().find("OpenAL error: 40963 (After playing sound)\n"), std::string::npos);
+    EXPECT_NE(Release().find("the position must be finite numbers; the sound plays at the origin\n"),
+              std::string::npos);
 }
 
 TEST_F(Heard, PitchAndStartOffsetsChangeHowLongASoundLasts)
