@@ -523,11 +523,15 @@ int32_t SaveAlignment(const IBuffer* buffer)
 
 // The buffer the saved game is read from: a fast buffer reads bytes only, so
 // the save game_save_buffer wrote into it (as bytes) is read through a view
-// of its bytes; any other buffer is read as it is.
+// of its bytes. So is a wrapping buffer: its reads go on from its start past
+// its end, and a cut save would be read on into its own first bytes (and a
+// damaged count or nesting never run out of bytes); no save that loads runs
+// past its end (game_save_buffer refuses one that would). Any other buffer
+// is read as it is.
 IBuffer* SaveReadable(IBuffer* buffer, std::unique_ptr<IBuffer>& view)
 {
     view.reset();
-    if (buffer == nullptr || buffer->m_type != buffer_fast) return buffer;
+    if (buffer == nullptr || (buffer->m_type != buffer_fast && buffer->m_type != buffer_wrap)) return buffer;
     view = std::make_unique<IBuffer>(buffer->Data(), buffer->Size(), buffer_fixed, SaveAlignment(buffer), false);
     view->m_usedSize = view->Size();
     view->m_position = buffer->Position();
@@ -737,7 +741,7 @@ bool Game_ApplyPendingLoad()
     // Checked again only when game code ran since: it may have changed the bytes.
     bool applied = false;
     const bool ok = LoadState(source, !codeRan, applied);
-    // The fast buffer is left where the read ended, as any other is.
+    // A buffer read through a view is left where the read ended, as any other is.
     if (view && Buffer_SlotSerial(index) == serial && Buffer_Get(index) == buffer) buffer->Seek(0, view->Position());
     if (owned) Buffer_FreeIfSerial(index, serial);
     // The sequences the running room's data places came back with its
