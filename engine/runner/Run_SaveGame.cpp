@@ -450,10 +450,16 @@ void ReportPhysicsRooms()
 // save from an event of the room change) are in no room's lists: they are
 // written with the running room's active instances, where a save just
 // before or after the change holds them; without a running room they would
-// be lost. Either save is refused.
+// be lost. Either save is refused. So is one made before the first room
+// starts (from the global initialisation code): it names no room, and writing
+// it would put a save that never loads in place of the file's earlier one.
 bool RunningRoomSaveable(const char* builtin)
 {
     const CRoom* slot = Run_GetRoom(g_RunState.roomIndex);
+    if (g_RunRoom == nullptr && slot == nullptr) {
+        ErrorConsole_Output("%s: the game cannot be saved while no room is running\n", builtin);
+        return false;
+    }
     // A game that has no run-time room table (made by hand, not run) is left alone.
     const int32_t index = g_RunState.roomIndex;
     const bool inTable = index >= 0 && index < static_cast<int32_t>(Run_RoomSlots().size());

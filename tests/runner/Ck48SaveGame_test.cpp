@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../platform/Services_TestUtil.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "SaveRoomGame.h"
@@ -13,6 +17,7 @@
 #include "library/Buffer_Manager.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "platform/LoadSave.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_SaveGame.h"
 
@@ -31,6 +36,20 @@ void Ck48SaveGameCall(const char* name, double arg)
 {
     RValue none = CallBuiltin(name, {Ck48SaveGameNum(arg)});
     RValue_Release(&none);
+}
+
+void Ck48SaveGameCallName(const char* name, const char* file)
+{
+    RValue text;
+    RValue_InitString(&text, file);
+    RValue none = CallBuiltin(name, {text});
+    RValue_Release(&none);
+}
+
+std::string Ck48SaveGameFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The running game's save, as game_save_buffer writes it into a growing buffer.
@@ -116,5 +135,50 @@ TEST_F(Ck48SaveGame, ACutSaveInAWrappingBufferIsRefused)
     const CInstance* back = Instance_FindById(firstId);
     ASSERT_NE(back, nullptr);
     EXPECT_NE(back->m_x, 5);
+    Buffer_Free(index);
+}
+
+// Before the first room starts (the state the global initialisation code runs
+// in) no room is running: a save made there names none and could never be
+// loaded, yet it was written, in place of the file's earlier save. Both
+// forms are refused with a line, the file and the buffer left as they were;
+// once the first room runs the same save is made and loads.
+TEST_F(Ck48SaveGame, ASaveBeforeTheFirstRoomIsRefusedAndKeepsTheEarlierFile)
+{
+    objtest::ObjectDef a("obj_a", -1, {});
+    objtest::ObjectDef b("obj_b", -1, {});
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    svc_test::TempDir area;
+    LoadSave_SetSaveFolder(area.path.c_str());
+    ASSERT_EQ(g_RunRoom, nullptr);
+    const std::string path = area.path + "/slot.sav";
+    const std::string earlier = "the earlier save";
+    std::ofstream(path, std::ios::binary) << earlier;
+
+    const int32_t index = Buffer_Create(16, buffer_grow, 1);
+    {
+        ConsoleCapture consoles;
+        Ck48SaveGameCallName("game_save", "slot.sav");
+        Ck48SaveGameCall("game_save_buffer", index);
+        const std::string text = consoles.error.Text();
+        EXPECT_NE(text.find("game_save: the game cannot be saved while no room is running"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("game_save_buffer: the game cannot be saved while no room is running"), std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(Ck48SaveGameFile(path), earlier);
+    EXPECT_EQ(Buffer_Get(index)->Position(), 0);
+
+    Run_Start();
+    ASSERT_EQ(g_RunState.running, 1);
+    g_GlobalGame.score = 77;
+    ConsoleCapture consoles;
+    Ck48SaveGameCallName("game_save", "slot.sav");
+    EXPECT_NE(Ck48SaveGameFile(path), earlier) << consoles.error.Text();
+    g_GlobalGame.score = 1;
+    Ck48SaveGameCallName("game_load", "slot.sav");
+    Run_Frame();
+    EXPECT_EQ(std::string(consoles.error.Text()).find("refused"), std::string::npos) << consoles.error.Text();
+    EXPECT_EQ(g_GlobalGame.score, 77);
     Buffer_Free(index);
 }
