@@ -1,13 +1,17 @@
 // Fuzz target: the saved-game reader. The input is a save file: game_load
 // queues it and the next frames apply and play it, as in a running game, and
-// the game it made is saved again; then the game goes back to where it was by loading the save of its played
-// state, so that every input starts from the same game.
+// the game it made is saved again; the input is loaded once more from a
+// wrapping buffer of its length; then the game goes back to where it was by
+// loading the save of its played state, so that every input starts from the
+// same game.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FuzzGame.h"
+#include "core/IBuffer.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "library/Buffer_Manager.h"
@@ -78,6 +82,20 @@ void FuzzSave_LoadAndPlay(const uint8_t* data, size_t size)
     for (int32_t f = 0; f < kFramesAfterLoad; ++f) FuzzGame_Step();
 }
 
+// The same bytes in a wrapping buffer of their length, read from its start
+// with game_load_buffer: a cut save must not be read on into its own start.
+void FuzzSave_LoadWrapped(const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > static_cast<size_t>(INT32_MAX)) return;
+    const int32_t index = Buffer_Create(static_cast<int32_t>(size), buffer_wrap, 1);
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) return;
+    memcpy(buffer->Data(), data, size);
+    Fuzz_Call("game_load_buffer", {index});
+    for (int32_t f = 0; f < kFramesAfterLoad; ++f) FuzzGame_Step();
+    Fuzz_Call("buffer_delete", {index});
+}
+
 // What a load made is whole enough to be saved again.
 void FuzzSave_SaveAgain()
 {
@@ -109,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz_QuietConsoles();
     FuzzSave_LoadAndPlay(data, size);
     FuzzSave_SaveAgain();
+    FuzzSave_LoadWrapped(data, size);
     FuzzSave_LoadAndPlay(baseline.data(), baseline.size());
     // The save of the played state brings it back whatever the input made.
     if (Instance_IdMapCount() != s_baselineInstances) abort();
