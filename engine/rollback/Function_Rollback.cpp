@@ -213,6 +213,7 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
         const uint64_t mine = Session_BackendNumber();
         Session_SetRandomInput(s.randomInput);
         s.hookInstalled = true;
+        ++s.hooksInstalled;
         s.rollbackActive = true;
         // A session without players has no local player: its frames run
         // without input.
@@ -241,6 +242,7 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
         Session_StartSinglePlayer(Rollback_Listener(), s.manualStart, s.prefsEnabled);
         const uint64_t mine = Session_BackendNumber();
         s.hookInstalled = true;
+        ++s.hooksInstalled;
         // Nothing of a single-player game is rolled back.
         s.rollbackActive = false;
         s.localPlayer = 0;

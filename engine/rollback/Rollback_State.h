@@ -58,6 +58,9 @@ struct RollbackState {
     int64_t waitUntil = 0;
     bool sessionActive = false;
     bool hookInstalled = false;
+    // Counts the sessions whose frame hook was installed: a game load queued
+    // before one started is not applied after it (runner/Run_SaveGame.cpp).
+    uint64_t hooksInstalled = 0;
     bool rollbackActive = false;  // destroyed managed instances wait for confirmation
     int64_t confirmedFrame = 0;
     RandomState random = {};

@@ -55,6 +55,8 @@ constexpr int32_t kSavedVirtualKeyBytes = 2 * 2 + 10 * 4;
 int32_t s_pendingIndex = -1;
 uint32_t s_pendingSerial = 0;
 bool s_pendingOwned = false;
+// The rollback sessions started before the load was queued.
+uint64_t s_pendingHooks = 0;
 
 // The game-wide values, rows 1-18.
 struct SavedRows {
@@ -511,6 +513,7 @@ void SetPending(int32_t index, bool owned)
     s_pendingIndex = index;
     s_pendingSerial = index >= 0 ? Buffer_SlotSerial(index) : 0;
     s_pendingOwned = owned;
+    s_pendingHooks = g_Rollback.hooksInstalled;
 }
 
 // The queued buffer while its slot still holds it, else null.
@@ -651,10 +654,21 @@ static bool RefusedInRollback()
     return true;
 }
 
+// A load queued before a rollback session started waited the session out
+// (its frames take the game step's place): it is not applied after the
+// session, which the refusal of a load during one is there to prevent.
+static void SaveGame_DropLoadBeforeSession()
+{
+    if (s_pendingIndex < 0 || s_pendingHooks == g_Rollback.hooksInstalled) return;
+    ErrorConsole_Output("WARNING: Load game being ignored as a rollback session started after it was queued\n");
+    Game_DropPendingLoad();
+}
+
 void Game_QueueLoad(const char* name)
 {
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Load game");
     if (RefusedInRollback()) return;
+    SaveGame_DropLoadBeforeSession();
     if (name == nullptr) {
         ErrorConsole_Output("WARNING: Game load failed, null filename passed\n");
         return;
@@ -686,6 +700,7 @@ bool Game_QueueLoadBuffer(int32_t index)
 {
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Load game");
     if (RefusedInRollback()) return false;
+    SaveGame_DropLoadBeforeSession();
     if (s_pendingIndex >= 0) {
         ErrorConsole_Output("WARNING: Load game being ignored due to load game already queued\n");
         return false;
@@ -700,6 +715,7 @@ bool Game_QueueLoadBuffer(int32_t index)
 
 bool Game_ApplyPendingLoad()
 {
+    SaveGame_DropLoadBeforeSession();
     if (s_pendingIndex < 0) return false;
     const int32_t index = s_pendingIndex;
     const uint32_t serial = s_pendingSerial;
