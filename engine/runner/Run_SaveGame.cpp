@@ -611,7 +611,10 @@ bool Game_SaveBuffer(int32_t index)
     // As large as the buffer at first: a save made again over an earlier one
     // (the usual case) then grows it never.
     IBuffer apart(std::max(GAME_SAVE_INITIAL_SIZE, buffer->Size()), buffer_grow, align);
-    if (apart.Data() == nullptr) return false;
+    if (apart.Data() == nullptr) {
+        ErrorConsole_Output("game_save_buffer: the game could not be saved to buffer %d\n", index);
+        return false;
+    }
     apart.m_position = phase;
     const uint64_t refused = RValue_WriteRefusals();
     WriteState(&apart);
