@@ -542,7 +542,11 @@ void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSeque
     auto it = cx.inst->particleSystems.find(t.trackIndex);
     if (it == cx.inst->particleSystems.end() || !SequencePlay_HoldsParticles(it->second)) return;
     const SequenceTrackHooks& h = g_SequenceTrackHooks;
-    if (h.placeParticles) h.placeParticles(it->second.system, cx.world);
+    // A placement that is no finite number (a NaN or infinite position or
+    // scale) leaves the system where it last was: a global-space system
+    // would emit its particles at no finite place, in no finite direction.
+    if (h.placeParticles && std::all_of(cx.world, cx.world + 16, [](float v) { return std::isfinite(v); }))
+        h.placeParticles(it->second.system, cx.world);
     if (h.stepParticles) h.stepParticles(it->second.system, cx.inst->wrapped);
 }
 
