@@ -11,6 +11,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "DebugCodeEntry.h"
 #include "LinkClient.h"
 #include "Pack_DebugSide.h"
 #include "VMAsm.h"
@@ -27,28 +28,10 @@ namespace Ck44Err {
 constexpr int32_t kCk44ErrMainIndex = 1, kCk44ErrCalleeIndex = 2, kCk44ErrBareIndex = 3;
 constexpr uint32_t kCk44ErrDiv = 0x09;
 
-struct Ck44ErrCode {
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<VMBuffer> buffer;
-    std::unique_ptr<CCode> code;
-};
+using Ck44ErrCode = link_test::CodeEntry;
 
 CCode* g_ck44ErrCallee = nullptr;
 CCode* Ck44ErrResolveCallee(int32_t index) { return index == 0 ? g_ck44ErrCallee : nullptr; }
-
-// A debug-info block: u32 line-table bytes, {offset, position} entries, u32
-// text length, text.
-std::vector<uint8_t> Ck44ErrInfoBlock(const std::vector<std::pair<int32_t, int32_t>>& table, const std::string& text)
-{
-    std::vector<uint8_t> b;
-    link_test::Put32(b, static_cast<uint32_t>(table.size() * 8));
-    for (const auto& [offset, position] : table) {
-        link_test::Put32(b, static_cast<uint32_t>(offset));
-        link_test::Put32(b, static_cast<uint32_t>(position));
-    }
-    link_test::PutString(b, text);
-    return b;
-}
 
 struct Ck44ErrSourceLine : objtest::GameTest {
     Ck44ErrCode main, callee, bare;
@@ -74,19 +57,19 @@ struct Ck44ErrSourceLine : objtest::GameTest {
         s.PushImm(2).PopZ(I);                                     // 0, 4
         s.PushI(3).PushI(0).Bin(kCk44ErrDiv, I, I).PopZ(I);       // 8, 16, 24, 28
         s.PushImm(6).Conv(I, V).Ret();                            // 32, 36, 40
-        Make(main, m, kCk44ErrMainIndex, "ck44err_main");
-        Make(callee, s, kCk44ErrCalleeIndex, "ck44err_callee");
-        Make(bare, m, kCk44ErrBareIndex, "ck44err_bare");
+        link_test::MakeCodeEntry(main, m, kCk44ErrMainIndex, "ck44err_main");
+        link_test::MakeCodeEntry(callee, s, kCk44ErrCalleeIndex, "ck44err_callee");
+        link_test::MakeCodeEntry(bare, m, kCk44ErrBareIndex, "ck44err_bare");
         g_ck44ErrCallee = callee.code.get();
         VM_SetScriptResolver(Ck44ErrResolveCallee);
 
         PackDebugSide side;
         side.entryInfo.resize(4);
         side.entryInfo[kCk44ErrMainIndex] =
-            Ck44ErrInfoBlock({{0, 0}, {8, 11}, {32, 28}, {44, 46}}, "var a = 1;\nvar b = a div 0;\nck44err_callee();\nreturn 7;");
+            link_test::LinesInfoBlock({{0, 0}, {8, 11}, {32, 28}, {44, 46}}, "var a = 1;\nvar b = a div 0;\nck44err_callee();\nreturn 7;");
         // The marker's line is line 20 of the script's file, the division's 21.
         side.entryInfo[kCk44ErrCalleeIndex] =
-            Ck44ErrInfoBlock({{0, 0}, {8, 44}}, "var c = 2;\n #line scripts/ck44err_callee 20\nvar d = 3 div 0;");
+            link_test::LinesInfoBlock({{0, 0}, {8, 44}}, "var c = 2;\n #line scripts/ck44err_callee 20\nvar d = 3 div 0;");
         std::vector<uint8_t> file;
         std::string error;
         ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
@@ -98,15 +81,6 @@ struct Ck44ErrSourceLine : objtest::GameTest {
         g_ck44ErrCallee = nullptr;
         DebugSideFile_Free();
         GameTest::TearDown();
-    }
-    static void Make(Ck44ErrCode& t, VMAsm& a, int32_t index, const char* name)
-    {
-        t.bytes = a.Bytes();
-        t.buffer = std::make_unique<VMBuffer>(t.bytes.data(), static_cast<int32_t>(t.bytes.size()), false);
-        t.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
-        t.code->m_index = index;
-        t.code->m_name = name;
-        t.code->m_vmBuffer = t.buffer.get();
     }
     // Runs the code; the members of the exception its error raised.
     struct Raised {
@@ -170,7 +144,7 @@ TEST_F(Ck44ErrSourceLine, AnErrorInACalledScriptShowsTheScriptsLine)
     m.PushI(1).PushI(1).Bin(kCk44ErrDiv, I, I).PopZ(I);
     m.Call(FUNCTION_ID_SCRIPT_BASE, 0).PopZ(V);
     m.PushImm(7).Conv(I, V).Ret();
-    Make(main, m, kCk44ErrMainIndex, "ck44err_main");
+    link_test::MakeCodeEntry(main, m, kCk44ErrMainIndex, "ck44err_main");
     const Raised r = Run(main.code.get());
     ASSERT_TRUE(r.thrown);
     const std::string place = " at ck44err_callee (line 21) - var d = 3 div 0;\n";

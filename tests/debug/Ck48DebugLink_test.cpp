@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../objects/Event_TestGame.h"
+#include "DebugCodeEntry.h"
 #include "LinkClient.h"
 #include "Pack_DebugSide.h"
 #include "VMAsm.h"
@@ -32,27 +33,13 @@ namespace Ck48DebugLink {
 
 constexpr int32_t kCk48LinesIndex = 1;
 
-// A debug-info block: u32 line-table bytes, {offset, position} entries, u32
-// text length, text.
-std::vector<uint8_t> Ck48LinesInfoBlock(const std::vector<std::pair<int32_t, int32_t>>& table, const std::string& text)
-{
-    std::vector<uint8_t> b;
-    link_test::Put32(b, static_cast<uint32_t>(table.size() * 8));
-    for (const auto& [offset, position] : table) {
-        link_test::Put32(b, static_cast<uint32_t>(offset));
-        link_test::Put32(b, static_cast<uint32_t>(position));
-    }
-    link_test::PutString(b, text);
-    return b;
-}
-
 // A side file whose code entry 1 has two lines: offset 0 on the first, 8 on
 // the second.
 std::vector<uint8_t> Ck48LinesSideFile(const std::string& text)
 {
     PackDebugSide side;
     side.entryInfo.resize(kCk48LinesIndex + 1);
-    side.entryInfo[kCk48LinesIndex] = Ck48LinesInfoBlock({{0, 0}, {8, 6}}, text);
+    side.entryInfo[kCk48LinesIndex] = link_test::LinesInfoBlock({{0, 0}, {8, 6}}, text);
     std::vector<uint8_t> file;
     std::string error;
     EXPECT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
@@ -103,11 +90,7 @@ TEST_F(Ck48DebugLinkLines, ASideFileReadIntoTheBlockOfTheOneBeforeGivesItsOwnLin
 
 constexpr int32_t kCk48StepMainIndex = 1, kCk48StepCalleeIndex = 2;
 
-struct Ck48StepCode {
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<VMBuffer> buffer;
-    std::unique_ptr<CCode> code;
-};
+using Ck48StepCode = link_test::CodeEntry;
 
 CCode* g_ck48StepCallee = nullptr;
 CCode* Ck48StepResolveCallee(int32_t index) { return index == 0 ? g_ck48StepCallee : nullptr; }
@@ -161,16 +144,16 @@ struct Ck48DebugLinkStep : objtest::GameTest {
         VMAsm c;
         c.PushImm(5).PopZ(I);           // 0, 4
         c.PushImm(6).Conv(I, V).Ret();  // 8, 12, 16
-        Make(main, m, kCk48StepMainIndex, "ck48step_main");
-        Make(callee, c, kCk48StepCalleeIndex, "ck48step_callee");
+        link_test::MakeCodeEntry(main, m, kCk48StepMainIndex, "ck48step_main");
+        link_test::MakeCodeEntry(callee, c, kCk48StepCalleeIndex, "ck48step_callee");
         g_ck48StepCallee = callee.code.get();
         VM_SetScriptResolver(Ck48StepResolveCallee);
 
         PackDebugSide side;
         side.entryInfo.resize(3);
-        side.entryInfo[kCk48StepMainIndex] = Ck48LinesInfoBlock(
+        side.entryInfo[kCk48StepMainIndex] = link_test::LinesInfoBlock(
             {{0, 0}, {4, 0}, {8, 3}, {16, 3}, {20, 6}, {24, 6}, {28, 9}, {32, 9}, {36, 9}}, "l1\nl2\nl3\nl4");
-        side.entryInfo[kCk48StepCalleeIndex] = Ck48LinesInfoBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 3}}, "s1\ns2");
+        side.entryInfo[kCk48StepCalleeIndex] = link_test::LinesInfoBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 3}}, "s1\ns2");
         std::vector<uint8_t> file;
         std::string error;
         ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
@@ -199,15 +182,6 @@ struct Ck48DebugLinkStep : objtest::GameTest {
         DebugSideFile_Free();
         g_GameHeader = savedHeader;
         GameTest::TearDown();
-    }
-    static void Make(Ck48StepCode& t, VMAsm& a, int32_t index, const char* name)
-    {
-        t.bytes = a.Bytes();
-        t.buffer = std::make_unique<VMBuffer>(t.bytes.data(), static_cast<int32_t>(t.bytes.size()), false);
-        t.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
-        t.code->m_index = index;
-        t.code->m_name = name;
-        t.code->m_vmBuffer = t.buffer.get();
     }
     // The condition of the callee's breakpoint: it asks a question (a modal
     // dialog) and gives the answer.

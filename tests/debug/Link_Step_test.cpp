@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../objects/Event_TestGame.h"
+#include "DebugCodeEntry.h"
 #include "LinkClient.h"
 #include "Pack_DebugSide.h"
 #include "VMAsm.h"
@@ -34,30 +35,10 @@ namespace {
 constexpr int32_t kMainIndex = 1, kCalleeIndex = 2;
 constexpr uint32_t kAdd = 0x0C;
 
-// A code entry with bytecode and a debug-info block: its text and, per
-// instruction, the text position of its line.
-struct TestCode {
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<VMBuffer> buffer;
-    std::unique_ptr<CCode> code;
-};
+using TestCode = CodeEntry;
 
 CCode* g_Callee = nullptr;
 CCode* ResolveCallee(int32_t index) { return index == 0 ? g_Callee : nullptr; }
-
-// Our debug-info block layout: u32 line-table bytes, {offset, position}
-// entries, u32 text length, text.
-std::vector<uint8_t> InfoBlock(const std::vector<std::pair<int32_t, int32_t>>& table, const std::string& text)
-{
-    std::vector<uint8_t> b;
-    Put32(b, static_cast<uint32_t>(table.size() * 8));
-    for (const auto& [offset, position] : table) {
-        Put32(b, static_cast<uint32_t>(offset));
-        Put32(b, static_cast<uint32_t>(position));
-    }
-    PutString(b, text);
-    return b;
-}
 
 std::vector<uint8_t> CodePayload(const std::vector<uint8_t>& code, const std::vector<uint8_t>& fixups = {})
 {
@@ -172,16 +153,16 @@ struct LinkStepTest : objtest::GameTest {
         VMAsm s;
         s.PushImm(5).PopZ(I);                                              // 0, 4
         s.PushImm(6).Conv(I, V).Ret();                                     // 8, 12, 16
-        Make(main, m, kMainIndex, "main");
-        Make(callee, s, kCalleeIndex, "callee");
+        MakeCodeEntry(main, m, kMainIndex, "main");
+        MakeCodeEntry(callee, s, kCalleeIndex, "callee");
         g_Callee = callee.code.get();
         VM_SetScriptResolver(ResolveCallee);
 
         PackDebugSide side;
         side.entryInfo.resize(3);
-        side.entryInfo[kMainIndex] = InfoBlock(
+        side.entryInfo[kMainIndex] = LinesInfoBlock(
             {{0, 0}, {12, 0}, {20, 3}, {28, 3}, {32, 6}, {36, 6}, {40, 9}, {44, 9}, {48, 9}}, "l1\nl2\nl3\nl4");
-        side.entryInfo[kCalleeIndex] = InfoBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 3}}, "s1\ns2");
+        side.entryInfo[kCalleeIndex] = LinesInfoBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 3}}, "s1\ns2");
         std::vector<uint8_t> file;
         std::string error;
         ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
@@ -202,15 +183,6 @@ struct LinkStepTest : objtest::GameTest {
         DebugSideFile_Free();
         g_GameHeader = savedHeader;
         GameTest::TearDown();
-    }
-    static void Make(TestCode& t, VMAsm& a, int32_t index, const char* name)
-    {
-        t.bytes = a.Bytes();
-        t.buffer = std::make_unique<VMBuffer>(t.bytes.data(), static_cast<int32_t>(t.bytes.size()), false);
-        t.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
-        t.code->m_index = index;
-        t.code->m_name = name;
-        t.code->m_vmBuffer = t.buffer.get();
     }
     void Breakpoint(uint64_t position, const std::vector<uint8_t>& condition = {})
     {
@@ -589,7 +561,7 @@ TEST_F(LinkStepTest, PauseDuringALongRunStopsInsideTheCode)
     loop.Label(1).PushVar(-1, flag).PushD(0).Set(3, V, D).Branch(0xB7, 1);
     loop.PushImm(7).Conv(I, V).Ret();
     TestCode looping;
-    Make(looping, loop, 3, "looping");
+    MakeCodeEntry(looping, loop, 3, "looping");
     VMAsm setFlag;
     setFlag.PushImm(1).Conv(I, V).PopVar(-1, flag, V).PushImm(0).Conv(I, V).Ret();
     std::vector<uint8_t> watch;
