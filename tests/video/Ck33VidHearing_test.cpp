@@ -12,6 +12,7 @@
 #include "../audio/SoundTest.h"
 #include "../graphics/GraphicsTestEnv.h"
 #include "VideoClip.h"
+#include "VideoHearing.h"
 #include "core/Code_Variable.h"
 #include "platform/LoadSave.h"
 #include "runner/Run_Video.h"
@@ -20,45 +21,13 @@ namespace {
 
 uint8_t Ck33VidGrey(int, int, int, int) { return 128; }
 
-struct Ck33VidHearing : audiotest::Hearing<audiotest::SoundTest> {
-    std::string dir;
-    std::chrono::steady_clock::time_point last;
-
-    void SetUp() override
-    {
-        audiotest::Hearing<audiotest::SoundTest>::SetUp();
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        EnterArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_ck33vid_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        LoadSave_SetBundleFolder(dir.c_str());
-        Video_Reset();
-    }
-    void TearDown() override
-    {
-        Video_Reset();
-        LoadSave_SetBundleFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        audiotest::Hearing<audiotest::SoundTest>::TearDown();
-    }
-    // One game frame: the video's work, then the audio of the time that
-    // really passed (the video plays by the real clock).
-    void Ck33VidFrame()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const auto now = std::chrono::steady_clock::now();
-        Video_Update();
-        Frame(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
-        last = now;
-    }
+struct Ck33VidHearing : VideoHearingTest {
     // The share of the mix that sounds over the next 300 ms.
     double Ck33VidSoundingOver300ms()
     {
         const size_t from = tap.Frames();
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < until) Ck33VidFrame();
+        while (std::chrono::steady_clock::now() < until) VideoFrame();
         const size_t frames = tap.Frames() - from;
         return frames ? double(tap.SoundingSince(from)) / double(frames) : 0;
     }
@@ -73,7 +42,7 @@ TEST_F(Ck33VidHearing, EverySoundsPauseAndResumeLeaveTheVideosSoundWithTheVideo)
     StartHearing();
     last = std::chrono::steady_clock::now();
     Call("video_open", {testval::Str("clip.nut")});
-    for (int i = 0; i < 500 && Video_LastQueuedPeak() <= 0; ++i) Ck33VidFrame();
+    for (int i = 0; i < 500 && Video_LastQueuedPeak() <= 0; ++i) VideoFrame();
     EXPECT_GT(Ck33VidSoundingOver300ms(), 0.5);
 
     Call("audio_pause_all", {});

@@ -15,6 +15,7 @@
 #include "../audio/SoundTest.h"
 #include "../graphics/GraphicsTestEnv.h"
 #include "VideoClip.h"
+#include "VideoHearing.h"
 #include "core/Code_Variable.h"
 #include "platform/LoadSave.h"
 #include "runner/Run_Video.h"
@@ -44,44 +45,12 @@ constexpr size_t kCk48VideoFramesPerMs = 48;
 // Longer than the mixing block over which a new gain ramps in.
 constexpr size_t kCk48VideoRampMs = 50;
 
-struct Ck48VideoVolume : audiotest::Hearing<audiotest::SoundTest> {
-    std::string dir;
-    std::chrono::steady_clock::time_point last;
-
-    void SetUp() override
-    {
-        audiotest::Hearing<audiotest::SoundTest>::SetUp();
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        EnterArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_ck48vid_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        LoadSave_SetBundleFolder(dir.c_str());
-        Video_Reset();
-    }
-    void TearDown() override
-    {
-        Video_Reset();
-        LoadSave_SetBundleFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        audiotest::Hearing<audiotest::SoundTest>::TearDown();
-    }
-    // One game frame: the video's work, then the audio of the time that
-    // really passed (the video plays by the real clock).
-    void Ck48VideoFrame()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const auto now = std::chrono::steady_clock::now();
-        Video_Update();
-        Frame(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
-        last = now;
-    }
+struct Ck48VideoVolume : VideoHearingTest {
     // Frames until at least `ms` more of the mix is heard.
     void Ck48VideoMix(size_t ms)
     {
         const size_t until = tap.Frames() + ms * kCk48VideoFramesPerMs;
-        for (int i = 0; i < 1000 && tap.Frames() < until; ++i) Ck48VideoFrame();
+        for (int i = 0; i < 1000 && tap.Frames() < until; ++i) VideoFrame();
     }
     // The loudest left sample of the mix from frame `from` on.
     double Ck48VideoPeakSince(size_t from)
@@ -112,7 +81,7 @@ TEST_F(Ck48VideoVolume, ANewVolumeIsHeardAtOnce)
         StartHearing();
         last = std::chrono::steady_clock::now();
         Call("video_open", {testval::Str("clip.nut")});
-        for (int i = 0; i < 500 && Video_LastQueuedPeak() <= 0; ++i) Ck48VideoFrame();
+        for (int i = 0; i < 500 && Video_LastQueuedPeak() <= 0; ++i) VideoFrame();
         ASSERT_GT(Video_LastQueuedPeak(), 0);
         const size_t playing = tap.Frames();
         Ck48VideoMix(100);

@@ -20,6 +20,7 @@
 #include "../library/DsTestUtil.h"
 #include "ConsoleCapture.h"
 #include "VideoClip.h"
+#include "VideoHearing.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "platform/LoadSave.h"
@@ -31,44 +32,12 @@ namespace {
 
 uint8_t VidCheck15_Grey(int, int, int, int) { return 128; }
 
-struct VidCheck15Hearing : audiotest::Hearing<audiotest::SoundTest> {
-    std::string dir;
-    std::chrono::steady_clock::time_point last;
-
-    void SetUp() override
-    {
-        audiotest::Hearing<audiotest::SoundTest>::SetUp();
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        EnterArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_vidcheck15_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        LoadSave_SetBundleFolder(dir.c_str());
-        Video_Reset();
-    }
-    void TearDown() override
-    {
-        Video_Reset();
-        LoadSave_SetBundleFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        audiotest::Hearing<audiotest::SoundTest>::TearDown();
-    }
-    // One game frame: the video's work, then the audio of the time that
-    // really passed (the video plays by the real clock).
-    void VidCheck15_Frame()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const auto now = std::chrono::steady_clock::now();
-        Video_Update();
-        Frame(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
-        last = now;
-    }
+struct VidCheck15Hearing : VideoHearingTest {
     // Frames until the mix sounds from `from` on (at most 5 s).
     bool VidCheck15_SoundsFrom(size_t from)
     {
         for (int i = 0; i < 500; ++i) {
-            VidCheck15_Frame();
+            VideoFrame();
             if (tap.SoundingSince(from) > 0) return true;
         }
         return false;
@@ -78,7 +47,7 @@ struct VidCheck15Hearing : audiotest::Hearing<audiotest::SoundTest> {
     {
         const size_t from = tap.Frames();
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-        while (std::chrono::steady_clock::now() < until) VidCheck15_Frame();
+        while (std::chrono::steady_clock::now() < until) VideoFrame();
         return tap.SoundingSince(from);
     }
 };
