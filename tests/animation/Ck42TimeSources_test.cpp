@@ -14,27 +14,12 @@ namespace Ck42Time {
 
 using namespace timesource_test;
 
-struct Ck42TimeSources : TimeSourceFixture {
-    static int32_t Create(int32_t parent, double period, int32_t units, std::vector<TV> extra = {})
-    {
-        std::vector<TV> args{TV(parent), TV(period), TV(units), Method()};
-        for (TV& e : extra) args.push_back(std::move(e));
-        return static_cast<int32_t>(TsCall("time_source_create", std::move(args)).Num());
-    }
-    static void Start(int32_t ts) { TsCall("time_source_start", {TV(ts)}); }
-    static bool Exists(int32_t ts) { return Get("time_source_exists", ts).v.val != 0; }
+struct Ck42TimeSources : TimeSourceCallsFixture {
     static std::vector<int32_t> Steps()
     {
         std::vector<int32_t> s;
         for (const TsRecord& r : TsCalls()) s.push_back(r.step);
         return s;
-    }
-    // The tags of the calls, in call order.
-    static std::vector<double> Tags()
-    {
-        std::vector<double> t;
-        for (const TsRecord& r : TsCalls()) t.push_back(r.args.empty() ? -1 : r.args[0]);
-        return t;
     }
 };
 

@@ -16,28 +16,13 @@ namespace Ck48TimeSourceEdges {
 using timesource_test::Method;
 using timesource_test::NoArgs;
 using timesource_test::Tag;
-using timesource_test::TimeSourceFixture;
+using timesource_test::TimeSourceCallsFixture;
 using timesource_test::TsCall;
 using timesource_test::TsCalls;
-using timesource_test::TsRecord;
 using timesource_test::TsStep;
 using timesource_test::TV;
 
-struct Ck48TimeSource : TimeSourceFixture {
-    static int32_t Create(int32_t parent, double period, int32_t units, std::vector<TV> extra = {})
-    {
-        std::vector<TV> args{TV(parent), TV(period), TV(units), Method()};
-        for (TV& e : extra) args.push_back(std::move(e));
-        return static_cast<int32_t>(TsCall("time_source_create", std::move(args)).Num());
-    }
-    static void Start(int32_t ts) { TsCall("time_source_start", {TV(ts)}); }
-    static bool Exists(int32_t ts) { return Get("time_source_exists", ts).v.val != 0; }
-    static std::vector<double> Tags()
-    {
-        std::vector<double> t;
-        for (const TsRecord& r : TsCalls()) t.push_back(r.args.empty() ? -1 : r.args[0]);
-        return t;
-    }
+struct Ck48TimeSource : TimeSourceCallsFixture {
     static void Fresh()
     {
         timesource_test::OnCall() = nullptr;

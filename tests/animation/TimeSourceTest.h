@@ -116,4 +116,24 @@ struct TimeSourceFixture : ValueTest {
     static TV Get(const char* name, int32_t index) { return TsCall(name, {TV(index)}); }
 };
 
+// The fixture with the calls most tests make: a source with the recording
+// method (and any further arguments), started, asked whether it exists, and
+// the tags of the calls seen, in call order.
+struct TimeSourceCallsFixture : TimeSourceFixture {
+    static int32_t Create(int32_t parent, double period, int32_t units, std::vector<TV> extra = {})
+    {
+        std::vector<TV> args{TV(parent), TV(period), TV(units), Method()};
+        for (TV& e : extra) args.push_back(std::move(e));
+        return static_cast<int32_t>(TsCall("time_source_create", std::move(args)).Num());
+    }
+    static void Start(int32_t ts) { TsCall("time_source_start", {TV(ts)}); }
+    static bool Exists(int32_t ts) { return Get("time_source_exists", ts).v.val != 0; }
+    static std::vector<double> Tags()
+    {
+        std::vector<double> t;
+        for (const TsRecord& r : TsCalls()) t.push_back(r.args.empty() ? -1 : r.args[0]);
+        return t;
+    }
+};
+
 }  // namespace timesource_test
