@@ -17,6 +17,7 @@
 #include "PackedGameFile.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
+#include "WindowPointer.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Instance.h"
@@ -71,16 +72,6 @@ struct Check31WinDrawnClick : RunnerRoomGameTest {
         const double d = RValue_AsReal(&v);
         RValue_Release(&v);
         return d;
-    }
-    static void MoveMouse(int32_t x, int32_t y)
-    {
-        SDL_Event m{};
-        m.type = SDL_MOUSEMOTION;
-        m.motion.windowID = SDL_GetWindowID(SysWindow_Handle());
-        m.motion.x = x;
-        m.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
-        ProcessMessages();
     }
     // A green square with its origin at its centre.
     static double GreenSprite()
@@ -175,7 +166,7 @@ void Check31WinDrawnClick::ClickOnTheMarkerThroughEveryView()
         ASSERT_EQ(g_Render.display.backBufferHeight, c.window[1]) << c.what;
         double cx = 0, cy = 0;
         ASSERT_TRUE(GreenCentre(&cx, &cy)) << c.what;
-        MoveMouse(int32_t(std::lround(cx)), int32_t(std::lround(cy)));
+        WindowPointer_Move(int32_t(std::lround(cx)), int32_t(std::lround(cy)));
         Step(1);
         // The marker covers 87..92 x 67..72: its centre is 89.5 or 90.
         EXPECT_NEAR(Var("mouse_x"), kCheck31WinMarkerX, 1.5) << c.what;
@@ -206,7 +197,7 @@ TEST_F(Check31WinDrawnClickKeepAspect, TheCursorSpriteIsDrawnAtThePointer)
         Call("window_set_size", {Num(s.w), Num(s.h)});
         Call("display_set_gui_size", {Num(s.guiW), Num(s.guiH)});
         Step(kCheck31WinChangeFrames);
-        MoveMouse(100, 60);
+        WindowPointer_Move(100, 60);
         Step(1);
         double cx = 0, cy = 0;
         ASSERT_TRUE(GreenCentre(&cx, &cy)) << s.w << " x " << s.h;

@@ -18,6 +18,7 @@
 #include "EventRowLink.h"
 #include "ScreenPixel.h"
 #include "TestValues.h"
+#include "WindowPointer.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "runner/Run_Main.h"
@@ -106,16 +107,6 @@ struct Ck34OsGuiDraw : RunnerEventGameTest {
     {
         for (int32_t i = 0; i < n; ++i) ASSERT_TRUE(Run_Step());
     }
-    static void MovePointer(int32_t x, int32_t y)
-    {
-        SDL_Event m{};
-        m.type = SDL_MOUSEMOTION;
-        m.motion.windowID = SDL_GetWindowID(SysWindow_Handle());
-        m.motion.x = x;
-        m.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
-        ProcessMessages();
-    }
 };
 
 // The box over GUI (10, 10) .. (19, 19) lands where the settings put it, and
@@ -153,7 +144,7 @@ TEST_F(Ck34OsGuiDraw, TheBoxAndThePointerFollowTheGuiSettings)
         std::vector<RValue> args;
         for (double a : c.args) args.push_back(Num(a));
         CallBuiltin(c.builtin, args);
-        MovePointer(30, 40);
+        WindowPointer_Move(30, 40);
         Frames(2);
         EXPECT_EQ(Ck34OsWhiteBounds(0, 0, kCk34OsWinW, kCk34OsWinH), c.box);
         EXPECT_EQ(CallBuiltinResult("display_get_gui_width", {}), c.guiW);

@@ -14,6 +14,7 @@
 #include "PackedGameFile.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
+#include "WindowPointer.h"
 #include "core/Array.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
@@ -68,16 +69,6 @@ struct Ck39WmpMapping : RunnerRoomGameTest {
         RValue_Release(&v);
         return d;
     }
-    static void MoveMouse(int32_t x, int32_t y)
-    {
-        SDL_Event m{};
-        m.type = SDL_MOUSEMOTION;
-        m.motion.windowID = SDL_GetWindowID(SysWindow_Handle());
-        m.motion.x = x;
-        m.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
-        ProcessMessages();
-    }
     void PlaceMarker()
     {
         const double id = Call("instance_create_depth", {Num(kMarkerX), Num(kMarkerY), Num(0), Num(0)});
@@ -128,7 +119,7 @@ struct Ck39WmpMapping : RunnerRoomGameTest {
     {
         double cx = 0, cy = 0;
         ASSERT_TRUE(GreenCentre(&cx, &cy)) << what;
-        MoveMouse(int32_t(std::lround(cx)), int32_t(std::lround(cy)));
+        WindowPointer_Move(int32_t(std::lround(cx)), int32_t(std::lround(cy)));
         Step(1);
         EXPECT_NEAR(Var("mouse_x"), kMarkerX, 1.5) << what;
         EXPECT_NEAR(Var("mouse_y"), kMarkerY, 1.5) << what;
@@ -225,7 +216,7 @@ TEST_F(Ck39WmpMapping, ThePointerInTheGUILayerFollowsWhereItIsShown)
         double gui[2];
     };
     const auto check = [&](const Case& c) {
-        MoveMouse(c.mouse[0], c.mouse[1]);
+        WindowPointer_Move(c.mouse[0], c.mouse[1]);
         Step(1);
         EXPECT_EQ(Call("device_mouse_x_to_gui", {Num(0)}), c.gui[0]) << c.what;
         EXPECT_EQ(Call("device_mouse_y_to_gui", {Num(0)}), c.gui[1]) << c.what;
@@ -265,7 +256,7 @@ TEST_F(Ck39WmpMapping, TheOnlyPortEmptiedOrHugeStillMapsThePointer)
         Call("view_set_wport", {Num(0), Num(p[2])});
         Call("view_set_hport", {Num(0), Num(p[3])});
         Step(2);
-        MoveMouse(100, 100);
+        WindowPointer_Move(100, 100);
         Step(1);
         for (const char* name : {"mouse_x", "mouse_y"}) {
             const double v = Var(name);
@@ -304,7 +295,7 @@ TEST_F(Ck39WmpMapping, ThinSurfacesAndEmptyGUISizesGiveNumbers)
                 std::vector<RValue> args;
                 for (double v : m) args.push_back(Num(v));
                 CallBuiltin("display_set_gui_maximise", std::move(args));
-                MoveMouse(300, 100);
+                WindowPointer_Move(300, 100);
                 Step(1);
                 for (const char* name : {"device_mouse_x_to_gui", "device_mouse_y_to_gui"})
                     EXPECT_FALSE(std::isnan(Call(name, {Num(0)}))) << name << " " << s[0] << " " << m[0];

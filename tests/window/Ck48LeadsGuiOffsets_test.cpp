@@ -12,6 +12,7 @@
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
+#include "WindowPointer.h"
 #include "sys/window/SysWindow.h"
 #include "window/Window_Messages.h"
 
@@ -28,16 +29,6 @@ struct Ck48LeadsGuiOffsets : runnerroom::RunnerRoomGameTest {
         RValue_Release(&r);
         return v;
     }
-    static void Ck48MoveMouse(int32_t x, int32_t y)
-    {
-        SDL_Event m{};
-        m.type = SDL_MOUSEMOTION;
-        m.motion.windowID = SDL_GetWindowID(SysWindow_Handle());
-        m.motion.x = x;
-        m.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
-        ProcessMessages();
-    }
     // The pointer's GUI position under display_set_gui_maximise(args).
     static std::vector<double> Ck48GuiPointer(std::vector<double> args)
     {
@@ -53,7 +44,7 @@ struct Ck48LeadsGuiOffsets : runnerroom::RunnerRoomGameTest {
 TEST_F(Ck48LeadsGuiOffsets, OffsetsOfNoFiniteNumberMapAsNoOffsets)
 {
     Step(2);
-    Ck48MoveMouse(100, 60);
+    WindowPointer_Move(100, 60);
     Step(1);
     const std::vector<double> plain = Ck48GuiPointer({2, 2});
     ASSERT_TRUE(std::isfinite(plain[0]) && std::isfinite(plain[1]));
