@@ -12,6 +12,7 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
 #include "CollisionGameTest.h"
+#include "DrawnCollisionGame.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
@@ -24,35 +25,13 @@ namespace Ck39MskDrawnMasks {
 
 using V = ds_test::V;
 
-struct Target : RenderTest {
-    void TestBody() override {}
-    using RenderTest::H;
-    using RenderTest::Read;
-    using RenderTest::SetPixelProjection;
-    using RenderTest::SetUp;
-    using RenderTest::target;
-    using RenderTest::TearDown;
-    using RenderTest::W;
-};
+using Target = DrawnCollisionTarget;
 
-struct Ck39MskDrawnMaskGame : CollisionGameTest {
-    Target gl;
-
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        gl.SetUp();
-        StartCollisionGame({objtest::ObjectDef{"mover"}, objtest::ObjectDef{"still"}});
-        EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_Render.draw.cullingDisabled = true;
-    }
+struct Ck39MskDrawnMaskGame : DrawnCollisionGameTest {
     void TearDown() override
     {
-        g_Render.draw.cullingDisabled = false;
         g_GameOptions.inclusiveBoundingBoxes = false;
-        CollisionGameTest::TearDown();
-        gl.TearDown();
+        DrawnCollisionGameTest::TearDown();
     }
     // A run-time precise sprite of `frames` frames of w x h; `opaque` says
     // which pixels of which frame are set.

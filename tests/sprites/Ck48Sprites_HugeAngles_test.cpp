@@ -11,6 +11,7 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
 #include "CollisionGameTest.h"
+#include "DrawnCollisionGame.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
@@ -23,16 +24,7 @@ namespace Ck48SpritesHugeAngles {
 
 using V = ds_test::V;
 
-struct Target : RenderTest {
-    void TestBody() override {}
-    using RenderTest::Read;
-    using RenderTest::SetPixelProjection;
-    using RenderTest::SetUp;
-    using RenderTest::target;
-    using RenderTest::TearDown;
-    using RenderTest::W;
-    using RenderTest::H;
-};
+using Target = DrawnCollisionTarget;
 
 // Angles whose product with pi is infinite, each with the remainder of a
 // full turn that names it (none a multiple of 90, so the turn shows).
@@ -42,24 +34,7 @@ struct HugeAngle {
 };
 const HugeAngle kCk48HugeAngles[] = {{1.1e38f, 56}, {3e38f, 152}, {-1.5e38f, -256}};
 
-struct Ck48SpritesHugeAngleGame : CollisionGameTest {
-    Target gl;
-
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        gl.SetUp();
-        StartCollisionGame({objtest::ObjectDef{"mover"}, objtest::ObjectDef{"still"}});
-        EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_Render.draw.cullingDisabled = true;
-    }
-    void TearDown() override
-    {
-        g_Render.draw.cullingDisabled = false;
-        CollisionGameTest::TearDown();
-        gl.TearDown();
-    }
+struct Ck48SpritesHugeAngleGame : DrawnCollisionGameTest {
     // A run-time precise sprite of one 8 x 8 frame: an L of the left column
     // and the bottom row, origin (ox, oy).
     static int32_t MadeEll(int32_t ox = 0, int32_t oy = 0)
