@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CompiledRowsProbe.h"
 #include "Pack_Game.h"
 #include "PackedGameFile.h"
 #include "SmallGames.h"
@@ -74,26 +75,11 @@ struct Ck48GameChangeCode {
 // them for a game whose entries name none of them.
 std::vector<std::string> Ck48GameChangeCompiledRows(const std::string& folder)
 {
-    PackGame g;
-    g.header.projectName = "Ck48GameChange";
-    g.header.roomOrder = {0};
-    PackCodeEntry e;
-    e.name = "?";
-    e.bytecode = VMAsm().Exit().Bytes();
-    g.codeEntries.assign(20000, e);
-    PackRoom room;
-    room.name = "room_probe";
-    g.rooms = {room};
+    const PackGame g = CompiledRowsProbe_Game("Ck48GameChange", "room_probe");
     const std::string game = folder + "/probe.win";
     if (!PackedGame_Write(g, game)) return {};
     const ChildRun r = RunChildProcess(OSTREL_EXECUTABLE, "-game " + game + " -headless -noaudio");
-    std::vector<std::string> rows;
-    const std::string mark = " of the link is ";
-    for (size_t at = r.output.find(mark); at != std::string::npos; at = r.output.find(mark, at + 1)) {
-        const size_t start = at + mark.size();
-        rows.push_back(r.output.substr(start, r.output.find('\n', start) - start));
-    }
-    return rows;
+    return CompiledRowsProbe_Reported(r.output);
 }
 
 // A game of one room holding one instance of one object whose events run

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CompiledRowsProbe.h"
 #include "Pack_Game.h"
 #include "VMAsm.h"
 
@@ -75,29 +76,14 @@ std::string WriteGame(const std::string& name, const std::vector<uint8_t>& bytes
 // whose entries name none of them.
 std::vector<std::string> CompiledRows()
 {
-    PackGame g;
-    g.header.projectName = "ProgramArguments";
-    g.header.roomOrder = {0};
-    PackCodeEntry e;
-    e.name = "?";
-    e.bytecode = VMAsm().Exit().Bytes();
-    g.codeEntries.assign(20000, e);
-    PackRoom room;
-    room.name = "room_print";
-    g.rooms = {room};
+    const PackGame g = CompiledRowsProbe_Game("ProgramArguments", "room_print");
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
     const std::string game = WriteGame("probe", bytes);
     const ChildRun r = RunChildProcess(OSTREL_EXECUTABLE, "-game " + game + " -headless -noaudio");
     fs::remove(game);
-    std::vector<std::string> rows;
-    const std::string mark = " of the link is ";
-    for (size_t at = r.output.find(mark); at != std::string::npos; at = r.output.find(mark, at + 1)) {
-        const size_t start = at + mark.size();
-        rows.push_back(r.output.substr(start, r.output.find('\n', start) - start));
-    }
-    return rows;
+    return CompiledRowsProbe_Reported(r.output);
 }
 
 }  // namespace
