@@ -97,11 +97,7 @@ bool Ck48GameChangeWrite(const std::string& path, const std::vector<std::string>
     // Both games share the project, so their save area is one.
     g.header.projectName = "Ck48GameChange";
     g.header.roomOrder = {0};
-    for (const std::string& row : rows) {
-        PackCodeEntry compiled;
-        compiled.name = row;
-        g.codeEntries.push_back(compiled);
-    }
+    CompiledRowsProbe_PutRows(g, rows);
     g.stringConstants = constants;
     PackObjectType object;
     object.name = "obj_ck48";

@@ -27,6 +27,17 @@ inline PackGame CompiledRowsProbe_Game(const std::string& projectName, const std
     return g;
 }
 
+// A game's first code entries: one named after each compiled row the probe
+// reported, in its order.
+inline void CompiledRowsProbe_PutRows(PackGame& g, const std::vector<std::string>& rows)
+{
+    for (const std::string& row : rows) {
+        PackCodeEntry compiled;
+        compiled.name = row;
+        g.codeEntries.push_back(compiled);
+    }
+}
+
 // The row names the runner reported for the probe game, in its order.
 inline std::vector<std::string> CompiledRowsProbe_Reported(const std::string& output)
 {

@@ -33,11 +33,7 @@ std::vector<uint8_t> PrintParameterGame(int32_t index, const std::vector<std::st
     PackGame g;
     g.header.projectName = "ProgramArguments";
     g.header.roomOrder = {0};
-    for (const std::string& row : rows) {
-        PackCodeEntry compiled;
-        compiled.name = row;
-        g.codeEntries.push_back(compiled);
-    }
+    CompiledRowsProbe_PutRows(g, rows);
     const uint32_t entry = static_cast<uint32_t>(rows.size());
     PackCodeEntry e;
     e.name = "txs_Object_printer_Create_0";
