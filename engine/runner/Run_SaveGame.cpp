@@ -580,7 +580,10 @@ bool Game_Save(const char* name)
     // Before the buffer exists: a report that unwinds leaves nothing behind.
     ReportPhysicsRooms();
     auto buffer = std::make_unique<IBuffer>(GAME_SAVE_INITIAL_SIZE, buffer_grow, 1);
-    if (buffer->Data() == nullptr) return false;
+    if (buffer->Data() == nullptr) {
+        ErrorConsole_Output("game_save: the game could not be saved to %s\n", name ? name : "");
+        return false;
+    }
     // A state with a value that cannot be written whole (an array that holds
     // itself) would not load as saved: nothing is written.
     const uint64_t refused = RValue_WriteRefusals();
