@@ -585,6 +585,21 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
     }
 }
 
+// The element store of a computed key into an array container. The container
+// is the value taken off the stack, a copy of what the code named: a copy of
+// the array made here for this writer would be dropped with it and the write
+// lost, so the element goes into the array the container names.
+void VMVars_StoreKeyedElement(RValue* container, const RValue* value, CInstance* self, int32_t index)
+{
+    RefArray* a = container->pRefArray;
+    if (a == nullptr) {
+        Array_SetValue(container, value, self, index);
+        return;
+    }
+    if (a->owner == nullptr) a->owner = g_CurrentArrayOwner;
+    Array_SetValueDirect(container, value, self, index);
+}
+
 // A computed member whose container is neither an array nor a struct.
 void VMVars_ReportUnresolvedKey(const VMVarRef& ref, RValue* key)
 {
@@ -752,7 +767,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         if (k == VALUE_ARRAY) {
             const int32_t index = VM_ValueToInt32(key);
             if (!VMVars_IndexTooLarge(index) && !VMVars_NoElement(index))
-                Array_SetValue(target, &value, st->frame->self, index);
+                VMVars_StoreKeyedElement(target, &value, st->frame->self, index);
         } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && VM_ObjectOfValue(target)) {
             RValue name;
             RValue_InitUndefined(&name);

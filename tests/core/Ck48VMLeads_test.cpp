@@ -1,0 +1,98 @@
+// The interpreter's computed-key store into an array, and the call stack the
+// script built-in reports from inside nested runs and calls.
+#include <string>
+#include <vector>
+
+#include "VMAsm.h"
+#include "ValueTest.h"
+#include "core/Array.h"
+#include "core/VM_Exec.h"
+#include "core/Variable_BuiltIn.h"
+
+namespace Ck48VMLeads {
+
+using namespace VMAsmTypes;
+
+struct Ck48VMLeads : ValueTest {
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        Variable_BuiltIn_Init();
+    }
+    void TearDown() override
+    {
+        g_VMCheckingLoop = false;
+        Variable_BuiltIn_Free();
+    }
+};
+
+// Stands for the scope that made the array (only its address is compared).
+int Ck48VMLeadsOtherScope = 0;
+
+// Runs the code (self and other none) with argument0 an array of 10, 20 and
+// 30 that another scope made and that has been copied before (so a write
+// from this scope is one copy-on-write applies to). Gives the number the
+// code returns, or "!" and the report, and what argument0 holds after.
+std::string Ck48VMLeadsRunOverShared(VMAsm& a, std::string* argumentAfter)
+{
+    a.Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    buffer.m_localCount = 2;
+    RValue arg;
+    RefArray* items = RValue_InitArray(&arg);
+    Array_Resize(items, 3);
+    for (int32_t i = 0; i < 3; i++) RValue_InitReal(&items->items[i], 10.0 * (i + 1));
+    items->owner = reinterpret_cast<ZBObjectBase*>(&Ck48VMLeadsOtherScope);
+    items->refcount = 0;
+    std::string got;
+    const std::string error = ReportOf([&] {
+        RValue r;
+        RValue_InitUnset(&r);
+        if (!VM_ExecuteBuffer(&buffer, "computed", nullptr, nullptr, &r, 1, &arg)) got = "refused";
+        else if (KindOf(&r) == VALUE_NUMBER) got = std::to_string(static_cast<int32_t>(r.val));
+        else got = "kind " + std::to_string(KindOf(&r));
+        RValue_Release(&r);
+    });
+    *argumentAfter = "kind " + std::to_string(KindOf(&arg));
+    if (KindOf(&arg) == VALUE_ARRAY && arg.pRefArray) {
+        *argumentAfter = "";
+        for (int32_t i = 0; i < arg.pRefArray->length; i++)
+            *argumentAfter += std::to_string(static_cast<int32_t>(arg.pRefArray->items[i].val)) + " ";
+    }
+    RValue_Release(&arg);
+    return error.empty() ? got : "!" + error;
+}
+
+TEST_F(Ck48VMLeads, AComputedStoreIntoASharedArrayIsNotLost)
+{
+    const int32_t argument0 = BuiltinGlobalsStart + 2;
+    const int32_t x = Code_Variable_Lookup("ck48vmleads_x");
+    const uint16_t kComputed = static_cast<uint16_t>(-10);
+    // The container, then the key (scope -10).
+    auto computed = [&](VMAsm& a, double key) -> VMAsm& { return a.PushVar(-15, argument0).PushD(key).Conv(D, V); };
+    for (bool checking : {false, true}) {
+        SCOPED_TRACE(checking ? "checking loop" : "fast loop");
+        g_VMCheckingLoop = checking;
+        {
+            // argument0[$ 1] = 5; return argument0[$ 1]
+            VMAsm a;
+            computed(a.PushD(5).Conv(D, V), 1).Op(0x45, V, V, kComputed).Raw(VMAsm::Ref(x));
+            computed(a, 1).Op(0xC0, V, 0, kComputed).Raw(VMAsm::Ref(x));
+            std::string after;
+            EXPECT_EQ(Ck48VMLeadsRunOverShared(a, &after), "5");
+            EXPECT_EQ(after, "10 5 30 ");
+        }
+        {
+            // argument0[$ 4] = 7 grows the array it names.
+            VMAsm a;
+            computed(a.PushD(7).Conv(D, V), 4).Op(0x45, V, V, kComputed).Raw(VMAsm::Ref(x));
+            a.PushD(1).Conv(D, V);
+            std::string after;
+            EXPECT_EQ(Ck48VMLeadsRunOverShared(a, &after), "1");
+            EXPECT_EQ(after, "10 20 30 0 7 ");
+        }
+    }
+}
+
+}  // namespace Ck48VMLeads
