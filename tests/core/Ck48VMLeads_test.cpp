@@ -6,8 +6,10 @@
 #include "VMAsm.h"
 #include "ValueTest.h"
 #include "core/Array.h"
+#include "core/Struct.h"
 #include "core/VM_Exec.h"
 #include "core/Variable_BuiltIn.h"
+#include "platform/MemoryManager.h"
 
 namespace Ck48VMLeads {
 
@@ -93,6 +95,44 @@ TEST_F(Ck48VMLeads, AComputedStoreIntoASharedArrayIsNotLost)
             EXPECT_EQ(after, "10 20 30 0 7 ");
         }
     }
+}
+
+// An element name of an arguments object far past its elements (digits only,
+// below the int32 limit): the first write makes it a member, a later one goes
+// to the backing object's element of that number, one record there. No slot
+// room is made up to it.
+TEST_F(Ck48VMLeads, AFarArgumentsElementMakesNoSlotRoom)
+{
+    CScriptRef* method = JS_NewBuiltinFunction(nullptr, 2, false);
+    RValue given[2];
+    RValue_InitReal(&given[0], 1);
+    RValue_InitReal(&given[1], 2);
+    RValue args;
+    JS_CreateArgumentsObject(&args, method, 2, given, false);
+    ZBObjectBase* a = args.pObj;
+    uint64_t usedBefore = 0, usedAfter = 0, spare = 0, peak = 0;
+    MemoryManager::GetHeapUsage(&usedBefore, &spare, &peak);
+    for (int32_t pass = 0; pass < 2; pass++) {
+        for (const char* name : {"2000000000", "2147483646", "1"}) {
+            RValue v;
+            RValue_InitReal(&v, 9 + pass);
+            JS_PutProperty(a, name, &v, false);
+            RValue_Release(&v);
+        }
+    }
+    MemoryManager::GetHeapUsage(&usedAfter, &spare, &peak);
+    EXPECT_LT(usedAfter, usedBefore + 64 * 1024);
+    RValue* backing = a->FindValueById(1);
+    ASSERT_NE(backing, nullptr);
+    ASSERT_EQ(KindOf(backing), VALUE_STRUCT);
+    ASSERT_NE(backing->pObj->m_slotMap, nullptr);
+    EXPECT_LE(backing->pObj->m_slotMap->Count(), 4);
+    // An element the call holds reads back what was written last.
+    RValue v;
+    JS_GetPropertyHook(a, &v, "1");
+    EXPECT_EQ(v.val, 10.0);
+    RValue_Release(&v);
+    RValue_Release(&args);
 }
 
 }  // namespace Ck48VMLeads
