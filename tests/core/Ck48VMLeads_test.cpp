@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "VMAsm.h"
+#include "VMScriptTable.h"
 #include "ValueTest.h"
 #include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Function_Internal.h"
 #include "core/Struct.h"
 #include "core/VM_Exec.h"
 #include "core/Variable_BuiltIn.h"
@@ -133,6 +136,88 @@ TEST_F(Ck48VMLeads, AFarArgumentsElementMakesNoSlotRoom)
     EXPECT_EQ(v.val, 10.0);
     RValue_Release(&v);
     RValue_Release(&args);
+}
+
+// The code a test built-in runs as a run of its own, with its arguments.
+VMBuffer* Ck48VMLeadsNestedCode = nullptr;
+
+void F_Ck48VMLeadsRunNested(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    if (Ck48VMLeadsNestedCode) VM_ExecuteBuffer(Ck48VMLeadsNestedCode, "middle", self, other, &result, argc, args);
+}
+
+struct Ck48VMLeadsCallstack : ValueTest, VMScriptTable {
+    int32_t callstack = -1, runNested = -1;
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        Variable_BuiltIn_Init();
+        AttachScripts(8);
+        Internal_RegisterBuiltins();
+        static const char* const kRows[] = {"debug_get_callstack"};
+        Function_AddNames(kRows, 1);
+        Function_Find("debug_get_callstack", &callstack);
+        Function_Add("ck48vmleads_run_nested", F_Ck48VMLeadsRunNested, -1);
+        Function_Find("ck48vmleads_run_nested", &runNested);
+    }
+    void TearDown() override
+    {
+        Ck48VMLeadsNestedCode = nullptr;
+        DetachScripts();
+        Function_Free();
+        g_VMCheckingLoop = false;
+        Variable_BuiltIn_Free();
+    }
+};
+
+// top -> outer -> a built-in that runs middle as a run of its own with a
+// struct -> middle: with (the struct) { r = inner() } -> inner:
+// debug_get_callstack(). The walk crosses a built-in between two runs and a
+// with: every entry but the closing 0 is a name, innermost first.
+TEST_F(Ck48VMLeadsCallstack, NestedRunsAndAWithGiveANameInEverySlot)
+{
+    const int32_t argument0 = BuiltinGlobalsStart + 2;
+    const int32_t r = Code_Variable_Lookup("ck48vmleads_r");
+    VMAsm inner;
+    inner.PushD(100).Conv(D, V).Call(callstack, 1).RetOf(V);
+    const int32_t innerId = AddScript("inner", inner, 0);
+    VMAsm middle;
+    middle.PushVar(-15, argument0).PushI(-9).PushEnv(2).Label(1);
+    middle.Call(innerId, 0).PopVar(-7, r, V);
+    middle.Label(2).PopEnv(1).PushVar(-7, r).RetOf(V);
+    std::vector<uint8_t> middleBytes = middle.Bytes();
+    VMBuffer middleBuffer(middleBytes.data(), static_cast<int32_t>(middleBytes.size()), false);
+    middleBuffer.m_localCount = 2;
+    Ck48VMLeadsNestedCode = &middleBuffer;
+    VMAsm outer;
+    outer.PushVar(-15, argument0).Call(runNested, 1).RetOf(V);
+    const int32_t outerId = AddScript("outer", outer, 1);
+    for (bool checking : {false, true}) {
+        SCOPED_TRACE(checking ? "checking loop" : "fast loop");
+        g_VMCheckingLoop = checking;
+        VMAsm top;
+        top.PushVar(-15, argument0).Call(outerId, 1).Ret();
+        std::vector<uint8_t> bytes = top.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        RValue target, result;
+        JS_NewObject(&target);
+        RValue_InitUnset(&result);
+        const std::string error =
+            ReportOf([&] { VM_ExecuteBuffer(&buffer, "top", nullptr, nullptr, &result, 1, &target); });
+        EXPECT_EQ(error, "");
+        std::vector<std::string> texts;
+        ASSERT_EQ(KindOf(&result), VALUE_ARRAY);
+        RefArray* a = result.pRefArray;
+        ASSERT_GE(a->length, 1);
+        for (int32_t i = 0; i + 1 < a->length; ++i)
+            texts.push_back(KindOf(&a->items[i]) == VALUE_STRING ? TextOf(a->items[i]) : "<not a text>");
+        EXPECT_EQ(KindOf(&a->items[a->length - 1]), VALUE_NUMBER);
+        std::string joined;
+        for (const std::string& t : texts) joined += t + " ";
+        EXPECT_EQ(joined, "debug_get_callstack inner middle ck48vmleads_run_nested outer top ");
+        RValue_Release(&result);
+        RValue_Release(&target);
+    }
 }
 
 }  // namespace Ck48VMLeads
