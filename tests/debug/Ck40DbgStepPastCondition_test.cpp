@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../objects/Event_TestGame.h"
+#include "DebugCodeEntry.h"
 #include "LinkClient.h"
 #include "Pack_DebugSide.h"
 #include "VMAsm.h"
@@ -25,19 +26,6 @@ using namespace link_test;
 using namespace VMAsmTypes;
 
 constexpr int32_t kMainIndex = 1;
-
-// u32 line-table bytes, {offset, text position} entries, u32 text length, text.
-std::vector<uint8_t> InfoBlock(const std::vector<std::pair<int32_t, int32_t>>& table, const std::string& text)
-{
-    std::vector<uint8_t> b;
-    Put32(b, static_cast<uint32_t>(table.size() * 8));
-    for (const auto& [offset, position] : table) {
-        Put32(b, static_cast<uint32_t>(offset));
-        Put32(b, static_cast<uint32_t>(position));
-    }
-    PutString(b, text);
-    return b;
-}
 
 // A condition: code giving n, with no fixups.
 std::vector<uint8_t> Condition(int16_t n)
@@ -109,7 +97,7 @@ struct Ck40DbgStepPastCondition : objtest::GameTest {
         PackDebugSide side;
         side.entryInfo.resize(2);
         side.entryInfo[kMainIndex] =
-            InfoBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 6}, {20, 9}, {24, 9}, {28, 9}}, "l1\nl2\nl3\nl4");
+            LinesInfoBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 6}, {20, 9}, {24, 9}, {28, 9}}, "l1\nl2\nl3\nl4");
         std::vector<uint8_t> file;
         std::string error;
         ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../objects/Event_TestGame.h"
+#include "DebugCodeEntry.h"
 #include "LinkClient.h"
 #include "Pack_DebugSide.h"
 #include "VMAsm.h"
@@ -131,21 +132,6 @@ TEST_F(DbgCheck15Link, AnInfiniteFrameRateAveragesToTheLargestNumberNotTheMostNe
     }
 }
 
-// A block of debug information: the line table's bytes, its {code offset,
-// text position} entries, the text.
-std::vector<uint8_t> DbgCheck15_LinesBlock(const std::vector<std::pair<int32_t, int32_t>>& table,
-                                           const std::string& text)
-{
-    std::vector<uint8_t> b;
-    Put32(b, static_cast<uint32_t>(table.size() * 8));
-    for (const auto& [offset, position] : table) {
-        Put32(b, static_cast<uint32_t>(offset));
-        Put32(b, static_cast<uint32_t>(position));
-    }
-    PutString(b, text);
-    return b;
-}
-
 // Paused between frames (no code running), the debugger steps into, over or
 // out: the game is to stop at the first line of code that runs. A step over
 // or out began at call depth 0 there, and stopped only at a depth at or below
@@ -164,7 +150,7 @@ TEST_F(DbgCheck15Link, AStepAskedForBetweenFramesStopsAtTheFirstLineThatRuns)
     code->m_vmBuffer = buffer.get();
     PackDebugSide side;
     side.entryInfo.resize(2);
-    side.entryInfo[1] = DbgCheck15_LinesBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 3}}, "l1\nl2");
+    side.entryInfo[1] = LinesInfoBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 3}}, "l1\nl2");
     std::vector<uint8_t> file;
     std::string error;
     ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
