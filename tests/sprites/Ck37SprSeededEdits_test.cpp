@@ -17,6 +17,7 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
 #include "CollisionGameTest.h"
+#include "DrawnCollisionGame.h"
 #include "SpriteTest.h"
 #include "core/Error.h"
 #include "data/Form.h"
@@ -32,18 +33,6 @@
 namespace Ck37Spr {
 
 using V = ds_test::V;
-
-// The renderer's test target beside the game of objects.
-struct EditsGL : RenderTest {
-    void TestBody() override {}
-    using RenderTest::H;
-    using RenderTest::Read;
-    using RenderTest::SetPixelProjection;
-    using RenderTest::SetUp;
-    using RenderTest::target;
-    using RenderTest::TearDown;
-    using RenderTest::W;
-};
 
 PackGame EditsGame()
 {
@@ -75,7 +64,7 @@ PackGame EditsGame()
 }
 
 struct SeededEdits : CollisionGameTest {
-    EditsGL gl;
+    DrawnCollisionTarget gl;
     std::vector<uint8_t> file;  // stays loaded while the test runs
 
     void SetUp() override
@@ -127,7 +116,7 @@ struct SeededEdits : CollisionGameTest {
     std::vector<uint32_t> DrawFrame(int32_t sprite, int32_t frame)
     {
         GR_Target_Set(0, gl.target);
-        GR_D3D_SetViewPort(0, 0, EditsGL::W, EditsGL::H);
+        GR_D3D_SetViewPort(0, 0, DrawnCollisionTarget::W, DrawnCollisionTarget::H);
         gl.SetPixelProjection();
         GR_Clear(RGBA(0, 0, 0, 0), 1.0f, 3);
         ds_test::Call("draw_sprite", {Ref(sprite), V(frame), V(8), V(8)});
