@@ -5,12 +5,11 @@
 // pointer.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "../window/WindowPointer.h"
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
@@ -21,8 +20,6 @@
 #include "render/Render_State.h"
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
-#include "sys/window/SysWindow.h"
-#include "window/Window_Messages.h"
 
 namespace {
 
@@ -84,13 +81,7 @@ struct Ck35CursorFrame : RunnerRoomGameTest {
         ASSERT_EQ(Call("sprite_get_number", {Num(sprite)}), kCk35CursorFrames);
         RValue v = Num(sprite);
         ASSERT_TRUE(Variable_SetBuiltIn(nullptr, Variable_BuiltIn_Find("cursor_sprite"), 0, &v));
-        SDL_Event m{};
-        m.type = SDL_MOUSEMOTION;
-        m.motion.windowID = SDL_GetWindowID(SysWindow_Handle());
-        m.motion.x = kCk35CursorX;
-        m.motion.y = kCk35CursorY;
-        ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
-        ProcessMessages();
+        ASSERT_NO_FATAL_FAILURE(WindowPointer_Move(kCk35CursorX, kCk35CursorY));
     }
     void TearDown() override
     {
