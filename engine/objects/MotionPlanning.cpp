@@ -51,10 +51,15 @@ bool IsFree(CInstance* self, float x, float y, int32_t target, bool checkall)
 // Squared in double: a float square overflows from some 1.8e19 on, which
 // put a goal that far off at no finite distance (no step towards it, no
 // route to it).
-float Distance(float x1, float y1, float x2, float y2)
+double MotionPlanDistanceWide(float x1, float y1, float x2, float y2)
 {
     const double dx = double{x2} - x1, dy = double{y2} - y1;
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+float Distance(float x1, float y1, float x2, float y2)
+{
+    return static_cast<float>(MotionPlanDistanceWide(x1, y1, x2, y2));
 }
 
 // A route's goal and start must be finite places some finite distance
@@ -72,7 +77,10 @@ bool RouteEndsFinite(const char* name, CInstance* self, float xgoal, float ygoal
 bool StepTowards(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
 {
     const float x = self->m_x, y = self->m_y;
-    const float d = Distance(x, y, xgoal, ygoal);
+    // In double: between finite places at the far ends of the float range
+    // the distance passes the float range, which left the step towards
+    // such a goal at no length (self stayed, turned to direction 0).
+    const double d = MotionPlanDistanceWide(x, y, xgoal, ygoal);
     float cx = xgoal, cy = ygoal;
     bool reached = true;
     if (!(d <= step)) {

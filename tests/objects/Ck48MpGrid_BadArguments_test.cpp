@@ -192,3 +192,20 @@ TEST_F(Ck48MpGrid, CopiesAndFarGridsStayInBounds)
         objcheck::Real("mp_grid_destroy", {Num(g)});
     }
 }
+
+// A goal at the far end of the float range is some 4.2e38 away, past the
+// float range though both places are finite: the linear step still takes
+// one step along the line towards it and turns that way.
+TEST_F(Ck48MpGrid, LinearStepWalksTowardsAGoalAtTheEndOfTheFloatRange)
+{
+    CInstance* self = Make(0, 100, 100);
+    for (const char* name : {"mp_linear_step", "mp_linear_step_object"}) {
+        SCOPED_TRACE(name);
+        self->SetPosition(100, 100);
+        objcheck::Real("motion_set", {Num(45), Num(0)}, self);
+        EXPECT_EQ(objcheck::Real(name, {Num(-3e38), Num(3e38), Num(10), Num(-3)}, self), 0);
+        EXPECT_NEAR(self->m_x, 100 - 10 / std::sqrt(2.0), 1e-3);
+        EXPECT_NEAR(self->m_y, 100 + 10 / std::sqrt(2.0), 1e-3);
+        EXPECT_NEAR(GetVar("direction", self), 225, 1e-3);
+    }
+}
