@@ -532,7 +532,8 @@ SEQ_FN(F_AnimcurveGetChannel)
         if (at >= 0) SequenceScript_SetSharedValue(&result, curve->channels[static_cast<size_t>(at)]);
         return;
     }
-    const int32_t i = SeqFn_Int32(args, 1);
+    // NaN is no channel (it read as channel 0), as numbers past the range are none.
+    const int32_t i = ZBGetIdHeld(args, 1, kNoHandle);
     if (i < 0 || static_cast<size_t>(i) >= curve->channels.size())
         Error_Report("animcurve_get_channel() - specified channel index out of range");
     else if (curve->channels[static_cast<size_t>(i)] == nullptr)
