@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Builtins.h"
+#include "ConsoleCapture.h"
 #include "PathFollowTest.h"
 #include "objects/MotionPlanning.h"
 
