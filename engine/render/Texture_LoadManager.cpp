@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <thread>
 
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -72,20 +70,6 @@ int32_t s_pageRequestIds = 0, s_groupRequestIds = 0, s_imageRequestIds = 0;
 
 // How long Clear waits, at most, for reads and decodes on worker threads.
 constexpr int kTextureLoadClearWaitMs = 5000;
-
-// Runs one job of the main-thread queue for Clear's wait; false when none was
-// ready (each waits for a token). A job's exception is logged, not thrown on.
-bool TextureLoad_RunMainThreadJob(JobWorker* mainQueue)
-{
-    try {
-        return mainQueue->RunNextJob();
-    } catch (const std::exception& e) {
-        ErrorConsole_Output("TextureLoadManager::Clear(): a main-thread job failed: %s\n", e.what());
-    } catch (...) {
-        ErrorConsole_Output("TextureLoadManager::Clear(): a main-thread job failed\n");
-    }
-    return true;
-}
 
 int32_t TextureLoad_NextId(int32_t& counter)
 {
@@ -558,11 +542,12 @@ void TextureLoadManager::Clear()
     // are run here, as nothing else runs them while this waits; without a job
     // manager none is left to land.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTextureLoadClearWaitMs);
-    while (g_TextureLoadJobs.load() > 0 && g_pJobManager != nullptr && std::chrono::steady_clock::now() < deadline) {
-        JobWorker* mainQueue = g_pJobManager->Worker(-1);
-        if (mainQueue != nullptr && mainQueue->Count() > 0 && TextureLoad_RunMainThreadJob(mainQueue)) continue;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    JobManager_WaitOnMainThread(
+        [&] {
+            return g_TextureLoadJobs.load() == 0 || g_pJobManager == nullptr ||
+                   std::chrono::steady_clock::now() >= deadline;
+        },
+        "TextureLoadManager::Clear()");
     MutexGuard guard(Lock());
     while (m_pageHead) {
         TextureLoadRequest* r = m_pageHead;
