@@ -10,16 +10,22 @@
 
 class CInstance;
 
-// Degrees as radians, with pi as the float 3.1415927. From some 1.08e38
-// degrees on the product with pi is past the float range, of no sine or
-// cosine: the remainder of a full turn names the same angle. Inline: the
-// motion step turns every moving instance's direction through it.
+// From some 1.08e38 degrees on the product with pi is past the float range,
+// of no sine or cosine: the remainder of a full turn names the same angle.
+// These degrees, as that remainder where their radians would be past it.
+inline float Geometry_FoldedDegrees(float degrees)
+{
+    return std::isinf(degrees * 3.1415927f / 180.0f) ? std::fmod(degrees, 360.0f) : degrees;
+}
+
+// Degrees as radians, with pi as the float 3.1415927, folded as above.
+// Inline: the motion step turns every moving instance's direction through it.
 inline float Geometry_Radians(float degrees)
 {
     constexpr float kPi = 3.1415927f;
     const float r = degrees * kPi / 180.0f;
     if (std::isinf(r)) [[unlikely]]
-        return std::fmod(degrees, 360.0f) * kPi / 180.0f;
+        return Geometry_FoldedDegrees(degrees) * kPi / 180.0f;
     return r;
 }
 

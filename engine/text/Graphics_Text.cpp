@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/Header.h"
+#include "objects/Geometry.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextLayout.h"
@@ -250,16 +251,6 @@ void Text_DrawTurned(float x, float y, const char* text, int32_t separation, int
     });
 }
 
-// An angle whose radians are past the float range (of no sine) as the
-// remainder of a full turn, which names the same turn; the lines and their
-// glyphs then turn alike.
-float Text_FoldedAngle(float degrees)
-{
-    if (std::isinf(degrees * 3.1415927f / 180.0f)) [[unlikely]]
-        return std::fmod(degrees, 360.0f);
-    return degrees;
-}
-
 }  // namespace
 
 void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t width, float xScale,
@@ -267,7 +258,7 @@ void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separat
 {
     const uint32_t colour = Draw_GetColour();
     const float alpha = Draw_GetAlpha();
-    angle = Text_FoldedAngle(angle);
+    angle = Geometry_FoldedDegrees(angle);  // the lines and their glyphs turn alike
     Text_DrawTurned(x, y, text, separation, width, xScale, yScale, angle,
                     [&](const CFontTX* font, double lx, double ly, const uint32_t* line, float gx, float gy) {
                         font->DrawGlyphsTransformed(lx, ly, line, gx, gy, angle, colour, alpha);
@@ -278,7 +269,7 @@ void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t s
                                    float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                                    float alpha)
 {
-    angle = Text_FoldedAngle(angle);
+    angle = Geometry_FoldedDegrees(angle);  // the lines and their glyphs turn alike
     Text_DrawTurned(x, y, text, separation, width, xScale, yScale, angle,
                     [&](const CFontTX* font, double lx, double ly, const uint32_t* line, float gx, float gy) {
                         font->DrawGlyphsTransformedColour(lx, ly, line, gx, gy, angle, c1, c2, c3, c4, alpha);
