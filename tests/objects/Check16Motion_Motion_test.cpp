@@ -20,14 +20,11 @@ struct Check16Motion : objcheck::BoxGameTest {
     {
         GameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"mover"}, ObjectDef{"wall"}}));
-        Function_AddArea(BUILTIN_AREA_RESOURCE);
-        Variable_BuiltIn_Init();
-        Path_FreeAll();
+        EnterMotionBuiltins();
     }
     void TearDown() override
     {
-        Path_FreeAll();
-        Variable_BuiltIn_Free();
+        LeaveMotionBuiltins();
         BoxGameTest::TearDown();
     }
     static double Get16(const char* name, CInstance* self)

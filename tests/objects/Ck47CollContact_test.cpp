@@ -23,14 +23,11 @@ struct Ck47CollContact : objcheck::BoxGameTest {
         objtest::ObjectDef wall{"wall"};
         wall.solid = true;
         ASSERT_NO_FATAL_FAILURE(LoadBoxGame({objtest::ObjectDef{"mover"}, wall}));
-        Function_AddArea(BUILTIN_AREA_RESOURCE);
-        Variable_BuiltIn_Init();
-        Path_FreeAll();
+        EnterMotionBuiltins();
     }
     void TearDown() override
     {
-        Path_FreeAll();
-        Variable_BuiltIn_Free();
+        LeaveMotionBuiltins();
         BoxGameTest::TearDown();
     }
     static double GetVar(const char* name, CInstance* self) { return pathfollow::PathFollowTest::GetVar(name, self); }

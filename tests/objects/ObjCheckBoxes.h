@@ -9,7 +9,9 @@
 
 #include "Event_TestGame.h"
 #include "ObjCheck.h"
+#include "core/Variable_BuiltIn.h"
 #include "objects/CollisionTree.h"
+#include "objects/Path.h"
 
 namespace objcheck {
 
@@ -33,6 +35,19 @@ struct BoxGameTest : objtest::GameTest {
         g_CollisionTrackAll = false;
         sprites.reset();
         objtest::GameTest::TearDown();
+    }
+    // The motion and path built-ins beside the game's, with the built-in
+    // variables and no paths; after LoadBoxGame. Left before TearDown.
+    void EnterMotionBuiltins()
+    {
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
+        Variable_BuiltIn_Init();
+        Path_FreeAll();
+    }
+    void LeaveMotionBuiltins()
+    {
+        Path_FreeAll();
+        Variable_BuiltIn_Free();
     }
     CInstance* Make(int32_t obj, float x, float y)
     {

@@ -22,14 +22,11 @@ struct Check8Paths : objcheck::BoxGameTest {
     {
         GameTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"follower"}}));
-        Function_AddArea(BUILTIN_AREA_RESOURCE);
-        Variable_BuiltIn_Init();
-        Path_FreeAll();
+        EnterMotionBuiltins();
     }
     void TearDown() override
     {
-        Path_FreeAll();
-        Variable_BuiltIn_Free();
+        LeaveMotionBuiltins();
         BoxGameTest::TearDown();
     }
     static double Check8Var(const char* name, CInstance* self)

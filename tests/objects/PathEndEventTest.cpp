@@ -36,11 +36,9 @@ struct Check26Motion_PathEnd : objcheck::BoxGameTest {
             ObjectDef{"walker", -1, {{EVENT_OTHER, OTHER_END_OF_PATH, LogEvent}}},
             ObjectDef{"relay", -1, {{EVENT_OTHER, OTHER_END_OF_PATH, Check26MotionSpawnWalker}}},
         }));
-        Function_AddArea(BUILTIN_AREA_RESOURCE);
-        Variable_BuiltIn_Init();
+        EnterMotionBuiltins();
         room->m_width = 640;
         room->m_height = 480;
-        Path_FreeAll();
         s_endEventPath = objcheck::Real("path_add", {});
         objcheck::Real("path_set_closed", {Num(s_endEventPath), Num(0)});
         objcheck::Real("path_add_point", {Num(s_endEventPath), Num(0), Num(0), Num(100)});
@@ -48,8 +46,7 @@ struct Check26Motion_PathEnd : objcheck::BoxGameTest {
     }
     void TearDown() override
     {
-        Path_FreeAll();
-        Variable_BuiltIn_Free();
+        LeaveMotionBuiltins();
         BoxGameTest::TearDown();
     }
     static int32_t GetPathIndex(CInstance* i) { return i->m_pathTimeline ? i->m_pathTimeline->pathIndex : -2; }
